@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "search/unicode.h"
 
@@ -167,8 +168,9 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
     if (tc.tags.empty()) continue;
     std::vector<std::string> tags;
     if (tc.mode == TagMode::and_) {
+      std::unordered_set<std::string_view> seen;
       for (const std::string& t : tc.tags) {
-        if (std::find(tags.begin(), tags.end(), t) == tags.end()) tags.push_back(t);
+        if (seen.insert(t).second) tags.push_back(t);
       }
     } else {
       tags = tc.tags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "search/unicode.h"
 
@@ -49,6 +50,22 @@ bool already_applied(const std::vector<SearchChip>& chips, std::string_view key,
   return std::any_of(chips.begin(), chips.end(),
                      [&](const SearchChip& c) { return c.key == key && c.value == value && c.negated == negated; });
 }
+
+// add_chip over a growing list, without rescanning the list for every chip.
+class ChipCollector {
+ public:
+  explicit ChipCollector(std::vector<SearchChip> chips) : chips_(std::move(chips)) {
+    for (const SearchChip& c : chips_) seen_.emplace(c.key, c.value, c.negated);
+  }
+  void add(const SearchChip& c) {
+    if (seen_.emplace(c.key, c.value, c.negated).second) chips_.push_back(c);
+  }
+  std::vector<SearchChip> take() { return std::move(chips_); }
+
+ private:
+  std::vector<SearchChip> chips_;
+  std::set<std::tuple<std::string, std::string, bool>> seen_;
+};
 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -202,23 +219,24 @@ std::optional<SearchChip> parse_operator_token(const std::vector<SearchFacet>& f
 
 CrystallizeResult crystallize_tokens(const std::vector<SearchFacet>& facets, std::string_view text,
                                      std::vector<SearchChip> chips) {
+  ChipCollector collected(std::move(chips));
   std::vector<std::string> words;
   for (std::string_view piece : split_white_space(text)) {
     if (std::optional<SearchChip> chip = parse_operator_token(facets, piece)) {
-      chips = add_chip(std::move(chips), *chip);
+      collected.add(*chip);
     } else {
       words.emplace_back(piece);
     }
   }
-  return {std::move(chips), join(words, " ")};
+  return {collected.take(), join(words, " ")};
 }
 
 CrystallizeResult hydrate_chips(const std::vector<SearchFacet>& facets, std::string_view query) {
-  std::vector<SearchChip> chips;
+  ChipCollector collected({});
   std::vector<std::string> words;
   auto take = [&](std::string_view piece) {
     if (std::optional<SearchChip> chip = parse_operator_token(facets, piece)) {
-      chips = add_chip(std::move(chips), *chip);
+      collected.add(*chip);
     } else {
       words.emplace_back(piece);
     }
@@ -233,7 +251,7 @@ CrystallizeResult hydrate_chips(const std::vector<SearchFacet>& facets, std::str
       take(piece);
     }
   }
-  return {std::move(chips), join(words, " ")};
+  return {collected.take(), join(words, " ")};
 }
 
 std::string compose_search_query(const std::vector<SearchFacet>& facets, const std::vector<SearchChip>& chips,

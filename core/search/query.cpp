@@ -1,6 +1,7 @@
 #include "search/query.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "search/date.h"
 #include "search/unicode.h"
@@ -152,19 +153,22 @@ class Parser {
     std::string_view raw = rest.substr(colon + 1);
     if (raw.empty() || (field != "is" && field != "project" && field != "energy")) return false;
     std::string value = to_lower(raw);
-    for (FieldClause& c : q_.fieldClauses) {
+    for (std::size_t i = 0; i < q_.fieldClauses.size(); ++i) {
+      FieldClause& c = q_.fieldClauses[i];
       if (c.field == field && c.negated == negated) {
-        if (std::find(c.values.begin(), c.values.end(), value) == c.values.end()) c.values.push_back(value);
+        if (field_values_[i].insert(value).second) c.values.push_back(value);
         return true;
       }
     }
     q_.fieldClauses.push_back({std::string(field), {value}, negated});
+    field_values_.push_back({value});
     return true;
   }
 
   std::int32_t tz_;
   ParsedQuery q_;
   std::vector<std::string_view> words_;
+  std::vector<std::unordered_set<std::string>> field_values_;  // per field clause, for long queries
 };
 
 void add_range(std::vector<std::string>& parts, std::optional<std::int64_t> from, std::optional<std::int64_t> to,

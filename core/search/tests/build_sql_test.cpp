@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "configs.h"
+#include "search/chips.h"
 
 namespace ostrel::search {
 namespace {
@@ -171,6 +173,28 @@ TEST(ValidateConfig, RefusesUnsafeNames) {
             "invalid SearchConfig entityTable: docs;drop is not an allowed SQL identifier/predicate");
   EXPECT_TRUE(validate_config(DocumentsConfig("log")).ok());
   EXPECT_TRUE(validate_config(ItemsConfig()).ok());
+}
+
+// Long pasted texts: every step stays near linear, so a huge query cannot stall the caller.
+TEST(LongQueries, StayFast) {
+  constexpr int kCount = 100000;
+  std::string text;
+  for (int i = 0; i < kCount; ++i) text += "#t" + std::to_string(i) + " is:v" + std::to_string(i) + " ";
+  auto start = std::chrono::steady_clock::now();
+  ParsedQuery q = parse_query(text, 0);
+  auto built = build_search_sql(q, ItemsConfig(), 10, 0);
+  std::vector<SearchFacet> facets = {{.key = "tag", .label = "Tag", .sigil = "#", .freeform = true}};
+  CrystallizeResult hydrated = hydrate_chips(facets, text);
+  CrystallizeResult crystallized = crystallize_tokens(facets, text, hydrated.chips);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(q.tagClauses.size(), 1u);
+  EXPECT_EQ(q.tagClauses[0].tags.size(), std::size_t{kCount});
+  ASSERT_EQ(q.fieldClauses.size(), 1u);
+  EXPECT_EQ(q.fieldClauses[0].values.size(), std::size_t{kCount});
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(built->params.size(), std::size_t{2 * kCount + 3});
+  EXPECT_EQ(crystallized.chips.size(), std::size_t{kCount});
+  EXPECT_LT(seconds, 30.0);  // quadratic steps took about a minute here
 }
 
 TEST(IsBareIdentifier, Table) {
