@@ -1,0 +1,81 @@
+// Parameterised SQLite statements for full-text search and tag suggestions over one table
+// described by a SearchConfig. Names from the configuration are spliced into the SQL text only
+// after they pass the identifier check; every value from the user travels as a bound parameter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/result.h"
+#include "search/query.h"
+
+namespace ostrel::search {
+
+struct FieldColumn {
+  std::string field{};   // a query field, e.g. "is"
+  std::string column{};  // the column of entityTable that holds it, e.g. "state"
+  bool operator==(const FieldColumn&) const = default;
+};
+
+struct SearchConfig {
+  std::string entityTable{};
+  std::string entityAlias{};
+  std::string idColumn{};
+  std::string titleColumn{};
+  std::string createdAtColumn{};
+  std::string updatedAtColumn{};
+  std::string deletedAtColumn{};
+  std::string bodyColumn{};
+  std::string ftsTable{};              // FTS5 table whose rowid equals the entity table's rowid
+  std::vector<double> bm25Weights{};   // one per full-text column, in column order
+  std::string hashtagTable{};          // (record id, tag) rows
+  std::string hashtagEntityIdColumn{};
+  std::string hashtagTagColumn{};
+  std::vector<FieldColumn> fieldColumns{};
+  std::optional<std::string> entityFilter{};  // alias.column = 'value'
+  std::uint32_t snippetColumn = 0;          // full-text column the excerpts come from
+};
+
+// A bound parameter: text or a signed 64-bit integer. Binds as the store's text or integer value.
+using SqlParam = std::variant<std::int64_t, std::string>;
+
+// SQL text with plain "?" placeholders, and their values in the order the text mentions them.
+struct BuiltSql {
+  std::string sql{};
+  std::vector<SqlParam> params{};
+  bool operator==(const BuiltSql&) const = default;
+};
+
+// A configuration refused because a name is not safe to splice into SQL.
+struct InvalidConfig {
+  std::string field{};  // the SearchConfig field at fault, e.g. "entityFilter"
+  std::string value{};  // the offending value
+  std::string message() const;
+  bool operator==(const InvalidConfig&) const = default;
+};
+
+// Not empty, first an ASCII letter or "_", then only ASCII letters, digits and "_".
+bool is_bare_identifier(std::string_view text);
+
+Result<void, InvalidConfig> validate_config(const SearchConfig& config);
+
+// Free text as a conjunction of FTS5 strings: each white-space separated word, without control
+// characters and double quotes, in double quotes. Empty when no word is left.
+std::string escape_fts_query(std::string_view text);
+
+// A bm25 weight as SQL text: whole numbers without fraction, else the shortest exact decimal.
+std::string fmt_weight(double weight);
+
+// Result columns: id, title, created_at, updated_at, snippet, score (lower ranks better).
+Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& query, const SearchConfig& config,
+                                                 std::uint32_t limit, std::uint32_t offset);
+
+// Result columns: tag, count; tags of live records starting with the lower-cased prefix.
+Result<BuiltSql, InvalidConfig> build_suggest_tags_sql(const SearchConfig& config, std::string_view prefix,
+                                                       std::uint32_t limit);
+
+}  // namespace ostrel::search

@@ -1,0 +1,206 @@
+#include "search/build_sql.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "configs.h"
+#include "search/chips.h"
+
+namespace ostrel::search {
+namespace {
+
+using testing::DocumentsConfig;
+using testing::ItemsConfig;
+using P = std::vector<SqlParam>;
+
+BuiltSql Search(const std::string& text, const SearchConfig& config, std::uint32_t limit = 50,
+                std::uint32_t offset = 0) {
+  auto built = build_search_sql(parse_query(text, 0), config, limit, offset);
+  EXPECT_TRUE(built.ok()) << text;
+  return built.ok() ? built.value() : BuiltSql{};
+}
+
+TEST(BuildSearchSql, FullTextShape) {
+  EXPECT_EQ(Search("hello", DocumentsConfig("log")),
+            (BuiltSql{"SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
+                      "snippet(documents_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16) AS snippet, "
+                      "bm25(documents_fts, 4, 2, 1) AS score FROM documents_fts JOIN documents e ON e.rowid = "
+                      "documents_fts.rowid WHERE e.deleted_at IS NULL AND e.kind = 'log' AND documents_fts MATCH ? "
+                      "ORDER BY score ASC, e.created_at DESC LIMIT ? OFFSET ?",
+                      P{"\"hello\"", 50, 0}}));
+}
+
+TEST(BuildSearchSql, PlainShapeWithTags) {
+  EXPECT_EQ(Search("#a #b -#c", DocumentsConfig("log"), 20, 40),
+            (BuiltSql{"SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
+                      "substr(e.body, 1, 200) AS snippet, 0 AS score FROM documents e WHERE e.deleted_at IS NULL AND "
+                      "e.kind = 'log' AND e.id IN (SELECT document_id FROM document_tags WHERE tag IN (?,?) GROUP BY "
+                      "document_id HAVING COUNT(DISTINCT tag) = ?) AND e.id NOT IN (SELECT document_id FROM "
+                      "document_tags WHERE tag IN (?)) ORDER BY e.created_at DESC LIMIT ? OFFSET ?",
+                      P{"a", "b", 2, "c", 20, 40}}));
+}
+
+TEST(BuildSearchSql, ConditionsInOrder) {
+  ParsedQuery q{.fts = "x",
+                .tagClauses = {{TagMode::and_, {"a", "a", "b"}}, {TagMode::or_, {"c", "c"}}, {TagMode::not_, {}}},
+                .hasTitle = true,
+                .after = 1,
+                .before = 2,
+                .fieldClauses = {{"is", {"done", "open"}, true}, {"nope", {"x"}, false}, {"project", {}, false}},
+                .updatedAfter = 3,
+                .updatedBefore = 4};
+  auto built = build_search_sql(q, ItemsConfig(), 10, 5);
+  ASSERT_TRUE(built.ok());
+  const std::string& sql = built->sql;
+  std::string where = sql.substr(sql.find(" WHERE "), sql.find(" ORDER BY ") - sql.find(" WHERE "));
+  EXPECT_EQ(where,
+            " WHERE i.deleted_at IS NULL AND item_fts MATCH ? AND i.created_at >= ? AND i.created_at < ? AND "
+            "i.title IS NOT NULL AND i.updated_at >= ? AND i.updated_at < ? AND i.state NOT IN (?,?) AND "
+            "i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?) GROUP BY item_id HAVING COUNT(DISTINCT tag) = "
+            "?) AND i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?))");
+  EXPECT_EQ(built->params, (P{"\"x\"", 1, 2, 3, 4, "done", "open", "a", "b", 2, "c", "c", 10, 5}));
+  EXPECT_NE(sql.find("bm25(item_fts, 3, 1) AS score"), std::string::npos);
+  EXPECT_NE(sql.find("snippet(item_fts, 1,"), std::string::npos);
+}
+
+TEST(BuildSearchSql, FieldsNeedAColumn) {
+  auto built = build_search_sql(parse_query("is:done", 0), DocumentsConfig("page"), 1, 0);
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(built->sql.find("state"), std::string::npos);
+  EXPECT_EQ(built->params, (P{1, 0}));
+}
+
+TEST(BuildSearchSql, FreeTextWithoutUsableWordIsPlain) {
+  for (const char* text : {"\"\"", "\" \"\"", "\x01\x1F", "\xC2\x85\xC2\x9F\x7F"}) {
+    BuiltSql b = Search(text, DocumentsConfig("log"), UINT32_MAX, UINT32_MAX);
+    EXPECT_NE(b.sql.find("0 AS score"), std::string::npos) << text;
+    EXPECT_EQ(b.params, (P{INT64_C(4294967295), INT64_C(4294967295)}));
+  }
+}
+
+TEST(EscapeFtsQuery, Table) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"foo OR \"bar baz\"", "\"foo\" \"OR\" \"bar\" \"baz\""},
+      {"  a\xE3\x80\x80\tb ", "\"a\" \"b\""},
+      {"NEAR(a b, 2) col:x ^y -z w*", "\"NEAR(a\" \"b,\" \"2)\" \"col:x\" \"^y\" \"-z\" \"w*\""},
+      {"it's; DROP TABLE t; --", "\"it's;\" \"DROP\" \"TABLE\" \"t;\" \"--\""},
+      {"a\x01" "b\xC2\x80" "c\"d", "\"abcd\""},
+      {"\"\" \x7F", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escape_fts_query(c.in), c.want) << c.in;
+}
+
+TEST(FmtWeight, Table) {
+  struct Case {
+    double w;
+    const char* want;
+  } cases[] = {
+      {3.0, "3"},
+      {0.5, "0.5"},
+      {-2.0, "-2"},
+      {1.5, "1.5"},
+      {0.25, "0.25"},
+      {0.1, "0.1"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1e20, "100000000000000000000"},
+      {1e-5, "0.00001"},
+      {std::nan(""), "NaN"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fmt_weight(c.w), c.want) << c.w;
+  EXPECT_EQ(std::strtod(fmt_weight(std::numeric_limits<double>::denorm_min()).c_str(), nullptr),
+            std::numeric_limits<double>::denorm_min());
+}
+
+TEST(BuildSuggestTagsSql, Statement) {
+  auto items = build_suggest_tags_sql(ItemsConfig(), "A_b", 8);
+  ASSERT_TRUE(items.ok());
+  EXPECT_EQ(items.value(),
+            (BuiltSql{"SELECT t.tag AS tag, COUNT(*) AS count FROM item_tags t JOIN items i ON i.id = t.item_id WHERE "
+                      "i.deleted_at IS NULL AND t.tag LIKE ? || '%' ESCAPE '\\' GROUP BY t.tag ORDER BY count DESC, "
+                      "tag ASC LIMIT ?",
+                      P{"a\\_b", 8}}));
+  auto logs = build_suggest_tags_sql(DocumentsConfig("log"), "100%\\x", 3);
+  ASSERT_TRUE(logs.ok());
+  EXPECT_NE(logs->sql.find("WHERE e.deleted_at IS NULL AND e.kind = 'log' AND t.tag LIKE"), std::string::npos);
+  EXPECT_EQ(logs->params, (P{"100\\%\\\\x", 3}));
+  auto greek = build_suggest_tags_sql(ItemsConfig(), "\xCE\x9F\xCE\xA3", 1);
+  EXPECT_EQ(greek->params, (P{"\xCE\xBF\xCF\x82", 1}));
+}
+
+TEST(ValidateConfig, RefusesUnsafeNames) {
+  struct Case {
+    void (*mutate)(SearchConfig&);
+    const char* field;
+    const char* value;
+  } cases[] = {
+      {[](SearchConfig& c) { c.entityTable = "docs;drop"; }, "entityTable", "docs;drop"},
+      {[](SearchConfig& c) { c.entityAlias = ""; }, "entityAlias", ""},
+      {[](SearchConfig& c) { c.idColumn = "1id"; }, "idColumn", "1id"},
+      {[](SearchConfig& c) { c.ftsTable = "fts t"; }, "ftsTable", "fts t"},
+      {[](SearchConfig& c) { c.hashtagTagColumn = "t\xC3\xA4g"; }, "hashtagTagColumn", "t\xC3\xA4g"},
+      {[](SearchConfig& c) { c.bodyColumn = "x"; c.titleColumn = "a.b"; }, "titleColumn", "a.b"},
+      {[](SearchConfig& c) { c.entityFilter = "e.kind='log'"; }, "entityFilter", "e.kind='log'"},
+      {[](SearchConfig& c) { c.entityFilter = "kind = 'log'"; }, "entityFilter", "kind = 'log'"},
+      {[](SearchConfig& c) { c.entityFilter = "e.kind = log"; }, "entityFilter", "e.kind = log"},
+      {[](SearchConfig& c) { c.entityFilter = "e.kind = 'log' OR 1 = 1"; }, "entityFilter", "e.kind = 'log' OR 1 = 1"},
+      {[](SearchConfig& c) { c.entityFilter = "e.kind = ''"; }, "entityFilter", "e.kind = ''"},
+      {[](SearchConfig& c) { c.entityFilter = "e.k.x = 'a'"; }, "entityFilter", "e.k.x = 'a'"},
+      {[](SearchConfig& c) { c.fieldColumns.push_back({"x", "state x"}); }, "fieldColumns", "state x"},
+  };
+  for (const Case& c : cases) {
+    SearchConfig config = DocumentsConfig("log");
+    c.mutate(config);
+    auto check = validate_config(config);
+    ASSERT_FALSE(check.ok()) << c.value;
+    EXPECT_EQ(check.error(), (InvalidConfig{c.field, c.value}));
+    auto search = build_search_sql({}, config, 1, 0);
+    ASSERT_FALSE(search.ok());
+    EXPECT_EQ(search.error(), check.error());
+    EXPECT_FALSE(build_suggest_tags_sql(config, "", 1).ok());
+  }
+  EXPECT_EQ((InvalidConfig{"entityTable", "docs;drop"}).message(),
+            "invalid SearchConfig entityTable: docs;drop is not an allowed SQL identifier/predicate");
+  EXPECT_TRUE(validate_config(DocumentsConfig("log")).ok());
+  EXPECT_TRUE(validate_config(ItemsConfig()).ok());
+}
+
+// Long pasted texts: every step stays near linear, so a huge query cannot stall the caller.
+TEST(LongQueries, StayFast) {
+  constexpr int kCount = 100000;
+  std::string text;
+  for (int i = 0; i < kCount; ++i) text += "#t" + std::to_string(i) + " is:v" + std::to_string(i) + " ";
+  auto start = std::chrono::steady_clock::now();
+  ParsedQuery q = parse_query(text, 0);
+  auto built = build_search_sql(q, ItemsConfig(), 10, 0);
+  std::vector<SearchFacet> facets = {{.key = "tag", .label = "Tag", .sigil = "#", .freeform = true}};
+  CrystallizeResult hydrated = hydrate_chips(facets, text);
+  CrystallizeResult crystallized = crystallize_tokens(facets, text, hydrated.chips);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(q.tagClauses.size(), 1u);
+  EXPECT_EQ(q.tagClauses[0].tags.size(), std::size_t{kCount});
+  ASSERT_EQ(q.fieldClauses.size(), 1u);
+  EXPECT_EQ(q.fieldClauses[0].values.size(), std::size_t{kCount});
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(built->params.size(), std::size_t{2 * kCount + 3});
+  EXPECT_EQ(crystallized.chips.size(), std::size_t{kCount});
+  EXPECT_LT(seconds, 30.0);  // quadratic steps took about a minute here
+}
+
+TEST(IsBareIdentifier, Table) {
+  for (const char* ok : {"a", "_", "_a1", "Zz_9"}) EXPECT_TRUE(is_bare_identifier(ok)) << ok;
+  for (const char* bad : {"", "1a", "a-b", "a b", "a.b", "\"a\"", "\xC3\xA9"}) EXPECT_FALSE(is_bare_identifier(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace ostrel::search
