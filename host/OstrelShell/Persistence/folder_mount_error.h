@@ -1,0 +1,31 @@
+// The failures a folder mount reports.
+#pragma once
+
+#include <QString>
+
+namespace ostrel::shell {
+
+struct FolderMountError {
+  enum class Kind { accessDenied, writeFailed, removeFailed, pathEscapesMount };
+
+  Kind kind = Kind::accessDenied;
+  // accessDenied: the folder that failed to mount; every other kind: the relative path as the caller gave it.
+  QString path;
+  // writeFailed and removeFailed: the errno of the failing call, or 0 when the underlying error is
+  // pathEscapesMount with the same path.
+  int underlyingErrno = 0;
+
+  static FolderMountError accessDenied(const QString& folder) { return {Kind::accessDenied, folder, 0}; }
+  static FolderMountError writeFailed(const QString& path, int err) { return {Kind::writeFailed, path, err}; }
+  static FolderMountError removeFailed(const QString& path, int err) { return {Kind::removeFailed, path, err}; }
+
+  bool escapesMount() const { return kind == Kind::pathEscapesMount || (isFileError() && underlyingErrno == 0); }
+  bool isFileError() const { return kind == Kind::writeFailed || kind == Kind::removeFailed; }
+
+  // The text written to the log.
+  QString logDescription() const;
+
+  friend bool operator==(const FolderMountError&, const FolderMountError&) = default;
+};
+
+}  // namespace ostrel::shell
