@@ -20,8 +20,6 @@ QString FolderMountError::logDescription() const {
       return "write failed (" + path + "): " + underlyingDescription(*this);
     case Kind::removeFailed:
       return "remove failed (" + path + "): " + underlyingDescription(*this);
-    case Kind::pathEscapesMount:
-      return "path escapes mount root: " + path;
   }
   return {};
 }

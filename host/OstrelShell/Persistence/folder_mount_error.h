@@ -5,8 +5,10 @@
 
 namespace ostrel::shell {
 
+// A path that would leave the root is never reported alone: it is the underlying error (errno 0) of
+// the writeFailed or removeFailed it caused.
 struct FolderMountError {
-  enum class Kind { accessDenied, writeFailed, removeFailed, pathEscapesMount };
+  enum class Kind { accessDenied, writeFailed, removeFailed };
 
   Kind kind = Kind::accessDenied;
   // accessDenied: the folder that failed to mount; every other kind: the relative path as the caller gave it.
@@ -19,8 +21,8 @@ struct FolderMountError {
   static FolderMountError writeFailed(const QString& path, int err) { return {Kind::writeFailed, path, err}; }
   static FolderMountError removeFailed(const QString& path, int err) { return {Kind::removeFailed, path, err}; }
 
-  bool escapesMount() const { return kind == Kind::pathEscapesMount || (isFileError() && underlyingErrno == 0); }
-  bool isFileError() const { return kind == Kind::writeFailed || kind == Kind::removeFailed; }
+  // True when the underlying error is pathEscapesMount.
+  bool escapesMount() const { return kind != Kind::accessDenied && underlyingErrno == 0; }
 
   // The text written to the log.
   QString logDescription() const;
