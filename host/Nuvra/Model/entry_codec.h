@@ -1,0 +1,54 @@
+// Decoding of the records, open conflicts and revisions the core hands over as JSON text.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string_view>
+
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/wire_json.h"
+
+namespace nuvra {
+
+namespace EntryCodec {
+
+// One journal-entry record. An id that is not a hyphenated UUID (either letter case) gets a fresh
+// random id; "deletedAt" and the other fields the entry does not keep must still have their types.
+WireResult<JournalEntry> decode(std::string_view json);
+
+}  // namespace EntryCodec
+
+struct OpenConflict {
+  QString documentId;
+  std::optional<QString> baseRev;
+  QString theirsRev;
+  qint64 detectedAt = 0;  // milliseconds since 1970 UTC
+
+  friend bool operator==(const OpenConflict&, const OpenConflict&) = default;
+};
+
+struct Revision {
+  QString rev;
+  QString documentId;
+  std::optional<QString> parentRev;
+  QString body;
+  qint64 createdAt = 0;   // milliseconds since 1970 UTC
+  qint64 recordedAt = 0;  // milliseconds since 1970 UTC
+  QString deviceId;
+  qint64 lamport = 0;
+  QString origin;         // "app", "ingest", "conflict-resolution", ...
+
+  // The origin as the revision history names it.
+  QString originLabel() const;
+
+  friend bool operator==(const Revision&, const Revision&) = default;
+};
+
+// JSON arrays of the conflict facade.
+WireResult<QList<OpenConflict>> decodeOpenConflicts(std::string_view json);
+WireResult<QList<Revision>> decodeRevisions(std::string_view json);
+
+// The UUID a record id spells in the 36-character hyphenated form, upper or lower case.
+std::optional<QUuid> parseUuid(const QString& text);
+
+}  // namespace nuvra

@@ -1,0 +1,46 @@
+// The journal's entry values: one entry, one local day of entries, the grouping of entries into
+// local days, and the fixed sample entries of screenshot mode. Plain values, usable on any thread.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace nuvra {
+
+struct JournalEntry {
+  QUuid id;
+  qint64 createdAt = 0;  // milliseconds since 1970 UTC
+  QString body;          // markdown
+
+  friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+struct EntryDay {
+  qint64 date = 0;               // start of the local day, milliseconds since 1970 UTC
+  QList<JournalEntry> entries;   // newest first
+
+  friend bool operator==(const EntryDay&, const EntryDay&) = default;
+};
+
+// The offset of `zone` from UTC at the instant `ms`, in whole minutes truncated toward zero.
+qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone);
+
+// The local calendar date of the instant `ms` at the zone's offset at that very instant, so that
+// entries on either side of a summer-time change keep their own dates.
+QDate localDate(qint64 ms, const QTimeZone& zone);
+
+namespace NuvraDay {
+
+// One day per local date, newest day first; inside a day the entries newest first, entries with equal
+// times in their input order.
+QList<EntryDay> group(const QList<JournalEntry>& entries, const QTimeZone& zone);
+
+}  // namespace NuvraDay
+
+// Five sample entries written before `nowMs`, newest first, each with a fresh id.
+QList<JournalEntry> screenshotSeed(qint64 nowMs);
+
+}  // namespace nuvra

@@ -1,0 +1,108 @@
+#include "Nuvra/Model/entry_codec.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/qt_app.h"
+
+namespace nuvra {
+namespace {
+
+using Kind = WireError::Kind;
+
+const std::string kUuid = "6f9619ff-8b86-d011-b42d-00cf4fc964ff";
+
+std::string record(const std::string& fields) {
+  return R"({"id":")" + kUuid + R"(","createdAt":1700000000123,"updatedAt":1700000000999,)" + fields + "}";
+}
+
+TEST(EntryCodec, DecodesTheEntryAndChecksEveryField) {
+  const struct {
+    std::string json;
+    std::optional<WireError> error;
+  } cases[] = {
+      {record(R"("body":"hi")"), std::nullopt},
+      {record(R"("body":"hi","title":null,"tags":null,"deviceId":null,"lamport":null,"deletedAt":null)"), std::nullopt},
+      {record(R"("body":"hi","title":"t","tags":["a","b"],"deviceId":"D","lamport":7,"deletedAt":1,"extra":{"x":[1]})"),
+       std::nullopt},
+      {R"({"id":"x","createdAt":1,"body":"hi"})", WireError{Kind::missingKey, "updatedAt"}},
+      {record(R"("title":"t")"), WireError{Kind::missingKey, "body"}},
+      {record(R"("body":null)"), WireError{Kind::missingKey, "body"}},
+      {record(R"("body":"hi","tags":[1,2])"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("body":"hi","tags":"a")"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("body":7)"), WireError{Kind::wrongType, "body"}},
+      {record(R"("body":"hi","lamport":1.5)"), WireError{Kind::wrongType, "lamport"}},
+      {record(R"("body":"hi","lamport":1e3)"), WireError{Kind::wrongType, "lamport"}},
+      {record(R"("body":"hi","lamport":9223372036854775808)"), WireError{Kind::wrongType, "lamport"}},
+      {record(R"("body":"hi","lamport":-9223372036854775808)"), std::nullopt},
+      {record(R"("body":"hi","body":"again")"), WireError{Kind::duplicateKey, {}}},
+      {record(R"("body":"hi","extra":{"k":1,"k":2})"), WireError{Kind::duplicateKey, {}}},
+      {"[" + record(R"("body":"hi")") + "]", WireError{Kind::wrongShape, {}}},
+      {record(R"("body":"hi")").substr(1), WireError{Kind::invalidJson, {}}},
+      {record("\"body\":\"\xff\""), WireError{Kind::invalidJson, {}}},
+      {"", WireError{Kind::invalidJson, {}}},
+      {std::string(100000, '['), WireError{Kind::invalidJson, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json.substr(0, 200));
+    const auto decoded = EntryCodec::decode(c.json);
+    if (c.error) {
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error(), *c.error) << decoded.error().message().toStdString();
+    } else {
+      ASSERT_TRUE(decoded) << decoded.error().message().toStdString();
+      EXPECT_EQ(decoded->id, QUuid::fromString(QString::fromStdString(kUuid)));
+      EXPECT_EQ(decoded->createdAt, 1'700'000'000'123);
+      EXPECT_EQ(decoded->body, "hi");
+    }
+  }
+}
+
+TEST(EntryCodec, IdsAreReadInEitherCaseAndReplacedWhenNotAUuid) {
+  const auto upper = EntryCodec::decode(R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","createdAt":-5,"updatedAt":0,"body":""})");
+  ASSERT_TRUE(upper);
+  EXPECT_EQ(upper->id.toString(QUuid::WithoutBraces), QString::fromStdString(kUuid));
+  EXPECT_EQ(upper->createdAt, -5);
+
+  for (const char* id : {"note-1", "{6f9619ff-8b86-d011-b42d-00cf4fc964ff}", "6f9619ff8b86d011b42d00cf4fc964ff"}) {
+    const std::string json = std::string(R"({"id":")") + id + R"(","createdAt":0,"updatedAt":0,"body":"b"})";
+    const auto first = EntryCodec::decode(json), second = EntryCodec::decode(json);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->id.isNull());
+    EXPECT_NE(first->id, second->id) << id;
+  }
+}
+
+TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
+  const auto conflicts = decodeOpenConflicts(
+      R"([{"documentId":"d1","baseRev":null,"theirsRev":"t1","detectedAt":5,"resolvedAt":null},
+          {"documentId":"d2","theirsRev":"t2","detectedAt":4},
+          {"documentId":"d3","baseRev":"b3","theirsRev":"t3","detectedAt":3}])");
+  ASSERT_TRUE(conflicts);
+  EXPECT_EQ(*conflicts, QList<OpenConflict>({{"d1", std::nullopt, "t1", 5}, {"d2", std::nullopt, "t2", 4}, {"d3", "b3", "t3", 3}}));
+  EXPECT_EQ(decodeOpenConflicts(R"([{"documentId":"d","detectedAt":1}])").error(), (WireError{Kind::missingKey, "theirsRev"}));
+
+  const auto revisions = decodeRevisions(
+      R"([{"rev":"r","documentId":"d","parentRev":null,"body":"b","createdAt":1,"recordedAt":2,"deviceId":"D","lamport":3,"origin":"ingest"}])");
+  ASSERT_TRUE(revisions);
+  EXPECT_EQ(*revisions, QList<Revision>({{"r", "d", std::nullopt, "b", 1, 2, "D", 3, "ingest"}}));
+  EXPECT_EQ(decodeRevisions(R"([{"rev":"r","documentId":"d","body":"b","createdAt":1,"recordedAt":2,"lamport":3,"origin":"app"}])")
+                .error(),
+            (WireError{Kind::missingKey, "deviceId"}));
+  EXPECT_EQ(decodeRevisions("{}").error().kind, Kind::wrongShape);
+  EXPECT_EQ(decodeRevisions("[]")->size(), 0);
+}
+
+TEST(ConflictWire, OriginLabels) {
+  const struct {
+    const char* origin;
+    const char* label;
+  } cases[] = {{"app", "You"}, {"ingest", "On disk"}, {"conflict-resolution", "Resolved"}, {"App", "App"}, {"sync", "sync"}};
+  for (const auto& c : cases) {
+    Revision r;
+    r.origin = c.origin;
+    EXPECT_EQ(r.originLabel(), c.label);
+  }
+}
+
+}  // namespace
+}  // namespace nuvra

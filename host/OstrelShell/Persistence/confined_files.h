@@ -1,0 +1,29 @@
+// File operations confined to a folder.
+//
+// Each function takes a canonical root folder and a path of plain components below it ("a/b.md": no
+// empty, "." or ".." component) and opens every component below the root without following symbolic
+// links, so a link swapped in after the path was checked cannot lead outside the root.
+// Results are errno values, 0 for success.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace ostrel::shell {
+
+// Called with the absolute path of each item an operation is about to create or remove.
+using BeforeTouch = std::function<void(const QString& absolutePath)>;
+
+// The whole content of a regular file; nothing on any failure.
+std::optional<QByteArray> readConfined(const QString& root, const QString& relative);
+
+// Makes the missing parent folders, then replaces the file atomically: a hidden temporary file in
+// the same folder is written, synced and renamed over the target, and the folder is synced.
+int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before);
+
+// Removes a file, or a folder with everything in it. An item that does not exist is not an error.
+int removeConfined(const QString& root, const QString& relative, const BeforeTouch& before);
+
+}  // namespace ostrel::shell

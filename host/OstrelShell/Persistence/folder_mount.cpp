@@ -1,0 +1,225 @@
+#include "OstrelShell/Persistence/folder_mount.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "OstrelShell/Persistence/confined_files.h"
+#include "OstrelShell/Persistence/mount_paths.h"
+#include "platform/folder_bookmark.h"
+#include "platform/inotify_watcher.h"
+#include "platform/thread_queue.h"
+#include "platform/unified_log.h"
+
+namespace ostrel::shell {
+namespace {
+
+const platform::UnifiedLogger& mountLog() {
+  static const platform::UnifiedLogger log("com.brackwheel.ostrel.shell", "FolderMount");
+  return log;
+}
+
+QString bookmarkKey(const QString& defaultsKey) { return defaultsKey + ".bookmark"; }
+
+QString absoluteFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text;
+}
+
+void collectMarkdown(const QString& folder, QStringList& out) {
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+  for (const QFileInfo& entry : entries) {
+    const QString path = folder + '/' + entry.fileName();
+    if (pathExtension(entry.fileName()) == QLatin1String("md")) out.append(path);
+    if (entry.isDir() && !entry.isSymLink()) collectMarkdown(path, out);
+  }
+}
+
+}  // namespace
+
+FolderMount::FolderMount(const QString& defaultsKey, platform::Defaults& defaults, FolderMountServices services,
+                         QObject* parent)
+    : QObject(parent),
+      defaultsKey_(defaultsKey),
+      defaults_(defaults),
+      nowMs_(services.nowMs ? std::move(services.nowMs) : platform::NowMs(platform::wallClockMs)),
+      startWatcher_(services.startWatcher
+                        ? std::move(services.startWatcher)
+                        : platform::FileWatcherFactory([](const QString& root, platform::SerialQueue& queue,
+                                                          platform::FileBatchHandler onBatch) {
+                            return platform::startInotifyWatcher(root, queue, std::move(onBatch), kStreamLatencyMs);
+                          })),
+      eventQueue_(services.eventQueue ? std::move(services.eventQueue)
+                                      : std::make_unique<platform::ThreadQueue>(kEventQueueLabel)) {
+  restore();
+}
+
+FolderMount::~FolderMount() {
+  stopWatching();
+  eventQueue_.reset();
+}
+
+std::optional<QString> FolderMount::url() const {
+  std::lock_guard guard(lock_);
+  return url_;
+}
+
+bool FolderMount::isMounted() const { return url().has_value(); }
+
+void FolderMount::restore() {
+  const QVariant bookmark = defaults_.value(bookmarkKey(defaultsKey_));
+  if (bookmark.isValid()) {
+    if (const auto resolved = platform::resolveFolderBookmark(bookmark.toByteArray())) {
+      {
+        std::lock_guard guard(lock_);
+        url_ = resolved->path;
+      }
+      if (resolved->stale) {
+        if (const auto fresh = platform::createFolderBookmark(resolved->path)) {
+          defaults_.setValue(bookmarkKey(defaultsKey_), *fresh);
+        }
+      }
+      startWatching();
+      return;
+    }
+  }
+  const QString path = defaults_.value(defaultsKey_).toString();
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+  {
+    std::lock_guard guard(lock_);
+    url_ = absoluteFolder(path);
+  }
+  startWatching();
+}
+
+bool FolderMount::set(const QString& folder) {
+  // Checked before anything changes, so that a folder that cannot be mounted leaves the current
+  // root watched.
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    mountLog().error("set: access denied / unreachable: " + folder);
+    const auto error = FolderMountError::accessDenied(folder);
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return false;
+  }
+  stopWatching();
+  const QString root = absoluteFolder(folder);
+  {
+    std::lock_guard guard(lock_);
+    url_ = root;
+  }
+  if (const auto bookmark = platform::createFolderBookmark(root)) {
+    defaults_.setValue(bookmarkKey(defaultsKey_), *bookmark);
+  }
+  defaults_.setValue(defaultsKey_, root);
+  startWatching();
+  return true;
+}
+
+void FolderMount::clear() {
+  stopWatching();
+  {
+    std::lock_guard guard(lock_);
+    url_.reset();
+  }
+  defaults_.remove(bookmarkKey(defaultsKey_));
+  defaults_.remove(defaultsKey_);
+}
+
+std::optional<QString> FolderMount::relativePath(const QString& path) const {
+  const auto root = url();
+  if (!root) return std::nullopt;
+  return pathInside(canonicalPath(*root), canonicalPath(path));
+}
+
+std::optional<FolderMount::Target> FolderMount::resolve(const QString& root, const QString& relativePath) {
+  if (relativePath.startsWith('/')) return std::nullopt;
+  const QString canonicalRoot = canonicalPath(root);
+  const auto inside = pathInside(canonicalRoot, canonicalPath(root + '/' + relativePath));
+  if (!inside) return std::nullopt;
+  return Target{canonicalRoot, *inside};
+}
+
+std::optional<QString> FolderMount::read(const QString& relativePath) const {
+  const auto root = url();
+  if (!root) return std::nullopt;
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    mountLog().error("read rejected path escaping mount: " + relativePath);
+    return std::nullopt;
+  }
+  const auto bytes = readConfined(target->root, target->relative);
+  if (!bytes) return std::nullopt;
+  return decodeUtf8(*bytes);
+}
+
+void FolderMount::write(const QString& relativePath, const QString& text) {
+  const auto root = url();
+  if (!root) return;
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    surface(FolderMountError::writeFailed(relativePath, 0));
+    return;
+  }
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  markSelfWrite(target->root + '/' + target->relative, until);
+  const int err = writeConfined(target->root, target->relative, text.toUtf8(),
+                                [&](const QString& path) { markSelfWrite(path, until); });
+  if (err) surface(FolderMountError::writeFailed(relativePath, err));
+}
+
+void FolderMount::remove(const QString& relativePath) {
+  const auto root = url();
+  if (!root) return;
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    surface(FolderMountError::removeFailed(relativePath, 0));
+    return;
+  }
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  markSelfWrite(target->root + '/' + target->relative, until);
+  const int err =
+      removeConfined(target->root, target->relative, [&](const QString& path) { markSelfWrite(path, until); });
+  if (err) surface(FolderMountError::removeFailed(relativePath, err));
+}
+
+QStringList FolderMount::listMarkdown() const {
+  const auto root = url();
+  if (!root) return {};
+  QStringList out;
+  const QFileInfoList entries = QDir(*root).entryInfoList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+  for (const QFileInfo& entry : entries) {
+    if (pathExtension(entry.fileName()) == QLatin1String("md")) out.append(*root + '/' + entry.fileName());
+  }
+  std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+    return a.section('/', -1) < b.section('/', -1);
+  });
+  return out;
+}
+
+QStringList FolderMount::listMarkdownRecursive() const {
+  const auto root = url();
+  if (!root) return {};
+  QStringList out;
+  collectMarkdown(*root, out);
+  std::stable_sort(out.begin(), out.end());
+  return out;
+}
+
+void FolderMount::setOnExternalChange(ExternalChangeHandler handler) {
+  std::lock_guard guard(lock_);
+  onExternalChange_ = std::move(handler);
+}
+
+void FolderMount::surface(const FolderMountError& error) {
+  mountLog().error(error.logDescription());
+  QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+}
+
+}  // namespace ostrel::shell

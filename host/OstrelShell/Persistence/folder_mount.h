@@ -1,0 +1,128 @@
+// FolderMount: one user-chosen folder of markdown files, the root under which a workspace keeps its
+// day files.
+//
+// The mount remembers its folder across launches in the user defaults (a bookmark under
+// `defaultsKey` + ".bookmark" and the plain path under `defaultsKey`), reads, writes, removes and
+// lists files only inside the root, addressed by paths relative to it, and refuses any path that
+// would leave it. It watches the folder for changes made by other programs and hands them, settled,
+// to its one change handler on its own serial queue; its own writes and removals are remembered for
+// two seconds so that their events do not come back as outside changes.
+//
+// Threads: construction, set, clear and destruction run on the thread that owns the object (the main
+// thread); read, write, remove, relativePath and the listings may also run on the event queue, at the
+// same time. Failures go to the log and, always later and on the owning thread, to `failed`.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "OstrelShell/Persistence/folder_mount_error.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+#include "platform/file_watcher.h"
+#include "platform/serial_queue.h"
+
+namespace ostrel::shell {
+
+// Services a mount can be given instead of the real ones (tests replace them).
+struct FolderMountServices {
+  std::unique_ptr<platform::SerialQueue> eventQueue;  // default: a worker thread, kEventQueueLabel
+  platform::FileWatcherFactory startWatcher;          // default: inotify with kStreamLatencyMs
+  platform::NowMs nowMs;                              // default: the wall clock
+};
+
+class FolderMount final : public QObject {
+  Q_OBJECT
+
+ public:
+  using ExternalChangeHandler = std::function<void(const QStringList& relativePaths)>;
+
+  static constexpr const char* kEventQueueLabel = "com.brackwheel.ostrel.fsevents";
+  static constexpr qint64 kStreamLatencyMs = 400;
+  static constexpr qint64 kSelfWriteWindowMs = 2000;
+  static constexpr qint64 kDebounceMs = 300;
+
+  // Restores the remembered folder: the bookmark first, then the stored path when a folder is there.
+  // Finding nothing usable leaves the mount unmounted, silently.
+  FolderMount(const QString& defaultsKey, platform::Defaults& defaults, FolderMountServices services = {},
+              QObject* parent = nullptr);
+  // Ends the watch; a handler already running on the queue finishes first. The defaults entries stay.
+  ~FolderMount() override;
+
+  // The mounted root (an absolute path), or nothing.
+  std::optional<QString> url() const;
+  bool isMounted() const;
+
+  // Mounts `folder` as the new root and remembers it; true when it is now mounted. An unreachable
+  // folder is logged, reported as accessDenied and leaves the earlier root and its watch as they were.
+  bool set(const QString& folder);
+  // Unmounts and forgets the folder.
+  void clear();
+
+  // The path of `path` relative to the root, or nothing unless it lies strictly inside the root.
+  std::optional<QString> relativePath(const QString& path) const;
+
+  // The whole UTF-8 text of the file; nothing on any failure. An escaping path is logged.
+  std::optional<QString> read(const QString& relativePath) const;
+  // Writes the file atomically, making missing folders. Failures are reported, not returned.
+  void write(const QString& relativePath, const QString& text);
+  // Removes a file, or a folder with its contents; a missing item is not a failure.
+  void remove(const QString& relativePath);
+
+  // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
+  QStringList listMarkdown() const;
+  // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
+  // by full path.
+  QStringList listMarkdownRecursive() const;
+
+  // The one change handler, called on the event queue with the changed paths relative to the root
+  // (no duplicates, no order; empty when only the root or paths outside it changed). Replaces the
+  // earlier handler.
+  void setOnExternalChange(ExternalChangeHandler handler);
+
+ signals:
+  void failed(const ostrel::shell::FolderMountError& error);
+
+ private:
+  struct Target {
+    QString root;      // canonical root
+    QString relative;  // canonical path below it
+  };
+
+  void restore();
+  static std::optional<Target> resolve(const QString& root, const QString& relativePath);
+  void surface(const FolderMountError& error);
+
+  // The watch; folder_watch.cpp.
+  void startWatching();
+  void stopWatching();
+  void markSelfWrite(const QString& path, qint64 untilMs);
+  void onStreamBatch(qint64 generation, const QStringList& paths);
+  bool isEntirelySelfWrite(const QStringList& canonicalPaths, qint64 nowMs);  // lock_ held
+  void accumulateAndDebounce(const QStringList& canonicalPaths);
+  void deliver(qint64 generation);
+
+  const QString defaultsKey_;
+  platform::Defaults& defaults_;
+  const platform::NowMs nowMs_;
+  const platform::FileWatcherFactory startWatcher_;
+
+  mutable std::mutex lock_;  // never held while files are touched, the watch starts or stops, or a callback runs
+  std::optional<QString> url_;                        // lock_
+  std::unique_ptr<platform::FileWatcher> stream_;     // lock_
+  qint64 watchGeneration_ = 0;                        // lock_
+  QHash<QString, qint64> pendingSelfWrites_;          // lock_: canonical path -> until (ms)
+  ExternalChangeHandler onExternalChange_;            // lock_
+
+  std::unique_ptr<platform::SerialQueue> eventQueue_;
+  QSet<QString> pendingChanged_;                              // event queue only
+  std::optional<platform::SerialQueue::TimerId> debounceWork_;  // event queue only
+};
+
+}  // namespace ostrel::shell

@@ -1,0 +1,121 @@
+// FolderMountBinding: ties one model value to a FolderMount through three steps its owner supplies:
+// read (build the value from the folder: everything, or only some changed files), apply (hand a
+// freshly read value to the model) and sync (write the model back after the model itself changed).
+//
+// The binding loads when it starts, reloads after the mount reports outside changes, loads after
+// another folder is opened, and writes back after every change of the model except while it applies
+// a value it has just read, so that a load never writes itself back.
+//
+// Threads: everything runs on the main thread except the read step of an outside change, which runs
+// on the mount's event queue; its value reaches the main thread through the event loop. Destroying
+// the binding waits for a read in progress and makes every later outside change a no-op for it.
+#pragma once
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace ostrel::shell {
+
+template <class Value>
+class FolderMountBinding {
+ public:
+  // Absent paths mean "read everything"; safe to call on the mount's event queue.
+  using Read = std::function<Value(FolderMount& mount, const std::optional<QStringList>& changedPaths)>;
+  using Apply = std::function<void(Value value)>;
+  // Receives the value from before the model's latest change; reads the current one itself.
+  using Sync = std::function<void(FolderMount& mount, const Value& previous)>;
+
+  FolderMountBinding(std::shared_ptr<FolderMount> mount, Read read, Apply apply, Sync sync)
+      : state_(std::make_shared<State>()) {
+    state_->mount = std::move(mount);
+    state_->read = std::move(read);
+    state_->apply = std::move(apply);
+    state_->sync = std::move(sync);
+  }
+
+  ~FolderMountBinding() {
+    std::lock_guard guard(state_->reading);
+    state_->released = true;
+    state_->read = nullptr;
+    state_->apply = nullptr;
+    state_->sync = nullptr;
+  }
+
+  FolderMountBinding(const FolderMountBinding&) = delete;
+  FolderMountBinding& operator=(const FolderMountBinding&) = delete;
+
+  FolderMount* mount() const { return state_->mount.get(); }
+  // True only while the binding applies a value it read.
+  bool loading() const { return state_->loading; }
+
+  // Loads now when mounted, then takes over the mount's change handler.
+  void start() {
+    if (!state_->mount) return;
+    if (state_->mount->isMounted()) loadNow();
+    state_->mount->setOnExternalChange([weak = std::weak_ptr<State>(state_)](const QStringList& paths) {
+      onExternalChange(weak, paths);
+    });
+  }
+
+  // Mounts `folder` and, on success, loads everything.
+  void openFolder(const QString& folder) {
+    if (!state_->mount) return;
+    if (state_->mount->set(folder)) loadNow();
+  }
+
+  // Writes the model back after a change, unless the change came from applying a read value.
+  void didMutate(const Value& previous) {
+    if (state_->loading || !state_->mount || !state_->mount->isMounted()) return;
+    state_->sync(*state_->mount, previous);
+  }
+
+ private:
+  struct State {
+    std::shared_ptr<FolderMount> mount;
+    Read read;
+    Apply apply;
+    Sync sync;
+    bool loading = false;    // main thread only
+    std::mutex reading;      // held while a read runs on the event queue
+    bool released = false;   // reading
+  };
+
+  void loadNow() {
+    state_->loading = true;
+    state_->apply(state_->read(*state_->mount, std::nullopt));
+    state_->loading = false;
+  }
+
+  // On the mount's event queue.
+  static void onExternalChange(const std::weak_ptr<State>& weak, const QStringList& paths) {
+    std::shared_ptr<State> state = weak.lock();
+    if (!state || !state->mount) return;
+    std::optional<Value> value;
+    {
+      std::lock_guard guard(state->reading);
+      if (state->released) return;
+      value.emplace(state->read(*state->mount, paths.isEmpty() ? std::nullopt : std::optional(paths)));
+    }
+    // The state travels to the main thread, so that the last reference (and with it possibly the
+    // mount) is never dropped on the mount's own queue.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state = std::move(state), value = std::move(*value)]() mutable {
+          if (state->released || state->loading || !state->mount->isMounted()) return;
+          state->loading = true;
+          state->apply(std::move(value));
+          state->loading = false;
+        },
+        Qt::QueuedConnection);
+  }
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace ostrel::shell

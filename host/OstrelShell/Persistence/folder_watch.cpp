@@ -1,0 +1,108 @@
+// The folder mount's watch: batches from the file watcher, the own-write table, the debounce and
+// the delivery to the change handler. Everything but start, stop and markSelfWrite runs on the
+// mount's event queue.
+#include "OstrelShell/Persistence/folder_mount.h"
+#include "OstrelShell/Persistence/mount_paths.h"
+
+namespace ostrel::shell {
+
+void FolderMount::startWatching() {
+  stopWatching();
+  std::optional<QString> root;
+  qint64 generation;
+  {
+    std::lock_guard guard(lock_);
+    root = url_;
+    generation = watchGeneration_;
+  }
+  if (!root) return;
+  auto stream = startWatcher_(*root, *eventQueue_, [this, generation](const QStringList& paths) {
+    onStreamBatch(generation, paths);
+  });
+  if (!stream) return;
+  std::lock_guard guard(lock_);
+  stream_ = std::move(stream);
+}
+
+void FolderMount::stopWatching() {
+  std::unique_ptr<platform::FileWatcher> stream;
+  {
+    std::lock_guard guard(lock_);
+    stream = std::move(stream_);
+    ++watchGeneration_;
+  }
+  eventQueue_->post([this] {
+    if (debounceWork_) eventQueue_->cancel(*debounceWork_);
+    debounceWork_.reset();
+    pendingChanged_.clear();
+  });
+  stream.reset();
+}
+
+void FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
+  const QString canonical = canonicalPath(path);
+  std::lock_guard guard(lock_);
+  pendingSelfWrites_.insert(canonical, untilMs);
+}
+
+void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
+  {
+    std::lock_guard guard(lock_);
+    // A batch the watcher posted before it was stopped belongs to an earlier root.
+    if (generation != watchGeneration_) return;
+  }
+  QStringList canonical;
+  canonical.reserve(paths.size());
+  for (const QString& path : paths) canonical.append(canonicalPath(path));
+  const qint64 now = nowMs_();
+  {
+    std::lock_guard guard(lock_);
+    if (isEntirelySelfWrite(canonical, now)) return;
+  }
+  accumulateAndDebounce(canonical);
+}
+
+bool FolderMount::isEntirelySelfWrite(const QStringList& canonicalPaths, qint64 nowMs) {
+  pendingSelfWrites_.removeIf([nowMs](const auto& entry) { return entry.value() <= nowMs; });
+  if (pendingSelfWrites_.isEmpty()) return false;
+  for (const QString& path : canonicalPaths) {
+    if (!pendingSelfWrites_.contains(path)) return false;
+  }
+  return true;
+}
+
+void FolderMount::accumulateAndDebounce(const QStringList& canonicalPaths) {
+  if (const auto root = url()) {
+    const QString canonicalRoot = canonicalPath(*root);
+    for (const QString& path : canonicalPaths) {
+      if (const auto relative = pathInside(canonicalRoot, path)) pendingChanged_.insert(*relative);
+    }
+  }
+  if (debounceWork_) eventQueue_->cancel(*debounceWork_);
+  qint64 generation;
+  {
+    std::lock_guard guard(lock_);
+    generation = watchGeneration_;
+  }
+  debounceWork_ = eventQueue_->postAfter(kDebounceMs, [this, generation] { deliver(generation); });
+}
+
+void FolderMount::deliver(qint64 generation) {
+  debounceWork_.reset();
+  qint64 current;
+  ExternalChangeHandler handler;
+  {
+    std::lock_guard guard(lock_);
+    current = watchGeneration_;
+    handler = onExternalChange_;
+  }
+  if (current != generation) {
+    pendingChanged_.clear();
+    return;
+  }
+  const QStringList paths(pendingChanged_.begin(), pendingChanged_.end());
+  pendingChanged_.clear();
+  if (handler) handler(paths);
+}
+
+}  // namespace ostrel::shell

@@ -1,0 +1,233 @@
+#include <unistd.h>
+
+#include "OstrelShell/Persistence/tests/mount_fixture.h"
+#include "platform/folder_bookmark.h"
+
+namespace ostrel::shell::testing {
+namespace {
+
+using Kind = FolderMountError::Kind;
+
+void symlinkTo(const QString& target, const QString& link) {
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+TEST_F(MountTest, RelativePathIsGivenOnlyStrictlyInsideTheRoot) {
+  ASSERT_TRUE(QDir().mkpath(root_ + "/x"));
+  ASSERT_TRUE(QDir().mkpath(base_ + "/outside"));
+  ASSERT_TRUE(QDir().mkpath(base_ + "/root2"));
+  makeFile(base_ + "/outside/a.md");
+  symlinkTo(base_ + "/outside", root_ + "/out");
+  auto mount = mountAt(root_);
+
+  const struct {
+    QString path;
+    std::optional<QString> expected;
+  } cases[] = {
+      {root_, std::nullopt},
+      {root_ + "/a.md", "a.md"},
+      {root_ + "/x/../a.md", "a.md"},
+      {root_ + "/x/new/deeper.md", "x/new/deeper.md"},
+      {root_ + "/out/a.md", std::nullopt},
+      {base_ + "/root2/a.md", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
+}
+
+TEST_F(MountTest, PathsLeavingTheRootAreRefusedForReadWriteAndRemove) {
+  ASSERT_TRUE(QDir().mkpath(base_ + "/outside"));
+  ASSERT_TRUE(QDir().mkpath(base_ + "/root2"));
+  makeFile(base_ + "/outside/a.md", "secret");
+  makeFile(base_ + "/root2/a.md", "secret");
+  symlinkTo(base_ + "/outside", root_ + "/out");
+  symlinkTo(base_ + "/outside/a.md", root_ + "/linked.md");
+  symlinkTo(base_ + "/outside/new.md", root_ + "/dangling.md");
+  auto mount = mountAt(root_);
+
+  const QString escaping[] = {
+      "", ".", "../a.md", "x/../../root2/a.md", base_ + "/outside/a.md", "/etc/x",
+      "out/a.md", "out/new.md", "linked.md", "dangling.md",
+  };
+  for (const QString& path : escaping) {
+    SCOPED_TRACE(path.toStdString());
+    failures_.clear();
+    EXPECT_EQ(mount->read(path), std::nullopt);
+    EXPECT_EQ(log().last(), kLogPrefix + QString("read rejected path escaping mount: ") + path);
+    mount->write(path, "mine");
+    mount->remove(path);
+    EXPECT_TRUE(failures_.isEmpty()) << "reported before the calls returned";
+    drainMainThread();
+    ASSERT_EQ(failures_.size(), 2);
+    EXPECT_EQ(failures_[0], FolderMountError::writeFailed(path, 0));
+    EXPECT_EQ(failures_[1], FolderMountError::removeFailed(path, 0));
+    EXPECT_TRUE(failures_[0].escapesMount());
+    EXPECT_EQ(log().last(), kLogPrefix + QString("remove failed (%1): pathEscapesMount(\"%1\")").arg(path));
+  }
+  EXPECT_EQ(QDir(base_ + "/outside").entryList(QDir::Files), QStringList{"a.md"});
+  QFile outside(base_ + "/outside/a.md");
+  ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(outside.readAll(), "secret");
+  EXPECT_TRUE(QFile::exists(base_ + "/root2/a.md"));
+}
+
+TEST_F(MountTest, NestedPathsInsideTheRootAreWrittenReadAndRemoved) {
+  ASSERT_TRUE(QDir().mkpath(root_ + "/real"));
+  symlinkTo(root_ + "/real", root_ + "/alias");
+  auto mount = mountAt(root_);
+
+  mount->write("a/b/c.md", "héllo\n");
+  EXPECT_EQ(mount->read("a/b/c.md"), "héllo\n");
+  EXPECT_EQ(mount->read("a/x/../b/c.md"), "héllo\n");
+  mount->write("a/b/c.md", "second");
+  EXPECT_EQ(mount->read("a/b/c.md"), "second");
+  mount->write("alias/d.md", "through a link that stays inside");
+  EXPECT_TRUE(QFile::exists(root_ + "/real/d.md"));
+  EXPECT_EQ(QDir(root_ + "/a/b").entryList(QDir::Files | QDir::Hidden), QStringList{"c.md"}) << "no temporary file left";
+
+  mount->remove("a");
+  EXPECT_FALSE(QFileInfo::exists(root_ + "/a"));
+  mount->remove("missing/file.md");
+  mount->remove("alias/missing.md");
+  drainMainThread();
+  EXPECT_TRUE(failures_.isEmpty());
+  EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MountTest, FileSystemFailuresAreLoggedAndReportedOnce) {
+  ASSERT_TRUE(QDir().mkpath(root_ + "/folder.md"));
+  makeFile(root_ + "/plain");
+  auto mount = mountAt(root_);
+
+  mount->write("folder.md", "x");
+  mount->write("plain/child.md", "x");
+  drainMainThread();
+  ASSERT_EQ(failures_.size(), 2);
+  EXPECT_EQ(failures_[0], FolderMountError::writeFailed("folder.md", EISDIR));
+  EXPECT_EQ(failures_[1], FolderMountError::writeFailed("plain/child.md", ENOTDIR));
+  EXPECT_EQ(log().size(), 2);
+  EXPECT_EQ(log().first(), kLogPrefix + QString("write failed (folder.md): POSIX error 21 (Is a directory)"));
+}
+
+TEST_F(MountTest, UnreadableTextGivesNothing) {
+  makeFile(root_ + "/bad.md", QByteArray("ok \xff\xfe", 5));
+  auto mount = mountAt(root_);
+  EXPECT_EQ(mount->read("bad.md"), std::nullopt);
+  EXPECT_EQ(mount->read("missing.md"), std::nullopt);
+  EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MountTest, UnmountedMountDoesNothingAndSaysNothing) {
+  auto mount = makeMount();
+  EXPECT_FALSE(mount->isMounted());
+  EXPECT_EQ(mount->read("../a.md"), std::nullopt);
+  mount->write("/etc/x", "x");
+  mount->remove("a.md");
+  drainMainThread();
+  EXPECT_TRUE(failures_.isEmpty());
+  EXPECT_TRUE(log().isEmpty());
+  EXPECT_TRUE(mount->listMarkdown().isEmpty());
+  EXPECT_TRUE(mount->listMarkdownRecursive().isEmpty());
+  EXPECT_EQ(mount->relativePath(root_ + "/a.md"), std::nullopt);
+}
+
+TEST_F(MountTest, ListingsFilterByExtensionAndHiddenness) {
+  for (const char* file : {"b.md", "a.md", ".notes.md", "x.MD", "x.markdown", ".md", "sub/c.md", "sub/.h.md",
+                           ".hidden/h.md"}) {
+    makeFile(root_ + '/' + file);
+  }
+  ASSERT_TRUE(QDir().mkpath(root_ + "/old.md"));
+  auto mount = mountAt(root_);
+
+  const auto names = [&](const QStringList& paths) {
+    QStringList out;
+    for (const QString& p : paths) out.append(p.mid(root_.size() + 1));
+    return out;
+  };
+  EXPECT_EQ(names(mount->listMarkdown()), QStringList({".notes.md", "a.md", "b.md", "old.md"}));
+  EXPECT_EQ(names(mount->listMarkdownRecursive()), QStringList({"a.md", "b.md", "old.md", "sub/c.md"}));
+}
+
+TEST_F(MountTest, RestorePrefersTheBookmarkThenThePath) {
+  const QString a = base_ + "/a", b = base_ + "/b";
+  ASSERT_TRUE(QDir().mkpath(a));
+  ASSERT_TRUE(QDir().mkpath(b));
+  const QByteArray bookmarkA = *platform::createFolderBookmark(a);
+  const QByteArray bookmarkGone = *platform::createFolderBookmark(root_);
+  ASSERT_TRUE(QDir(root_).removeRecursively());
+
+  const struct {
+    const char* name;
+    std::optional<QByteArray> bookmark;
+    std::optional<QString> path;
+    std::optional<QString> expected;
+  } cases[] = {
+      {"bookmark wins", bookmarkA, b, a},
+      {"unresolvable bookmark falls back to the path", bookmarkGone, b, b},
+      {"path alone", std::nullopt, b, b},
+      {"nothing usable", bookmarkGone, base_ + "/gone", std::nullopt},
+      {"nothing stored", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::MemoryDefaults fresh;
+    std::swap(defaults_, fresh);
+    if (c.bookmark) defaults_.setValue("k.bookmark", *c.bookmark);
+    if (c.path) defaults_.setValue("k", *c.path);
+    watch_ = {};
+    auto mount = makeMount("k");
+    EXPECT_EQ(mount->url(), c.expected);
+    EXPECT_EQ(watch_.live, c.expected ? 1 : 0);
+  }
+  EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MountTest, StaleBookmarkIsRenewedAndThePathKept) {
+  const QString folder = base_ + "/notes";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  defaults_.setValue("k.bookmark", *platform::createFolderBookmark(folder));
+  defaults_.setValue("k", "/somewhere/else");
+  ASSERT_TRUE(QDir().rename(folder, base_ + "/moved"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+
+  auto mount = makeMount("k");
+  EXPECT_EQ(mount->url(), folder);
+  const auto renewed = platform::resolveFolderBookmark(defaults_.value("k.bookmark").toByteArray());
+  ASSERT_TRUE(renewed);
+  EXPECT_FALSE(renewed->stale);
+  EXPECT_EQ(defaults_.value("k").toString(), "/somewhere/else");
+}
+
+TEST_F(MountTest, SetRemembersTheFolderAndClearForgetsIt) {
+  auto mount = makeMount("k");
+  ASSERT_FALSE(mount->isMounted());
+  ASSERT_TRUE(mount->set(root_));
+  EXPECT_EQ(mount->url(), root_);
+  EXPECT_EQ(defaults_.value("k").toString(), root_);
+  EXPECT_EQ(platform::resolveFolderBookmark(defaults_.value("k.bookmark").toByteArray())->path, root_);
+  EXPECT_EQ(watch_.roots, QStringList{root_});
+  EXPECT_EQ(watch_.live, 1);
+
+  mount->clear();
+  EXPECT_FALSE(mount->isMounted());
+  EXPECT_FALSE(defaults_.value("k").isValid());
+  EXPECT_FALSE(defaults_.value("k.bookmark").isValid());
+  EXPECT_EQ(watch_.live, 0);
+}
+
+TEST_F(MountTest, FailedSetKeepsTheEarlierRootAndItsWatch) {
+  auto mount = mountAt(root_);
+  const QString missing = base_ + "/missing";
+  EXPECT_FALSE(mount->set(missing));
+  EXPECT_EQ(mount->url(), root_);
+  EXPECT_EQ(watch_.live, 1);
+  EXPECT_EQ(watch_.roots, QStringList{root_});
+  EXPECT_EQ(defaults_.value("nuvra.folderMount").toString(), root_);
+  EXPECT_EQ(log(), QStringList{kLogPrefix + QString("set: access denied / unreachable: ") + missing});
+  EXPECT_TRUE(failures_.isEmpty());
+  drainMainThread();
+  EXPECT_EQ(failures_, QList<FolderMountError>{FolderMountError::accessDenied(missing)});
+  EXPECT_EQ(failures_[0].logDescription(), "access denied: " + missing);
+}
+
+}  // namespace
+}  // namespace ostrel::shell::testing

@@ -1,0 +1,119 @@
+#include "OstrelShell/Persistence/tests/mount_fixture.h"
+
+namespace ostrel::shell::testing {
+namespace {
+
+class WatchTest : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    mount_ = mountAt(root_);
+    mount_->setOnExternalChange([this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
+  }
+
+  static QStringList sorted(QStringList paths) {
+    paths.sort();
+    return paths;
+  }
+
+  std::unique_ptr<FolderMount> mount_;
+  QList<QStringList> deliveries_;
+};
+
+TEST_F(WatchTest, BatchesSettleIntoOneDeliveryOfRelativePaths) {
+  batch({"root/x.md"});
+  queue_->advance(100);
+  batch({"root/sub/y.md", "root/x.md"});
+  queue_->advance(100);
+  batch({"root/x.md"});
+  queue_->advance(FolderMount::kDebounceMs - 1);
+  EXPECT_TRUE(deliveries_.isEmpty());
+  queue_->advance(1);
+  EXPECT_EQ(deliveries_, QList<QStringList>({{"sub/y.md", "x.md"}}));
+  queue_->advance(10'000);
+  EXPECT_EQ(deliveries_.size(), 1);
+}
+
+TEST_F(WatchTest, RootOrOutsidePathsStillDeliverAnEmptyList) {
+  batch({"root", "elsewhere/a.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_, QList<QStringList>{QStringList{}});
+}
+
+TEST_F(WatchTest, OwnWritesAreDroppedForTwoSeconds) {
+  mount_->write("a.md", "mine");
+  mount_->remove("gone.md");
+  batch({"root/a.md", "root/gone.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_TRUE(deliveries_.isEmpty());
+
+  batch({"root/a.md", "root/b.md"});  // mixed: passed on whole
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_, QList<QStringList>({{"a.md", "b.md"}}));
+
+  // An entry expiring exactly when a batch arrives no longer counts.
+  queue_->advance(FolderMount::kSelfWriteWindowMs - 2 * FolderMount::kDebounceMs);
+  batch({"root/a.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_.size(), 2);
+  EXPECT_EQ(deliveries_.last(), QStringList{"a.md"});
+}
+
+TEST_F(WatchTest, OwnWritesIncludeTheirFoldersAndTemporaryFile) {
+  mount_->write("Journal/2026/03/20260305_log.md", "mine");
+  QStringList touched = {"root/Journal", "root/Journal/2026", "root/Journal/2026/03",
+                         "root/Journal/2026/03/20260305_log.md"};
+  // The temporary file is gone by now; its name is whatever hidden file the write used.
+  batch(touched);
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_TRUE(deliveries_.isEmpty());
+  batch({"root/Journal/2026/03/.nuvra-unrelated.tmp"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_.size(), 1) << "a hidden file the mount did not write is an outside change";
+}
+
+TEST_F(WatchTest, ChangingTheMountBetweenBatchAndDeliveryDropsTheBatch) {
+  const QString other = base_ + "/other";
+  ASSERT_TRUE(QDir().mkpath(other));
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"set another folder", [&] { mount_->set(other); }},
+      {"set the same folder", [&] { mount_->set(root_); }},
+      {"clear", [&] { mount_->clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mount_->set(root_);
+    queue_->runPending();
+    auto staleHandler = watch_.onBatch;
+    batch({"root/x.md"});
+    c.change();
+    queue_->advance(FolderMount::kDebounceMs);
+    // A batch the old watch had already posted is dropped too.
+    watch_.queue->post([staleHandler, path = root_ + "/late.md"] { staleHandler({path}); });
+    queue_->advance(FolderMount::kDebounceMs);
+    EXPECT_TRUE(deliveries_.isEmpty());
+  }
+}
+
+TEST_F(WatchTest, OnlyTheLatestHandlerIsCalledAndNoHandlerDiscards) {
+  QList<QStringList> second;
+  mount_->setOnExternalChange([&](const QStringList& paths) { second.append(paths); });
+  batch({"root/a.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_TRUE(deliveries_.isEmpty());
+  EXPECT_EQ(second, QList<QStringList>{{"a.md"}});
+
+  mount_->setOnExternalChange(nullptr);
+  batch({"root/b.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  mount_->setOnExternalChange([&](const QStringList& paths) { second.append(paths); });
+  batch({"root/c.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(second, QList<QStringList>({{"a.md"}, {"c.md"}}));
+}
+
+}  // namespace
+}  // namespace ostrel::shell::testing

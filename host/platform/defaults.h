@@ -1,0 +1,41 @@
+// User defaults: small values kept across launches under fixed keys.
+#pragma once
+
+#include <QHash>
+#include <QSettings>
+#include <QVariant>
+
+namespace ostrel::platform {
+
+class Defaults {
+ public:
+  virtual ~Defaults() = default;
+  // An invalid QVariant when the key holds nothing.
+  virtual QVariant value(const QString& key) const = 0;
+  virtual void setValue(const QString& key, const QVariant& value) = 0;
+  virtual void remove(const QString& key) = 0;
+};
+
+// The user's settings store of the application (QSettings with the application's names).
+class SettingsDefaults final : public Defaults {
+ public:
+  QVariant value(const QString& key) const override { return settings_.value(key); }
+  void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
+  void remove(const QString& key) override { settings_.remove(key); }
+
+ private:
+  QSettings settings_;
+};
+
+// Defaults that live only as long as the object; for tests.
+class MemoryDefaults final : public Defaults {
+ public:
+  QVariant value(const QString& key) const override { return values_.value(key); }
+  void setValue(const QString& key, const QVariant& value) override { values_.insert(key, value); }
+  void remove(const QString& key) override { values_.remove(key); }
+
+ private:
+  QHash<QString, QVariant> values_;
+};
+
+}  // namespace ostrel::platform

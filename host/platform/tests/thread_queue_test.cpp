@@ -1,0 +1,41 @@
+#include "platform/thread_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "platform/tests/qt_app.h"
+
+namespace ostrel::platform {
+namespace {
+
+TEST(ThreadQueue, RunsTasksInOrderOnItsNamedThread) {
+  ThreadQueue queue("com.example.queue");
+  QMutex mutex;
+  QStringList seen;
+  for (int i = 0; i < 3; ++i) {
+    queue.post([&, i] {
+      QMutexLocker lock(&mutex);
+      seen << QThread::currentThread()->objectName() + ':' + QString::number(i);
+    });
+  }
+  ASSERT_TRUE(testing::waitFor([&] { QMutexLocker lock(&mutex); return seen.size() == 3; }));
+  EXPECT_EQ(seen, QStringList({"com.example.queue:0", "com.example.queue:1", "com.example.queue:2"}));
+}
+
+TEST(ThreadQueue, CancelledDelayedTaskNeverRuns) {
+  ThreadQueue queue("q");
+  std::atomic<int> ran{0};
+  queue.post([&] {
+    const auto cancelled = queue.postAfter(10, [&] { ran += 100; });
+    queue.postAfter(20, [&] { ran += 1; });
+    queue.cancel(cancelled);
+  });
+  ASSERT_TRUE(testing::waitFor([&] { return ran.load() != 0; }));
+  QTest::qWait(30);
+  EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
+}  // namespace ostrel::platform
