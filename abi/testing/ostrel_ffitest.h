@@ -40,7 +40,7 @@ struct TestError : Enum<"TestError", Case<"DivideByZero">, Case<"Overflow">,
   FUNC(ffitest, echo_u32, UInt32, NoError, Arg<"value", UInt32>)                         \
   FUNC(ffitest, echo_u64, UInt64, NoError, Arg<"value", UInt64>)                         \
   FUNC(ffitest, echo_u8, UInt8, NoError, Arg<"value", UInt8>)                            \
-  FUNC(ffitest, fail, Nothing, TestError, Arg<"message", Optional<String>>)              \
+  FUNC(ffitest, fail, Nothing, TestError, Arg<"message", String>)                        \
   FUNC(ffitest, half, Int32, NoError, Arg<"value", Even>)                                \
   FUNC(ffitest, live_counters, UInt64, NoError)                                          \
   FUNC(ffitest, respond, Bytes, NoError, Arg<"code", UInt8>, Arg<"payload", Bytes>)      \

@@ -156,12 +156,12 @@ extern "C" uint8_t ostrel_ffitest_fn_func_echo_u8(uint8_t value, CoreCallStatus*
   return ffi::guarded<fn::echo_u8>(status, identity, value);
 }
 
-// Throws the message as a std::exception, or something that is not one when it is absent.
+// Throws the message as a std::exception, or something that is not one when it is empty.
 extern "C" void ostrel_ffitest_fn_func_fail(CoreBuffer message, CoreCallStatus* status) {
   ffi::guarded<fn::fail>(
       status,
-      [](std::optional<std::string> m) -> Result<void, TestError> {
-        if (m) throw std::runtime_error(*m);
+      [](std::string_view m) -> Result<void, TestError> {
+        if (!m.empty()) throw std::runtime_error(std::string(m));
         throw 42;
       },
       message);

@@ -18,7 +18,7 @@ TEST(Signature, SpellsTheDeclaredShape) {
   const Case cases[] = {
       {signature<t::fn::echo_text>(), "func echo_text(text: String) -> String"},
       {signature<t::fn::live_counters>(), "func live_counters() -> UInt64"},
-      {signature<t::fn::fail>(), "func fail(message: String?) -> () throws TestError; TestError = DivideByZero | "
+      {signature<t::fn::fail>(), "func fail(message: String) -> () throws TestError; TestError = DivideByZero | "
                                  "Overflow | Odd(value: Int32) | Refused(reason: String)"},
       {signature<t::fn::echo_shapes>(), "func echo_shapes(shapes: [Shape?]) -> [Shape?]; Shape = Dot | "
                                         "Circle(radius: UInt32) | Label(text: String, size: UInt8)"},
