@@ -28,7 +28,12 @@ int compute(const Binding& b) {
 }  // namespace
 
 int initializationResult(const Binding& b) {
-  std::call_once(b.once, [&] { b.result = compute(b); });
+  if (!b.checked.load(std::memory_order_acquire)) {
+    std::call_once(b.once, [&] {
+      b.result = compute(b);
+      b.checked.store(true, std::memory_order_release);
+    });
+  }
   return b.result;
 }
 

@@ -2,6 +2,7 @@
 // check, and makeCoreCall, the frame around every call into the library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -28,6 +29,7 @@ struct Binding {
   const Binding* prerequisite = nullptr;  // a binding whose check must pass as well
 
   mutable std::once_flag once{};
+  mutable std::atomic<bool> checked{false};  // lets later calls skip call_once
   mutable int result = 0;
 };
 

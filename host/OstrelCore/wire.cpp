@@ -20,11 +20,11 @@ std::string decodeUtf8Lossy(const uint8_t* s, std::size_t n) {
   std::size_t run = 0;  // start of the well-formed bytes not yet copied
   auto flush = [&](std::size_t end) { out.append(reinterpret_cast<const char*>(s) + run, end - run); };
   while (i < n) {
-    if (i + 8 <= n) {
-      uint64_t chunk;
-      std::memcpy(&chunk, s + i, 8);
-      if ((chunk & 0x8080808080808080ull) == 0) {
-        i += 8;
+    if (i + 32 <= n) {  // plain ASCII, 32 bytes at a time
+      uint64_t w[4];
+      std::memcpy(w, s + i, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+        i += 32;
         continue;
       }
     }

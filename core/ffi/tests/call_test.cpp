@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrel_ffitest.h"
+#include "ostrel_ffitest_abi.h"
 
 namespace {
 

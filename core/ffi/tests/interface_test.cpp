@@ -1,7 +1,7 @@
 // Signature texts and checksums derived from a declaration.
 #include <gtest/gtest.h>
 
-#include "ostrel_ffitest.h"
+#include "ostrel_ffitest_abi.h"
 
 namespace ostrel::abi {
 namespace {

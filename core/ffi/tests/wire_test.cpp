@@ -129,6 +129,7 @@ TEST(CoreUtf8, FindsTheFirstBadSequence) {
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", std::nullopt},
       {"\xF4\x8F\xBF\xBF", std::nullopt},
       {"abcdefgh\x80", "invalid UTF-8 sequence at byte index 8"},
+      {std::string(40, 'a') + "\x80", "invalid UTF-8 sequence at byte index 40"},
       {"\xC0\x80", "invalid UTF-8 sequence at byte index 0"},
       {"\xE0\x80\x80", "invalid UTF-8 sequence at byte index 0"},
       {"x\xED\xA0\x80", "invalid UTF-8 sequence at byte index 1"},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OstrelCore/call.h"
-#include "ostrel_ffitest.h"
+#include "ostrel_ffitest_abi.h"
 
 namespace ostrel::binding::ffitest {
 

@@ -21,7 +21,7 @@ TEST(HostWire, DecodesInvalidUtf8WithReplacementCharacters) {
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       {"\xC3(", "\xEF\xBF\xBD("},
       {"a\x80z", "a\xEF\xBF\xBDz"},
-      {"abcdefgh\xFF", "abcdefgh\xEF\xBF\xBD"},
+      {std::string(40, 'a') + "\xFF", std::string(40, 'a') + "\xEF\xBF\xBD"},
       {"\xF0\x9F\x98", "\xEF\xBF\xBD"},                            // truncated: one subpart
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},    // surrogate: three
       {"\xE2\x82x", "\xEF\xBF\xBDx"},
