@@ -6,10 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "ostrel_abi.h"
 
@@ -26,24 +24,34 @@ struct Name {
 };
 
 // Canonical signature text, built at compile time. Named types (records, enumerations) are
-// spelled by name where they occur and defined once each after the signature.
+// spelled by name where they occur and defined once each after the signature. Fixed arrays
+// and character-by-character copies keep it evaluable by every compiler and sanitizer build.
 struct SignatureText {
-  std::string text;
-  std::vector<std::string_view> defined;
-  std::vector<void (*)(SignatureText&)> pending;
+  static constexpr std::size_t kMaxText = 8192;
+  static constexpr std::size_t kMaxNamed = 64;
 
-  // Character by character: sanitizer builds cannot evaluate the library's bulk copies and
-  // comparisons of template-argument strings at compile time.
+  char text[kMaxText] = {};
+  std::size_t len = 0;
+  std::string_view defined[kMaxNamed] = {};
+  void (*pending[kMaxNamed])(SignatureText&) = {};
+  std::size_t named = 0;
+
   constexpr void add(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) text.push_back(s[i]);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (len == kMaxText) throw "signature text too long";
+      text[len++] = s[i];
+    }
   }
   constexpr void add_named(std::string_view name, void (*define)(SignatureText&)) {
     add(name);
-    for (std::string_view d : defined)
-      if (same(d, name)) return;
-    defined.push_back(name);
-    pending.push_back(define);
+    for (std::size_t i = 0; i < named; ++i)
+      if (same(defined[i], name)) return;
+    if (named == kMaxNamed) throw "too many named types in one signature";
+    defined[named] = name;
+    pending[named++] = define;
   }
+  constexpr std::string_view view() const { return {text, len}; }
+
   static constexpr bool same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -247,13 +255,13 @@ struct Constructor {
   }
 };
 
-// The canonical text of a declaration, named types defined after it.
+// The canonical text of a declaration, named types defined after it (see view()).
 template <class Decl>
-constexpr std::string signature() {
+constexpr SignatureText signature() {
   SignatureText s;
   Decl::spell(s);
-  for (std::size_t i = 0; i < s.pending.size(); ++i) s.pending[i](s);
-  return s.text;
+  for (std::size_t i = 0; i < s.named; ++i) s.pending[i](s);
+  return s;
 }
 
 // FNV-1a over the signature text, folded to 16 bits.
@@ -267,7 +275,7 @@ constexpr uint16_t hash16(std::string_view text) {
 }
 
 template <class Decl>
-inline constexpr uint16_t checksum = hash16(signature<Decl>());
+inline constexpr uint16_t checksum = hash16(signature<Decl>().view());
 
 // ---- C types of entry points -------------------------------------------------------------
 

@@ -116,14 +116,14 @@ struct VariantOf {
     const int32_t index = detail::read_case_index<Abi>(r);
     V v;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((index == static_cast<int32_t>(I) + 1 ? (read_case<I>(r, v, CaseMembers{}), true) : false) || ...);
+      (void)((index == static_cast<int32_t>(I) + 1 ? (read_case<I>(r, v, CaseMembers{}), true) : false) || ...);
     }(std::make_index_sequence<sizeof...(CaseMembers)>{});
     return v;
   }
   template <class W>
   static void write(W& w, const V& v) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((v.index() == I ? (write_case<I>(w, v, CaseMembers{}), true) : false) || ...);
+      (void)((v.index() == I ? (write_case<I>(w, v, CaseMembers{}), true) : false) || ...);
     }(std::make_index_sequence<sizeof...(CaseMembers)>{});
   }
 
@@ -154,10 +154,10 @@ struct TaggedOf {
     T t{};
     t.*KindMember = static_cast<Kind>(index - 1);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((index == static_cast<int32_t>(I) + 1
-            ? (detail::read_members<detail::case_fields<Abi, I>>(r, t, CaseMembers{}), true)
-            : false) ||
-       ...);
+      (void)((index == static_cast<int32_t>(I) + 1
+                  ? (detail::read_members<detail::case_fields<Abi, I>>(r, t, CaseMembers{}), true)
+                  : false) ||
+             ...);
     }(std::make_index_sequence<sizeof...(CaseMembers)>{});
     return t;
   }
@@ -166,9 +166,9 @@ struct TaggedOf {
     const auto index = static_cast<std::size_t>(t.*KindMember);
     w.template put<Int32>(static_cast<int32_t>(index) + 1);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-      ((index == I ? (detail::write_members<detail::case_fields<Abi, I>>(w, t, CaseMembers{}), true)
-                   : false) ||
-       ...);
+      (void)((index == I ? (detail::write_members<detail::case_fields<Abi, I>>(w, t, CaseMembers{}), true)
+                         : false) ||
+             ...);
     }(std::make_index_sequence<sizeof...(CaseMembers)>{});
   }
 };

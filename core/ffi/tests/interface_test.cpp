@@ -8,6 +8,11 @@ namespace {
 
 namespace t = ffitest;
 
+template <class Decl>
+std::string text() {
+  return std::string(signature<Decl>().view());
+}
+
 struct Node : Record<"Node", Field<"id", String>, Field<"children", Sequence<Node>>> {};
 
 TEST(Signature, SpellsTheDeclaredShape) {
@@ -16,18 +21,18 @@ TEST(Signature, SpellsTheDeclaredShape) {
     std::string expected;
   };
   const Case cases[] = {
-      {signature<t::fn::echo_text>(), "func echo_text(text: String) -> String"},
-      {signature<t::fn::live_counters>(), "func live_counters() -> UInt64"},
-      {signature<t::fn::fail>(), "func fail(message: String) -> () throws TestError; TestError = DivideByZero | "
+      {text<t::fn::echo_text>(), "func echo_text(text: String) -> String"},
+      {text<t::fn::live_counters>(), "func live_counters() -> UInt64"},
+      {text<t::fn::fail>(), "func fail(message: String) -> () throws TestError; TestError = DivideByZero | "
                                  "Overflow | Odd(value: Int32) | Refused(reason: String)"},
-      {signature<t::fn::echo_shapes>(), "func echo_shapes(shapes: [Shape?]) -> [Shape?]; Shape = Dot | "
+      {text<t::fn::echo_shapes>(), "func echo_shapes(shapes: [Shape?]) -> [Shape?]; Shape = Dot | "
                                         "Circle(radius: UInt32) | Label(text: String, size: UInt8)"},
-      {signature<t::method::counter_absorb>(), "method counter.absorb(self, other: counter) -> Int64"},
-      {signature<t::method::counter_refs>(), "method counter.refs(self) -> UInt64"},
-      {signature<t::ctor::counter_open>(), "constructor counter.open(start: Int64) -> counter throws TestError; "
+      {text<t::method::counter_absorb>(), "method counter.absorb(self, other: counter) -> Int64"},
+      {text<t::method::counter_refs>(), "method counter.refs(self) -> UInt64"},
+      {text<t::ctor::counter_open>(), "constructor counter.open(start: Int64) -> counter throws TestError; "
                                            "TestError = DivideByZero | Overflow | Odd(value: Int32) | "
                                            "Refused(reason: String)"},
-      {signature<Func<"tree", Sequence<Node>, NoError>>(),
+      {text<Func<"tree", Sequence<Node>, NoError>>(),
        "func tree() -> [Node]; Node = {id: String, children: [Node]}"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
