@@ -71,10 +71,6 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   Json* slot_ = nullptr;
 };
 
-const char* type_name(const Json& v) {
-  return v.type_name();
-}
-
 }  // namespace
 
 Result<Json, std::string> parse_json_strict(std::string_view text) {
@@ -90,7 +86,7 @@ std::string dump_compact(const OrderedJson& value) {
 Result<std::string, std::string> as_text(const Json& value, const char* key) {
   if (!value.is_string()) {
     return err(std::string("invalid type for \"") + key + "\": expected a string, got " +
-               type_name(value));
+               value.type_name());
   }
   return value.get<std::string>();
 }
@@ -104,7 +100,7 @@ Result<int64_t, std::string> as_int(const Json& value, const char* key) {
     return value.get<int64_t>();
   }
   return err(std::string("invalid type for \"") + key + "\": expected an integer, got " +
-             (value.is_number_float() ? "a number with a fraction or exponent" : type_name(value)));
+             (value.is_number_float() ? "a number with a fraction or exponent" : value.type_name()));
 }
 
 Result<std::string, std::string> read_text(const Json& object, const char* key) {

@@ -1,5 +1,7 @@
 #include "records/order_keys.h"
 
+#include <algorithm>
+
 namespace ostrel::records {
 namespace {
 
@@ -139,7 +141,9 @@ KeyResult<std::string> midpoint(std::string_view a, std::optional<std::string_vi
   }
 }
 
-KeyResult<std::string> key_between(std::optional<std::string_view> a, std::optional<std::string_view> b) {
+namespace {
+
+KeyResult<std::string> raw_key_between(std::optional<std::string_view> a, std::optional<std::string_view> b) {
   if (a) {
     if (auto v = validate_order_key(*a); !v) return err(v.error());
     const std::string_view ia = get_integer_part(*a).value();
@@ -180,6 +184,27 @@ KeyResult<std::string> key_between(std::optional<std::string_view> a, std::optio
   }
   if (ib.size() < b->size()) return std::string(ib);
   return decrement_integer(ib);
+}
+
+bool has_foreign_digits(std::string_view key) {
+  return std::any_of(key.begin() + 1, key.end(), [](char c) { return !digit_index(c); });
+}
+
+}  // namespace
+
+KeyResult<std::string> key_between(std::optional<std::string_view> a, std::optional<std::string_view> b) {
+  auto key = raw_key_between(a, b);
+  if (!key) return key;
+  // Characters outside the 62 digits count as "0" when bisecting, so such a bound can
+  // yield a key out of order or ending in "0"; refuse the bound rather than return it.
+  const bool out_of_order = (a && !(*a < *key)) || (b && !(*key < *b));
+  const auto integer = get_integer_part(*key);
+  const bool trailing_zero = integer && key->size() > integer->size() && key->back() == '0';
+  if (out_of_order || trailing_zero) {
+    const std::string_view culprit = a && (!b || has_foreign_digits(*a)) ? *a : *b;
+    return err(fail("invalid order key: " + std::string(culprit)));
+  }
+  return key;
 }
 
 KeyResult<std::vector<std::string>> keys_between(std::optional<std::string_view> a,

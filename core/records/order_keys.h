@@ -33,10 +33,13 @@ KeyResult<void> validate_order_key(std::string_view key);
 // The next integer part, or none when the integer is already the largest.
 KeyResult<std::optional<std::string>> increment_integer(std::string_view integer);
 
-// A fraction strictly between a and b (b absent: no upper bound).
+// A fraction strictly between a and b (b absent: no upper bound), for fractions made of
+// the 62 digits; other characters are bisected as if they were "0".
 KeyResult<std::string> midpoint(std::string_view a, std::optional<std::string_view> b);
 
 // A key strictly between a and b; a absent: below b; b absent: above a; both absent: "a0".
+// A bound whose other characters would make the new key fall outside the bounds, or end
+// in "0", is refused as an invalid order key.
 KeyResult<std::string> key_between(std::optional<std::string_view> a, std::optional<std::string_view> b);
 
 // n ascending keys, all strictly between a and b.

@@ -1,5 +1,6 @@
 #include "records/tasks_md.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -325,6 +326,7 @@ Result<std::string, RecordsError> serialize_task(const TaskLine& task) {
 
 TasksMdDoc read_tasks_md(std::string_view text) {
   TasksMdDoc doc;
+  doc.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t start = 0;
   for (;;) {
     const size_t nl = text.find('\n', start);

@@ -53,6 +53,11 @@ TEST(OrderKeys, KeyBetween) {
       {kLargest, above_largest, "!cannot increment any more"},
       {{}, bad_head_a, "!cannot decrement any more"},
       {{}, kSmallest + "V", kSmallest + "G"},
+      // Characters outside the digits pass as long as the new key still fits.
+      {"a0{", {}, "a1"},
+      {"a0{", "a1", "!invalid order key: a0{"},
+      {"a0", "a0!", "!invalid order key: a0!"},
+      {"a0!", "a00V", "!invalid order key: a0!"},
       // Decrementing has no floor check: the smallest integer alone comes out.
       {{}, below_smallest, kSmallest},
   };
