@@ -1,7 +1,6 @@
 #include "records/capture.h"
 
 #include <array>
-#include <limits>
 
 #include "records/calendar.h"
 #include "records/heatmap.h"

@@ -3,28 +3,6 @@
 #include "records/json_strict.h"
 
 namespace ostrel::records {
-namespace {
-
-template <class T>
-OrderedJson or_null(const std::optional<T>& v) {
-  return v ? OrderedJson(*v) : OrderedJson(nullptr);
-}
-
-Result<std::vector<std::string>, std::string> read_texts(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return err(std::string("missing field \"") + key + "\"");
-  if (!it->is_array()) return err(std::string("invalid type for \"") + key + "\": expected an array");
-  std::vector<std::string> out;
-  for (const Json& v : *it) {
-    auto s = as_text(v, key);
-    if (!s) return err(std::move(s).error());
-    out.push_back(std::move(*s));
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string item_to_json(const Item& item) {
   OrderedJson j = OrderedJson::object();
   j["id"] = item.id;
@@ -84,8 +62,8 @@ Result<Item, std::string> item_from_json(std::string_view text) {
   take(read_opt_int(j, "decidedOn"), item.decided_on);
   take(read_opt_int(j, "nextOn"), item.next_on);
   take(read_opt_text(j, "waitingOn"), item.waiting_on);
-  take(read_texts(j, "tags"), item.tags);
-  take(read_texts(j, "people"), item.people);
+  take(read_text_list(j, "tags"), item.tags);
+  take(read_text_list(j, "people"), item.people);
   take(read_int(j, "createdAt"), item.created_at);
   take(read_int(j, "updatedAt"), item.updated_at);
   take(read_opt_int(j, "completedAt"), item.completed_at);

@@ -1,7 +1,6 @@
 #include "records/json_strict.h"
 
 #include <limits>
-#include <vector>
 
 namespace ostrel::records {
 namespace {
@@ -129,6 +128,19 @@ Result<std::optional<int64_t>, std::string> read_opt_int(const Json& object, con
   auto v = as_int(*it, key);
   if (!v) return err(std::move(v).error());
   return std::optional<int64_t>(*v);
+}
+
+Result<std::vector<std::string>, std::string> read_text_list(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return err(std::string("missing field \"") + key + "\"");
+  if (!it->is_array()) return err(std::string("invalid type for \"") + key + "\": expected an array");
+  std::vector<std::string> out;
+  for (const Json& v : *it) {
+    auto s = as_text(v, key);
+    if (!s) return err(std::move(s).error());
+    out.push_back(std::move(*s));
+  }
+  return out;
 }
 
 }  // namespace ostrel::records

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,12 @@ using OrderedJson = nlohmann::ordered_json;
 // The whole text must be one JSON value (nothing but white space after it).
 Result<Json, std::string> parse_json_strict(std::string_view text);
 
+// The value, or null when absent.
+template <class T>
+OrderedJson or_null(const std::optional<T>& v) {
+  return v ? OrderedJson(*v) : OrderedJson(nullptr);
+}
+
 // Compact text; invalid UTF-8 inside strings is written as U+FFFD instead of throwing.
 std::string dump_compact(const OrderedJson& value);
 
@@ -28,6 +35,7 @@ Result<std::string, std::string> read_text(const Json& object, const char* key);
 Result<std::optional<std::string>, std::string> read_opt_text(const Json& object, const char* key);
 Result<int64_t, std::string> read_int(const Json& object, const char* key);
 Result<std::optional<int64_t>, std::string> read_opt_int(const Json& object, const char* key);
+Result<std::vector<std::string>, std::string> read_text_list(const Json& object, const char* key);
 
 // Type checks on a single value, with the key named in the error text.
 Result<std::string, std::string> as_text(const Json& value, const char* key);

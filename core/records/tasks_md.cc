@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "records/calendar.h"
+#include "records/items.h"
 #include "records/json_strict.h"
 #include "records/regex.h"
 #include "records/unicode.h"
@@ -35,18 +36,6 @@ const Regex& iso_date_re() {
 const Regex& token_shape_re() {
   static const Regex re(R"re((?i)^@?[a-z][a-z-]*:)re");
   return re;
-}
-
-constexpr std::array<std::string_view, 8> kStates = {"inbox",   "next",    "in-progress", "blocked",
-                                                     "waiting", "someday", "done",        "trash"};
-constexpr std::array<std::string_view, 3> kEnergies = {"low", "medium", "high"};
-
-template <size_t N>
-bool one_of(const std::array<std::string_view, N>& names, std::string_view v) {
-  for (std::string_view n : names) {
-    if (n == v) return true;
-  }
-  return false;
 }
 
 bool take_prefix(std::string_view token, std::string_view prefix, std::string_view& rest) {
@@ -83,11 +72,6 @@ TasksMdLine read_line(std::string_view line) {
   }
   if (section_re().matches(line)) return SectionLine{std::string(line)};
   return PassthroughLine{std::string(line)};
-}
-
-template <class T>
-OrderedJson or_null(const std::optional<T>& v) {
-  return v ? OrderedJson(*v) : OrderedJson(nullptr);
 }
 
 OrderedJson line_to_json(const TasksMdLine& line) {
@@ -128,19 +112,6 @@ Result<Json, std::string> keyed(const Json& values, const std::vector<const char
   }
   Json out = Json::object();
   for (size_t k = 0; k < keys.size(); ++k) out[keys[k]] = values[k];
-  return out;
-}
-
-Result<std::vector<std::string>, std::string> read_tokens(const Json& object) {
-  const auto it = object.find("extraTokens");
-  if (it == object.end() || it->is_null()) return err(std::string("missing field \"extraTokens\""));
-  if (!it->is_array()) return err(std::string("invalid type for \"extraTokens\": expected an array"));
-  std::vector<std::string> out;
-  for (const Json& v : *it) {
-    auto s = as_text(v, "extraTokens");
-    if (!s) return err(std::move(s).error());
-    out.push_back(std::move(*s));
-  }
   return out;
 }
 
@@ -193,7 +164,7 @@ Result<TasksMdLine, std::string> line_from_json(const Json& raw) {
   take(read_opt_int(j, "deferAt"), t.defer_at);
   take(read_opt_text(j, "id"), t.id);
   take(read_opt_text(j, "rev"), t.rev);
-  take(read_tokens(j), t.extra_tokens);
+  take(read_text_list(j, "extraTokens"), t.extra_tokens);
   if (!problem.empty()) return err(std::move(problem));
   return TasksMdLine(std::move(t));
 }
@@ -225,14 +196,14 @@ TaskLine parse_task_body(std::string_view body, bool checked) {
     std::string_view rest;
     bool used = true;
     if (take_prefix(token, "@status:", rest)) {
-      used = one_of(kStates, rest);
+      used = state_from_wire(rest).has_value();
       if (used) status = std::string(rest);
     } else if (take_prefix(token, "@context:", rest)) {
       task.context = std::string(rest);
     } else if (take_prefix(token, "@project:", rest)) {
       task.project = std::string(rest);
     } else if (take_prefix(token, "@energy:", rest)) {
-      used = one_of(kEnergies, rest);
+      used = energy_from_wire(rest).has_value();
       if (used) task.energy = std::string(rest);
     } else if (take_prefix(token, "@waiting:", rest)) {
       const auto q = quoted_re().find(rest);
