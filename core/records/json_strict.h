@@ -1,0 +1,44 @@
+// Reading JSON text the way every reader of the records core must: a key given twice
+// anywhere in the document is an error, and errors carry the reader's own description.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/result.h"
+
+namespace ostrel::records {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// The whole text must be one JSON value (nothing but white space after it).
+Result<Json, std::string> parse_json_strict(std::string_view text);
+
+// The value, or null when absent.
+template <class T>
+OrderedJson or_null(const std::optional<T>& v) {
+  return v ? OrderedJson(*v) : OrderedJson(nullptr);
+}
+
+// Compact text; invalid UTF-8 inside strings is written as U+FFFD instead of throwing.
+std::string dump_compact(const OrderedJson& value);
+
+// Field readers over an object. Each returns the error text when the value has the wrong
+// shape. "Optional" readers take an absent key and null alike as absent.
+Result<std::string, std::string> read_text(const Json& object, const char* key);
+Result<std::optional<std::string>, std::string> read_opt_text(const Json& object, const char* key);
+Result<int64_t, std::string> read_int(const Json& object, const char* key);
+Result<std::optional<int64_t>, std::string> read_opt_int(const Json& object, const char* key);
+Result<std::vector<std::string>, std::string> read_text_list(const Json& object, const char* key);
+
+// Type checks on a single value, with the key named in the error text.
+Result<std::string, std::string> as_text(const Json& value, const char* key);
+Result<int64_t, std::string> as_int(const Json& value, const char* key);
+
+}  // namespace ostrel::records

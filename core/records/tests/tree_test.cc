@@ -1,0 +1,101 @@
+#include "records/tree.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::records {
+namespace {
+
+TreeNode node(std::string id, std::optional<std::string> parent, int64_t position, std::string title = "") {
+  return TreeNode{std::move(id), std::move(parent), position, std::move(title)};
+}
+
+// Compact picture of a forest: "id(child child) id".
+std::string show(const std::vector<AssembledNode>& forest) {
+  std::string out;
+  for (const AssembledNode& n : forest) {
+    if (!out.empty()) out += ' ';
+    out += n.id;
+    if (!n.children.empty()) out += "(" + show(n.children) + ")";
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += (out.empty() ? "" : "/") + s;
+  return out;
+}
+
+TEST(Tree, Assemble) {
+  struct Case {
+    const char* name;
+    std::vector<TreeNode> nodes;
+    std::string want;
+  } cases[] = {
+      {"empty", {}, ""},
+      {"position then title",
+       {node("a", {}, 2, "B"), node("b", {}, 1, "Z"), node("c", "a", 0, "x"), node("d", "a", 0, "w")},
+       "b a(d c)"},
+      {"full ties keep input order", {node("p", {}, 0, "T"), node("q", {}, 0, "T")}, "p q"},
+      {"upper case title first", {node("p", {}, 0, "b"), node("q", {}, 0, "B")}, "q p"},
+      {"orphan and its subtree dropped", {node("r", {}, 0), node("o", "gone", 0), node("oc", "o", 0)}, "r"},
+      {"loop unreachable", {node("r", {}, 0), node("l1", "l2", 0), node("l2", "l1", 0)}, "r"},
+      {"self parent below root", {node("r", {}, 0), node("r", "r", 1)}, "r(r)"},
+      {"repeated id expands once", {node("r", {}, 0), node("a", "r", 0), node("a", "r", 1), node("c", "a", 0)},
+       "r(a(c) a)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(show(assemble(c.nodes)), c.want) << c.name;
+}
+
+TEST(Tree, AssembleDeepChainWithoutRecursion) {
+  std::vector<TreeNode> nodes{node("n0", {}, 0)};
+  for (int k = 1; k < 100000; ++k) nodes.push_back(node("n" + std::to_string(k), "n" + std::to_string(k - 1), 0));
+  auto forest = assemble(nodes);
+  ASSERT_EQ(forest.size(), 1u);
+  size_t depth = 1;
+  for (const AssembledNode* n = &forest[0]; !n->children.empty(); n = &n->children[0]) ++depth;
+  EXPECT_EQ(depth, nodes.size());
+}
+
+TEST(Tree, Path) {
+  const std::vector<TreeNode> nodes = {node("r", {}, 0, "Root"), node("m", "r", 0, "Mid"), node("l", "m", 0, "Leaf"),
+                                       node("o", "gone", 0, "Orphan"), node("oc", "o", 0, "Child"),
+                                       node("x", "y", 0, "X"), node("y", "x", 0, "Y")};
+  struct Case {
+    std::string id, want;
+  } cases[] = {
+      {"l", "Root/Mid/Leaf"}, {"r", "Root"}, {"nope", ""}, {"o", "Orphan"}, {"oc", "Orphan/Child"},
+      {"x", "Y/X"},  // a parent loop ends where it meets itself
+  };
+  for (const Case& c : cases) EXPECT_EQ(join(path(nodes, c.id)), c.want) << c.id;
+  EXPECT_EQ(join(path({node("a", {}, 0, "first"), node("a", {}, 0, "last")}, "a")), "last");
+}
+
+TEST(Tree, NextPosition) {
+  const std::vector<TreeNode> nodes = {node("r", {}, 4),  node("a", "r", 0), node("b", "r", 5),
+                                       node("c", "r", 3), node("n", "q", -5), node("m", "q", -7),
+                                       node("big", "z", INT64_MAX)};
+  EXPECT_EQ(next_position(nodes, "r"), 6);
+  EXPECT_EQ(next_position(nodes, "a"), 0);
+  EXPECT_EQ(next_position(nodes, std::nullopt), 5);
+  EXPECT_EQ(next_position(nodes, "q"), -4);
+  EXPECT_EQ(next_position(nodes, "z"), INT64_MAX);
+}
+
+TEST(Tree, WouldCycle) {
+  const std::vector<TreeNode> nodes = {node("a", {}, 0), node("b", "a", 0), node("c", "b", 0),
+                                       node("d", {}, 1), node("e", "d", 0),
+                                       node("l1", "l2", 0), node("l2", "l1", 0)};
+  struct Case {
+    std::string moved;
+    std::optional<std::string> parent;
+    bool want;
+  } cases[] = {
+      {"a", {}, false},  {"a", "a", true},    {"a", "c", true},   {"a", "e", false},
+      {"a", "zz", false}, {"c", "a", false},  {"a", "l1", true},  // a loop above the new parent is refused
+  };
+  for (const Case& c : cases) EXPECT_EQ(would_cycle(nodes, c.moved, c.parent), c.want) << c.moved << " under " << c.parent.value_or("none");
+}
+
+}  // namespace
+}  // namespace ostrel::records
