@@ -25,11 +25,16 @@ const Regex& tz_suffix_re() {
 }
 
 std::string canonical_body(std::string_view body) {
-  std::string text;
-  text.reserve(body.size() + 1);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
-    text += body[i];
+  std::string lf_only;
+  std::string_view text = body;
+  if (body.find("\r\n") != std::string_view::npos) {
+    lf_only.reserve(body.size());
+    std::size_t start = 0;
+    for (std::size_t crlf; (crlf = body.find("\r\n", start)) != std::string_view::npos; start = crlf + 1) {
+      lf_only.append(body, start, crlf - start);
+    }
+    lf_only.append(body, start);
+    text = lf_only;
   }
   std::string out;
   out.reserve(text.size() + 1);

@@ -96,24 +96,20 @@ YamlValue of_mapping(YamlMapping m) {
 }  // namespace
 
 const YamlValue* YamlMapping::find(std::string_view key) const {
-  for (const YamlEntry& e : entries) {
-    if (e.key == key) return &e.value;
-  }
-  return nullptr;
+  const auto it = entries.find(key);
+  return it == entries.end() ? nullptr : &it->second;
 }
 
 YamlValue* YamlMapping::find(std::string_view key) {
-  for (YamlEntry& e : entries) {
-    if (e.key == key) return &e.value;
-  }
-  return nullptr;
+  const auto it = entries.find(key);
+  return it == entries.end() ? nullptr : &it->second;
 }
 
 void YamlMapping::set(std::string_view key, YamlValue value) {
   if (YamlValue* present = find(key)) {
     *present = std::move(value);
   } else {
-    entries.push_back(YamlEntry{std::string(key), std::move(value)});
+    entries.emplace(std::string(key), std::move(value));
   }
 }
 

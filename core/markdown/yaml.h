@@ -3,6 +3,8 @@
 // of small mappings. It never fails: unusable lines are skipped, unusable values are null.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,11 +15,10 @@
 namespace ostrel::markdown {
 
 struct YamlValue;
-struct YamlEntry;
 
-// Keys in first-insertion order; setting a present key replaces its value.
+// Setting a key that is present replaces its value.
 struct YamlMapping {
-  std::vector<YamlEntry> entries;
+  std::map<std::string, YamlValue, std::less<>> entries;
 
   const YamlValue* find(std::string_view key) const;
   YamlValue* find(std::string_view key);
@@ -34,17 +35,13 @@ struct YamlValue {
   std::vector<YamlValue> sequence;
   YamlMapping mapping;
 
-  static YamlValue null() { return {}; }
+  static YamlValue null();
   static YamlValue of_number(double v);
   static YamlValue of_string(std::string_view s);
   bool operator==(const YamlValue&) const = default;
 };
 
-struct YamlEntry {
-  std::string key;
-  YamlValue value;
-  bool operator==(const YamlEntry&) const = default;
-};
+inline YamlValue YamlValue::null() { return {}; }
 
 YamlMapping parse_block_mapping(std::string_view text);
 // Absent when the text is not blank yet holds no top-level key.

@@ -84,6 +84,14 @@ TEST(Derive, HashtagSpansCountScalars) {
   for (const auto& [body, spans] : cases) EXPECT_EQ(hashtag_spans(body), spans) << body;
 }
 
+TEST(Derive, LongRunsStayFast) {
+  const std::string ticks(1 << 20, '`');
+  const std::string text = "#a " + std::string(1 << 20, ' ') + "```\n#b\n" + ticks + " #c";
+  EXPECT_EQ(extract_hashtags(text), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(hashtag_spans(text).size(), 2u);
+  EXPECT_EQ(extract_hashtags("```" + std::string(1 << 20, 'x') + " #x"), std::vector<std::string>{"x"});
+}
+
 TEST(Derive, InvalidUtf8IsReplaced) {
   EXPECT_EQ(extract_title("# a\xFF"), "a\xEF\xBF\xBD");
   EXPECT_EQ(journal_heading("**\xC3**"), (JournalHeading{"\xEF\xBF\xBD", ""}));

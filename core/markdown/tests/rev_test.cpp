@@ -64,6 +64,12 @@ TEST(Rev, CanonicalFormGroups) {
   EXPECT_EQ(*canonicalize_content({"i", "2025-03-14T08:12:05Z", "a\r"}), "i\n2025-03-14T08:12:05.000Z\na\r\n");
 }
 
+TEST(Rev, LongRunsStayFast) {
+  const std::string spaces(1 << 20, ' '), lfs(1 << 20, '\n');
+  EXPECT_EQ(rev("i", "2025-03-14T08:12:05Z", "a" + spaces + "b" + spaces + lfs + "c" + spaces + lfs),
+            rev("i", "2025-03-14T08:12:05Z", "a" + spaces + "b" + lfs + "c"));
+}
+
 TEST(Rev, RefusedCreationTimes) {
   using K = RevError::Kind;
   const std::pair<const char*, K> cases[] = {

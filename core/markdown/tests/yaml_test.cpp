@@ -16,8 +16,13 @@ YamlValue Seq(std::vector<YamlValue> items) {
   v.sequence = std::move(items);
   return v;
 }
-YamlMapping Map(std::vector<YamlEntry> entries) { return YamlMapping{std::move(entries)}; }
-YamlValue M(std::vector<YamlEntry> entries) {
+using Entries = std::vector<std::pair<std::string, YamlValue>>;
+YamlMapping Map(Entries entries) {
+  YamlMapping m;
+  for (auto& [key, value] : entries) m.set(key, std::move(value));
+  return m;
+}
+YamlValue M(Entries entries) {
   YamlValue v;
   v.kind = YamlValue::Kind::Mapping;
   v.mapping = Map(std::move(entries));
@@ -88,6 +93,12 @@ TEST(Yaml, OptionalMapping) {
   EXPECT_EQ(parse_block_mapping_opt("no colon here"), std::nullopt);
   EXPECT_EQ(parse_block_mapping_opt("  a: 1"), std::nullopt);
   EXPECT_EQ(parse_block_mapping_opt("a: 1"), Map({{"a", N(1)}}));
+}
+
+TEST(Yaml, ManyKeysStayFast) {
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "k" + std::to_string(i) + ": v\n  - id: x\n";
+  EXPECT_EQ(parse_block_mapping(text).entries.size(), 200000u);
 }
 
 TEST(Yaml, Stringify) {
