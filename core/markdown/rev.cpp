@@ -1,0 +1,108 @@
+#include "markdown/rev.h"
+
+#include <openssl/sha.h>
+
+#include "markdown/local_time.h"
+#include "markdown/regex.h"
+#include "markdown/utf8.h"
+
+namespace ostrel::markdown {
+namespace {
+
+// "(?m)[ \t]+$" and "\n+$", written so that each run is tried once from its start
+// (the same matches, without rescanning long runs from every position).
+const Regex& trailing_ws_re() {
+  static const Regex re("(?m)(?<![ \\t])[ \\t]+$");
+  return re;
+}
+const Regex& trailing_nl_re() {
+  static const Regex re("(?<!\\n)\\n+$");
+  return re;
+}
+const Regex& tz_suffix_re() {
+  static const Regex re("(?:Z|[+-]\\d{2}:\\d{2})$");
+  return re;
+}
+
+std::string canonical_body(std::string_view body) {
+  std::string lf_only;
+  std::string_view text = body;
+  if (body.find("\r\n") != std::string_view::npos) {
+    lf_only.reserve(body.size());
+    std::size_t start = 0;
+    for (std::size_t crlf; (crlf = body.find("\r\n", start)) != std::string_view::npos; start = crlf + 1) {
+      lf_only.append(body, start, crlf - start);
+    }
+    lf_only.append(body, start);
+    text = lf_only;
+  }
+  std::string out;
+  out.reserve(text.size() + 1);
+  std::size_t copied = 0;
+  RegexMatch m;
+  while (copied < text.size() && trailing_ws_re().find(text, copied, m)) {
+    out.append(text, copied, m.begin - copied);
+    copied = m.end;
+  }
+  out.append(text, copied);
+  if (trailing_nl_re().find(out, 0, m)) out.erase(m.begin);
+  out += '\n';
+  return out;
+}
+
+}  // namespace
+
+std::string RevError::message() const {
+  switch (kind) {
+    case Kind::MissingTimezone:
+      return "createdAt must include an explicit timezone (Z or \xC2\xB1HH:MM): " + created_at;
+    case Kind::InvalidInstant:
+      return "createdAt is not a valid ISO-8601 instant: " + created_at;
+  }
+  return {};
+}
+
+Result<std::string, RevError> canonicalize_content(const RevContent& content) {
+  std::string id_storage, at_storage, body_storage;
+  const std::string_view id = utf8::sanitize(content.id, id_storage);
+  const std::string_view created_at = utf8::sanitize(content.created_at, at_storage);
+  const std::string_view body = utf8::sanitize(content.body, body_storage);
+
+  RegexMatch m;
+  if (!tz_suffix_re().find(created_at, 0, m)) {
+    return err(RevError{RevError::Kind::MissingTimezone, std::string(created_at)});
+  }
+  const auto instant = parse_rfc3339(created_at);
+  const auto utc = instant ? format_utc_millis(*instant) : std::nullopt;
+  if (!utc) return err(RevError{RevError::Kind::InvalidInstant, std::string(created_at)});
+
+  std::string out;
+  out.reserve(id.size() + utc->size() + body.size() + 3);
+  out.append(id);
+  out += '\n';
+  out += *utc;
+  out += '\n';
+  out += canonical_body(body);
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * SHA256_DIGEST_LENGTH);
+  for (unsigned char b : digest) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+Result<std::string, RevError> compute_rev(const RevContent& content) {
+  auto canonical = canonicalize_content(content);
+  if (!canonical) return err(std::move(canonical).error());
+  return "sha256:" + sha256_hex(*canonical);
+}
+
+}  // namespace ostrel::markdown
