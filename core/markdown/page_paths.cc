@@ -75,7 +75,8 @@ bool glob_match_scalars(const std::u32string& pattern, const std::u32string& tex
 std::vector<std::string_view> split_slashes(std::string_view path) {
   std::vector<std::string_view> pieces;
   std::size_t pos = 0;
-  for (std::size_t slash; (slash = path.find('/', pos)) != std::string_view::npos; pos = slash + 1) {
+  for (std::size_t slash; (slash = path.find('/', pos)) != std::string_view::npos;
+       pos = slash + 1) {
     pieces.push_back(path.substr(pos, slash - pos));
   }
   pieces.push_back(path.substr(pos));
@@ -103,12 +104,16 @@ std::string sanitize_page_segment(std::optional<std::string_view> title) {
 
 std::string claim(std::unordered_set<std::string>& taken, const PagePathNode& node,
                   std::string_view suffix) {
-  const auto key = [&](const std::string& name) { return page_text::lower_case(name) + std::string(suffix); };
+  const auto key = [&](const std::string& name) {
+    return page_text::lower_case(name) + std::string(suffix);
+  };
   const std::string base = sanitize_page_segment(node.title);
   std::string name = base;
   if (taken.contains(key(name))) {
     name = base + " [" + bracket_id(node.id, 8) + "]";
-    if (taken.contains(key(name))) name = base + " [" + bracket_id(node.id, std::string::npos) + "]";
+    if (taken.contains(key(name))) {
+      name = base + " [" + bracket_id(node.id, std::string::npos) + "]";
+    }
   }
   taken.insert(key(name));
   return name;
@@ -145,7 +150,9 @@ std::vector<PagePathEntry> compute_page_paths(const std::vector<PagePathNode>& n
       if (it == groups.end()) continue;
       group = &it->second;
     } else {
-      for (const std::string& dir : reserved_root_dirs) taken.insert(page_text::lower_case(dir) + "/");
+      for (const std::string& dir : reserved_root_dirs) {
+        taken.insert(page_text::lower_case(dir) + "/");
+      }
     }
 
     std::unordered_map<std::string, std::string> folder;
@@ -190,7 +197,9 @@ std::string page_basename_title(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   // Only ASCII letters lower-case to "m" and "d", so a byte test is enough.
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   if (name.size() >= 3 && name[name.size() - 3] == '.' && lower(name[name.size() - 2]) == 'm' &&
       lower(name.back()) == 'd') {
     name.remove_suffix(3);

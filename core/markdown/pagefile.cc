@@ -76,12 +76,12 @@ std::string unescape_double_quoted(std::string_view inner) {
       continue;
     }
     const char32_t next = chars[i + 1];
-    switch (next) {
-      case U'n': out.push_back('\n'); i += 2; continue;
-      case U'r': out.push_back('\r'); i += 2; continue;
-      case U't': out.push_back('\t'); i += 2; continue;
-      case U'u': break;
-      default: page_text::append_utf8(out, next); i += 2; continue;
+    if (next != U'u') {
+      // "n", "r" and "t" name control characters; any other character stands for itself.
+      const char32_t c = next == U'n' ? U'\n' : next == U'r' ? U'\r' : next == U't' ? U'\t' : next;
+      page_text::append_utf8(out, c);
+      i += 2;
+      continue;
     }
     const std::optional<uint32_t> unit = read_u_escape(chars, i);
     if (!unit) {

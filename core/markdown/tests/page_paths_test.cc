@@ -49,7 +49,8 @@ TEST(PagePaths, SanitizesTitlesIntoOneSegment) {
   }
 }
 
-PagePathNode page(std::string id, std::optional<std::string> parent, std::optional<std::string> title) {
+PagePathNode page(std::string id, std::optional<std::string> parent,
+                  std::optional<std::string> title) {
   return {std::move(id), "page", std::move(parent), std::move(title)};
 }
 
@@ -73,7 +74,10 @@ TEST(PagePaths, LaysOutTrees) {
        {page("1", std::nullopt, "Notes"), page("2", std::nullopt, "notes"),
         page("3", std::nullopt, "\xc3\x84rger"), page("4", std::nullopt, "\xc3\xa4RGER")},
        {},
-       {{"1", "Notes.md"}, {"2", "notes [2].md"}, {"3", "\xc3\x84rger.md"}, {"4", "\xc3\xa4RGER [4].md"}}},
+       {{"1", "Notes.md"},
+        {"2", "notes [2].md"},
+        {"3", "\xc3\x84rger.md"},
+        {"4", "\xc3\xa4RGER [4].md"}}},
       {"whole id when the short one is taken too",
        {page("a", std::nullopt, "Notes"), page("b", std::nullopt, "Notes [x1234567]"),
         page("x123456789", std::nullopt, "Notes")},
@@ -118,7 +122,8 @@ TEST(PagePaths, DeepChainsNeedNoRecursion) {
   constexpr int kDepth = 2000;
   std::vector<PagePathNode> nodes;
   for (int i = 0; i < kDepth; ++i) {
-    nodes.push_back(page(std::to_string(i), i ? std::optional(std::to_string(i - 1)) : std::nullopt, "a"));
+    const auto parent = i ? std::optional(std::to_string(i - 1)) : std::nullopt;
+    nodes.push_back(page(std::to_string(i), parent, "a"));
   }
   const auto paths = compute_page_paths(nodes, {});
   ASSERT_EQ(paths.size(), static_cast<size_t>(kDepth));
@@ -131,7 +136,8 @@ TEST(PagePaths, ExpandsDirtyPagesWithDescendants) {
     std::vector<PageParentEdge> edges;
     Strings expanded;
   };
-  const std::vector<PageParentEdge> tree = {{"b", "a"}, {"c", "b"}, {"d", "a"}, {"a", std::nullopt}};
+  const std::vector<PageParentEdge> tree = {
+      {"b", "a"}, {"c", "b"}, {"d", "a"}, {"a", std::nullopt}};
   const Case cases[] = {
       {{"a"}, tree, {"a", "b", "d", "c"}},
       {{"b", "a"}, tree, {"b", "a", "c", "d"}},
@@ -202,7 +208,9 @@ TEST(PagePaths, ParsesHiddenPatterns) {
       {"  #x\n x # y\n\xe2\x80\x83z", {"x # y", "z"}},
       {"", {}},
   };
-  for (const auto& [body, patterns] : cases) EXPECT_EQ(parse_hidden_patterns(body), patterns) << body;
+  for (const auto& [body, patterns] : cases) {
+    EXPECT_EQ(parse_hidden_patterns(body), patterns) << body;
+  }
 }
 
 TEST(PagePaths, MatchesGlobs) {
@@ -238,8 +246,9 @@ TEST(PagePaths, HugeTitlesAreHandledInLinearTime) {
   std::string runs;
   for (int i = 0; i < 200000; ++i) runs += ". \t/";
   EXPECT_EQ(sanitize_page_segment(runs + "x").size(), 600001u);
-  EXPECT_EQ(sanitize_page_segment(std::string(1 << 20, '.') + "x"), std::string(1 << 20, '.') + "x");
-  EXPECT_EQ(sanitize_page_segment(std::string(1 << 20, '.')), "Untitled");
+  const std::string dots(1 << 20, '.');
+  EXPECT_EQ(sanitize_page_segment(dots + "x"), dots + "x");
+  EXPECT_EQ(sanitize_page_segment(dots), "Untitled");
   EXPECT_TRUE(glob_match("*x", std::string(1 << 20, 'a') + "x"));
 }
 

@@ -93,7 +93,8 @@ TEST(PageFile, RoundTripsIdsTitlesAndBodies) {
     ASSERT_TRUE(page) << v;
     EXPECT_EQ(*page, (ParsedPage{"id", v, "body"})) << v;
 
-    const auto by_id = parse_page_file(serialize_page_file(v, std::nullopt, "\n\nline1\n\nline2\n\n"));
+    const auto by_id =
+        parse_page_file(serialize_page_file(v, std::nullopt, "\n\nline1\n\nline2\n\n"));
     ASSERT_TRUE(by_id) << v;
     EXPECT_EQ(*by_id, (ParsedPage{v, std::nullopt, "\n\nline1\n\nline2"})) << v;
   }
