@@ -1,0 +1,39 @@
+// NativeStore: the Store over one SQLite connection.
+#pragma once
+
+#include <string>
+
+#include "store/store.h"
+
+struct sqlite3;
+
+namespace ostrel::store {
+
+// Owns one connection, opened read-write with URI file names, no per-connection
+// mutex and extended result codes, a 5000 ms busy timeout, write-ahead logging,
+// foreign keys and incremental auto-vacuum. Use it from one thread at a time.
+class NativeStore final : public Store {
+ public:
+  // Opens or creates the database at `path` (a "file:" URI works too).
+  static StoreResult<NativeStore> open(const std::string& path);
+  // A private in-memory database.
+  static StoreResult<NativeStore> open_in_memory();
+
+  NativeStore(NativeStore&& other) noexcept;
+  NativeStore& operator=(NativeStore&& other) noexcept;
+  NativeStore(const NativeStore&) = delete;
+  NativeStore& operator=(const NativeStore&) = delete;
+  ~NativeStore() override;
+
+ protected:
+  StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) override;
+  StoreStatus do_run(std::string_view sql, const Params& params) override;
+  StoreStatus do_exec(std::string_view sql) override;
+
+ private:
+  explicit NativeStore(sqlite3* db) : db_(db) {}
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace ostrel::store
