@@ -54,23 +54,49 @@ class Statement {
 
   sqlite3_stmt* get() const { return stmt_; }
   sqlite3_stmt** out() { return &stmt_; }
+  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Prepares the one statement of `sql`; `stmt` stays null for text without any.
-StoreStatus prepare_single(sqlite3* db, std::string_view sql, Statement& stmt) {
-  if (sql.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));
-  const char* text = sql.empty() ? "" : sql.data();
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v3(db, text, static_cast<int>(sql.size()), 0, stmt.out(), &tail) != SQLITE_OK)
-    return err(sqlite_error(db));
-  const auto used = static_cast<std::size_t>(tail - text);
-  if (!only_space_and_comments(sql.substr(used)))
-    return err(StoreError::backend("Multiple statements provided"));
-  return {};
-}
+// The one statement of an all, get or run call, taken from the cache or newly
+// prepared, and handed back reset and unbound when the call ends. It stays
+// null for text that holds no statement.
+class Lease {
+ public:
+  Lease(StatementCache& cache, std::string_view sql) : cache_(cache), sql_(sql) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    cache_.give_back(sql_, stmt_);
+  }
+
+  StoreStatus prepare(sqlite3* db) {
+    stmt_ = cache_.take(sql_);
+    if (stmt_ != nullptr) return {};
+    if (sql_.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));
+    const char* text = sql_.empty() ? "" : sql_.data();
+    const char* tail = nullptr;
+    Statement fresh;
+    if (sqlite3_prepare_v3(db, text, static_cast<int>(sql_.size()), SQLITE_PREPARE_PERSISTENT, fresh.out(),
+                           &tail) != SQLITE_OK)
+      return err(sqlite_error(db));
+    if (!only_space_and_comments(sql_.substr(static_cast<std::size_t>(tail - text))))
+      return err(StoreError::backend("Multiple statements provided"));
+    stmt_ = fresh.release();
+    return {};
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  StatementCache& cache_;
+  std::string_view sql_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
 
 StoreStatus bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   const int needed = sqlite3_bind_parameter_count(stmt);
@@ -90,14 +116,15 @@ StoreStatus bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
       case SqlKind::Text: {
         const std::string& text = *value.as_text();
         if (auto fault = find_utf8_fault(text)) return err(StoreError::backend(describe(*fault)));
-        rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // The values outlive the call and the statement is unbound after it.
+        rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
       }
       case SqlKind::Blob: {
         const Blob& blob = *value.as_blob();
         // A null pointer would bind NULL; an empty blob must stay a blob.
         rc = blob.empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
-                          : sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
+                          : sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), SQLITE_STATIC);
         break;
       }
     }
@@ -147,51 +174,63 @@ StoreResult<NativeStore> NativeStore::open(const std::string& path) {
 
 StoreResult<NativeStore> NativeStore::open_in_memory() { return open(":memory:"); }
 
-NativeStore::NativeStore(NativeStore&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+NativeStore::NativeStore(NativeStore&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
 
 NativeStore& NativeStore::operator=(NativeStore&& other) noexcept {
   if (this != &other) {
+    cache_.clear();
     sqlite3_close(db_);
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-NativeStore::~NativeStore() { sqlite3_close(db_); }
+NativeStore::~NativeStore() {
+  cache_.clear();  // the connection closes only once no statement is left
+  sqlite3_close(db_);
+}
 
 StoreResult<std::vector<Row>> NativeStore::do_all(std::string_view sql, const Params& params) {
-  Statement stmt;
-  if (StoreStatus ok = prepare_single(db_, sql, stmt); !ok) return err(std::move(ok).error());
+  Lease stmt(cache_, sql);
+  if (StoreStatus ok = stmt.prepare(db_); !ok) return err(std::move(ok).error());
   if (StoreStatus ok = bind_all(db_, stmt.get(), params); !ok) return err(std::move(ok).error());
   std::vector<Row> rows;
   if (stmt.get() == nullptr) return rows;
-  const int count = sqlite3_column_count(stmt.get());
-  std::vector<std::string> names;
-  names.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const char* name = sqlite3_column_name(stmt.get(), i);
-    if (name == nullptr) return err(StoreError::backend(sqlite3_errstr(SQLITE_NOMEM)));
-    names.emplace_back(name);
-  }
+  // Names are read after the first step: a cached statement is recompiled
+  // there when the schema changed, and its columns may have changed with it.
+  Row::Names names;
+  std::size_t count = 0;
   for (;;) {
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) return err(sqlite_error(db_));
-    Row row;
-    row.columns.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      auto value = read_column(stmt.get(), i);
-      if (!value) return err(std::move(value).error());
-      row.columns.emplace_back(names[static_cast<std::size_t>(i)], std::move(*value));
+    if (names == nullptr) {
+      auto list = std::make_shared<std::vector<std::string>>();
+      count = static_cast<std::size_t>(sqlite3_column_count(stmt.get()));
+      for (std::size_t i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(stmt.get(), static_cast<int>(i));
+        if (name == nullptr) return err(StoreError::backend(sqlite3_errstr(SQLITE_NOMEM)));
+        list->emplace_back(name);
+      }
+      names = std::move(list);
     }
-    rows.push_back(std::move(row));
+    std::vector<SqlValue> values;
+    values.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto value = read_column(stmt.get(), static_cast<int>(i));
+      if (!value) return err(std::move(value).error());
+      values.push_back(std::move(*value));
+    }
+    rows.emplace_back(names, std::move(values));
   }
   return rows;
 }
 
 StoreStatus NativeStore::do_run(std::string_view sql, const Params& params) {
-  Statement stmt;
-  if (StoreStatus ok = prepare_single(db_, sql, stmt); !ok) return ok;
+  Lease stmt(cache_, sql);
+  if (StoreStatus ok = stmt.prepare(db_); !ok) return ok;
   if (StoreStatus ok = bind_all(db_, stmt.get(), params); !ok) return ok;
   if (stmt.get() == nullptr) return {};
   const int step = sqlite3_step(stmt.get());

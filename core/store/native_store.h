@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "store/statement_cache.h"
 #include "store/store.h"
 
 struct sqlite3;
@@ -12,6 +13,8 @@ namespace ostrel::store {
 // Owns one connection, opened read-write with URI file names, no per-connection
 // mutex and extended result codes, a 5000 ms busy timeout, write-ahead logging,
 // foreign keys and incremental auto-vacuum. Use it from one thread at a time.
+// Statements of all, get and run are kept prepared between calls (reset and
+// unbound), so repeated statements are parsed once.
 class NativeStore final : public Store {
  public:
   // Opens or creates the database at `path` (a "file:" URI works too).
@@ -31,9 +34,12 @@ class NativeStore final : public Store {
   StoreStatus do_exec(std::string_view sql) override;
 
  private:
+  static constexpr std::size_t kCachedStatements = 64;
+
   explicit NativeStore(sqlite3* db) : db_(db) {}
 
   sqlite3* db_ = nullptr;
+  StatementCache cache_{kCachedStatements};
 };
 
 }  // namespace ostrel::store

@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,17 +54,37 @@ class SqlValue {
 using Params = std::vector<SqlValue>;
 
 // One result row: (column name, value) pairs in result-column order, names
-// exactly as SQLite reports them; names may repeat.
-struct Row {
-  std::vector<std::pair<std::string, SqlValue>> columns;
+// exactly as SQLite reports them; names may repeat. The rows of one result
+// share a single immutable list of names.
+class Row {
+ public:
+  using Names = std::shared_ptr<const std::vector<std::string>>;
+
+  Row() = default;
+  Row(Names names, std::vector<SqlValue> values) : names_(std::move(names)), values_(std::move(values)) {}
+
+  std::size_t size() const { return values_.size(); }
+  const std::string& name(std::size_t i) const { return (*names_)[i]; }
+  const SqlValue& value(std::size_t i) const { return values_[i]; }
+  const std::vector<SqlValue>& values() const { return values_; }
 
   // The value of the first column named exactly `name` (case-sensitive), or nullptr.
   const SqlValue* column(std::string_view name) const {
-    for (const auto& [n, v] : columns)
-      if (n == name) return &v;
+    for (std::size_t i = 0; i < values_.size(); ++i)
+      if ((*names_)[i] == name) return &values_[i];
     return nullptr;
   }
-  bool operator==(const Row&) const = default;
+
+  bool operator==(const Row& other) const {
+    if (values_ != other.values_) return false;
+    for (std::size_t i = 0; i < values_.size(); ++i)
+      if (name(i) != other.name(i)) return false;
+    return true;
+  }
+
+ private:
+  Names names_;
+  std::vector<SqlValue> values_;
 };
 
 }  // namespace ostrel::store

@@ -111,8 +111,8 @@ TEST(RunMigrations, AppliesMissingVersionsInOrderAndRecordsTheTarget) {
   EXPECT_EQ(rows_of(store, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
             (std::vector<std::string>{"meta", "b", "c"}));
   auto stored = must(store.get("SELECT value, typeof(value) FROM meta WHERE key = 'schema_version'"));
-  EXPECT_EQ(*stored->columns[0].second.as_text(), "3");
-  EXPECT_EQ(*stored->columns[1].second.as_text(), "text");
+  EXPECT_EQ(*stored->value(0).as_text(), "3");
+  EXPECT_EQ(*stored->value(1).as_text(), "text");
 
   // A longer list later adds only the new version.
   must(run_migrations(store, {kMeta, create(2, "b"), create(3, "c"), create(4, "d")}, "meta"));

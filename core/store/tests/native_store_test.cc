@@ -37,11 +37,40 @@ TEST(NativeStore, ValuesRoundTripWithTheirKind) {
   }
 }
 
+TEST(NativeStore, RepeatedStatementsFollowSchemaChanges) {
+  NativeStore store = memory_store();
+  must(store.exec("CREATE TABLE t(a)"));
+  must(store.run("INSERT INTO t VALUES (?)", {1}));
+  EXPECT_EQ(must(store.get("SELECT * FROM t"))->size(), 1u);
+  must(store.exec("ALTER TABLE t ADD COLUMN b DEFAULT 'x'"));
+  auto row = must(store.get("SELECT * FROM t"));
+  ASSERT_EQ(row->size(), 2u);
+  EXPECT_EQ(row->name(1), "b");
+  EXPECT_EQ(*row->column("b")->as_text(), "x");
+
+  must(store.exec("DROP TABLE t"));
+  EXPECT_EQ(failure(store.all("SELECT * FROM t")), "Storage backend error: no such table: t");
+  EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (?)", {2})), "Storage backend error: no such table: t");
+  must(store.exec("CREATE TABLE t(c PRIMARY KEY)"));
+  must(store.run("INSERT INTO t VALUES (?)", {2}));
+  EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (?)", {2})), "Storage backend error: UNIQUE constraint failed: t.c");
+  must(store.run("INSERT INTO t VALUES (?)", {3}));  // usable again after a failed step
+  EXPECT_EQ(rows_of(store, "SELECT * FROM t ORDER BY c"), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST(NativeStore, ManyDistinctStatementsStayCorrect) {
+  NativeStore store = memory_store();
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 200; ++i)
+      EXPECT_EQ(rows_of(store, "SELECT ? + " + std::to_string(i), {round}),
+                std::vector<std::string>{std::to_string(round + i)});
+}
+
 TEST(NativeStore, KindFollowsTheStoredValueRowByRow) {
   NativeStore store = memory_store();
   must(store.exec("CREATE TABLE t(n INTEGER); INSERT INTO t VALUES (1), ('abc'), (2.5), (NULL)"));
   std::vector<SqlKind> kinds;
-  for (const Row& row : must(store.all("SELECT n FROM t ORDER BY rowid"))) kinds.push_back(row.columns[0].second.kind());
+  for (const Row& row : must(store.all("SELECT n FROM t ORDER BY rowid"))) kinds.push_back(row.value(0).kind());
   EXPECT_EQ(kinds, (std::vector{SqlKind::Int, SqlKind::Text, SqlKind::Real, SqlKind::Null}));
 }
 
@@ -49,8 +78,8 @@ TEST(NativeStore, RowsKeepColumnOrderAndDuplicateNames) {
   NativeStore store = memory_store();
   auto row = must(store.get("SELECT 1 AS a, 2 AS a, 3 AS B"));
   ASSERT_TRUE(row.has_value());
-  ASSERT_EQ(row->columns.size(), 3u);
-  EXPECT_EQ(row->columns[1].first, "a");
+  ASSERT_EQ(row->size(), 3u);
+  EXPECT_EQ(row->name(1), "a");
   EXPECT_EQ(*row->column("a")->as_int(), 1);  // the first of that name
   EXPECT_EQ(row->column("b"), nullptr);       // names are case-sensitive
   EXPECT_EQ(*row->column("B")->as_int(), 3);

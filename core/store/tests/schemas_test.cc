@@ -42,8 +42,7 @@ std::vector<std::string> fingerprint(Store& store) {
   const auto objects = must(store.all(
       "SELECT type, name, tbl_name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
   for (const Row& object : objects) {
-    const std::string type = plain(object.columns[0].second), name = plain(object.columns[1].second),
-                      table = plain(object.columns[2].second);
+    const std::string type = plain(object.value(0)), name = plain(object.value(1)), table = plain(object.value(2));
     if (type == "trigger") {
       out.push_back("trigger " + name + " ON " + table);
     } else if (type == "index") {
@@ -66,12 +65,12 @@ std::vector<std::string> fingerprint(Store& store) {
       std::string line = kind + " " + name + "(";
       const auto cols = must(store.all("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {name}));
       for (std::size_t i = 0; i < cols.size(); ++i) {
-        const auto& c = cols[i].columns;
-        line += (i ? ", " : "") + plain(c[0].second);
-        if (!plain(c[1].second).empty()) line += " " + plain(c[1].second);
-        if (plain(c[2].second) == "1") line += " NOT NULL";
-        if (!c[3].second.is_null()) line += " DEFAULT " + plain(c[3].second);
-        if (plain(c[4].second) != "0") line += " PK" + plain(c[4].second);
+        const Row& c = cols[i];
+        line += (i ? ", " : "") + plain(c.value(0));
+        if (!plain(c.value(1)).empty()) line += " " + plain(c.value(1));
+        if (plain(c.value(2)) == "1") line += " NOT NULL";
+        if (!c.value(3).is_null()) line += " DEFAULT " + plain(c.value(3));
+        if (plain(c.value(4)) != "0") line += " PK" + plain(c.value(4));
       }
       out.push_back(line + ")");
       for (const std::string& fk : rows_of(store, "SELECT \"from\", \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?)", {name}))

@@ -84,8 +84,7 @@ inline std::vector<std::string> rows_of(Store& store, const std::string& sql, co
   std::vector<std::string> out;
   for (const Row& row : must(store.all(sql, params))) {
     std::string line;
-    for (std::size_t i = 0; i < row.columns.size(); ++i)
-      line += (i == 0 ? "" : "|") + plain(row.columns[i].second);
+    for (std::size_t i = 0; i < row.size(); ++i) line += (i == 0 ? "" : "|") + plain(row.value(i));
     out.push_back(line);
   }
   return out;
