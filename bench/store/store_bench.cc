@@ -60,11 +60,11 @@ NativeStore open_store(const char* name) {
 
 sqlite3* open_raw(const char* name) {
   sqlite3* db = nullptr;
-  check(sqlite3_open_v2(files().path(name).c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
-        "open raw");
-  check(sqlite3_exec(db,
-                     "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;",
+  check(
+      sqlite3_open_v2(files().path(name).c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
+      "open raw");
+  check(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;",
                      nullptr, nullptr, nullptr) == SQLITE_OK,
         "raw pragmas");
   return db;

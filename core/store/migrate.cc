@@ -42,12 +42,11 @@ StoreResult<std::vector<Migration>> validate_migration_list(const std::vector<Mi
   std::uint32_t expected = 1;
   for (const Migration& m : sorted) {
     if (m.version == 0)
-      return err(StoreError::invalid_migration_list(
-          "Migration version must be a positive integer; got 0"));
+      return err(StoreError::invalid_migration_list("Migration version must be a positive integer; got 0"));
     if (m.version != expected)
-      return err(StoreError::invalid_migration_list(
-          "Migration list has a gap or duplicate at version " + std::to_string(expected) +
-          " (got " + std::to_string(m.version) + ")"));
+      return err(StoreError::invalid_migration_list("Migration list has a gap or duplicate at version " +
+                                                    std::to_string(expected) + " (got " +
+                                                    std::to_string(m.version) + ")"));
     ++expected;
   }
   return sorted;
@@ -55,8 +54,8 @@ StoreResult<std::vector<Migration>> validate_migration_list(const std::vector<Mi
 
 StoreResult<std::uint32_t> current_schema_version(Store& store, std::string_view meta_table) {
   if (StoreStatus ok = validate_identifier(meta_table); !ok) return err(std::move(ok).error());
-  auto table = store.get("SELECT name FROM sqlite_master WHERE type='table' AND name=?",
-                         {SqlValue(meta_table)});
+  auto table =
+      store.get("SELECT name FROM sqlite_master WHERE type='table' AND name=?", {SqlValue(meta_table)});
   if (!table) return err(std::move(table).error());
   if (!table->has_value()) return std::uint32_t{0};
 
@@ -78,12 +77,11 @@ StoreResult<std::uint32_t> current_schema_version(Store& store, std::string_view
     if (v >= 0 && v <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(v);
     return err(StoreError::corrupt_schema("schema_version value out of range: " + std::to_string(v)));
   }
-  return err(StoreError::corrupt_schema("schema_version value is not a valid integer: " +
-                                        render_value(value)));
+  return err(
+      StoreError::corrupt_schema("schema_version value is not a valid integer: " + render_value(value)));
 }
 
-StoreStatus run_migrations(Store& store, const std::vector<Migration>& list,
-                           std::string_view meta_table) {
+StoreStatus run_migrations(Store& store, const std::vector<Migration>& list, std::string_view meta_table) {
   if (StoreStatus ok = validate_identifier(meta_table); !ok) return ok;
   auto sorted = validate_migration_list(list);
   if (!sorted) return err(std::move(sorted).error());

@@ -30,7 +30,6 @@ StoreResult<std::uint32_t> current_schema_version(Store& store, std::string_view
 
 // Applies every missing version and writes the new version, all in one
 // savepoint; refuses a file whose version is newer than the list's last one.
-StoreStatus run_migrations(Store& store, const std::vector<Migration>& list,
-                           std::string_view meta_table);
+StoreStatus run_migrations(Store& store, const std::vector<Migration>& list, std::string_view meta_table);
 
 }  // namespace ostrel::store

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -102,8 +103,8 @@ StoreStatus bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   const int needed = sqlite3_bind_parameter_count(stmt);
   if (params.size() != static_cast<std::size_t>(needed)) {
     const std::size_t got = std::min(params.size(), static_cast<std::size_t>(needed) + 1);
-    return err(StoreError::backend("Wrong number of parameters passed to query. Got " +
-                                   std::to_string(got) + ", needed " + std::to_string(needed)));
+    return err(StoreError::backend("Wrong number of parameters passed to query. Got " + std::to_string(got) +
+                                   ", needed " + std::to_string(needed)));
   }
   for (int i = 0; i < needed; ++i) {
     const SqlValue& value = params[static_cast<std::size_t>(i)];
@@ -246,8 +247,7 @@ StoreStatus NativeStore::do_exec(std::string_view sql) {
     if (sql.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));
     Statement stmt;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, stmt.out(), &tail) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, stmt.out(), &tail) != SQLITE_OK)
       return err(sqlite_error(db_));
     const auto used = static_cast<std::size_t>(tail - sql.data());
     if (stmt.get() == nullptr && used == 0) break;  // nothing but space, comments or a NUL left

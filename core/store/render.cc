@@ -15,20 +15,20 @@ namespace ostrel::store {
 namespace {
 
 // Non-ASCII characters shown as \u{...}: controls, format characters, private
-// use, unassigned, separators, and combining marks that would fuse with the quote.
+// use, unassigned, separators, and combining marks that would fuse with what precedes them.
 bool needs_escape(std::string_view character) {
   static pcre2_code* const pattern = [] {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(
-                             R"(\A[\p{Cc}\p{Cf}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}\p{Grapheme_Extend}])"),
-                         PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+    return pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(R"(\A[\p{Cc}\p{Cf}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}\p{M}])"),
+        PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
   }();
   if (pattern == nullptr) return true;
   pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
   if (match == nullptr) return true;
-  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(character.data()),
-                             character.size(), 0, PCRE2_NO_UTF_CHECK, match, nullptr);
+  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(character.data()), character.size(), 0,
+                             PCRE2_NO_UTF_CHECK, match, nullptr);
   pcre2_match_data_free(match);
   return rc > 0;
 }
@@ -69,8 +69,7 @@ std::string format_real(double x) {
   std::string exponent = s.substr(e + 1);
   bool negative = exponent[0] == '-';
   std::size_t first = exponent.find_first_not_of("+-0");
-  return mantissa + "e" + (negative ? "-" : "") +
-         (first == std::string::npos ? "0" : exponent.substr(first));
+  return mantissa + "e" + (negative ? "-" : "") + (first == std::string::npos ? "0" : exponent.substr(first));
 }
 
 }  // namespace
@@ -89,8 +88,10 @@ std::string quoted_form(std::string_view text) {
         case '\n': out += "\\n"; break;
         case '\0': out += "\\0"; break;
         default:
-          if (byte < 0x20 || byte == 0x7F) append_hex_escape(out, byte);
-          else out += static_cast<char>(byte);
+          if (byte < 0x20 || byte == 0x7F)
+            append_hex_escape(out, byte);
+          else
+            out += static_cast<char>(byte);
       }
       ++i;
       continue;
@@ -104,8 +105,10 @@ std::string quoted_form(std::string_view text) {
       continue;
     }
     const std::string_view character = text.substr(i, n);
-    if (needs_escape(character)) append_hex_escape(out, decode(character));
-    else out += character;
+    if (needs_escape(character))
+      append_hex_escape(out, decode(character));
+    else
+      out += character;
     i += n;
   }
   out += '"';

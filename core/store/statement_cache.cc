@@ -27,8 +27,10 @@ sqlite3_stmt* StatementCache::take(std::string_view sql) {
 void StatementCache::give_back(std::string_view sql, sqlite3_stmt* stmt) {
   auto it = index_.find(sql);
   if (it != index_.end()) {
-    if (it->second->stmt == stmt) it->second->in_use = false;
-    else sqlite3_finalize(stmt);  // a second copy, made while the first was in use
+    if (it->second->stmt == stmt)
+      it->second->in_use = false;
+    else
+      sqlite3_finalize(stmt);  // a second copy, made while the first was in use
     return;
   }
   if (entries_.size() >= capacity_) {

@@ -39,7 +39,7 @@ class StatementCache {
   using Entries = std::list<Entry>;
 
   std::size_t capacity_;
-  Entries entries_;  // most recently used first
+  Entries entries_;                                                // most recently used first
   std::unordered_map<std::string_view, Entries::iterator> index_;  // keys view into entries_
 };
 

@@ -56,8 +56,7 @@ std::invoke_result_t<Work&, Store&> Store::transaction(Work&& work) {
   if (StoreStatus begun = exec("SAVEPOINT " + name); !begun) return R(err(std::move(begun).error()));
   R result = work(*this);
   if (result.ok()) {
-    if (StoreStatus released = exec("RELEASE " + name); !released)
-      return R(err(std::move(released).error()));
+    if (StoreStatus released = exec("RELEASE " + name); !released) return R(err(std::move(released).error()));
     return result;
   }
   (void)exec("ROLLBACK TO " + name);

@@ -69,8 +69,7 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
 }
 
 std::string describe(const Utf8Fault& fault) {
-  if (fault.length == 0)
-    return "incomplete utf-8 byte sequence from index " + std::to_string(fault.index);
+  if (fault.length == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(fault.index);
   return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " +
          std::to_string(fault.index);
 }

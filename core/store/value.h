@@ -18,6 +18,11 @@ using Blob = std::vector<std::uint8_t>;
 // The five kinds, in this order; the order is the kind's index.
 enum class SqlKind { Null = 0, Int = 1, Real = 2, Text = 3, Blob = 4 };
 
+// Integer types whose every value fits a signed 64-bit integer; bool is not one.
+template <class I>
+concept SqlInteger = std::integral<I> && !std::same_as<I, bool> &&
+                     (std::signed_integral<I> || sizeof(I) < sizeof(std::int64_t));
+
 // One parameter or column value. Text is always valid UTF-8: the store
 // refuses to bind or return anything else.
 class SqlValue {
@@ -26,9 +31,7 @@ class SqlValue {
 
   SqlValue() = default;
   SqlValue(std::nullptr_t) {}
-  template <class I>
-    requires std::integral<I> && (!std::same_as<I, bool>) &&
-             (std::signed_integral<I> || sizeof(I) < sizeof(std::int64_t))
+  template <SqlInteger I>
   SqlValue(I v) : v_(static_cast<std::int64_t>(v)) {}
   SqlValue(double v) : v_(v) {}
   SqlValue(std::string v) : v_(std::move(v)) {}

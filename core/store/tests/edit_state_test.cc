@@ -1,6 +1,7 @@
+#include "store/edit_state.h"
+
 #include <gtest/gtest.h>
 
-#include "store/edit_state.h"
 #include "store/schemas.h"
 #include "test_support.h"
 
@@ -63,8 +64,10 @@ TEST_F(EditState, RecentsWithWrongKindsAreReported) {
        "Database schema is corrupt: edit_recents.handle: expected BLOB, got Some(Text(\"not a blob\"))"},
       {"('x', 'T', 'soon', 'not a blob')",
        "Database schema is corrupt: edit_recents.last_opened_ms: expected INTEGER, got Some(Text(\"soon\"))"},
-      {"(x'01', 'T', 1, x'01')", "Database schema is corrupt: edit_recents.id: expected TEXT, got Some(Blob([1]))"},
-      {"('x', x'02', 1, x'01')", "Database schema is corrupt: edit_recents.title: expected TEXT, got Some(Blob([2]))"},
+      {"(x'01', 'T', 1, x'01')",
+       "Database schema is corrupt: edit_recents.id: expected TEXT, got Some(Blob([1]))"},
+      {"('x', x'02', 1, x'01')",
+       "Database schema is corrupt: edit_recents.title: expected TEXT, got Some(Blob([2]))"},
   };
   for (const Case& c : cases) {
     must(store.exec("DELETE FROM edit_recents"));

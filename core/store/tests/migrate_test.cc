@@ -1,6 +1,7 @@
+#include "store/migrate.h"
+
 #include <gtest/gtest.h>
 
-#include "store/migrate.h"
 #include "test_support.h"
 
 namespace ostrel::store {
@@ -21,9 +22,9 @@ TEST(ValidateIdentifier, AcceptsOnlyPlainAsciiNames) {
     std::string name;
     bool ok;
   } cases[] = {
-      {"nuvra_meta", true}, {"_x9", true},      {"A", true},        {"9meta", false},
-      {"my-meta", false},   {"", false},        {"m\xc3\xa9ta", false}, {"meta table", false},
-      {"meta;DROP", false},
+      {"nuvra_meta", true},   {"_x9", true},         {"A", true},
+      {"9meta", false},       {"my-meta", false},    {"", false},
+      {"m\xc3\xa9ta", false}, {"meta table", false}, {"meta;DROP", false},
   };
   for (const Case& c : cases) {
     StoreStatus r = validate_identifier(c.name);
@@ -80,10 +81,12 @@ TEST(CurrentSchemaVersion, ReadsTheStoredVersion) {
        "Database schema is corrupt: schema_version value is not a valid integer: \"4294967296\""},
       {"", 6, "6"},
       {"", -1, "Database schema is corrupt: schema_version value out of range: -1"},
-      {"", std::int64_t{4294967296}, "Database schema is corrupt: schema_version value out of range: 4294967296"},
+      {"", std::int64_t{4294967296},
+       "Database schema is corrupt: schema_version value out of range: 4294967296"},
       {"", 6.0, "Database schema is corrupt: schema_version value is not a valid integer: Some(Real(6.0))"},
       {"", nullptr, "Database schema is corrupt: schema_version value is not a valid integer: Some(Null)"},
-      {"", Blob{54}, "Database schema is corrupt: schema_version value is not a valid integer: Some(Blob([54]))"},
+      {"", Blob{54},
+       "Database schema is corrupt: schema_version value is not a valid integer: Some(Blob([54]))"},
   };
   for (const Case& c : cases) {
     NativeStore store = memory_store();
@@ -102,7 +105,8 @@ TEST(CurrentSchemaVersion, MissingTableRowOrColumn) {
   must(store.exec("CREATE TABLE nuvra_meta(key TEXT PRIMARY KEY, value TEXT)"));
   EXPECT_EQ(failure(current_schema_version(store, "nuvra_meta")),
             "Database schema is corrupt: nuvra_meta table exists without schema_version row");
-  EXPECT_EQ(failure(current_schema_version(store, "bad name")), "Invalid meta-table identifier: \"bad name\"");
+  EXPECT_EQ(failure(current_schema_version(store, "bad name")),
+            "Invalid meta-table identifier: \"bad name\"");
 }
 
 TEST(RunMigrations, AppliesMissingVersionsInOrderAndRecordsTheTarget) {
@@ -128,10 +132,15 @@ TEST(RunMigrations, ErrorsInTheirOrderOfPrecedence) {
   } cases[] = {
       {"bad name before bad list", {create(2, "b")}, "1meta", "Invalid meta-table identifier: \"1meta\""},
       {"bad name with an empty list", {}, "", "Invalid meta-table identifier: \"\""},
-      {"bad list even when current", {kMeta, create(3, "c")}, "meta",
+      {"bad list even when current",
+       {kMeta, create(3, "c")},
+       "meta",
        "Invalid migration list: Migration list has a gap or duplicate at version 2 (got 3)"},
       {"newer file", {kMeta}, "meta", "File schema v2 is newer than this app (v1)."},
-      {"list without its meta table", {create(1, "a")}, "other", "Storage backend error: no such table: other"},
+      {"list without its meta table",
+       {create(1, "a")},
+       "other",
+       "Storage backend error: no such table: other"},
   };
   for (const Case& c : cases) {
     NativeStore store = memory_store();
@@ -153,9 +162,11 @@ TEST(RunMigrations, EmptyListTouchesNothing) {
 TEST(RunMigrations, FailureRollsBackEveryVersionOfTheRun) {
   NativeStore store = memory_store();
   must(run_migrations(store, {kMeta}, "meta"));
-  const std::vector<Migration> list = {kMeta, create(2, "b"), {3, {"CREATE TABLE c(x)", "CREATE TABLE b(x)"}}};
+  const std::vector<Migration> list = {
+      kMeta, create(2, "b"), {3, {"CREATE TABLE c(x)", "CREATE TABLE b(x)"}}};
   EXPECT_EQ(failure(run_migrations(store, list, "meta")), "Storage backend error: table b already exists");
-  EXPECT_EQ(rows_of(store, "SELECT name FROM sqlite_master WHERE type='table'"), std::vector<std::string>{"meta"});
+  EXPECT_EQ(rows_of(store, "SELECT name FROM sqlite_master WHERE type='table'"),
+            std::vector<std::string>{"meta"});
   EXPECT_EQ(must(current_schema_version(store, "meta")), 1u);
 }
 

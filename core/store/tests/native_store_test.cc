@@ -1,10 +1,11 @@
+#include "store/native_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <limits>
 
-#include "store/native_store.h"
 #include "test_support.h"
 
 namespace ostrel::store {
@@ -53,7 +54,8 @@ TEST(NativeStore, RepeatedStatementsFollowSchemaChanges) {
   EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (?)", {2})), "Storage backend error: no such table: t");
   must(store.exec("CREATE TABLE t(c PRIMARY KEY)"));
   must(store.run("INSERT INTO t VALUES (?)", {2}));
-  EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (?)", {2})), "Storage backend error: UNIQUE constraint failed: t.c");
+  EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (?)", {2})),
+            "Storage backend error: UNIQUE constraint failed: t.c");
   must(store.run("INSERT INTO t VALUES (?)", {3}));  // usable again after a failed step
   EXPECT_EQ(rows_of(store, "SELECT * FROM t ORDER BY c"), (std::vector<std::string>{"2", "3"}));
 }
@@ -70,7 +72,8 @@ TEST(NativeStore, KindFollowsTheStoredValueRowByRow) {
   NativeStore store = memory_store();
   must(store.exec("CREATE TABLE t(n INTEGER); INSERT INTO t VALUES (1), ('abc'), (2.5), (NULL)"));
   std::vector<SqlKind> kinds;
-  for (const Row& row : must(store.all("SELECT n FROM t ORDER BY rowid"))) kinds.push_back(row.value(0).kind());
+  for (const Row& row : must(store.all("SELECT n FROM t ORDER BY rowid")))
+    kinds.push_back(row.value(0).kind());
   EXPECT_EQ(kinds, (std::vector{SqlKind::Int, SqlKind::Text, SqlKind::Real, SqlKind::Null}));
 }
 
@@ -135,20 +138,23 @@ TEST(NativeStore, ErrorsCarryTheirExactMessages) {
   } cases[] = {
       {"all with two statements", [](Store& s) { return failure(s.all("SELECT 1; SELECT 2")); }, multiple},
       {"get with two statements", [](Store& s) { return failure(s.get("SELECT 1;;")); }, multiple},
-      {"run with two statements",
-       [](Store& s) { return failure(s.run("DELETE FROM t; DELETE FROM t")); }, multiple},
+      {"run with two statements", [](Store& s) { return failure(s.run("DELETE FROM t; DELETE FROM t")); },
+       multiple},
       {"run yielding a row", [](Store& s) { return failure(s.run("SELECT 1")); },
        "Storage backend error: Execute returned results - did you mean to call query?"},
       {"too few parameters", [](Store& s) { return failure(s.all("SELECT ?, ?", {1})); },
        "Storage backend error: Wrong number of parameters passed to query. Got 1, needed 2"},
       {"too many parameters counted to one more than needed",
-       [](Store& s) { return failure(s.all("SELECT ?", {1, 2, 3, 4})); },
+       [](Store& s) {
+         return failure(s.all("SELECT ?", {1, 2, 3, 4}));
+       },
        "Storage backend error: Wrong number of parameters passed to query. Got 2, needed 1"},
       {"parameters for none", [](Store& s) { return failure(s.run("DELETE FROM t", {1})); },
        "Storage backend error: Wrong number of parameters passed to query. Got 1, needed 0"},
       {"stray byte", [](Store& s) { return failure(s.all("SELECT CAST(x'61ff62' AS TEXT)")); },
        "Storage backend error: invalid utf-8 sequence of 1 bytes from index 1"},
-      {"bad third byte", [](Store& s) { return failure(s.get("SELECT 'ok', CAST(x'41e282' AS TEXT) || 'z'")); },
+      {"bad third byte",
+       [](Store& s) { return failure(s.get("SELECT 'ok', CAST(x'41e282' AS TEXT) || 'z'")); },
        "Storage backend error: invalid utf-8 sequence of 2 bytes from index 1"},
       {"bad fourth byte", [](Store& s) { return failure(s.all("SELECT CAST(x'f09f9341' AS TEXT)")); },
        "Storage backend error: invalid utf-8 sequence of 3 bytes from index 0"},
@@ -183,12 +189,13 @@ TEST(NativeStore, OpenAppliesFlagsAndPragmas) {
     const char* pragma;
     std::string expected;
   } cases[] = {
-      {&file, "PRAGMA journal_mode", "wal"},       {&file, "PRAGMA foreign_keys", "1"},
-      {&file, "PRAGMA auto_vacuum", "2"},          {&file, "PRAGMA busy_timeout", "5000"},
-      {&uri, "PRAGMA journal_mode", "wal"},        {&memory, "PRAGMA journal_mode", "memory"},
-      {&memory, "PRAGMA foreign_keys", "1"},       {&memory, "PRAGMA busy_timeout", "5000"},
+      {&file, "PRAGMA journal_mode", "wal"}, {&file, "PRAGMA foreign_keys", "1"},
+      {&file, "PRAGMA auto_vacuum", "2"},    {&file, "PRAGMA busy_timeout", "5000"},
+      {&uri, "PRAGMA journal_mode", "wal"},  {&memory, "PRAGMA journal_mode", "memory"},
+      {&memory, "PRAGMA foreign_keys", "1"}, {&memory, "PRAGMA busy_timeout", "5000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(rows_of(*c.store, c.pragma), std::vector<std::string>{c.expected}) << c.pragma;
+  for (const Case& c : cases)
+    EXPECT_EQ(rows_of(*c.store, c.pragma), std::vector<std::string>{c.expected}) << c.pragma;
 }
 
 TEST(NativeStore, InMemoryDatabasesAreIndependent) {
@@ -223,7 +230,8 @@ TEST(NativeStore, FileThatIsNotADatabaseIsRefusedAndLeftAlone) {
       {"text", not_a_db, "Storage backend error: file is not a database"},
       {"garbage page", std::string(4096, '\x5a'), "Storage backend error: file is not a database"},
       {"cut inside the magic", image.substr(0, 10), "Storage backend error: file is not a database"},
-      {"cut inside the header", image.substr(0, 60), "Storage backend error: database disk image is malformed"},
+      {"cut inside the header", image.substr(0, 60),
+       "Storage backend error: database disk image is malformed"},
       {"first page only", image.substr(0, 4096), "Storage backend error: database disk image is malformed"},
       {"cut mid-page", image.substr(0, image.size() / 2 + 100),
        "Storage backend error: database disk image is malformed"},

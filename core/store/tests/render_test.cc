@@ -1,9 +1,9 @@
+#include "store/render.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "store/render.h"
 
 namespace ostrel::store {
 namespace {
@@ -19,11 +19,11 @@ TEST(Quoted, EscapesWhatWouldBeAmbiguousOrInvisible) {
       {"a\tb\rc\nd", R"("a\tb\rc\nd")"},
       {std::string("nul\0x", 5), R"("nul\0x")"},
       {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
-      {"caf\xc3\xa9 \xf0\x9f\x93\x93", "\"caf\xc3\xa9 \xf0\x9f\x93\x93\""},  // printable stays
-      {"e\xcc\x81", R"("e\u{301}")"},                                        // combining acute
+      {"caf\xc3\xa9 \xf0\x9f\x93\x93", "\"caf\xc3\xa9 \xf0\x9f\x93\x93\""},     // printable stays
+      {"e\xcc\x81", R"("e\u{301}")"},                                           // combining acute
       {"\xc2\xa0|\xe2\x80\x8b|\xe2\x80\xa8", R"("\u{a0}|\u{200b}|\u{2028}")"},  // separators, format
-      {"\xee\x80\x80", R"("\u{e000}")"},                                      // private use
-      {"6\xff", R"("6\xff")"},                                                // not UTF-8
+      {"\xee\x80\x80", R"("\u{e000}")"},                                        // private use
+      {"6\xff", R"("6\xff")"},                                                  // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(quoted_form(c.text), c.expected) << c.expected;
 }

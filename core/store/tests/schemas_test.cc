@@ -1,8 +1,9 @@
+#include "store/schemas.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "store/schemas.h"
 #include "test_support.h"
 
 namespace ostrel::store {
@@ -42,12 +43,14 @@ std::vector<std::string> fingerprint(Store& store) {
   const auto objects = must(store.all(
       "SELECT type, name, tbl_name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
   for (const Row& object : objects) {
-    const std::string type = plain(object.value(0)), name = plain(object.value(1)), table = plain(object.value(2));
+    const std::string type = plain(object.value(0)), name = plain(object.value(1)),
+                      table = plain(object.value(2));
     if (type == "trigger") {
       out.push_back("trigger " + name + " ON " + table);
     } else if (type == "index") {
       std::string line = "index " + name + " ON " + table + "(";
-      const auto cols = rows_of(store, "SELECT name, desc FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", {name});
+      const auto cols =
+          rows_of(store, "SELECT name, desc FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", {name});
       for (std::size_t i = 0; i < cols.size(); ++i) {
         const auto bar = cols[i].find('|');
         line += (i ? ", " : "") + cols[i].substr(0, bar) + (cols[i].substr(bar + 1) == "1" ? " DESC" : "");
@@ -57,13 +60,15 @@ std::vector<std::string> fingerprint(Store& store) {
         line += " PARTIAL";
       out.push_back(line);
     } else if (type == "table") {
-      const std::string kind = single(store, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?", {name});
+      const std::string kind =
+          single(store, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?", {name});
       if (kind == "shadow") {
         out.push_back("shadow " + name);
         continue;
       }
       std::string line = kind + " " + name + "(";
-      const auto cols = must(store.all("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {name}));
+      const auto cols =
+          must(store.all("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {name}));
       for (std::size_t i = 0; i < cols.size(); ++i) {
         const Row& c = cols[i];
         line += (i ? ", " : "") + plain(c.value(0));
@@ -73,7 +78,9 @@ std::vector<std::string> fingerprint(Store& store) {
         if (plain(c.value(4)) != "0") line += " PK" + plain(c.value(4));
       }
       out.push_back(line + ")");
-      for (const std::string& fk : rows_of(store, "SELECT \"from\", \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?)", {name}))
+      for (const std::string& fk :
+           rows_of(store, "SELECT \"from\", \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?)",
+                   {name}))
         out.push_back("fk " + name + " " + fk);
     }
   }
@@ -84,9 +91,10 @@ std::vector<std::string> fingerprint(Store& store) {
 // Every row of every ordinary and full-text table, in rowid order.
 std::vector<std::string> dump(Store& store) {
   std::vector<std::string> out;
-  for (const std::string& table : rows_of(store,
-           "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'virtual') "
-           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")) {
+  for (const std::string& table :
+       rows_of(store,
+               "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'virtual') "
+               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")) {
     for (const std::string& row : rows_of(store, "SELECT * FROM " + table + " ORDER BY rowid"))
       out.push_back(table + ": " + row);
   }
@@ -100,7 +108,8 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 const std::vector<std::string> kWorkspaceObjects = sorted({
     // journal schema
-    "table documents(id TEXT PK1, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, deleted_at INTEGER, "
+    "table documents(id TEXT PK1, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, deleted_at "
+    "INTEGER, "
     "title TEXT, body TEXT NOT NULL, device_id TEXT NOT NULL, lamport INTEGER NOT NULL, rev TEXT, base TEXT, "
     "kind TEXT NOT NULL DEFAULT 'log', parent_id TEXT, position TEXT, journal_id TEXT)",
     "index documents_created_idx ON documents(created_at DESC)",
@@ -114,26 +123,34 @@ const std::vector<std::string> kWorkspaceObjects = sorted({
     "fk document_tags document_id|documents|id|CASCADE",
     "index document_tags_tag_idx ON document_tags(tag)",
     "virtual documents_fts(title, hashtags, body)",
-    "shadow documents_fts_config", "shadow documents_fts_content", "shadow documents_fts_data",
-    "shadow documents_fts_docsize", "shadow documents_fts_idx",
+    "shadow documents_fts_config",
+    "shadow documents_fts_content",
+    "shadow documents_fts_data",
+    "shadow documents_fts_docsize",
+    "shadow documents_fts_idx",
     "table revisions(rev TEXT PK1, document_id TEXT NOT NULL, parent_rev TEXT, body TEXT NOT NULL, "
-    "created_at INTEGER NOT NULL, recorded_at INTEGER NOT NULL, device_id TEXT NOT NULL, lamport INTEGER NOT NULL, "
+    "created_at INTEGER NOT NULL, recorded_at INTEGER NOT NULL, device_id TEXT NOT NULL, lamport INTEGER NOT "
+    "NULL, "
     "origin TEXT NOT NULL)",
     "fk revisions document_id|documents|id|CASCADE",
     "index revisions_document_idx ON revisions(document_id, recorded_at DESC)",
-    "table conflicts(document_id TEXT PK1, base_rev TEXT, theirs_rev TEXT NOT NULL, detected_at INTEGER NOT NULL, "
+    "table conflicts(document_id TEXT PK1, base_rev TEXT, theirs_rev TEXT NOT NULL, detected_at INTEGER NOT "
+    "NULL, "
     "resolved_at INTEGER)",
     "fk conflicts document_id|documents|id|CASCADE",
     "fk conflicts theirs_rev|revisions|rev|CASCADE",
     "index conflicts_open_idx ON conflicts(detected_at) PARTIAL",
-    "table journals(id TEXT PK1, name TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, "
+    "table journals(id TEXT PK1, name TEXT NOT NULL, created_at INTEGER NOT NULL, updated_at INTEGER NOT "
+    "NULL, "
     "deleted_at INTEGER, device_id TEXT NOT NULL, lamport INTEGER NOT NULL)",
     "table nuvra_meta(key TEXT PK1, value TEXT NOT NULL)",
     // task schema
-    "table items(id TEXT PK1, body TEXT NOT NULL, title TEXT, state TEXT NOT NULL, project_id TEXT, context_id TEXT, "
+    "table items(id TEXT PK1, body TEXT NOT NULL, title TEXT, state TEXT NOT NULL, project_id TEXT, "
+    "context_id TEXT, "
     "due_at INTEGER, defer_at INTEGER, energy TEXT, time_estimate INTEGER, waiting_on TEXT, "
     "created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, completed_at INTEGER, deleted_at INTEGER, "
-    "device_id TEXT NOT NULL DEFAULT '', lamport INTEGER NOT NULL DEFAULT 0, sort_key TEXT, decided_on INTEGER, "
+    "device_id TEXT NOT NULL DEFAULT '', lamport INTEGER NOT NULL DEFAULT 0, sort_key TEXT, decided_on "
+    "INTEGER, "
     "starred_on INTEGER)",
     "index items_state_idx ON items(state, deleted_at)",
     "index items_created_idx ON items(created_at)",
@@ -150,7 +167,8 @@ const std::vector<std::string> kWorkspaceObjects = sorted({
     "table item_people(item_id TEXT NOT NULL PK1, person TEXT NOT NULL PK2)",
     "fk item_people item_id|items|id|CASCADE",
     "index item_people_person_idx ON item_people(person)",
-    "table projects(id TEXT PK1, title TEXT NOT NULL, outcome TEXT, status TEXT NOT NULL, created_at INTEGER NOT NULL, "
+    "table projects(id TEXT PK1, title TEXT NOT NULL, outcome TEXT, status TEXT NOT NULL, created_at INTEGER "
+    "NOT NULL, "
     "updated_at INTEGER NOT NULL, deleted_at INTEGER, device_id TEXT NOT NULL DEFAULT '', "
     "lamport INTEGER NOT NULL DEFAULT 0, color TEXT)",
     "index projects_lamport_idx ON projects(device_id, lamport)",
@@ -159,7 +177,10 @@ const std::vector<std::string> kWorkspaceObjects = sorted({
     "device_id TEXT NOT NULL DEFAULT '', lamport INTEGER NOT NULL DEFAULT 0, color TEXT)",
     "index contexts_lamport_idx ON contexts(device_id, lamport)",
     "virtual item_fts(title, body)",
-    "shadow item_fts_config", "shadow item_fts_content", "shadow item_fts_data", "shadow item_fts_docsize",
+    "shadow item_fts_config",
+    "shadow item_fts_content",
+    "shadow item_fts_data",
+    "shadow item_fts_docsize",
     "shadow item_fts_idx",
     "table brackwheel_meta(key TEXT PK1, value TEXT NOT NULL)",
     // documents schema
@@ -197,8 +218,10 @@ TEST(WorkspaceSchema, NewFileCarriesExactlyTheSchemaObjectsAndVersions) {
   EXPECT_EQ(fingerprint(store), kWorkspaceObjects);
   EXPECT_EQ(rows_of(store, "SELECT key, value, typeof(value) FROM nuvra_meta ORDER BY key"),
             (std::vector<std::string>{"freeze_window_ms|86400000|text", "schema_version|6|text"}));
-  EXPECT_EQ(rows_of(store, "SELECT key, value FROM brackwheel_meta"), std::vector<std::string>{"schema_version|8"});
-  EXPECT_EQ(rows_of(store, "SELECT key, value FROM documents_meta"), std::vector<std::string>{"schema_version|1"});
+  EXPECT_EQ(rows_of(store, "SELECT key, value FROM brackwheel_meta"),
+            std::vector<std::string>{"schema_version|8"});
+  EXPECT_EQ(rows_of(store, "SELECT key, value FROM documents_meta"),
+            std::vector<std::string>{"schema_version|1"});
   EXPECT_EQ(single(store, "PRAGMA auto_vacuum"), "2");
 }
 
@@ -228,9 +251,11 @@ TEST(WorkspaceSchema, NewerFileIsRefusedAndLeftAsItWas) {
     {
       NativeStore store = must(NativeStore::open(path));
       migrate_workspace(store);
-      must(store.run("INSERT INTO documents(id, created_at, updated_at, body, device_id, lamport) "
-                     "VALUES ('d', 1, 1, 'body', 'dev', 1)"));
-      must(store.run("INSERT INTO items(id, body, state, created_at, updated_at) VALUES ('i', 'b', 'inbox', 1, 1)"));
+      must(
+          store.run("INSERT INTO documents(id, created_at, updated_at, body, device_id, lamport) "
+                    "VALUES ('d', 1, 1, 'body', 'dev', 1)"));
+      must(store.run(
+          "INSERT INTO items(id, body, state, created_at, updated_at) VALUES ('i', 'b', 'inbox', 1, 1)"));
       must(store.run("UPDATE " + bundle.meta_table + " SET value = ? WHERE key = 'schema_version'",
                      {std::to_string(bundle.schema_version + 1)}));
     }
@@ -240,41 +265,48 @@ TEST(WorkspaceSchema, NewerFileIsRefusedAndLeftAsItWas) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), StoreError::schema_newer_than_app(bundle.schema_version + 1, bundle.schema_version));
     EXPECT_EQ(r.error().message(), "File schema v" + std::to_string(bundle.schema_version + 1) +
-                                       " is newer than this app (v" + std::to_string(bundle.schema_version) + ").");
+                                       " is newer than this app (v" + std::to_string(bundle.schema_version) +
+                                       ").");
     EXPECT_EQ(snapshot(store), before) << bundle.meta_table;
   }
 }
 
 // What the journal triggers and keys do on a file at the newest version.
 void check_journal_behaviour(Store& s) {
-  must(s.run("INSERT INTO documents(id, created_at, updated_at, title, body, device_id, lamport) "
-             "VALUES ('d1', 1, 1, NULL, 'Un caf\xc3\xa9 noir', 'dev', 1)"));
+  must(
+      s.run("INSERT INTO documents(id, created_at, updated_at, title, body, device_id, lamport) "
+            "VALUES ('d1', 1, 1, NULL, 'Un caf\xc3\xa9 noir', 'dev', 1)"));
   const std::string rowid = single(s, "SELECT rowid FROM documents WHERE id = 'd1'");
-  EXPECT_EQ(single(s, "SELECT title, hashtags, body FROM documents_fts WHERE rowid = " + rowid), "||Un caf\xc3\xa9 noir");
+  EXPECT_EQ(single(s, "SELECT title, hashtags, body FROM documents_fts WHERE rowid = " + rowid),
+            "||Un caf\xc3\xa9 noir");
   EXPECT_EQ(single(s, "SELECT rowid FROM documents_fts WHERE documents_fts MATCH 'cafe'"), rowid);
   must(s.run("UPDATE documents_fts SET hashtags = 'stale' WHERE rowid = " + rowid));
   must(s.run("UPDATE documents SET rev = 'r1' WHERE id = 'd1'"));  // any column replaces the full-text row
   EXPECT_EQ(single(s, "SELECT hashtags FROM documents_fts WHERE rowid = " + rowid), "");
 
-  must(s.exec("INSERT INTO document_tags VALUES ('d1', 'tag');"
-              "INSERT INTO revisions VALUES ('r1', 'd1', NULL, 'b', 1, 1, 'dev', 1, 'app');"
-              "INSERT INTO conflicts VALUES ('d1', NULL, 'r1', 5, NULL);"));
+  must(
+      s.exec("INSERT INTO document_tags VALUES ('d1', 'tag');"
+             "INSERT INTO revisions VALUES ('r1', 'd1', NULL, 'b', 1, 1, 'dev', 1, 'app');"
+             "INSERT INTO conflicts VALUES ('d1', NULL, 'r1', 5, NULL);"));
   EXPECT_EQ(testing::failure(s.run("INSERT INTO conflicts VALUES ('d1', NULL, 'r1', 6, NULL)")),
             "Storage backend error: UNIQUE constraint failed: conflicts.document_id");
   EXPECT_EQ(testing::failure(s.run("INSERT INTO document_tags VALUES ('nope', 'tag')")),
             "Storage backend error: FOREIGN KEY constraint failed");
   must(s.run("DELETE FROM documents WHERE id = 'd1'"));
-  EXPECT_EQ(single(s, "SELECT (SELECT count(*) FROM document_tags WHERE document_id = 'd1') + "
-                      "(SELECT count(*) FROM revisions WHERE document_id = 'd1') + "
-                      "(SELECT count(*) FROM conflicts WHERE document_id = 'd1') + "
-                      "(SELECT count(*) FROM documents_fts WHERE rowid = " + rowid + ")"),
+  EXPECT_EQ(single(s,
+                   "SELECT (SELECT count(*) FROM document_tags WHERE document_id = 'd1') + "
+                   "(SELECT count(*) FROM revisions WHERE document_id = 'd1') + "
+                   "(SELECT count(*) FROM conflicts WHERE document_id = 'd1') + "
+                   "(SELECT count(*) FROM documents_fts WHERE rowid = " +
+                       rowid + ")"),
             "0");
 }
 
 // What the task triggers and keys do on a file at the newest version.
 void check_task_behaviour(Store& s) {
-  must(s.run("INSERT INTO items(id, body, title, state, created_at, updated_at, deleted_at) "
-             "VALUES ('i1', 'body', 'T', 'inbox', 1, 1, 9)"));  // soft-deleted rows are indexed too
+  must(
+      s.run("INSERT INTO items(id, body, title, state, created_at, updated_at, deleted_at) "
+            "VALUES ('i1', 'body', 'T', 'inbox', 1, 1, 9)"));  // soft-deleted rows are indexed too
   const std::string rowid = single(s, "SELECT rowid FROM items WHERE id = 'i1'");
   EXPECT_EQ(single(s, "SELECT title, body FROM item_fts WHERE rowid = " + rowid), "T|body");
   must(s.run("UPDATE item_fts SET title = 'marker' WHERE rowid = " + rowid));
@@ -287,8 +319,9 @@ void check_task_behaviour(Store& s) {
   EXPECT_EQ(testing::failure(s.run("INSERT INTO item_people VALUES ('nope', 'ann')")),
             "Storage backend error: FOREIGN KEY constraint failed");
   must(s.run("DELETE FROM items WHERE id = 'i1'"));
-  EXPECT_EQ(single(s, "SELECT (SELECT count(*) FROM item_tags) + (SELECT count(*) FROM item_people) + "
-                      "(SELECT count(*) FROM item_fts)"),
+  EXPECT_EQ(single(s,
+                   "SELECT (SELECT count(*) FROM item_tags) + (SELECT count(*) FROM item_people) + "
+                   "(SELECT count(*) FROM item_fts)"),
             "0");
 }
 
@@ -326,24 +359,27 @@ std::vector<Upgrade> all_upgrades() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemas, StepByStep, ::testing::ValuesIn(all_upgrades()),
-                         [](const auto& info) {
-                           return schema_bundle(info.param.app).meta_table + "_from_v" + std::to_string(info.param.from);
-                         });
+INSTANTIATE_TEST_SUITE_P(Schemas, StepByStep, ::testing::ValuesIn(all_upgrades()), [](const auto& info) {
+  return schema_bundle(info.param.app).meta_table + "_from_v" + std::to_string(info.param.from);
+});
 
 TEST(JournalSchema, VersionOneRowsSurviveTheUpgrade) {
   NativeStore s = testing::memory_store();
   migrate_to(s, AppSchema::nuvra, 1);
-  must(s.exec("INSERT INTO entries(id, created_at, updated_at, title, body, device_id, lamport) "
-              "VALUES ('e1', 10, 20, 'Morning', 'Walked to the harbour #walk', 'dev', 3);"
-              "INSERT INTO entry_hashtags VALUES ('e1', 'walk');"));
+  must(
+      s.exec("INSERT INTO entries(id, created_at, updated_at, title, body, device_id, lamport) "
+             "VALUES ('e1', 10, 20, 'Morning', 'Walked to the harbour #walk', 'dev', 3);"
+             "INSERT INTO entry_hashtags VALUES ('e1', 'walk');"));
   migrate(s, AppSchema::nuvra);
-  EXPECT_EQ(rows_of(s, "SELECT id, created_at, updated_at, title, body, device_id, lamport, kind, "
-                       "parent_id, position, rev, base, journal_id FROM documents"),
-            std::vector<std::string>{"e1|10|20|Morning|Walked to the harbour #walk|dev|3|log|NULL|NULL|NULL|NULL|NULL"});
+  EXPECT_EQ(rows_of(s,
+                    "SELECT id, created_at, updated_at, title, body, device_id, lamport, kind, "
+                    "parent_id, position, rev, base, journal_id FROM documents"),
+            std::vector<std::string>{
+                "e1|10|20|Morning|Walked to the harbour #walk|dev|3|log|NULL|NULL|NULL|NULL|NULL"});
   EXPECT_EQ(rows_of(s, "SELECT document_id, tag FROM document_tags"), std::vector<std::string>{"e1|walk"});
-  EXPECT_EQ(rows_of(s, "SELECT d.id FROM documents_fts f JOIN documents d ON d.rowid = f.rowid "
-                       "WHERE documents_fts MATCH 'harbour'"),
+  EXPECT_EQ(rows_of(s,
+                    "SELECT d.id FROM documents_fts f JOIN documents d ON d.rowid = f.rowid "
+                    "WHERE documents_fts MATCH 'harbour'"),
             std::vector<std::string>{"e1"});
   check_journal_behaviour(s);
 }
@@ -351,9 +387,10 @@ TEST(JournalSchema, VersionOneRowsSurviveTheUpgrade) {
 TEST(TaskSchema, VersionOneItemsSurviveTheUpgrade) {
   NativeStore s = testing::memory_store();
   migrate_to(s, AppSchema::brackwheel, 1);
-  must(s.exec("INSERT INTO items(id, body, title, state, created_at, updated_at, deleted_at) VALUES "
-              "('live', 'milk', NULL, 'inbox', 1, 1, NULL), ('gone', 'eggs', 'Eggs', 'done', 2, 2, 5);"
-              "INSERT INTO contexts VALUES ('c', 'Home', 1, NULL);"));
+  must(
+      s.exec("INSERT INTO items(id, body, title, state, created_at, updated_at, deleted_at) VALUES "
+             "('live', 'milk', NULL, 'inbox', 1, 1, NULL), ('gone', 'eggs', 'Eggs', 'done', 2, 2, 5);"
+             "INSERT INTO contexts VALUES ('c', 'Home', 1, NULL);"));
   migrate(s, AppSchema::brackwheel);
   EXPECT_EQ(rows_of(s, "SELECT f.title, f.body FROM item_fts f"), std::vector<std::string>{"|milk"});
   EXPECT_EQ(rows_of(s, "SELECT id, device_id, lamport FROM items ORDER BY id"),

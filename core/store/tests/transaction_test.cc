@@ -25,7 +25,9 @@ class TracingStore : public Store {
   std::vector<std::string> log;
 
  protected:
-  StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& p) override { return inner.all(sql, p); }
+  StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& p) override {
+    return inner.all(sql, p);
+  }
   StoreStatus do_run(std::string_view sql, const Params& p) override { return inner.run(sql, p); }
   StoreStatus do_exec(std::string_view sql) override {
     log.emplace_back(sql);
@@ -135,9 +137,9 @@ TEST(Transaction, StatementsAndNamesOfNestedSavepoints) {
   ASSERT_EQ(store.log.size(), 5u);
   const std::uint64_t n = savepoint_number(store.log[0]);
   const std::string outer = "ostrel_sp_" + std::to_string(n), inner = "ostrel_sp_" + std::to_string(n + 1);
-  EXPECT_EQ(store.log, (std::vector<std::string>{"SAVEPOINT " + outer, "SAVEPOINT " + inner,
-                                                 "ROLLBACK TO " + inner, "RELEASE " + inner,
-                                                 "RELEASE " + outer}));
+  EXPECT_EQ(store.log,
+            (std::vector<std::string>{"SAVEPOINT " + outer, "SAVEPOINT " + inner, "ROLLBACK TO " + inner,
+                                      "RELEASE " + inner, "RELEASE " + outer}));
 }
 
 TEST(Transaction, NamesNeverRepeatAcrossThreads) {
@@ -149,7 +151,9 @@ TEST(Transaction, NamesNeverRepeatAcrossThreads) {
     threads.emplace_back([&] {
       TracingStore store;
       for (int i = 0; i < kTransactions; ++i)
-        EXPECT_TRUE(store.transaction([](Store& s) { return s.transaction([](Store&) { return StoreStatus(); }); }).ok());
+        EXPECT_TRUE(
+            store.transaction([](Store& s) { return s.transaction([](Store&) { return StoreStatus(); }); })
+                .ok());
       std::lock_guard lock(mutex);
       for (const std::string& statement : store.log)
         if (statement.starts_with("SAVEPOINT ")) names.push_back(statement);
