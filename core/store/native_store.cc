@@ -1,0 +1,262 @@
+#include "store/native_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+#include "store/utf8.h"
+
+namespace ostrel::store {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                           SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+constexpr int kBusyTimeoutMs = 5000;
+// auto_vacuum comes first: switching a new file to WAL writes its first page,
+// after which SQLite no longer lets the auto-vacuum mode change.
+constexpr const char* kPragmas =
+    "PRAGMA auto_vacuum=INCREMENTAL;"
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA foreign_keys=ON;"
+    "PRAGMA incremental_vacuum(64);";
+
+StoreError sqlite_error(sqlite3* db) { return StoreError::backend(sqlite3_errmsg(db)); }
+
+// True when `rest` holds only white space and comments.
+bool only_space_and_comments(std::string_view rest) {
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    const char c = rest[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      ++i;
+    } else if (rest.compare(i, 2, "--") == 0) {
+      const auto eol = rest.find('\n', i);
+      i = eol == std::string_view::npos ? rest.size() : eol + 1;
+    } else if (rest.compare(i, 2, "/*") == 0) {
+      const auto end = rest.find("*/", i + 2);
+      i = end == std::string_view::npos ? rest.size() : end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3_stmt** out() { return &stmt_; }
+  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The one statement of an all, get or run call, taken from the cache or newly
+// prepared, and handed back reset and unbound when the call ends. It stays
+// null for text that holds no statement.
+class Lease {
+ public:
+  Lease(StatementCache& cache, std::string_view sql) : cache_(cache), sql_(sql) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    cache_.give_back(sql_, stmt_);
+  }
+
+  StoreStatus prepare(sqlite3* db) {
+    stmt_ = cache_.take(sql_);
+    if (stmt_ != nullptr) return {};
+    if (sql_.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));
+    const char* text = sql_.empty() ? "" : sql_.data();
+    const char* tail = nullptr;
+    Statement fresh;
+    if (sqlite3_prepare_v3(db, text, static_cast<int>(sql_.size()), SQLITE_PREPARE_PERSISTENT, fresh.out(),
+                           &tail) != SQLITE_OK)
+      return err(sqlite_error(db));
+    if (!only_space_and_comments(sql_.substr(static_cast<std::size_t>(tail - text))))
+      return err(StoreError::backend("Multiple statements provided"));
+    stmt_ = fresh.release();
+    return {};
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  StatementCache& cache_;
+  std::string_view sql_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+StoreStatus bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+  const int needed = sqlite3_bind_parameter_count(stmt);
+  if (params.size() != static_cast<std::size_t>(needed)) {
+    const std::size_t got = std::min(params.size(), static_cast<std::size_t>(needed) + 1);
+    return err(StoreError::backend("Wrong number of parameters passed to query. Got " + std::to_string(got) +
+                                   ", needed " + std::to_string(needed)));
+  }
+  for (int i = 0; i < needed; ++i) {
+    const SqlValue& value = params[static_cast<std::size_t>(i)];
+    const int index = i + 1;
+    int rc = SQLITE_OK;
+    switch (value.kind()) {
+      case SqlKind::Null: rc = sqlite3_bind_null(stmt, index); break;
+      case SqlKind::Int: rc = sqlite3_bind_int64(stmt, index, *value.as_int()); break;
+      case SqlKind::Real: rc = sqlite3_bind_double(stmt, index, *value.as_real()); break;
+      case SqlKind::Text: {
+        const std::string& text = *value.as_text();
+        if (auto fault = find_utf8_fault(text)) return err(StoreError::backend(describe(*fault)));
+        // The values outlive the call and the statement is unbound after it.
+        rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        break;
+      }
+      case SqlKind::Blob: {
+        const Blob& blob = *value.as_blob();
+        // A null pointer would bind NULL; an empty blob must stay a blob.
+        rc = blob.empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                          : sqlite3_bind_blob64(stmt, index, blob.data(), blob.size(), SQLITE_STATIC);
+        break;
+      }
+    }
+    if (rc != SQLITE_OK) return err(sqlite_error(db));
+  }
+  return {};
+}
+
+StoreResult<SqlValue> read_column(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return SqlValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      if (auto fault = find_utf8_fault(text)) return err(StoreError::backend(describe(*fault)));
+      return SqlValue(text);
+    }
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+      const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+      return SqlValue(p ? Blob(p, p + n) : Blob());
+    }
+    default: return SqlValue();
+  }
+}
+
+}  // namespace
+
+StoreResult<NativeStore> NativeStore::open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return err(StoreError::backend(message + ": " + path));
+  }
+  if (sqlite3_busy_timeout(db, kBusyTimeoutMs) != SQLITE_OK) {
+    StoreError e = sqlite_error(db);
+    sqlite3_close(db);
+    return err(std::move(e));
+  }
+  NativeStore store(db);
+  if (StoreStatus applied = store.exec(kPragmas); !applied) return err(std::move(applied).error());
+  return store;
+}
+
+StoreResult<NativeStore> NativeStore::open_in_memory() { return open(":memory:"); }
+
+NativeStore::NativeStore(NativeStore&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+
+NativeStore& NativeStore::operator=(NativeStore&& other) noexcept {
+  if (this != &other) {
+    cache_.clear();
+    sqlite3_close(db_);
+    db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
+  }
+  return *this;
+}
+
+NativeStore::~NativeStore() {
+  cache_.clear();  // the connection closes only once no statement is left
+  sqlite3_close(db_);
+}
+
+StoreResult<std::vector<Row>> NativeStore::do_all(std::string_view sql, const Params& params) {
+  Lease stmt(cache_, sql);
+  if (StoreStatus ok = stmt.prepare(db_); !ok) return err(std::move(ok).error());
+  if (StoreStatus ok = bind_all(db_, stmt.get(), params); !ok) return err(std::move(ok).error());
+  std::vector<Row> rows;
+  if (stmt.get() == nullptr) return rows;
+  // Names are read after the first step: a cached statement is recompiled
+  // there when the schema changed, and its columns may have changed with it.
+  Row::Names names;
+  std::size_t count = 0;
+  for (;;) {
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return err(sqlite_error(db_));
+    if (names == nullptr) {
+      auto list = std::make_shared<std::vector<std::string>>();
+      count = static_cast<std::size_t>(sqlite3_column_count(stmt.get()));
+      for (std::size_t i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(stmt.get(), static_cast<int>(i));
+        if (name == nullptr) return err(StoreError::backend(sqlite3_errstr(SQLITE_NOMEM)));
+        list->emplace_back(name);
+      }
+      names = std::move(list);
+    }
+    std::vector<SqlValue> values;
+    values.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto value = read_column(stmt.get(), static_cast<int>(i));
+      if (!value) return err(std::move(value).error());
+      values.push_back(std::move(*value));
+    }
+    rows.emplace_back(names, std::move(values));
+  }
+  return rows;
+}
+
+StoreStatus NativeStore::do_run(std::string_view sql, const Params& params) {
+  Lease stmt(cache_, sql);
+  if (StoreStatus ok = stmt.prepare(db_); !ok) return ok;
+  if (StoreStatus ok = bind_all(db_, stmt.get(), params); !ok) return ok;
+  if (stmt.get() == nullptr) return {};
+  const int step = sqlite3_step(stmt.get());
+  const int reset = sqlite3_reset(stmt.get());
+  if (step == SQLITE_ROW)
+    return err(StoreError::backend("Execute returned results - did you mean to call query?"));
+  if (step != SQLITE_DONE || reset != SQLITE_OK) return err(sqlite_error(db_));
+  return {};
+}
+
+StoreStatus NativeStore::do_exec(std::string_view sql) {
+  while (!sql.empty()) {
+    if (sql.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));
+    Statement stmt;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, stmt.out(), &tail) != SQLITE_OK)
+      return err(sqlite_error(db_));
+    const auto used = static_cast<std::size_t>(tail - sql.data());
+    if (stmt.get() == nullptr && used == 0) break;  // nothing but space, comments or a NUL left
+    sql.remove_prefix(used);
+    if (stmt.get() == nullptr) continue;
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return err(sqlite_error(db_));
+  }
+  return {};
+}
+
+}  // namespace ostrel::store

@@ -1,0 +1,67 @@
+// Store: the narrow SQL interface every core library is written against.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "model/result.h"
+#include "store/error.h"
+#include "store/value.h"
+
+namespace ostrel::store {
+
+// The name of the next savepoint: "ostrel_sp_" and a number taken from one
+// process-wide atomic counter, so names never repeat within a process.
+std::string next_savepoint_name();
+
+// Every call is synchronous on the caller's thread. Parameters bind
+// positionally (value 1 to parameter 1) and their count must match exactly.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Every row of one statement, in SQLite's order.
+  StoreResult<std::vector<Row>> all(std::string_view sql, const Params& params = {}) {
+    return do_all(sql, params);
+  }
+  // The first row of one statement, or none. The statement runs to its end.
+  StoreResult<std::optional<Row>> get(std::string_view sql, const Params& params = {});
+  // One statement that must yield no row; the change count is not reported.
+  StoreStatus run(std::string_view sql, const Params& params = {}) { return do_run(sql, params); }
+  // Zero or more statements without parameters, each stepped once; statements
+  // already run stay done when a later one fails.
+  StoreStatus exec(std::string_view sql) { return do_exec(sql); }
+
+  // Runs `work(*this)` inside a fresh savepoint, so transactions nest. `work`
+  // returns Result<T, E> with E constructible from StoreError. Success releases
+  // the savepoint (committing when outermost); failure rolls back to it and
+  // returns the work's own error, whatever the rollback gives.
+  template <class Work>
+  std::invoke_result_t<Work&, Store&> transaction(Work&& work);
+
+ protected:
+  virtual StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) = 0;
+  virtual StoreStatus do_run(std::string_view sql, const Params& params) = 0;
+  virtual StoreStatus do_exec(std::string_view sql) = 0;
+};
+
+template <class Work>
+std::invoke_result_t<Work&, Store&> Store::transaction(Work&& work) {
+  using R = std::invoke_result_t<Work&, Store&>;
+  const std::string name = next_savepoint_name();
+  if (StoreStatus begun = exec("SAVEPOINT " + name); !begun) return R(err(std::move(begun).error()));
+  R result = work(*this);
+  if (result.ok()) {
+    if (StoreStatus released = exec("RELEASE " + name); !released) return R(err(std::move(released).error()));
+    return result;
+  }
+  (void)exec("ROLLBACK TO " + name);
+  (void)exec("RELEASE " + name);
+  return result;
+}
+
+}  // namespace ostrel::store
