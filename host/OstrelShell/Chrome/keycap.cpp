@@ -1,0 +1,39 @@
+#include "OstrelShell/Chrome/keycap.h"
+
+#include "OstrelShell/Chrome/chrome_paint.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+#include <QPainter>
+
+namespace ostrel::shell {
+namespace {
+
+constexpr int kPadX = 6;
+constexpr int kPadY = 1;
+
+}  // namespace
+
+Keycap::Keycap(const QString& glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+  setFont(FairglowType::mono(12));
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(glyph);
+}
+
+QSize Keycap::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(glyph_) + 2 * kPadX, metrics.height() + 2 * kPadY};
+}
+
+void Keycap::paintEvent(QPaintEvent*) {
+  using Fairglow::ColorName;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(chrome::roundedRect(rect(), Fairglow::radiusSm));
+  painter.fillRect(rect(), Fairglow::color(ColorName::bgSunken));
+  painter.setPen(Fairglow::color(ColorName::fgMuted));
+  painter.drawText(rect(), Qt::AlignCenter, glyph_);
+  chrome::strokeInside(painter, rect(), Fairglow::radiusSm, Fairglow::color(ColorName::border), 1);
+}
+
+}  // namespace ostrel::shell

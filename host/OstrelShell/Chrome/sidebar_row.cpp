@@ -1,0 +1,248 @@
+#include "OstrelShell/Chrome/sidebar_row.h"
+
+#include "OstrelShell/Chrome/chrome_paint.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel::shell {
+namespace {
+
+using Fairglow::ColorName;
+
+constexpr int kOuter = 8;    // the highlight stands this far in from the sidebar's edges
+constexpr int kInner = 12;   // label row padding inside the highlight
+constexpr int kPadY = 6;
+constexpr int kLeading = 16;
+constexpr int kGap = 8;
+constexpr int kTagPadX = 5;
+constexpr int kTagPadY = 1;
+
+bool canonicallyEqual(const QString& a, const QString& b) {
+  return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+}  // namespace
+
+bool operator==(const SidebarRow::Time& a, const SidebarRow::Time& b) {
+  return canonicallyEqual(a.text, b.text);
+}
+
+bool operator==(const SidebarRow::SourceTag& a, const SidebarRow::SourceTag& b) {
+  return canonicallyEqual(a.text, b.text);
+}
+
+SidebarRow::Colors SidebarRow::colors(bool selected, bool muted) {
+  if (selected) return {ColorName::accent, ColorName::accent, ColorName::accent};
+  if (muted) return {ColorName::fgFaint, ColorName::fgMuted, ColorName::fgMuted};
+  return {ColorName::fgMuted, ColorName::fg, ColorName::fgMuted};
+}
+
+SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setFields(std::move(fields));
+}
+
+void SidebarRow::setFields(Fields fields) {
+  fields_ = std::move(fields);
+  setAccessibleName(fields_.label);
+  updateGeometry();
+  update();
+}
+
+void SidebarRow::setSelected(bool selected) {
+  if (selected == fields_.selected) return;
+  fields_.selected = selected;
+  update();
+}
+
+QFont SidebarRow::labelFont() const {
+  if (!fields_.serifItalic) return chrome::systemFont(14);
+  QFont font = FairglowType::serif(14);
+  font.setItalic(true);
+  return font;
+}
+
+QFont SidebarRow::trailingFont() const {
+  const bool tag = std::holds_alternative<SourceTag>(fields_.trailing);
+  return FairglowType::mono(tag ? 11 : 12);
+}
+
+QString SidebarRow::trailingText() const {
+  return std::visit(Overloaded{
+                        [](std::monostate) { return QString(); },
+                        [](const Count& c) { return QString::number(c.value); },
+                        [](const Time& t) { return t.text; },
+                        [](const SourceTag& t) { return t.text; },
+                    },
+                    fields_.trailing);
+}
+
+QSize SidebarRow::trailingSize() const {
+  if (std::holds_alternative<std::monostate>(fields_.trailing)) return {0, 0};
+  const QFontMetrics metrics(trailingFont());
+  QSize size(metrics.horizontalAdvance(trailingText()), metrics.height());
+  if (std::holds_alternative<SourceTag>(fields_.trailing)) {
+    size += QSize(2 * kTagPadX, 2 * kTagPadY);
+  }
+  return size;
+}
+
+int SidebarRow::rowHeight() const {
+  const int content =
+      std::max({kLeading, QFontMetrics(labelFont()).height(), trailingSize().height()});
+  return content + 2 * kPadY;
+}
+
+SidebarRow::Layout SidebarRow::layout() const {
+  Layout l;
+  const int h = height();
+  const int indent = static_cast<int>(std::lround(fields_.indent));
+  l.highlight = QRect(kOuter, 0, std::max(0, width() - 2 * kOuter), h);
+  l.leading = QRect(kOuter + indent + kInner, (h - kLeading) / 2, kLeading, kLeading);
+
+  const QSize trailing = trailingSize();
+  const int trailingRight = width() - kOuter - kInner;
+  l.trailing = QRect(trailingRight - trailing.width(), (h - trailing.height()) / 2,
+                     trailing.width(), trailing.height());
+  l.trailingText = trailingText();
+
+  const int labelLeft = l.leading.right() + 1 + kGap;
+  const int labelRight = l.trailing.left() - kGap;  // the flexible space is at least 8
+  const QFontMetrics metrics(labelFont());
+  l.label = QRect(labelLeft, 0, std::max(0, labelRight - labelLeft), h);
+  l.labelText = metrics.elidedText(fields_.label, Qt::ElideRight, l.label.width());
+  return l;
+}
+
+QSize SidebarRow::sizeHint() const {
+  const int fixed = 2 * kOuter + static_cast<int>(std::lround(fields_.indent)) + 2 * kInner +
+                    kLeading + 2 * kGap + trailingSize().width();
+  return {fixed + QFontMetrics(labelFont()).horizontalAdvance(fields_.label), rowHeight()};
+}
+
+QSize SidebarRow::minimumSizeHint() const {
+  return {sizeHint().width() - QFontMetrics(labelFont()).horizontalAdvance(fields_.label),
+          rowHeight()};
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Layout l = layout();
+  const Colors c = colors(fields_.selected, fields_.muted);
+
+  if (fields_.selected || hovering_) {
+    painter.save();
+    painter.setClipPath(chrome::roundedRect(l.highlight, Fairglow::radius));
+    QColor soft = Fairglow::color(ColorName::accentSoft);
+    if (!fields_.selected) soft.setAlphaF(0.5f);
+    painter.fillRect(l.highlight, soft);
+    if (fields_.selected) {
+      painter.fillRect(QRect(l.highlight.topLeft(), QSize(3, l.highlight.height())),
+                       Fairglow::color(ColorName::accent));
+    }
+    painter.restore();
+  }
+
+  std::visit(Overloaded{
+                 [&](const Icon& icon) {
+                   // Tint the icon's shape with the row's icon colour.
+                   const qreal dpr = devicePixelRatioF();
+                   QPixmap pixmap = icon.icon.pixmap(QSize(14, 14), dpr);
+                   if (pixmap.isNull()) return;
+                   {
+                     QPainter tint(&pixmap);
+                     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                     tint.fillRect(pixmap.rect(), Fairglow::color(c.icon));
+                   }
+                   const QSizeF size = pixmap.deviceIndependentSize();
+                   painter.drawPixmap(QPointF(l.leading.x() + (kLeading - size.width()) / 2,
+                                              l.leading.y() + (kLeading - size.height()) / 2),
+                                      pixmap);
+                 },
+                 [&](const Dot& dot) {
+                   painter.setPen(Qt::NoPen);
+                   painter.setBrush(Fairglow::color(dot.color));
+                   painter.drawEllipse(QRectF(l.leading).center(), 3.5, 3.5);
+                 },
+                 [&](const Disclosure& disclosure) {
+                   painter.save();
+                   painter.translate(QRectF(l.leading).center());
+                   if (disclosure.expanded) painter.rotate(90);
+                   painter.setPen(QPen(Fairglow::color(ColorName::fgFaint), 1.6, Qt::SolidLine,
+                                       Qt::RoundCap, Qt::RoundJoin));
+                   painter.setBrush(Qt::NoBrush);
+                   const QPointF chevron[] = {{-1.5, -3.5}, {2, 0}, {-1.5, 3.5}};
+                   painter.drawPolyline(chevron, 3);
+                   painter.restore();
+                 },
+             },
+             fields_.leading);
+
+  painter.setFont(labelFont());
+  painter.setPen(Fairglow::color(c.label));
+  painter.drawText(l.label, Qt::AlignVCenter | Qt::AlignLeft, l.labelText);
+
+  painter.setFont(trailingFont());
+  std::visit(Overloaded{
+                 [](std::monostate) {},
+                 [&](const Count&) {
+                   painter.setPen(Fairglow::color(c.count));
+                   painter.drawText(l.trailing, Qt::AlignCenter, l.trailingText);
+                 },
+                 [&](const Time&) {
+                   painter.setPen(Fairglow::color(ColorName::fgFaint));
+                   painter.drawText(l.trailing, Qt::AlignCenter, l.trailingText);
+                 },
+                 [&](const SourceTag&) {
+                   painter.setPen(Fairglow::color(ColorName::fgFaint));
+                   painter.drawText(l.trailing, Qt::AlignCenter, l.trailingText);
+                   chrome::strokeInside(painter, l.trailing, Fairglow::radiusSm,
+                                        Fairglow::color(ColorName::border), 1);
+                 },
+             },
+             fields_.trailing);
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event) {
+  hovering_ = true;
+  update();
+  QWidget::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event) {
+  hovering_ = false;
+  update();
+  QWidget::leaveEvent(event);
+}
+
+void SidebarRow::mousePressEvent(QMouseEvent* event) {
+  if (fields_.interactive && event->button() == Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (fields_.interactive && event->button() == Qt::LeftButton) {
+    if (rect().contains(event->position().toPoint())) emit clicked();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace ostrel::shell

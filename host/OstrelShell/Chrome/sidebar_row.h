@@ -1,0 +1,108 @@
+// One line of a sidebar section: a leading icon, dot or disclosure chevron, a
+// one-line label, and a trailing count, time or source tag, with selected and
+// hover highlights. The caller owns the selection: a click only emits clicked().
+#pragma once
+
+#include "OstrelShell/Fairglow/fairglow.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <variant>
+
+namespace ostrel::shell {
+
+class SidebarRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Icon {
+    QIcon icon;  // drawn tinted in the row's icon colour
+  };
+  struct Dot {
+    Fairglow::ColorName color;
+  };
+  struct Disclosure {
+    bool expanded = false;
+  };
+  using Leading = std::variant<Icon, Dot, Disclosure>;
+
+  // Texts compare by Unicode canonical equivalence.
+  struct Count {
+    qint64 value = 0;
+    friend bool operator==(const Count&, const Count&) = default;
+  };
+  struct Time {
+    QString text;
+    friend bool operator==(const Time& a, const Time& b);
+  };
+  struct SourceTag {
+    QString text;
+    friend bool operator==(const SourceTag& a, const SourceTag& b);
+  };
+  using Trailing = std::variant<std::monostate, Count, Time, SourceTag>;  // monostate: none
+
+  struct Fields {
+    Leading leading{};
+    QString label{};
+    bool serifItalic = false;
+    bool muted = false;
+    Trailing trailing{};
+    bool selected = false;
+    double indent = 0;  // extra leading inset for nesting
+    bool interactive = true;
+  };
+
+  // Where each part stands for the row's current size.
+  struct Layout {
+    QRect highlight;  // the selected or hovered background
+    QRect leading;    // 16 by 16
+    QRect label;
+    QRect trailing;
+    QString labelText;  // elided to fit
+    QString trailingText;
+  };
+
+  // The colours of the row's parts; selection wins over muting.
+  struct Colors {
+    Fairglow::ColorName icon;
+    Fairglow::ColorName label;
+    Fairglow::ColorName count;
+  };
+  static Colors colors(bool selected, bool muted);
+
+  explicit SidebarRow(Fields fields, QWidget* parent = nullptr);
+
+  const Fields& fields() const { return fields_; }
+  void setFields(Fields fields);
+  bool isSelected() const { return fields_.selected; }
+  void setSelected(bool selected);
+  bool isHovering() const { return hovering_; }
+
+  Layout layout() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ signals:
+  // A click on an interactive row, anywhere inside it.
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QFont labelFont() const;
+  QFont trailingFont() const;
+  QSize trailingSize() const;
+  QString trailingText() const;
+  int rowHeight() const;
+
+  Fields fields_;
+  bool hovering_ = false;
+};
+
+}  // namespace ostrel::shell
