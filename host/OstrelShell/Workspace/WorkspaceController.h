@@ -65,7 +65,6 @@ class WorkspaceController : public QObject {
                       QObject* parent = nullptr);
 
   WorkspaceRegistry& registry() const { return *registry_; }
-  QSettings& defaults() const { return *defaults_; }
 
   // Held weakly: whoever installs it keeps it alive.
   WorkspaceWindowCoordinator* coordinator() const { return coordinator_.data(); }

@@ -79,7 +79,7 @@ TEST_F(RegistryFile, MissingFileBecomesTheBuiltInWorkspace) {
 }
 
 TEST_F(RegistryFile, UnreadableFileIsKeptBesideBeforeItIsReplaced) {
-  const QByteArray cases[] = {
+  const QList<QByteArray> cases = {
       R"({"id":"default","name":"Default","createdAt":1})",  // an object, not an array
       R"([{"id":"travel","name":"Travel"}])",                // no createdAt
       R"([{"id":"travel","name":"Travel","createdAt":"2024-01-01"}])",
@@ -90,11 +90,12 @@ TEST_F(RegistryFile, UnreadableFileIsKeptBesideBeforeItIsReplaced) {
       R"(["travel"])",
       "[{\"id\":\"tr\xff\",\"name\":\"Travel\",\"createdAt\":1}]",  // not UTF-8
       "",
+      QByteArray(9 << 20, ' ') + kDefaultOnly,  // far larger than any list of workspaces
   };
   for (const QByteArray& bytes : cases) {
     QFile::remove(path + ".unreadable");
     write(bytes);
-    EXPECT_EQ(ids(registry().list()), QStringList{"default"}) << bytes.constData();
+    EXPECT_EQ(ids(registry().list()), QStringList{"default"}) << bytes.left(80).constData();
     EXPECT_EQ(read(path), kDefaultOnly);
     EXPECT_EQ(read(path + ".unreadable"), bytes);
   }
