@@ -1,0 +1,55 @@
+// Where the workspace list is kept: the file "workspaces.json", or memory.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "OstrelShell/Workspace/WorkspaceStore.h"
+
+namespace ostrel::workspace {
+
+class WorkspaceRegistryStore {
+ public:
+  virtual ~WorkspaceRegistryStore() = default;
+  // The stored bytes, or nothing when nothing is stored.
+  virtual std::optional<QByteArray> load() = 0;
+  // Replaces what is stored. A failure is logged, not reported.
+  virtual void save(const QByteArray& bytes) = 0;
+  // Sets aside stored bytes the registry could not read, before a save replaces
+  // them. False when they could not be set aside: then nothing may be saved.
+  virtual bool keepUnreadable() = 0;
+};
+
+// "workspaces.json" in brackwheelFolder(dataLocation), or in the temporary
+// folder's "Brackwheel" when there is no data location.
+class FileStore final : public WorkspaceRegistryStore {
+ public:
+  explicit FileStore(const QString& dataLocation = applicationDataLocation());
+
+  const QString& url() const { return url_; }
+
+  // Nothing only when the file does not exist; a file that exists but cannot be
+  // read (or is implausibly large) gives empty bytes, so it reads as unreadable.
+  std::optional<QByteArray> load() override;
+  // Atomic: a temporary file beside it is renamed over it.
+  void save(const QByteArray& bytes) override;
+  // Renames the file to "workspaces.json.unreadable", replacing an older one.
+  bool keepUnreadable() override;
+
+ private:
+  QString url_;
+};
+
+class InMemoryRegistryStore final : public WorkspaceRegistryStore {
+ public:
+  std::optional<QByteArray> load() override { return bytes_; }
+  void save(const QByteArray& bytes) override { bytes_ = bytes; }
+  bool keepUnreadable() override { return true; }
+
+ private:
+  std::optional<QByteArray> bytes_;
+};
+
+}  // namespace ostrel::workspace

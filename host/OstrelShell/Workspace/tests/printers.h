@@ -1,0 +1,31 @@
+// Readable failure messages for Qt and workspace values.
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+
+#include "OstrelShell/Workspace/WorkspaceController.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace ostrel::workspace {
+
+inline void PrintTo(const WorkspaceInfo& info, std::ostream* os) {
+  *os << "{" << info.id.toStdString() << ", " << info.name.toStdString() << ", " << info.createdAt << ", "
+      << (info.lastOpenedAt ? QString::number(*info.lastOpenedAt) : "-").toStdString() << ", "
+      << info.color.value_or("-").toStdString() << ", " << info.icon.value_or("-").toStdString() << "}";
+}
+
+inline void PrintTo(const WorkspaceBinding& b, std::ostream* os) {
+  *os << b.workspaceID.toStdString() << " ";
+  PrintTo(b.info, os);
+}
+
+inline void PrintTo(const WorkspaceSwitchOutcome& o, std::ostream* os) {
+  *os << "{kind " << int(o.kind) << ", ";
+  PrintTo(o.binding, os);
+  *os << ", " << o.payload.toStdString() << "}";
+}
+
+}  // namespace ostrel::workspace
