@@ -1,0 +1,18 @@
+// Interface of ostrel_sync, the replica merge: JSON text in, JSON text out.
+#pragma once
+
+#include "ostrel_declare.h"
+
+namespace ostrel::abi::sync {
+
+struct MergeError : Enum<"MergeError", Case<"DifferentRecords", Field<"a", String>, Field<"b", String>>,
+                         Case<"InvalidJson", Field<"message", String>>> {};
+
+}  // namespace ostrel::abi::sync
+
+#define OSTREL_SYNC_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                              \
+  FUNC(sync, merge_envelope_lists, String, MergeError, Arg<"local", String>, Arg<"remote", String>) \
+  FUNC(sync, merge_records, String, MergeError, Arg<"a", String>, Arg<"b", String>)                 \
+  FUNC(sync, plan_replica_merge, String, MergeError, Arg<"local", String>, Arg<"siblings", String>)
+
+OSTREL_ABI_LIBRARY(sync, OSTREL_SYNC_INTERFACE)

@@ -1,0 +1,99 @@
+#include "OstrelCore/ostrel_sync.h"
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+OSTREL_DEFINE_BINDING(sync, OSTREL_SYNC_INTERFACE)
+
+namespace ostrel::binding::sync {
+
+namespace {
+
+// A text as a quoted literal, escaped so the rendering reads back unambiguously.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+MergeError MergeError::differentRecords(std::string a, std::string b) {
+  MergeError e;
+  e.kind = Kind::DifferentRecords;
+  e.a = std::move(a);
+  e.b = std::move(b);
+  return e;
+}
+
+MergeError MergeError::invalidJson(std::string message) {
+  MergeError e;
+  e.kind = Kind::InvalidJson;
+  e.message = std::move(message);
+  return e;
+}
+
+std::string MergeError::errorDescription() const {
+  if (kind == Kind::DifferentRecords)
+    return "OstrelCore.MergeError.DifferentRecords(a: " + quoted(a) + ", b: " + quoted(b) + ")";
+  return "OstrelCore.MergeError.InvalidJson(message: " + quoted(message) + ")";
+}
+
+const char* MergeError::what() const noexcept {
+  try {
+    if (what_.empty()) what_ = errorDescription();
+  } catch (...) {
+    return "OstrelCore.MergeError";
+  }
+  return what_.c_str();
+}
+
+bool MergeError::operator==(const MergeError& other) const {
+  if (kind != other.kind) return false;
+  if (kind == Kind::DifferentRecords) return a == other.a && b == other.b;
+  return message == other.message;
+}
+
+std::size_t hashValue(const MergeError& e) {
+  const std::hash<std::string> h;
+  std::size_t seed = static_cast<std::size_t>(e.kind);
+  auto mix = [&](const std::string& s) { seed ^= h(s) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  if (e.kind == MergeError::Kind::DifferentRecords) {
+    mix(e.a);
+    mix(e.b);
+  } else {
+    mix(e.message);
+  }
+  return seed;
+}
+
+namespace fn = abi::sync::fn;
+
+std::string mergeRecords(std::string_view a, std::string_view b) { return call<fn::merge_records>(a, b); }
+std::string mergeEnvelopeLists(std::string_view local, std::string_view remote) {
+  return call<fn::merge_envelope_lists>(local, remote);
+}
+std::string planReplicaMerge(std::string_view local, std::string_view siblings) {
+  return call<fn::plan_replica_merge>(local, siblings);
+}
+
+void ensureSyncInitialized() { ensureInitialized(bindingOf<abi::sync::Library>()); }
+
+}  // namespace ostrel::binding::sync

@@ -1,0 +1,45 @@
+// Each core library's shared object exports exactly its entry points.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The defined dynamic symbols of a shared object, as nm lists them.
+std::set<std::string> exportedSymbols(const std::string& path) {
+  std::set<std::string> names;
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + path + "'").c_str(), "r"), pclose);
+  if (!nm) return names;
+  char line[512];
+  while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name) names.insert(name);
+  }
+  return names;
+}
+
+TEST(Exports, EachLibraryExportsExactlyItsEntryPoints) {
+  struct Case {
+    const char* path;
+    std::set<std::string> symbols;
+  };
+  const Case cases[] = {
+      {OSTREL_SYNC_LIBRARY,
+       {"ostrel_sync_buffer_free", "ostrel_sync_buffer_from_bytes", "ostrel_sync_contract_version",
+        "ostrel_sync_checksum_func_merge_envelope_lists", "ostrel_sync_checksum_func_merge_records",
+        "ostrel_sync_checksum_func_plan_replica_merge", "ostrel_sync_fn_func_merge_envelope_lists",
+        "ostrel_sync_fn_func_merge_records", "ostrel_sync_fn_func_plan_replica_merge"}},
+      {OSTREL_CLOCK_LIBRARY,
+       {"ostrel_clock_buffer_free", "ostrel_clock_contract_version", "ostrel_clock_checksum_func_genesis",
+        "ostrel_clock_checksum_func_monotonic_next", "ostrel_clock_fn_func_genesis",
+        "ostrel_clock_fn_func_monotonic_next"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exportedSymbols(c.path), c.symbols) << c.path;
+}
+
+}  // namespace
