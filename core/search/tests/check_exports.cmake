@@ -1,0 +1,18 @@
+# cmake -DLIBRARY=<lib.so> -DEXPECTED=<names.txt> -P check_exports.cmake
+# Fails unless the library's defined dynamic symbols are exactly the listed names.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" lines "${out}")
+set(actual "")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" name)
+  list(APPEND actual "${name}")
+endforeach()
+list(SORT actual)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "exported symbols differ\nexpected: ${expected}\nactual:   ${actual}")
+endif()
