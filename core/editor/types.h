@@ -47,6 +47,47 @@ enum class InlineMark : uint8_t { bold, italic, strike, code };
 
 enum class ListKind : uint8_t { none, bullet, ordered, task };
 
+enum class BlockToggle : uint8_t {
+  heading1,
+  heading2,
+  heading3,
+  heading4,
+  heading5,
+  heading6,
+  bulletList,
+  orderedList,
+  taskList,
+  quote,
+  codeFence,
+};
+
+enum class InsertTemplate : uint8_t { link, image, table, horizontalRule };
+
+enum class RichAffordance : uint8_t { none, table, codeFence, image };
+
+enum class RichClass : uint8_t {
+  plain,
+  boldContent,
+  italicContent,
+  strikeContent,
+  codeContent,
+  linkText,
+  quoteText,
+  headingText,
+  orderedMarker,
+  taskMarker,
+  quoteBar,
+  bulletMarker,
+  rule,
+  facetPill,
+};
+
+// copied: the source shows unchanged; concealed: hidden; substituted: shown as
+// the run's text.
+enum class RichRunKind : uint8_t { copied, concealed, substituted };
+
+enum class TableAlign : uint8_t { none, left, center, right };
+
 struct EditResult {
   std::string new_source;
   Range selection;
@@ -99,6 +140,42 @@ struct SelectionContext {
   bool in_code_fence = false;
   ListKind list_kind = ListKind::none;
   bool operator==(const SelectionContext&) const = default;
+};
+
+struct RichRun {
+  Range source;
+  Range rich;
+  RichRunKind kind = RichRunKind::copied;
+  RichClass class_ = RichClass::plain;  // the record's "class"
+  std::optional<std::string> text;      // the glyphs of a substituted run
+  std::optional<uint8_t> heading_level;
+  bool operator==(const RichRun&) const = default;
+};
+
+struct RichProjection {
+  std::string text;
+  std::vector<RichRun> runs;  // in source order
+  uint32_t source_len = 0;
+  uint32_t rich_len = 0;
+  RichAffordance affordance = RichAffordance::none;
+  bool operator==(const RichProjection&) const = default;
+};
+
+struct TaskListItem {
+  bool checked = false;
+  std::string label;
+  bool operator==(const TaskListItem&) const = default;
+};
+
+struct GfmTable {
+  std::vector<TableAlign> align;               // one per column
+  std::vector<std::vector<std::string>> cells;  // header row first; no delimiter row
+  bool operator==(const GfmTable&) const = default;
+};
+
+struct RichOpts {
+  uint32_t tab_width = 0;
+  bool task_capture = false;  // capture sigils in plain text become facet pills
 };
 
 // The options records below carry a tab width that these operations accept
