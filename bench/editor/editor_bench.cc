@@ -1,5 +1,5 @@
-// Highlighting and segmentation of a generated markdown document, against
-// md4c parsing the same bytes.
+// Highlighting, segmentation and formatting of a generated markdown document,
+// against md4c parsing the same bytes.
 #include <benchmark/benchmark.h>
 #include <md4c.h>
 
@@ -55,6 +55,12 @@ void BM_Segment(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
+void BM_FormatSource(benchmark::State& state) {
+  const std::string& doc = document(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ostrel::editor::format_source(doc));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+}
+
 int count_block(MD_BLOCKTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
 int count_span(MD_SPANTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
 int count_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void* user) { return ++*static_cast<long*>(user), 0; }
@@ -78,6 +84,7 @@ void BM_Md4c(benchmark::State& state) {
 
 BENCHMARK(BM_HighlightSpans)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Segment)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatSource)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Md4c)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

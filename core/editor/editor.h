@@ -5,6 +5,7 @@
 #include "editor/block_toggle.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
+#include "editor/format.h"
 #include "editor/highlight.h"
 #include "editor/offset_map.h"
 #include "editor/rich_projection.h"

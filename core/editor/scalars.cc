@@ -170,15 +170,15 @@ constexpr CodeRange kAlphanumeric[] = {
 }  // namespace
 
 Scalars decode_utf8(std::string_view bytes) {
-  Scalars out;
-  out.reserve(bytes.size());
+  Scalars out(bytes.size(), U'\0');  // never more scalars than bytes
+  char32_t* w = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
     unsigned char b = p[i];
     if (b < 0x80) {
-      out.push_back(b);
+      *w++ = b;
       ++i;
       continue;
     }
@@ -199,7 +199,7 @@ Scalars decode_utf8(std::string_view bytes) {
       if (b == 0xF0) lo = 0x90;
       if (b == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(0xFFFD);
+      *w++ = 0xFFFD;
       ++i;
       continue;
     }
@@ -213,9 +213,10 @@ Scalars decode_utf8(std::string_view bytes) {
       }
       cp = (cp << 6) | (p[j] & 0x3F);
     }
-    out.push_back(ok ? cp : 0xFFFD);
+    *w++ = ok ? cp : 0xFFFD;
     i = j;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return out;
 }
 
@@ -253,26 +254,34 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string encode_utf8(ScalarView scalars) {
-  std::string out;
-  out.reserve(scalars.size());
+void append_utf8(std::string& out, ScalarView scalars) {
+  size_t len = 0;
+  for (char32_t c : scalars) len += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  const size_t at = out.size();
+  out.resize(at + len);
+  char* w = out.data() + at;
   for (char32_t c : scalars) {
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *w++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xF0 | (c >> 18));
+      *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+}
+
+std::string encode_utf8(ScalarView scalars) {
+  std::string out;
+  append_utf8(out, scalars);
   return out;
 }
 

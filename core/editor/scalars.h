@@ -14,6 +14,7 @@ using ScalarView = std::u32string_view;
 // Decodes UTF-8; each maximal invalid subsequence becomes one U+FFFD.
 Scalars decode_utf8(std::string_view bytes);
 std::string encode_utf8(ScalarView scalars);
+void append_utf8(std::string& out, ScalarView scalars);
 // True when decode_utf8 would replace nothing.
 bool is_valid_utf8(std::string_view bytes);
 

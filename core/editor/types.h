@@ -178,6 +178,16 @@ struct RichOpts {
   bool task_capture = false;  // capture sigils in plain text become facet pills
 };
 
+struct FormatResult {
+  std::string new_source;
+  OffsetMap map;  // old offsets onto new: visible pieces copied, hidden ones replaced
+  bool operator==(const FormatResult&) const = default;
+};
+
+struct FormatOpts {
+  uint32_t tab_width = 0;  // tab stop for measuring indentation; 0 and 1 mean every column
+};
+
 // The options records below carry a tab width that these operations accept
 // and do not use; callers pass them all the same.
 struct SegmentOpts {

@@ -32,6 +32,23 @@ void check_projection(const ed::RichProjection& p, size_t n, uint32_t probe) {
   check(ed::rich_to_source(p, probe) <= p.source_len);
 }
 
+// The formatter's map tiles both texts, and formatting twice changes nothing.
+void check_format(const std::string& source, size_t n, uint32_t tab_width) {
+  const ed::FormatResult f = ed::format_source(source, {tab_width});
+  const size_t m = scalar_count(f.new_source);
+  check(f.map.source_len == n && f.map.visual_len == m);
+  uint32_t src = 0, vis = 0;
+  for (const ed::Segment& seg : f.map.segments) {
+    check(seg.source.start == src && seg.visual.start == vis && seg.source.start <= seg.source.end);
+    check(seg.visual.start <= seg.visual.end);
+    check(!seg.visible || seg.source.end - seg.source.start == seg.visual.end - seg.visual.start);
+    src = seg.source.end;
+    vis = seg.visual.end;
+  }
+  check(src == n && vis == m);
+  check(ed::format_source(f.new_source, {tab_width}).new_source == f.new_source);
+}
+
 void check_shape(const std::optional<ed::GfmTable>& t) {
   if (!t) return;
   check(!t->align.empty() && !t->cells.empty());
@@ -133,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_projection(ed::rich_projection(source, {4, capture}), n, probe);
 
   check_table(source, indexes, align);
+  check_format(source, n, static_cast<uint32_t>(indexes[1] + 2));
   check(ed::table_display_width(source) <= 2 * n);
   return 0;
 }
