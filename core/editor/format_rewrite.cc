@@ -30,6 +30,15 @@ Scalars normalize(ScalarView text, const Mask* extra) {
   return decode_utf8(normalize_emphasis_masked(encode_utf8(text), extra));
 }
 
+// Start of the closing "#" run of a heading's text: a trailing run of "#"
+// that is the whole text or follows a space or tab; the size when none.
+size_t closing_run(ScalarView rest) {
+  size_t h = rest.size();
+  while (h > 0 && rest[h - 1] == U'#') --h;
+  if (h < rest.size() && (h == 0 || rest[h - 1] == U' ' || rest[h - 1] == U'\t')) return h;
+  return rest.size();
+}
+
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
@@ -132,9 +141,12 @@ class Rewriter {
     size_t level = 0;
     while (k < line.size() && line[k] == U'#') ++k, ++level;
     ScalarView rest = trim(line.substr(k));
-    size_t h = rest.size();
-    while (h > 0 && rest[h - 1] == U'#') --h;
-    if (h < rest.size() && (h == 0 || rest[h - 1] == U' ' || rest[h - 1] == U'\t')) rest = trim(rest.substr(0, h));
+    // The text without its closing run, unless that text would itself end in
+    // what reads as a closing run ("# a # #" shows "a #").
+    if (const size_t h = closing_run(rest); h < rest.size()) {
+      const ScalarView open = trim(rest.substr(0, h));
+      if (closing_run(open) == open.size()) rest = open;
+    }
     Scalars out(level, U'#');
     if (!rest.empty()) out += U' ' + normalize(rest, nullptr);
     return out;

@@ -60,6 +60,8 @@ TEST(FormatSource, Documents) {
       {"# Title#", "# Title#\n"},
       {"###", "###\n"},
       {"# #", "#\n"},
+      {"# a # #", "# a # #\n"},  // "a #" would lose its "#"
+      {"# # #", "# # #\n"},
       {"#\tx", "#\tx\n"},
       // Lists: bullets unified, numbers and indentation kept.
       {"* _a_\n* b", "- *a*\n- b\n"},
