@@ -68,7 +68,13 @@ class Rewriter {
     }
   }
 
-  bool next_blank(size_t i) const { return i + 1 >= lines_.size() || is_blank(text(i + 1)); }
+  // Whether a blank line follows line i in the output: the next line is blank,
+  // or is a heading or fence opening, which get an empty line before them.
+  bool next_blank(size_t i) const {
+    if (i + 1 >= lines_.size() || is_blank(text(i + 1))) return true;
+    const LineClass next = cls_.classes[i + 1];
+    return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
+  }
 
   WsAction trailing_action(size_t i, WsContext ctx) const {
     const auto [content, trailing] = split_trailing_ws(text(i));
@@ -80,7 +86,9 @@ class Rewriter {
       return atx_heading(next) || strict_fence_open(next) || thematic_break(next) ? WsAction::Strip : WsAction::Keep;
     }
     if (!content.empty() && content.back() == U'\\') return WsAction::Keep;
-    if (has_unescaped_pipe(next) && i + 2 < lines_.size() && delim_row(text(i + 2))) return WsAction::Keep;
+    // A table follows: the next line heads the delimiter row after it (with
+    // as many cells, or no table forms and that row may be rewritten).
+    if (table_shape(i + 1)) return WsAction::Keep;
     const std::optional<ListMarker> m = list_marker(next, tw_);
     if (!m) {
       if (rule_or_setext(next)) {

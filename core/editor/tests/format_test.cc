@@ -50,6 +50,12 @@ TEST(FormatSource, Documents) {
       {"a `b  \nc` d", "a `b  \nc` d\n"},
       {"[a]: /url  \nnext", "[a]: /url  \nnext\n"},
       {"[a]: /url  ", "[a]: /url\n"},
+      // Before a heading an empty line is inserted, so trailing white space goes.
+      {"[a]: /url  \n# H", "[a]: /url\n\n# H\n"},
+      {"a\\  \n# H", "a\\\n\n# H\n"},
+      // Kept before a table shape only when the cell counts make one.
+      {"a  \nb |\n|-|", "a  \nb |\n|-|\n"},
+      {"a  \nb | c\n|-|", "a\\\nb | c\n|-|\n"},
       // Carriage returns count as trailing white space where it is judged.
       {"a  \r\nb\r\n", "a\\\nb\n"},
       {"x\r\n\r\ny", "x\n\ny\n"},
