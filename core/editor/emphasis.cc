@@ -1,0 +1,393 @@
+#include "editor/emphasis.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace ostrel::editor {
+
+bool is_ws(char32_t c) { return c == kAbsent || is_white_space(c); }
+
+bool is_punct(char32_t c) { return c != kAbsent && !is_alphanumeric(c) && !is_white_space(c); }
+
+Flanking flanking(char32_t before, char32_t after) {
+  Flanking f;
+  f.left = !is_ws(after) && (!is_punct(after) || is_ws(before) || is_punct(before));
+  f.right = !is_ws(before) && (!is_punct(before) || is_ws(after) || is_punct(after));
+  return f;
+}
+
+namespace {
+
+bool is_ascii_punct(char32_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E);
+}
+
+void flag(Mask& m, size_t from, size_t to) {
+  std::fill(m.begin() + static_cast<ptrdiff_t>(from), m.begin() + static_cast<ptrdiff_t>(to), 1);
+}
+
+void mask_escapes(ScalarView c, Mask& m) {
+  for (size_t i = 0; i < c.size();) {
+    if (c[i] == U'\\' && i + 1 < c.size() && is_ascii_punct(c[i + 1])) {
+      m[i] = m[i + 1] = 1;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void mask_code_spans(ScalarView c, Mask& m) {
+  struct Run {
+    size_t start, len;
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < c.size();) {
+    if (c[i] != U'`' || m[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < c.size() && c[j] == U'`' && !m[j]) ++j;
+    runs.push_back({i, j - i});
+    i = j;
+  }
+  // The next run of the same length, found once for every run.
+  std::vector<size_t> next_same(runs.size(), runs.size());
+  std::unordered_map<size_t, size_t> later;
+  for (size_t r = runs.size(); r-- > 0;) {
+    auto it = later.find(runs[r].len);
+    if (it != later.end()) next_same[r] = it->second;
+    later[runs[r].len] = r;
+  }
+  for (size_t r = 0; r < runs.size();) {
+    size_t close = next_same[r];
+    if (close == runs.size()) {
+      ++r;
+      continue;
+    }
+    flag(m, runs[r].start, runs[close].start + runs[close].len);
+    r = close + 1;
+  }
+}
+
+void mask_angle_brackets(ScalarView c, Mask& m) {
+  for (size_t i = 0; i + 1 < c.size(); ++i) {
+    if (c[i] != U'<' || m[i]) continue;
+    size_t j = i + 1;
+    while (j < c.size() && (c[j] != U'>' || m[j])) ++j;
+    if (j == c.size()) return;  // no later ">" for any "<"
+    flag(m, i, j + 1);
+    i = j;
+  }
+}
+
+void mask_link_destinations(ScalarView c, Mask& m) {
+  const size_t n = c.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (c[i] != U']' || m[i] || m[i + 1]) continue;
+    const size_t open = i + 1;
+    size_t k = open + 1;
+    if (c[open] == U'(') {
+      int depth = 1;
+      for (; k < n; ++k) {
+        if (m[k]) continue;
+        if (c[k] == U'(') ++depth;
+        if (c[k] == U')' && --depth == 0) {
+          ++k;
+          break;
+        }
+      }
+    } else if (c[open] == U'[') {
+      while (k < n && (c[k] != U']' || m[k])) ++k;
+      if (k < n) ++k;
+    } else {
+      continue;
+    }
+    flag(m, open, k);
+    i = k - 1;
+  }
+}
+
+void mask_bare_addresses(ScalarView c, Mask& m) {
+  for (size_t i = 0; i < c.size();) {
+    if (is_white_space(c[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < c.size() && !is_white_space(c[j])) ++j;
+    ScalarView word = c.substr(i, j - i);
+    if (word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word, "www.")) {
+      flag(m, i, j);
+    }
+    i = j;
+  }
+}
+
+// Bracket balance over many intervals of one text: visits only the unflagged
+// brackets inside each interval.
+class BracketIndex {
+ public:
+  BracketIndex(ScalarView c, const Mask& m) {
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (!m[i] && (c[i] == U'[' || c[i] == U']')) at_.push_back({i, c[i] == U'[' ? 1 : -1});
+    }
+  }
+  bool balanced(size_t from, size_t to) const {
+    auto it = std::lower_bound(at_.begin(), at_.end(), from,
+                               [](const Bracket& b, size_t pos) { return b.pos < pos; });
+    long count = 0;
+    for (; it != at_.end() && it->pos < to; ++it) {
+      count += it->delta;
+      if (count < 0) return false;
+    }
+    return count == 0;
+  }
+
+ private:
+  struct Bracket {
+    size_t pos;
+    int delta;
+  };
+  std::vector<Bracket> at_;
+};
+
+ScalarView marker(InlineMark mark) {
+  switch (mark) {
+    case InlineMark::bold: return U"**";
+    case InlineMark::italic: return U"*";
+    case InlineMark::strike: return U"~~";
+    case InlineMark::code: return U"`";
+  }
+  return U"*";
+}
+
+}  // namespace
+
+Mask inline_mask(ScalarView chars) {
+  Mask m(chars.size(), 0);
+  mask_escapes(chars, m);
+  mask_code_spans(chars, m);
+  mask_angle_brackets(chars, m);
+  mask_link_destinations(chars, m);
+  mask_bare_addresses(chars, m);
+  return m;
+}
+
+Mask combined_mask(ScalarView chars, const Mask* extra) {
+  Mask m = inline_mask(chars);
+  if (extra) {
+    size_t n = std::min(m.size(), extra->size());
+    for (size_t i = 0; i < n; ++i) m[i] |= (*extra)[i];
+  }
+  return m;
+}
+
+std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
+  std::vector<DelimiterRun> runs;
+  const size_t n = chars.size();
+  for (size_t i = 0; i < n;) {
+    const char32_t ch = chars[i];
+    if ((ch != U'*' && ch != U'_') || mask[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < n && chars[j] == ch && !mask[j]) ++j;
+    const char32_t before = i > 0 ? chars[i - 1] : kAbsent;
+    const char32_t after = j < n ? chars[j] : kAbsent;
+    const Flanking f = flanking(before, after);
+    DelimiterRun r;
+    r.start = r.orig_start = i;
+    r.len = r.orig_len = j - i;
+    r.ch = ch;
+    if (ch == U'*') {
+      r.can_open = f.left;
+      r.can_close = f.right;
+    } else if (f.left && f.right) {
+      r.can_open = is_punct(before);
+      r.can_close = is_punct(after);
+    } else {
+      r.can_open = f.left;
+      r.can_close = f.right;
+    }
+    runs.push_back(r);
+    i = j;
+  }
+  return runs;
+}
+
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs) {
+  std::vector<RunPair> pairs;
+  // The backwards opener search walks a list of the runs still active, so
+  // retired runs cost nothing on later searches.
+  constexpr size_t none = static_cast<size_t>(-1);
+  const size_t count = runs.size();
+  std::vector<size_t> prev(count);
+  std::vector<size_t> next(count);
+  for (size_t k = 0; k < count; ++k) {
+    prev[k] = k == 0 ? none : k - 1;
+    next[k] = k + 1 == count ? none : k + 1;
+  }
+  auto unlink = [&](size_t k) {
+    if (prev[k] != none) next[prev[k]] = next[k];
+    if (next[k] != none) prev[next[k]] = prev[k];
+  };
+
+  for (size_t n = 0; n < count;) {
+    DelimiterRun& closer = runs[n];
+    if (!closer.active || closer.len == 0 || !closer.can_close) {
+      ++n;
+      continue;
+    }
+    size_t o = none;
+    for (size_t k = prev[n]; k != none; k = prev[k]) {
+      const DelimiterRun& cand = runs[k];
+      if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
+      if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
+          !(cand.orig_len % 3 == 0 && closer.orig_len % 3 == 0)) {
+        continue;
+      }
+      o = k;
+      break;
+    }
+    if (o == none) {
+      if (!closer.can_open) {
+        closer.active = false;
+        unlink(n);
+      }
+      ++n;
+      continue;
+    }
+    DelimiterRun& opener = runs[o];
+    const size_t use = std::min<size_t>({opener.len, closer.len, 2});
+    RunPair p;
+    p.open_from = opener.start + opener.len - use;
+    p.open_to = opener.start + opener.len;
+    p.close_from = closer.start;
+    p.close_to = closer.start + use;
+    p.opener = o;
+    p.closer = n;
+    pairs.push_back(p);
+    opener.len -= use;
+    closer.start += use;
+    closer.len -= use;
+    for (size_t k = next[o]; k != n; k = next[k]) runs[k].active = false;
+    next[o] = n;
+    prev[n] = o;
+    if (closer.len == 0) ++n;
+  }
+  return pairs;
+}
+
+std::vector<DelimiterPair> delim_pairs(ScalarView chars) {
+  const Mask mask = inline_mask(chars);
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  std::erase_if(runs, [](const DelimiterRun& r) { return r.ch == U'_'; });
+  const BracketIndex brackets(chars, mask);
+  std::vector<DelimiterPair> out;
+  for (const RunPair& p : pair(runs)) {
+    if (brackets.balanced(p.open_to, p.close_from)) {
+      out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
+    }
+  }
+
+  // Strikethrough: only "~~" runs, no nesting, no bracket test.
+  const size_t n = chars.size();
+  constexpr size_t none = static_cast<size_t>(-1);
+  size_t pending = none;
+  for (size_t i = 0; i < n;) {
+    if (chars[i] != U'~' || mask[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < n && chars[j] == U'~' && !mask[j]) ++j;
+    if (j - i == 2) {
+      const Flanking f = flanking(i > 0 ? chars[i - 1] : kAbsent, j < n ? chars[j] : kAbsent);
+      if (pending == none) {
+        if (f.left) pending = i;
+      } else if (f.right) {
+        out.push_back({pending, pending + 2, i, i + 2});
+        pending = none;
+      } else if (f.left) {
+        pending = i;
+      }
+    }
+    i = j;
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DelimiterPair& a, const DelimiterPair& b) { return a.open_from < b.open_from; });
+  return out;
+}
+
+std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
+  if (text.find('_') == std::string_view::npos) return std::string(text);
+  Scalars chars = decode_utf8(text);
+  const Mask mask = combined_mask(chars, extra);
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) {
+    return std::string(text);
+  }
+  const std::vector<DelimiterRun> scanned = runs;
+  const std::vector<RunPair> pairs = pair(runs);
+  std::vector<std::vector<size_t>> partners(runs.size());
+  for (const RunPair& p : pairs) {
+    partners[p.opener].push_back(p.closer);
+    partners[p.closer].push_back(p.opener);
+  }
+  auto only = [&](size_t run, size_t other) {
+    return std::all_of(partners[run].begin(), partners[run].end(), [&](size_t x) { return x == other; });
+  };
+  const BracketIndex brackets(chars, mask);
+  std::vector<bool> chosen(runs.size(), false);
+  bool any = false;
+  for (const RunPair& p : pairs) {
+    if (runs[p.opener].ch != U'_' || chosen[p.opener]) continue;
+    if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
+    if (!only(p.opener, p.closer) || !only(p.closer, p.opener)) continue;
+    const DelimiterRun& o = scanned[p.opener];
+    if (!brackets.balanced(o.orig_start + o.orig_len, scanned[p.closer].orig_start)) continue;
+    chosen[p.opener] = chosen[p.closer] = true;
+    any = true;
+  }
+  if (!any) return std::string(text);
+
+  Scalars converted = chars;
+  for (size_t r = 0; r < scanned.size(); ++r) {
+    if (!chosen[r]) continue;
+    std::fill_n(converted.begin() + static_cast<ptrdiff_t>(scanned[r].orig_start), scanned[r].orig_len, U'*');
+  }
+  std::vector<DelimiterRun> again = scan_runs(converted, combined_mask(converted, extra));
+  const std::vector<RunPair> repaired = pair(again);
+  auto same = [](const RunPair& a, const RunPair& b) {
+    return a.open_from == b.open_from && a.open_to == b.open_to && a.close_from == b.close_from &&
+           a.close_to == b.close_to;
+  };
+  if (!std::equal(pairs.begin(), pairs.end(), repaired.begin(), repaired.end(), same)) return std::string(text);
+  return encode_utf8(converted);
+}
+
+EditResult toggle_inline(std::string_view source, Range range, InlineMark mark) {
+  const ScalarView m = marker(mark);
+  const Scalars c = decode_utf8(source);
+  const size_t n = c.size();
+  const size_t k = m.size();
+  const size_t s = std::min<size_t>(range.start, n);
+  const size_t e = std::min<size_t>(std::max<size_t>(range.end, s), n);
+  const ScalarView text(c);
+  if (s >= k && text.substr(s - k, k) == m && e + k <= n && text.substr(e, k) == m) {
+    Scalars out;
+    out.reserve(n - 2 * k);
+    out.append(text.substr(0, s - k)).append(text.substr(s, e - s)).append(text.substr(e + k));
+    return {encode_utf8(out), {u32(s - k), u32(e - k)}};
+  }
+  Scalars out;
+  out.reserve(n + 2 * k);
+  out.append(text.substr(0, s)).append(m).append(text.substr(s, e - s)).append(m).append(text.substr(e));
+  return {encode_utf8(out), {u32(s + k), u32(e + k)}};
+}
+
+}  // namespace ostrel::editor

@@ -1,0 +1,71 @@
+// Which "*", "_" and "~" act as emphasis or strikethrough delimiters, which
+// characters are inert (escapes, code spans, autolinks, link destinations,
+// bare addresses), and the inline marker toggle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/scalars.h"
+#include "editor/types.h"
+
+namespace ostrel::editor {
+
+// One flag per scalar; a set flag means the scalar can never be a delimiter.
+using Mask = std::vector<uint8_t>;
+
+// Stands for the missing neighbour of a run at either end of the text.
+inline constexpr char32_t kAbsent = 0x110000;
+
+bool is_ws(char32_t c);     // white space, or the absent neighbour
+bool is_punct(char32_t c);  // neither absent, alphanumeric nor white space
+
+struct Flanking {
+  bool left = false;
+  bool right = false;
+};
+Flanking flanking(char32_t before, char32_t after);
+
+Mask inline_mask(ScalarView chars);
+// inline_mask OR-ed with `extra` (when given) over their common length.
+Mask combined_mask(ScalarView chars, const Mask* extra);
+
+// A maximal run of equal "*" or "_".
+struct DelimiterRun {
+  size_t start = 0;  // first scalar not yet used by pairing
+  size_t len = 0;    // scalars not yet used
+  size_t orig_start = 0;
+  size_t orig_len = 0;
+  char32_t ch = 0;
+  bool can_open = false;
+  bool can_close = false;
+  bool active = true;
+};
+std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask);
+
+struct RunPair {
+  size_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
+  size_t opener = 0, closer = 0;  // indexes into the run list
+};
+// The delimiter-stack matching; shortens and retires runs in place. Pairs come
+// out in matching order.
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs);
+
+struct DelimiterPair {
+  size_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
+  bool operator==(const DelimiterPair&) const = default;
+};
+// Asterisk emphasis and double-tilde strike pairs, sorted by open_from.
+std::vector<DelimiterPair> delim_pairs(ScalarView chars);
+
+// Underscore emphasis rewritten with asterisks when that changes no pairing,
+// else the text unchanged. `extra` marks further inert scalars.
+std::string normalize_emphasis_masked(std::string_view text, const Mask* extra);
+
+// Removes the marker pair directly around the selection, or wraps the
+// selection in it.
+EditResult toggle_inline(std::string_view source, Range range, InlineMark mark);
+
+}  // namespace ostrel::editor

@@ -1,0 +1,227 @@
+#include "editor/format.h"
+
+#include <algorithm>
+
+#include "editor/format_lines.h"
+
+namespace ostrel::editor {
+
+namespace {
+
+using fmt::LineClass;
+
+class MapBuilder {
+ public:
+  explicit MapBuilder(size_t expected_segments) { segments_.reserve(expected_segments); }
+
+  void replace(size_t from, size_t to, size_t new_len) {
+    if (from >= to && new_len == 0) return;
+    segments_.push_back({{u32(from), u32(to)}, {u32(cursor_), u32(cursor_ + new_len)}, false});
+    cursor_ += new_len;
+  }
+  void visible(size_t from, size_t to) {
+    if (from >= to) return;
+    segments_.push_back({{u32(from), u32(to)}, {u32(cursor_), u32(cursor_ + (to - from))}, true});
+    cursor_ += to - from;
+  }
+  OffsetMap finish(size_t source_len) { return {std::move(segments_), u32(source_len), u32(cursor_)}; }
+
+ private:
+  std::vector<Segment> segments_;
+  size_t cursor_ = 0;
+};
+
+// Maps one rewritten line: equal stretches copied, the rest replaced; lines of
+// different length as common prefix, one replaced middle and common suffix.
+void map_line(MapBuilder& b, size_t start, size_t end, ScalarView was, ScalarView now) {
+  if (was.size() == now.size()) {
+    for (size_t p = 0; p < was.size();) {
+      const bool same = was[p] == now[p];
+      size_t q = p + 1;
+      while (q < was.size() && (was[q] == now[q]) == same) ++q;
+      if (same) {
+        b.visible(start + p, start + q);
+      } else {
+        b.replace(start + p, start + q, q - p);
+      }
+      p = q;
+    }
+    return;
+  }
+  size_t p = 0;
+  while (p < was.size() && p < now.size() && was[p] == now[p]) ++p;
+  const size_t limit = std::min(was.size() - p, now.size() - p);
+  size_t s = 0;
+  while (s < limit && was[was.size() - 1 - s] == now[now.size() - 1 - s]) ++s;
+  b.visible(start, start + p);
+  b.replace(start + p, end - s, now.size() - p - s);
+  b.visible(end - s, end);
+}
+
+// The source split into lines, classified and rewritten. Only the lines'
+// offsets survive: the decoded text is released before the output is built.
+struct Analysis {
+  std::vector<fmt::Line> lines;      // text views cleared
+  std::vector<uint32_t> byte_start;  // of each line in the UTF-8 source, and after a final line feed
+  fmt::Classified cls;
+  std::vector<fmt::NewText> rewritten;
+  size_t total = 0;  // scalars of the source
+};
+
+Analysis analyse(std::string_view bytes, uint32_t tab_width) {
+  Analysis a;
+  const Scalars chars = decode_utf8(bytes);
+  a.total = chars.size();
+  const size_t line_feeds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  a.lines.reserve(line_feeds + 1);
+  a.byte_start.reserve(line_feeds + 1);
+  a.byte_start.push_back(0);
+  for (size_t start = 0, i = 0; i <= chars.size(); ++i) {
+    if (i == chars.size() || chars[i] == U'\n') {
+      a.lines.push_back({ScalarView(chars).substr(start, i - start), u32(start), u32(i)});
+      start = i + 1;
+    }
+  }
+  for (size_t b = 0; b < bytes.size(); ++b) {
+    if (bytes[b] == '\n') a.byte_start.push_back(u32(b + 1));
+  }
+  // A final line feed ends the last line; the empty line after it is not
+  // one (its start stays behind as the end of the line before).
+  if (a.lines.size() >= 2 && a.lines.back().text.empty()) a.lines.pop_back();
+  a.cls = fmt::classify(a.lines, tab_width);
+  a.rewritten = fmt::rewrite(a.lines, a.cls, tab_width);
+  for (fmt::Line& l : a.lines) l.text = {};
+  return a;
+}
+
+// Lays the output lines out and maps them as they come: blank lines dropped
+// at both ends, kept between protected lines, else made one; headings and
+// fences that touch text set apart by an empty line. The line feed after a
+// line is settled when the next line arrives, or at the end.
+class Assembler {
+ public:
+  Assembler(const Analysis& a, std::string_view bytes)
+      : a_(a), bytes_(bytes), map_(2 * a.lines.size() + 2 * a.rewritten.size() + 16) {
+    text_.reserve(bytes.size() + bytes.size() / 16 + 16);
+  }
+
+  // Line `index` as written, or with a new text.
+  void line(size_t index, const Scalars* fresh) {
+    const LineClass cls = a_.cls.classes[index];
+    const fmt::Line& l = a_.lines[index];
+    const bool empty = fresh ? fresh->empty() : l.start == l.end;
+    if (pending_ && !prev_empty_ && !empty &&
+        (prev_class_ == LineClass::FenceClose || prev_class_ == LineClass::AtxHeading || cls == LineClass::FenceOpen ||
+         cls == LineClass::AtxHeading)) {
+      separator();
+    }
+    settle_line_feed(true);
+    if (x_ < index) map_.replace(a_.lines[x_].start, a_.lines[index - 1].end + 1, 0);
+    const std::string_view old_bytes = line_bytes(index);
+    if (fresh) {
+      const Scalars was = decode_utf8(old_bytes);
+      map_line(map_, l.start, l.end, was, *fresh);
+      append_utf8(text_, *fresh);
+    } else {
+      map_.visible(l.start, l.end);
+      text_ += old_bytes;
+    }
+    pending_ = true;
+    x_ = index + 1;
+    last_ = index;
+    prev_class_ = cls;
+    prev_empty_ = empty;
+  }
+
+  bool empty() const { return !pending_ && text_.empty(); }
+
+  FormatResult finish() {
+    bool final_line_feed = false;
+    if (pending_) {
+      final_line_feed = a_.lines[last_].end != a_.total ||
+                        !(a_.cls.classes[last_] == LineClass::FenceBody ||
+                          a_.cls.classes[last_] == LineClass::HtmlBlock || a_.cls.protect[last_]);
+    }
+    settle_line_feed(final_line_feed);
+    if (x_ < a_.lines.size()) map_.replace(a_.lines[x_].start, a_.total, 0);
+    return {std::move(text_), map_.finish(a_.total)};
+  }
+
+ private:
+  std::string_view line_bytes(size_t index) const {
+    const size_t b = a_.byte_start[index];
+    const size_t e = index + 1 < a_.byte_start.size() ? a_.byte_start[index + 1] - 1 : bytes_.size();
+    return bytes_.substr(b, e - b);
+  }
+
+  // An empty line with its line feed; a line always follows it.
+  void separator() {
+    settle_line_feed(true);
+    const size_t p = x_ < a_.lines.size() ? a_.lines[x_].start : a_.total;
+    map_.replace(p, p, 1);
+    text_.push_back('\n');
+  }
+
+  // The line feed after the last line output: kept, added or dropped.
+  void settle_line_feed(bool line_feed_out) {
+    if (!pending_) return;
+    pending_ = false;
+    const fmt::Line& l = a_.lines[last_];
+    if (l.end < a_.total) {
+      if (line_feed_out) {
+        map_.visible(l.end, l.end + 1);
+      } else {
+        map_.replace(l.end, l.end + 1, 0);
+      }
+    } else if (line_feed_out) {
+      map_.replace(l.end, l.end, 1);
+    }
+    if (line_feed_out) text_.push_back('\n');
+  }
+
+  const Analysis& a_;
+  const std::string_view bytes_;
+  MapBuilder map_;
+  std::string text_;
+  size_t x_ = 0;     // first source line not yet accounted for
+  size_t last_ = 0;  // source line of the last line output
+  LineClass prev_class_ = LineClass::Blank;
+  bool prev_empty_ = true;
+  bool pending_ = false;  // a line was output and the line feed after it is not settled yet
+};
+
+FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
+  const Analysis a = analyse(bytes, opts.tab_width);
+  const size_t n = a.lines.size();
+  static const Scalars kEmpty;
+  size_t next_new = 0;  // the first rewritten line not yet output
+  Assembler out(a, bytes);
+  for (size_t i = 0; i < n;) {
+    if (a.cls.classes[i] != LineClass::Blank) {
+      const bool changed = next_new < a.rewritten.size() && a.rewritten[next_new].line == i;
+      out.line(i, changed ? &a.rewritten[next_new++].text : nullptr);
+      ++i;
+      continue;
+    }
+    size_t b = i;
+    while (b < n && a.cls.classes[b] == LineClass::Blank) ++b;
+    if (b == n) break;
+    if (i > 0 && a.cls.protect[i - 1] && a.cls.protect[b]) {
+      for (size_t k = i; k < b; ++k) out.line(k, nullptr);
+    } else if (!out.empty()) {
+      out.line(i, &kEmpty);
+    }
+    i = b;
+  }
+  return out.finish();
+}
+
+}  // namespace
+
+FormatResult format_source(std::string_view source, FormatOpts opts) {
+  if (is_valid_utf8(source)) return format_valid(source, opts);
+  // Invalid bytes become U+FFFD first, so lines copied as bytes match the scalars.
+  return format_valid(encode_utf8(decode_utf8(source)), opts);
+}
+
+}  // namespace ostrel::editor

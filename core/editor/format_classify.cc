@@ -1,0 +1,522 @@
+#include <algorithm>
+
+#include "editor/blocks.h"
+#include "editor/emphasis.h"
+#include "editor/format_lines.h"
+
+namespace ostrel::editor::fmt {
+
+namespace {
+
+ScalarView trim_end(ScalarView s) {
+  size_t e = s.size();
+  while (e > 0 && is_white_space(s[e - 1])) --e;
+  return s.substr(0, e);
+}
+
+bool is_ascii_letter(char32_t c) { return (c | 0x20) >= U'a' && (c | 0x20) <= U'z'; }
+
+char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
+
+Scalars lower(ScalarView s) {
+  Scalars out(s);
+  for (char32_t& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool only_white_space_after(ScalarView s) { return is_blank(s); }
+
+}  // namespace
+
+std::optional<ScalarView> strip_le3_spaces(ScalarView line) {
+  size_t k = 0;
+  while (k < 3 && k < line.size() && line[k] == U' ') ++k;
+  ScalarView rest = line.substr(k);
+  if (!rest.empty() && (rest[0] == U' ' || rest[0] == U'\t')) return std::nullopt;
+  return rest;
+}
+
+size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count) {
+  const size_t w = std::max<uint32_t>(tab_width, 1);
+  size_t cols = 0, k = 0;
+  for (; k < line.size(); ++k) {
+    if (line[k] == U' ') {
+      ++cols;
+    } else if (line[k] == U'\t') {
+      cols = w * (cols / w + 1);
+    } else {
+      break;
+    }
+  }
+  if (count) *count = k;
+  return cols;
+}
+
+std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
+  ListMarker m;
+  m.indent_cols = leading_cols(line, tab_width, &m.indent);
+  const ScalarView rest = line.substr(m.indent);
+  if (rest.empty()) return std::nullopt;
+  m.spaces_only = line.substr(0, m.indent).find(U'\t') == ScalarView::npos;
+  size_t marker_len;
+  if (rest[0] == U'-' || rest[0] == U'*' || rest[0] == U'+') {
+    m.bullet = rest[0];
+    marker_len = 1;
+  } else {
+    size_t d = 0;
+    while (d < rest.size() && is_ascii_digit(rest[d])) ++d;
+    if (d < 1 || d > 9 || d >= rest.size() || (rest[d] != U')' && rest[d] != U'.')) return std::nullopt;
+    const ScalarView digits = rest.substr(0, d);
+    const size_t nonzero = digits.find_first_not_of(U'0');
+    m.is_one = nonzero != ScalarView::npos && digits.substr(nonzero) == U"1";
+    marker_len = d + 1;
+  }
+  const ScalarView after = rest.substr(marker_len);
+  m.is_empty = only_white_space_after(after);
+  if (!m.is_empty && after[0] != U' ' && after[0] != U'\t') return std::nullopt;
+  m.content_start = m.indent + marker_len + 1;
+  return m;
+}
+
+std::optional<FenceOpen> strict_fence_open(ScalarView line) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  if (!s || s->empty() || ((*s)[0] != U'`' && (*s)[0] != U'~')) return std::nullopt;
+  const char32_t ch = (*s)[0];
+  size_t run = 0;
+  while (run < s->size() && (*s)[run] == ch) ++run;
+  if (run < 3) return std::nullopt;
+  if (ch == U'`' && contains(s->substr(run), U'`')) return std::nullopt;
+  return FenceOpen{ch, run};
+}
+
+bool is_fence_close(ScalarView line, char32_t ch, size_t min_run) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  if (!s) return false;
+  size_t run = 0;
+  while (run < s->size() && (*s)[run] == ch) ++run;
+  return run > 0 && run >= min_run && only_white_space_after(s->substr(run));
+}
+
+bool atx_heading(ScalarView line) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  return s && heading_level(trim_end(*s)) > 0;
+}
+
+bool thematic_break(ScalarView line) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  if (!s) return false;
+  const ScalarView t = trim_end(*s);
+  if (t.empty() || (t[0] != U'*' && t[0] != U'-' && t[0] != U'_')) return false;
+  size_t count = 0;
+  for (char32_t c : t) {
+    if (c == t[0]) {
+      ++count;
+    } else if (c != U' ' && c != U'\t') {
+      return false;
+    }
+  }
+  return count >= 3;
+}
+
+bool rule_or_setext(ScalarView line) {
+  if (thematic_break(line)) return true;
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  if (!s) return false;
+  const ScalarView t = trim_end(*s);
+  if (t.empty() || (t[0] != U'=' && t[0] != U'-')) return false;
+  return std::all_of(t.begin(), t.end(), [&](char32_t c) { return c == t[0]; });
+}
+
+bool quote_line(ScalarView line) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  return s && starts_with(*s, ">");
+}
+
+std::optional<HtmlStart> html_block_start(ScalarView line) {
+  const std::optional<ScalarView> s = strip_le3_spaces(line);
+  if (!s || !starts_with(*s, "<")) return std::nullopt;
+  const Scalars l = lower(*s);
+  const ScalarView lv(l);
+  static constexpr std::pair<std::string_view, std::u32string_view> kPrefixes[] = {
+      {"<pre", U"</pre>"}, {"<script", U"</script>"}, {"<style", U"</style>"}, {"<textarea", U"</textarea>"},
+      {"<!--", U"-->"},    {"<?", U"?>"},            {"<![cdata[", U"]]>"},
+  };
+  for (const auto& [prefix, end] : kPrefixes) {
+    if (starts_with(lv, prefix)) return HtmlStart{HtmlKind::EndMarker, end};
+  }
+  if (lv.size() >= 3 && lv[1] == U'!' && is_ascii_letter(lv[2])) return HtmlStart{HtmlKind::EndMarker, U">"};
+  size_t k = 1;
+  if (k < lv.size() && lv[k] == U'/') ++k;
+  if (k >= lv.size() || !is_ascii_letter(lv[k])) return std::nullopt;
+  size_t e = k;
+  while (e < lv.size() && (is_ascii_letter(lv[e]) || is_ascii_digit(lv[e]) || lv[e] == U'-')) ++e;
+  if (e < lv.size() && lv[e] != U' ' && lv[e] != U'\t' && lv[e] != U'/' && lv[e] != U'>') return std::nullopt;
+  static constexpr std::u32string_view kBlockTags[] = {
+      U"address", U"article",  U"aside",    U"base",     U"basefont", U"blockquote", U"body",   U"caption",
+      U"center",  U"col",      U"colgroup", U"dd",       U"details",  U"dialog",     U"dir",    U"div",
+      U"dl",      U"dt",       U"fieldset", U"figcaption", U"figure", U"footer",     U"form",   U"frame",
+      U"frameset", U"h1",      U"h2",       U"h3",       U"h4",       U"h5",         U"h6",     U"head",
+      U"header",  U"hr",       U"html",     U"iframe",   U"legend",   U"li",         U"link",   U"main",
+      U"menu",    U"menuitem", U"nav",      U"noframes", U"ol",       U"optgroup",   U"option", U"p",
+      U"param",   U"search",   U"section",  U"summary",  U"table",    U"tbody",      U"td",     U"tfoot",
+      U"th",      U"thead",    U"title",    U"tr",       U"track",    U"ul",
+  };
+  const ScalarView name = lv.substr(k, e - k);
+  if (std::find(std::begin(kBlockTags), std::end(kBlockTags), name) != std::end(kBlockTags)) {
+    return HtmlStart{HtmlKind::BlockTag, {}};
+  }
+  const ScalarView t = trim_end(line);
+  if (!t.empty() && t.back() == U'>') return HtmlStart{HtmlKind::OtherTag, {}};
+  return std::nullopt;
+}
+
+bool has_unescaped_pipe(ScalarView line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == U'\\') {
+      ++i;
+    } else if (line[i] == U'|') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<Scalars> split_cells(ScalarView line) {
+  ScalarView t = trim(line);
+  if (starts_with(t, "|")) t.remove_prefix(1);
+  std::vector<Scalars> cells;
+  Scalars cell;
+  bool last_was_pipe = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    last_was_pipe = false;
+    if (t[i] == U'\\') {
+      cell.push_back(t[i]);
+      if (i + 1 < t.size()) cell.push_back(t[++i]);
+    } else if (t[i] == U'|') {
+      cells.push_back(std::move(cell));
+      cell.clear();
+      last_was_pipe = true;
+    } else {
+      cell.push_back(t[i]);
+    }
+  }
+  if (!last_was_pipe) cells.push_back(std::move(cell));
+  return cells;
+}
+
+std::optional<std::vector<TableAlign>> delim_row(ScalarView line) {
+  if (!strip_le3_spaces(line) || !contains(line, U'-') || !has_unescaped_pipe(line)) return std::nullopt;
+  std::vector<TableAlign> aligns;
+  for (const Scalars& raw : split_cells(line)) {
+    ScalarView c = trim(raw);
+    const bool lead = starts_with(c, ":");
+    const bool trail = !c.empty() && c.back() == U':';
+    while (!c.empty() && c.front() == U':') c.remove_prefix(1);
+    while (!c.empty() && c.back() == U':') c.remove_suffix(1);
+    if (c.empty() || c.find_first_not_of(U'-') != ScalarView::npos) return std::nullopt;
+    aligns.push_back(lead && trail ? TableAlign::center
+                     : lead        ? TableAlign::left
+                     : trail       ? TableAlign::right
+                                   : TableAlign::none);
+  }
+  return aligns;
+}
+
+namespace {
+
+// Whether line k has the shape of a table header over line k + 1.
+bool table_shape(const std::vector<Line>& lines, size_t k) {
+  if (k + 1 >= lines.size() || !has_unescaped_pipe(lines[k].text)) return false;
+  const std::optional<std::vector<TableAlign>> d = delim_row(lines[k + 1].text);
+  return d && d->size() == split_cells(lines[k].text).size();
+}
+
+class Classifier {
+ public:
+  Classifier(const std::vector<Line>& lines, uint32_t tab_width) : lines_(lines), tw_(tab_width) {
+    const size_t n = lines.size();
+    out_.classes.assign(n, LineClass::Paragraph);
+    out_.bullet_pos.assign(n, std::nullopt);
+    out_.item_alone.assign(n, false);
+    out_.protect.assign(n, false);
+    out_.break_in_inline.assign(n, false);
+    out_.context.assign(n, BlockContext::None);
+  }
+
+  Classified run() {
+    const size_t n = lines_.size();
+    BlockContext c = BlockContext::None;
+    for (size_t i = 0; i < n;) {
+      out_.context[i] = c;
+      i = step(i, c);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  ScalarView text(size_t i) const { return lines_[i].text; }
+  void set(size_t i, LineClass cls) { out_.classes[i] = cls; }
+
+  // Classifies line i (and the lines its block takes along); returns the next line.
+  size_t step(size_t i, BlockContext& c) {
+    const size_t n = lines_.size();
+    const ScalarView line = text(i);
+    if (is_blank(line)) {
+      set(i, LineClass::Blank);
+      c = BlockContext::None;
+      return i + 1;
+    }
+    if (const std::optional<FenceOpen> f = strict_fence_open(line)) {
+      set(i, LineClass::FenceOpen);
+      for (size_t j = i + 1; j < n; ++j) {
+        if (is_fence_close(text(j), f->ch, f->len)) {
+          set(j, LineClass::FenceClose);
+          c = BlockContext::None;
+          return j + 1;
+        }
+        set(j, LineClass::FenceBody);
+      }
+      return n;
+    }
+    if (atx_heading(line)) {
+      set(i, LineClass::AtxHeading);
+      c = BlockContext::None;
+      return i + 1;
+    }
+    if (rule_or_setext(line) && (trim(line) != U"-" || c == BlockContext::Paragraph)) {
+      set(i, LineClass::RuleOrSetext);
+      if (thematic_break(line)) {
+        c = BlockContext::None;
+      } else if (c == BlockContext::None) {
+        c = BlockContext::Paragraph;
+      } else if (c == BlockContext::Paragraph) {
+        c = BlockContext::None;
+      }
+      return i + 1;
+    }
+    if (const std::optional<HtmlStart> h = html_block_start(line)) {
+      c = BlockContext::None;
+      return html_block(i, *h);
+    }
+    if (quote_line(line)) {
+      set(i, LineClass::Quote);
+      c = BlockContext::Quote;
+      return i + 1;
+    }
+    if (const std::optional<ListMarker> m = list_marker(line, tw_); m && m->indent_cols <= 3) {
+      const bool may_start = m->is_empty     ? c != BlockContext::Paragraph
+                             : m->bullet     ? true
+                                             : c != BlockContext::Paragraph || m->is_one;
+      if (may_start) {
+        c = BlockContext::None;
+        return list_run(i, *m);
+      }
+    }
+    if (table_may_start(i) && leading_cols(line, tw_) <= 3 && table_shape(lines_, i)) {
+      set(i, LineClass::TableHeader);
+      set(i + 1, LineClass::TableDelimiter);
+      size_t j = i + 2;
+      while (j < n && is_table_row(text(j))) set(j++, LineClass::TableRow);
+      c = BlockContext::Quote;
+      return j;
+    }
+    if (const std::optional<ScalarView> s = strip_le3_spaces(line);
+        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
+      set(i, LineClass::LinkRefDef);
+      if (i + 1 < n && !text(i + 1).empty() && is_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
+        set(i + 1, LineClass::IndentedCode);
+        out_.protect[i + 1] = true;
+        return i + 2;
+      }
+      return i + 1;
+    }
+    if (leading_cols(line, tw_) >= 4) {
+      set(i, LineClass::IndentedCode);
+      out_.protect[i] = true;
+      return i + 1;
+    }
+    set(i, LineClass::Paragraph);
+    if (table_shape(lines_, i)) {
+      c = BlockContext::Quote;
+    } else if (c != BlockContext::Quote) {
+      c = BlockContext::Paragraph;
+    }
+    return i + 1;
+  }
+
+  bool table_may_start(size_t i) const {
+    if (i == 0) return true;
+    const LineClass prev = out_.classes[i - 1];
+    if (prev == LineClass::Blank || prev == LineClass::FenceClose || prev == LineClass::AtxHeading) return true;
+    return prev == LineClass::RuleOrSetext &&
+           (thematic_break(text(i - 1)) || (i >= 2 && out_.classes[i - 2] == LineClass::Paragraph));
+  }
+
+  bool is_table_row(ScalarView line) const {
+    return !is_blank(line) && has_unescaped_pipe(line) && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
+           !atx_heading(line) && !rule_or_setext(line) && !quote_line(line) && !list_marker(line, tw_);
+  }
+
+  size_t html_block(size_t i, const HtmlStart& h) {
+    const size_t n = lines_.size();
+    size_t last = i;
+    if (h.kind == HtmlKind::EndMarker) {
+      if (lower(text(i)).find(h.end_marker) == Scalars::npos) {
+        last = n - 1;
+        for (size_t j = i + 1; j < n; ++j) {
+          if (lower(text(j)).find(h.end_marker) != Scalars::npos) {
+            last = j;
+            break;
+          }
+        }
+      }
+    } else {
+      std::optional<FenceOpen> fence;
+      for (size_t j = i + 1; j < n; ++j) {
+        const ScalarView line = text(j);
+        if (!fence && is_blank(line)) break;
+        if (h.kind == HtmlKind::OtherTag) {
+          if (!fence) {
+            fence = strict_fence_open(line);
+          } else if (is_fence_close(line, fence->ch, fence->len)) {
+            fence.reset();
+          }
+        }
+        last = j;
+      }
+    }
+    for (size_t j = i; j <= last; ++j) {
+      set(j, LineClass::HtmlBlock);
+      out_.protect[j] = true;
+    }
+    return last + 1;
+  }
+
+  size_t list_run(size_t i, const ListMarker& first) {
+    const size_t n = lines_.size();
+    auto content_col = [](const ListMarker& m) { return m.indent_cols + (m.content_start - m.indent); };
+    size_t cc = content_col(first);
+    bool open = !first.is_empty;
+    size_t end = n;
+    for (size_t j = i + 1; j < n;) {
+      const ScalarView line = text(j);
+      if (is_blank(line)) {
+        size_t k = j + 1;
+        while (k < n && is_blank(text(k))) ++k;
+        if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) == 0)) {
+          end = j;
+          break;
+        }
+        open = false;
+        j = k;
+        continue;
+      }
+      if (thematic_break(line)) {
+        end = j;
+        break;
+      }
+      if (const std::optional<ListMarker> m = list_marker(line, tw_)) {
+        cc = content_col(*m);
+        open = !m->is_empty;
+        ++j;
+        continue;
+      }
+      const size_t w = leading_cols(line, tw_);
+      if (w == 0) {
+        if (!open || strict_fence_open(line) || atx_heading(line) || quote_line(line) || html_block_start(line)) {
+          end = j;
+          break;
+        }
+      } else {
+        const ScalarView s = trim_start(line);
+        if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">")) {
+          open = open && w >= cc + 4;
+        } else {
+          const bool f = is_fence(line);
+          open = open ? (!f || w >= cc + 4) : (w < cc + 4 && !f);
+        }
+      }
+      ++j;
+    }
+    classify_run(i, end);
+    return end;
+  }
+
+  void classify_run(size_t i, size_t end) {
+    bool verbatim = false;
+    for (size_t j = i; j < end && !verbatim; ++j) verbatim = is_fence(text(j));
+    if (verbatim) {
+      for (size_t j = i; j < end; ++j) set(j, LineClass::ListVerbatim);
+      return;
+    }
+    std::vector<std::optional<ListMarker>> markers(end - i);
+    for (size_t j = i; j < end; ++j) {
+      const ScalarView line = text(j);
+      if (is_blank(line)) {
+        set(j, LineClass::Blank);
+      } else if ((markers[j - i] = list_marker(line, tw_))) {
+        set(j, LineClass::ListItem);
+      } else {
+        set(j, LineClass::ListContinuation);
+        out_.protect[j] = leading_cols(line, tw_) >= 4 || starts_with(trim_start(line), "<");
+      }
+    }
+
+    // One bullet character for a run of top-level items that all share another.
+    size_t above = i;
+    while (above > 0 && is_blank(text(above - 1))) --above;
+    const bool after_hyphen_line = above > 0 && trim(text(above - 1)) == U"-";
+    std::optional<char32_t> bullet;
+    bool uniform = true;
+    for (const auto& m : markers) {
+      if (!m || !m->bullet) continue;
+      if (!bullet) bullet = m->bullet;
+      uniform = uniform && *m->bullet == *bullet;
+    }
+    if (!after_hyphen_line && bullet && *bullet != U'-' && uniform) {
+      std::vector<size_t> top;
+      for (size_t j = i; j < end; ++j) {
+        const auto& m = markers[j - i];
+        if (m && m->bullet && m->indent_cols <= 3 && m->spaces_only) top.push_back(j);
+      }
+      // "* |" would read as a table delimiter row once written "- |".
+      const bool makes_delimiter_row = std::any_of(top.begin(), top.end(), [&](size_t j) {
+        Scalars dashed(text(j));
+        dashed[markers[j - i]->indent] = U'-';
+        return delim_row(dashed).has_value();
+      });
+      if (!makes_delimiter_row) {
+        for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);
+      }
+    }
+
+    for (size_t j = i; j < end; ++j) {
+      if (out_.classes[j] != LineClass::ListItem) continue;
+      size_t m = j + 1;
+      while (m < end && out_.classes[m] == LineClass::ListContinuation) ++m;
+      out_.item_alone[j] = m == j + 1;
+      if (m == j + 1) continue;
+      Scalars joined;
+      std::vector<size_t> breaks;
+      for (size_t k = j; k < m; ++k) {
+        if (k > j) {
+          breaks.push_back(joined.size());
+          joined.push_back(U'\n');
+        }
+        joined += text(k);
+      }
+      const Mask mask = inline_mask(joined);
+      for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
+    }
+  }
+
+  const std::vector<Line>& lines_;
+  const uint32_t tw_;
+  Classified out_;
+};
+
+}  // namespace
+
+Classified classify(const std::vector<Line>& lines, uint32_t tab_width) { return Classifier(lines, tab_width).run(); }
+
+}  // namespace ostrel::editor::fmt

@@ -1,0 +1,99 @@
+// The formatter's line model: the markdown block tests it applies to single
+// lines, the classification pass and the rewriting pass.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/scalars.h"
+#include "editor/types.h"
+
+namespace ostrel::editor::fmt {
+
+struct Line {
+  ScalarView text;  // without its line feed; a carriage return stays
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+enum class LineClass : uint8_t {
+  Blank,
+  FenceOpen,
+  FenceBody,
+  FenceClose,
+  IndentedCode,
+  AtxHeading,
+  RuleOrSetext,
+  Quote,
+  LinkRefDef,
+  TableHeader,
+  TableDelimiter,
+  TableRow,
+  ListItem,
+  ListContinuation,
+  ListVerbatim,
+  HtmlBlock,
+  Paragraph,
+};
+
+// What is open before a line: a paragraph a next line may continue, or a
+// quote (or table) that a plain line continues lazily.
+enum class BlockContext : uint8_t { None, Paragraph, Quote };
+
+struct ListMarker {
+  size_t indent = 0;       // leading spaces and tabs
+  size_t indent_cols = 0;  // the same in columns
+  size_t content_start = 0;  // just after the marker and one more scalar
+  std::optional<char32_t> bullet;  // absent for an ordered item
+  bool spaces_only = false;
+  bool is_one = false;    // ordered item numbered 1 (or 01, ...)
+  bool is_empty = false;  // only white space after the marker
+};
+
+struct Classified {
+  std::vector<LineClass> classes;
+  std::vector<std::optional<uint32_t>> bullet_pos;  // bullet to turn into "-"
+  std::vector<bool> item_alone;
+  std::vector<bool> protect;  // text kept as is; blank lines between two kept
+  std::vector<bool> break_in_inline;
+  std::vector<BlockContext> context;  // in force before the line
+};
+
+struct FenceOpen {
+  char32_t ch = 0;
+  size_t len = 0;
+};
+
+std::optional<ScalarView> strip_le3_spaces(ScalarView line);
+size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count = nullptr);
+std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width);
+std::optional<FenceOpen> strict_fence_open(ScalarView line);
+bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
+bool atx_heading(ScalarView line);
+bool thematic_break(ScalarView line);
+bool rule_or_setext(ScalarView line);
+bool quote_line(ScalarView line);
+
+enum class HtmlKind : uint8_t { EndMarker, BlockTag, OtherTag };
+struct HtmlStart {
+  HtmlKind kind = HtmlKind::OtherTag;
+  std::u32string_view end_marker;  // for EndMarker
+};
+std::optional<HtmlStart> html_block_start(ScalarView line);
+
+bool has_unescaped_pipe(ScalarView line);
+std::vector<Scalars> split_cells(ScalarView line);
+std::optional<std::vector<TableAlign>> delim_row(ScalarView line);
+
+Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
+
+struct NewText {
+  size_t line = 0;
+  Scalars text;
+};
+
+// The lines that get a new text, in line order; every other line stays as written.
+std::vector<NewText> rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width);
+
+}  // namespace ostrel::editor::fmt

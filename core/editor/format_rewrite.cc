@@ -1,0 +1,348 @@
+#include <algorithm>
+
+#include "editor/emphasis.h"
+#include "editor/format_lines.h"
+
+namespace ostrel::editor::fmt {
+
+namespace {
+
+enum class WsContext : uint8_t { Paragraph, List, Quote, Table };
+enum class WsAction : uint8_t { Strip, Backslash, Keep };
+
+bool is_trailing_ws(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r'; }
+
+// The line split before its trailing run of spaces, tabs and carriage returns.
+std::pair<ScalarView, ScalarView> split_trailing_ws(ScalarView line) {
+  size_t e = line.size();
+  while (e > 0 && is_trailing_ws(line[e - 1])) --e;
+  return {line.substr(0, e), line.substr(e)};
+}
+
+// Two or more spaces, then at most one carriage return.
+bool is_hard_break_run(ScalarView trailing) {
+  if (!trailing.empty() && trailing.back() == U'\r') trailing.remove_suffix(1);
+  return trailing.size() >= 2 && trailing.find_first_not_of(U' ') == ScalarView::npos;
+}
+
+Scalars normalize(ScalarView text, const Mask* extra) {
+  if (!contains(text, U'_')) return Scalars(text);
+  return decode_utf8(normalize_emphasis_masked(encode_utf8(text), extra));
+}
+
+// Start of the closing "#" run of a heading's text: a trailing run of "#"
+// that is the whole text or follows a space or tab; the size when none.
+size_t closing_run(ScalarView rest) {
+  size_t h = rest.size();
+  while (h > 0 && rest[h - 1] == U'#') --h;
+  if (h < rest.size() && (h == 0 || rest[h - 1] == U' ' || rest[h - 1] == U'\t')) return h;
+  return rest.size();
+}
+
+class Rewriter {
+ public:
+  Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
+      : lines_(lines), cls_(cls), tw_(tab_width) {}
+
+  std::vector<NewText> run() {
+    for (size_t i = 0; i < lines_.size();) i = step(i);
+    return std::move(out_);
+  }
+
+ private:
+  ScalarView text(size_t i) const { return lines_[i].text; }
+
+  // Records a new text for line i unless it equals the line as written.
+  void put(size_t i, ScalarView fresh) {
+    if (fresh != text(i)) out_.push_back({i, Scalars(fresh)});
+  }
+
+  // The text with its trailing white space stripped, turned into a backslash
+  // or kept, as recorded new text of line i.
+  void put_ws(size_t i, ScalarView t, WsAction action) {
+    const ScalarView content = split_trailing_ws(t).first;
+    switch (action) {
+      case WsAction::Strip: return put(i, content);
+      case WsAction::Keep: return put(i, t);
+      case WsAction::Backslash: return put(i, Scalars(content) + U'\\');
+    }
+  }
+
+  // Whether a blank line follows line i in the output: the next line is blank,
+  // or is a heading or fence opening, which get an empty line before them.
+  bool next_blank(size_t i) const {
+    if (i + 1 >= lines_.size() || is_blank(text(i + 1))) return true;
+    const LineClass next = cls_.classes[i + 1];
+    return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
+  }
+
+  WsAction trailing_action(size_t i, WsContext ctx) const {
+    const auto [content, trailing] = split_trailing_ws(text(i));
+    if (trailing.empty() || i + 1 >= lines_.size() || next_blank(i) || !is_hard_break_run(trailing)) {
+      return WsAction::Strip;
+    }
+    const ScalarView next = text(i + 1);
+    if (ctx == WsContext::Table) {
+      return atx_heading(next) || strict_fence_open(next) || thematic_break(next) ? WsAction::Strip : WsAction::Keep;
+    }
+    if (!content.empty() && content.back() == U'\\') return WsAction::Keep;
+    // A table follows: the next line heads the delimiter row after it (with
+    // as many cells, or no table forms and that row may be rewritten).
+    if (table_shape(i + 1)) return WsAction::Keep;
+    const std::optional<ListMarker> m = list_marker(next, tw_);
+    if (!m) {
+      if (rule_or_setext(next)) {
+        if (ctx == WsContext::Paragraph) return WsAction::Strip;
+        return thematic_break(next) ? WsAction::Strip : WsAction::Backslash;
+      }
+      if (quote_line(next)) return ctx == WsContext::Quote ? WsAction::Keep : WsAction::Strip;
+      if (strict_fence_open(next) || atx_heading(next)) return WsAction::Strip;
+      return ctx == WsContext::Quote ? WsAction::Keep : WsAction::Backslash;
+    }
+    if (m->is_empty) return WsAction::Keep;
+    if (m->bullet || m->is_one) return WsAction::Strip;
+    return ctx == WsContext::Paragraph ? WsAction::Backslash : WsAction::Keep;
+  }
+
+  size_t step(size_t i) {
+    const ScalarView line = text(i);
+    switch (cls_.classes[i]) {
+      case LineClass::Blank:
+      case LineClass::FenceBody:
+      case LineClass::IndentedCode:
+      case LineClass::ListVerbatim:
+      case LineClass::HtmlBlock:
+      case LineClass::TableDelimiter:  // taken with their header
+      case LineClass::TableRow:
+        break;
+      case LineClass::FenceOpen:
+      case LineClass::FenceClose:
+      case LineClass::RuleOrSetext:
+        put(i, split_trailing_ws(line).first);
+        break;
+      case LineClass::AtxHeading:
+        put(i, heading(line));
+        break;
+      case LineClass::Quote:
+        if (!quote_keeps_break(i)) put(i, split_trailing_ws(line).first);
+        break;
+      case LineClass::LinkRefDef:
+        link_ref_def(i);
+        break;
+      case LineClass::TableHeader:
+        return table(i);
+      case LineClass::ListItem:
+        list_item(i);
+        break;
+      case LineClass::ListContinuation:
+        if (!cls_.protect[i] && !cls_.break_in_inline[i]) put_ws(i, line, trailing_action(i, WsContext::List));
+        break;
+      case LineClass::Paragraph:
+        return paragraph(i);
+    }
+    return i + 1;
+  }
+
+  Scalars heading(ScalarView line) const {
+    size_t k = 0;
+    while (k < line.size() && (line[k] == U' ' || line[k] == U'\t')) ++k;
+    size_t level = 0;
+    while (k < line.size() && line[k] == U'#') ++k, ++level;
+    ScalarView rest = trim(line.substr(k));
+    // The text without its closing run, unless that text would itself end in
+    // what reads as a closing run ("# a # #" shows "a #").
+    if (const size_t h = closing_run(rest); h < rest.size()) {
+      const ScalarView open = trim(rest.substr(0, h));
+      if (closing_run(open) == open.size()) rest = open;
+    }
+    Scalars out(level, U'#');
+    if (!rest.empty()) out += U' ' + normalize(rest, nullptr);
+    return out;
+  }
+
+  bool quote_keeps_break(size_t i) const {
+    const ScalarView trailing = split_trailing_ws(text(i)).second;
+    if (!is_hard_break_run(trailing) || next_blank(i)) return false;
+    const ScalarView next = text(i + 1);
+    if (quote_line(next)) return true;
+    if (thematic_break(next) || atx_heading(next) || strict_fence_open(next)) return false;
+    const std::optional<HtmlStart> h = html_block_start(next);
+    if (h && h->kind != HtmlKind::OtherTag) return false;
+    const std::optional<ListMarker> m = list_marker(next, tw_);
+    return !m || m->is_empty || (!m->bullet && !m->is_one);
+  }
+
+  void link_ref_def(size_t i) {
+    const auto [content, trailing] = split_trailing_ws(text(i));
+    if (!next_blank(i) && !trailing.empty()) return;
+    put(i, content);
+  }
+
+  void list_item(size_t i) {
+    Scalars t(text(i));
+    if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
+    const std::optional<ListMarker> m = list_marker(text(i), tw_);
+    if (cls_.item_alone[i] && m && !m->is_empty) {
+      t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
+    }
+    if ((m && m->is_empty) || cls_.break_in_inline[i]) {
+      put(i, t);
+    } else {
+      put_ws(i, t, trailing_action(i, WsContext::List));
+    }
+  }
+
+  bool table_shape(size_t k) const {
+    if (k + 1 >= lines_.size() || !has_unescaped_pipe(text(k))) return false;
+    const std::optional<std::vector<TableAlign>> d = delim_row(text(k + 1));
+    return d && d->size() == split_cells(text(k)).size();
+  }
+
+  size_t table(size_t h) {
+    size_t end = h + 1;
+    while (end < lines_.size() &&
+           ((end == h + 1 && cls_.classes[end] == LineClass::TableDelimiter) || cls_.classes[end] == LineClass::TableRow)) {
+      ++end;
+    }
+    const std::optional<std::vector<TableAlign>> aligns = h + 1 < lines_.size() ? delim_row(text(h + 1)) : std::nullopt;
+    if (!aligns || end < h + 2) return h + 1;  // classification always pairs a header with its delimiter row
+    const size_t cols = aligns->size();
+    std::vector<std::vector<Scalars>> rows;
+    for (size_t k = h; k < end; ++k) {
+      if (k == h + 1) continue;
+      std::vector<Scalars> cells = split_cells(text(k));
+      for (Scalars& c : cells) c = Scalars(trim(c));
+      rows.push_back(std::move(cells));
+    }
+    std::vector<size_t> width(cols, 3);
+    for (const auto& row : rows) {
+      for (size_t c = 0; c < cols && c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    }
+    auto row_text = [&](const std::vector<Scalars>& row) {
+      Scalars s = U"|";
+      for (size_t c = 0; c < std::max(cols, row.size()); ++c) {
+        const Scalars cell = c < row.size() ? row[c] : Scalars();
+        const size_t w = c < cols ? width[c] : std::max<size_t>(cell.size(), 3);
+        s += U' ' + cell + Scalars(w - cell.size(), U' ') + U" |";
+      }
+      return s;
+    };
+    Scalars delim = U"|";
+    for (size_t c = 0; c < cols; ++c) {
+      const size_t w = width[c];
+      Scalars dashes;
+      switch ((*aligns)[c]) {
+        case TableAlign::none: dashes = Scalars(w, U'-'); break;
+        case TableAlign::left: dashes = U':' + Scalars(w - 1, U'-'); break;
+        case TableAlign::center: dashes = U':' + Scalars(w - 2, U'-') + U':'; break;
+        case TableAlign::right: dashes = Scalars(w - 1, U'-') + U':'; break;
+      }
+      delim += U' ' + dashes + U" |";
+    }
+    size_t r = 0;
+    for (size_t k = h; k < end; ++k) put(k, k == h + 1 ? delim : row_text(rows[r++]));
+    return end;
+  }
+
+  size_t paragraph(size_t i) {
+    const size_t n = lines_.size();
+    auto in_run = [&](size_t k) {
+      const LineClass c = cls_.classes[k];
+      return c == LineClass::Paragraph || c == LineClass::IndentedCode || c == LineClass::LinkRefDef;
+    };
+    size_t end = i + 1;
+    while (end < n && in_run(end)) ++end;
+    size_t s = i;
+    while (s > 0 && (cls_.classes[s - 1] == LineClass::IndentedCode || cls_.classes[s - 1] == LineClass::LinkRefDef)) --s;
+
+    const bool table_ctx = table_context(s);
+    const WsContext base = cls_.context[s] == BlockContext::Quote ? WsContext::Quote : WsContext::Paragraph;
+    size_t t = n;  // first line in table context
+    if (table_ctx) {
+      t = s;
+    } else {
+      for (size_t k = s; k + 1 < end; ++k) {
+        if (table_shape(k)) {
+          t = k;
+          break;
+        }
+      }
+    }
+
+    Scalars joined;
+    Mask extra;
+    std::vector<size_t> starts;
+    for (size_t k = s; k < end; ++k) {
+      if (k > s) {
+        joined.push_back(U'\n');
+        extra.push_back(0);
+      }
+      starts.push_back(joined.size());
+      joined += text(k);
+      const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
+      extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
+    }
+    const Scalars normalized = normalize(joined, &extra);
+    const Mask line_mask = combined_mask(normalized, &extra);
+
+    for (size_t k = i; k < end; ++k) {
+      const size_t at = starts[k - s];
+      const ScalarView fresh = ScalarView(normalized).substr(at, text(k).size());
+      const bool flag = k + 1 < end && line_mask[at + text(k).size()] != 0;
+      switch (cls_.classes[k]) {
+        case LineClass::IndentedCode: break;
+        case LineClass::LinkRefDef: link_ref_def(k); break;
+        default:
+          if (!flag) {
+            put_ws(k, fresh, trailing_action(k, k >= t ? WsContext::Table : base));
+          } else {
+            put(k, fresh);
+          }
+          break;
+      }
+    }
+    return end;
+  }
+
+  bool table_context(size_t s) const {
+    for (size_t k = s; k-- > 0;) {
+      switch (cls_.classes[k]) {
+        case LineClass::Blank:
+        case LineClass::FenceOpen:
+        case LineClass::FenceBody:
+        case LineClass::FenceClose:
+        case LineClass::AtxHeading:
+        case LineClass::Quote:
+        case LineClass::ListItem:
+        case LineClass::ListContinuation:
+        case LineClass::ListVerbatim:
+        case LineClass::HtmlBlock:
+          return false;
+        case LineClass::TableHeader:
+        case LineClass::TableDelimiter:
+        case LineClass::TableRow:
+          return true;
+        case LineClass::RuleOrSetext:
+          if (thematic_break(text(k))) return false;
+          [[fallthrough]];
+        default:
+          if (table_shape(k)) return true;
+          break;
+      }
+    }
+    return false;
+  }
+
+  const std::vector<Line>& lines_;
+  const Classified& cls_;
+  const uint32_t tw_;
+  std::vector<NewText> out_;  // in line order: the walk never goes back
+};
+
+}  // namespace
+
+std::vector<NewText> rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width) {
+  return Rewriter(lines, cls, tab_width).run();
+}
+
+}  // namespace ostrel::editor::fmt
