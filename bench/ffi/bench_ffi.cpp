@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "title.h"
-#include "title_binding.h"
+#include "OstrelCore/ostrel_markdown.h"
+#include "markdown/derive.h"
 
 namespace {
 
 // Under measurement.
-auto direct = [](const std::string& body) { return benchtitle::extract_title(body); };
-auto bound = [](const std::string& body) { return ostrel::binding::benchtitle::extractTitle(body); };
+auto direct = [](const std::string& body) { return ostrel::markdown::extract_title(body); };
+auto bound = [](const std::string& body) { return ostrel::binding::markdown::extractTitle(body); };
 
 std::string body_of(std::size_t size) {
   std::string body = "# A quiet morning in the garden\n";

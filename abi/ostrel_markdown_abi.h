@@ -1,0 +1,104 @@
+// Interface of ostrel_markdown: the pure text functions over day files, revision ids, reconcile
+// plans, local day keys, derived text facts, page files, page paths and wiki links.
+#pragma once
+
+#include "ostrel_declare.h"
+
+namespace ostrel::abi::markdown {
+
+struct ArchiveTombstone : Record<"ArchiveTombstone", Field<"id", String>, Field<"deleted_at", String>,
+                                 Field<"rev", String>> {};
+
+struct ParsedHeader : Record<"ParsedHeader", Field<"nuvra_archive", Optional<UInt32>>,
+                             Field<"date", Optional<String>>, Field<"generated_at", Optional<String>>> {};
+
+struct ParsedBlock
+    : Record<"ParsedBlock", Field<"id", Optional<String>>, Field<"created_at", Optional<String>>,
+             Field<"updated_at", Optional<String>>, Field<"rev", Optional<String>>,
+             Field<"base", Optional<String>>, Field<"tags", Sequence<String>>, Field<"body", String>,
+             Field<"malformed", Bool>> {};
+
+struct ParsedDayFile : Record<"ParsedDayFile", Field<"header", ParsedHeader>,
+                              Field<"blocks", Sequence<ParsedBlock>>,
+                              Field<"tombstones", Sequence<ArchiveTombstone>>> {};
+
+struct ArchiveBlock
+    : Record<"ArchiveBlock", Field<"id", String>, Field<"created_at", String>, Field<"updated_at", String>,
+             Field<"rev", String>, Field<"base", Optional<String>>, Field<"tags", Sequence<String>>,
+             Field<"body", String>> {};
+
+struct SerializeDayFileInput
+    : Record<"SerializeDayFileInput", Field<"date", String>, Field<"generated_at", String>,
+             Field<"blocks", Sequence<ArchiveBlock>>, Field<"tombstones", Sequence<ArchiveTombstone>>> {};
+
+struct DbDoc : Record<"DbDoc", Field<"id", String>, Field<"rev", Optional<String>>,
+                      Field<"created_at", String>> {};
+
+struct HashtagSpan : Record<"HashtagSpan", Field<"start", UInt32>, Field<"len", UInt32>,
+                            Field<"name", String>> {};
+
+struct JournalHeading : Record<"JournalHeading", Field<"heading", String>, Field<"rest", String>> {};
+
+struct ParsedPage : Record<"ParsedPage", Field<"id", String>, Field<"title", Optional<String>>,
+                           Field<"body", String>> {};
+
+struct PagePathNode : Record<"PagePathNode", Field<"id", String>, Field<"kind", String>,
+                             Field<"parent_id", Optional<String>>, Field<"title", Optional<String>>> {};
+
+struct PagePathEntry : Record<"PagePathEntry", Field<"id", String>, Field<"path", String>> {};
+
+struct PageParentEdge : Record<"PageParentEdge", Field<"id", String>, Field<"parent_id", Optional<String>>> {};
+
+struct WikiLink : Record<"WikiLink", Field<"id", String>, Field<"title", String>> {};
+
+struct ReconcileClass
+    : Enum<"ReconcileClass", Case<"inSync">, Case<"ffDisk">, Case<"ffDb">, Case<"conflict">> {};
+
+struct ReconcileItem
+    : Enum<"ReconcileItem", Case<"inSync", Field<"id", String>>, Case<"ffDisk", Field<"id", String>>,
+           Case<"ffDb", Field<"id", String>, Field<"body", String>, Field<"created_at", String>,
+                Field<"parent_rev", Optional<String>>, Field<"observed_rev", String>>,
+           Case<"create", Field<"id", Optional<String>>, Field<"body", String>,
+                Field<"created_at", Optional<String>>>,
+           Case<"conflict", Field<"id", String>, Field<"db_rev", Optional<String>>,
+                Field<"declared_rev", Optional<String>>, Field<"observed_rev", String>,
+                Field<"body", String>, Field<"created_at", String>>,
+           Case<"delete", Field<"id", String>>, Case<"unparseable", Field<"id", Optional<String>>>> {};
+
+struct RevError : Enum<"RevError", Case<"MissingTimezone", Field<"created_at", String>>,
+                       Case<"InvalidInstant", Field<"created_at", String>>> {};
+
+}  // namespace ostrel::abi::markdown
+
+#define OSTREL_MARKDOWN_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                          \
+  FUNC(markdown, classify, ReconcileClass, NoError, Arg<"declared_rev", Optional<String>>,            \
+       Arg<"db_rev", Optional<String>>, Arg<"observed_rev", String>)                                  \
+  FUNC(markdown, compute_page_paths, Sequence<PagePathEntry>, NoError,                                \
+       Arg<"nodes", Sequence<PagePathNode>>, Arg<"reserved_root_dirs", Sequence<String>>)             \
+  FUNC(markdown, compute_rev, String, RevError, Arg<"id", String>, Arg<"created_at", String>,         \
+       Arg<"body", String>)                                                                           \
+  FUNC(markdown, expand_dirty_with_descendants, Sequence<String>, NoError,                            \
+       Arg<"dirty", Sequence<String>>, Arg<"nodes", Sequence<PageParentEdge>>)                        \
+  FUNC(markdown, extract_hashtags, Sequence<String>, NoError, Arg<"body", String>)                    \
+  FUNC(markdown, extract_title, Optional<String>, NoError, Arg<"body", String>)                       \
+  FUNC(markdown, glob_match, Bool, NoError, Arg<"pattern", String>, Arg<"text", String>)              \
+  FUNC(markdown, hashtag_spans, Sequence<HashtagSpan>, NoError, Arg<"body", String>)                  \
+  FUNC(markdown, is_hidden_page_path, Bool, NoError, Arg<"path", String>,                             \
+       Arg<"patterns", Sequence<String>>)                                                             \
+  FUNC(markdown, journal_heading, Optional<JournalHeading>, NoError, Arg<"body", String>)             \
+  FUNC(markdown, local_day_key, String, NoError, Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)      \
+  FUNC(markdown, page_basename_title, String, NoError, Arg<"path", String>)                           \
+  FUNC(markdown, page_dir_segments, Sequence<String>, NoError, Arg<"path", String>)                   \
+  FUNC(markdown, parse_day_file, ParsedDayFile, NoError, Arg<"text", String>)                         \
+  FUNC(markdown, parse_hidden_patterns, Sequence<String>, NoError, Arg<"body", String>)               \
+  FUNC(markdown, parse_page_file, Optional<ParsedPage>, NoError, Arg<"text", String>)                 \
+  FUNC(markdown, parse_wiki_links, Sequence<WikiLink>, NoError, Arg<"text", String>)                  \
+  FUNC(markdown, reconcile_day, Sequence<ReconcileItem>, RevError, Arg<"db_docs", Sequence<DbDoc>>,   \
+       Arg<"parsed", ParsedDayFile>)                                                                  \
+  FUNC(markdown, sanitize_page_segment, String, NoError, Arg<"title", Optional<String>>)              \
+  FUNC(markdown, serialize_day_file, String, NoError, Arg<"input", SerializeDayFileInput>)            \
+  FUNC(markdown, serialize_page_file, String, NoError, Arg<"id", String>,                             \
+       Arg<"title", Optional<String>>, Arg<"body", String>)                                           \
+  FUNC(markdown, to_local_iso, String, NoError, Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)
+
+OSTREL_ABI_LIBRARY(markdown, OSTREL_MARKDOWN_INTERFACE)
