@@ -38,8 +38,50 @@ bool todaySelected(const NuvraView& view, bool searching);
 bool activitySelected(const NuvraView& view);
 bool daySelected(const NuvraView& view, qint64 dayStart);
 
-// A frozen day has a snowflake and is muted; an open one has an accent dot.
-ostrel::shell::SidebarRow::Fields railDayFields(const RailDay& day, bool selected);
+// A frozen day has `frozenIcon` (a snowflake) and is muted; an open one has an accent dot.
+ostrel::shell::SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon& frozenIcon);
+
+// The "Journal" section's rows. Years of days make thousands of rows, so only the rows in view are
+// drawn, each by one hidden sidebar row used as a stamp.
+class DayRowList : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DayRowList(QWidget* parent = nullptr);
+
+  void setRows(QList<RailDay> days, const NuvraView& view);
+  void setView(const NuvraView& view);
+
+  const QList<RailDay>& days() const { return days_; }
+  int rowHeight() const;
+  // The index of the highlighted day, or -1.
+  qsizetype selectedIndex() const { return selected_; }
+  // The fields day `index` is drawn with.
+  ostrel::shell::SidebarRow::Fields fields(qsizetype index) const;
+  QSize sizeHint() const override;
+
+ signals:
+  void dayClicked(qint64 dayStart);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  qsizetype indexAt(const QPoint& point) const;
+  void setHovered(qsizetype index);
+  void updateRow(qsizetype index);
+
+  ostrel::shell::SidebarRow* stamp_;
+  QIcon snowflake_;
+  QList<RailDay> days_;
+  qsizetype selected_ = -1;
+  qsizetype hovered_ = -1;
+  qsizetype pressed_ = -1;
+};
 
 class DayRailContent : public QWidget {
   Q_OBJECT
@@ -52,10 +94,10 @@ class DayRailContent : public QWidget {
   // Rebuilds the "Journal" section from the store's days, with the frozen marks as of now.
   void setDays(const QList<EntryDay>& days);
 
-  const QList<RailDay>& days() const { return days_; }
+  const QList<RailDay>& days() const { return dayList_->days(); }
   ostrel::shell::SidebarRow* todayRow() const { return today_; }
   ostrel::shell::SidebarRow* activityRow() const { return activity_; }
-  QList<ostrel::shell::SidebarRow*> dayRows() const { return dayRows_; }
+  DayRowList* dayList() const { return dayList_; }
 
  private:
   void updateSelection();
@@ -64,9 +106,7 @@ class DayRailContent : public QWidget {
   ostrel::platform::NowMs now_;
   ostrel::shell::SidebarRow* today_;
   ostrel::shell::SidebarRow* activity_;
-  QWidget* journalRows_;
-  QList<RailDay> days_;
-  QList<ostrel::shell::SidebarRow*> dayRows_;
+  DayRowList* dayList_;
 };
 
 }  // namespace nuvra

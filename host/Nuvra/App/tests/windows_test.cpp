@@ -44,9 +44,9 @@ TEST_F(Windows, TwoWindowsShareOneAppState) {
   JournalWindow* second = app_.makeWindow(std::nullopt);
   first->setDays(twoDays());
   second->setDays(twoDays());
-  emit first->rail()->dayRows().at(1)->clicked();
+  emit first->rail()->dayList()->dayClicked(19 * 86'400'000LL);
   EXPECT_EQ(app_.app().view(), NuvraView::day(19 * 86'400'000LL));
-  EXPECT_TRUE(second->rail()->dayRows().at(1)->isSelected());
+  EXPECT_EQ(second->rail()->dayList()->selectedIndex(), 1);
   EXPECT_FALSE(second->rail()->todayRow()->isSelected());
   EXPECT_EQ(second->title(), "Tuesday");  // 1970-01-20
   delete first;

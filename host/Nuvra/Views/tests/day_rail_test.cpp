@@ -1,5 +1,8 @@
 #include "Nuvra/Views/day_rail.h"
 
+#include <QPixmap>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace nuvra;
@@ -33,12 +36,13 @@ TEST(DayRail, OneRowPerDayWithEntriesFrozenOnceTheNewestIsOlderThanADay) {
 }
 
 TEST(DayRail, FrozenDaysAreMutedWithASnowflakeOpenDaysHaveAnAccentDot) {
-  const SidebarRow::Fields open = railDayFields({kMar5, false, "Thu, Mar 5", 3}, true);
+  const QIcon snowflake;
+  const SidebarRow::Fields open = railDayFields({kMar5, false, "Thu, Mar 5", 3}, true, snowflake);
   EXPECT_TRUE(std::holds_alternative<SidebarRow::Dot>(open.leading));
   EXPECT_FALSE(open.muted);
   EXPECT_TRUE(open.selected);
   EXPECT_EQ(open.trailing, SidebarRow::Trailing(SidebarRow::Count{3}));
-  const SidebarRow::Fields frozen = railDayFields({kMar5, true, "Thu, Mar 5", 1}, false);
+  const SidebarRow::Fields frozen = railDayFields({kMar5, true, "Thu, Mar 5", 1}, false, snowflake);
   EXPECT_TRUE(std::holds_alternative<SidebarRow::Icon>(frozen.leading));
   EXPECT_TRUE(frozen.muted);
   EXPECT_FALSE(frozen.selected);
@@ -63,28 +67,59 @@ TEST(DayRail, SelectionFollowsTheView) {
   }
 }
 
+// A click in the middle of the day list's row `index`.
+void clickDay(DayRowList* list, int index) {
+  QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(20, index * list->rowHeight() + list->rowHeight() / 2));
+}
+
 TEST(DayRail, RowsSetTheSharedViewAndShowItsSelection) {
   AppModel app;
   DayRailContent rail(app, [] { return kMar5 + 2 * kDay; });
-  EXPECT_TRUE(rail.dayRows().isEmpty());  // no entries: only the "Views" rows
+  rail.resize(240, 600);
+  DayRowList* list = rail.dayList();
+  EXPECT_TRUE(rail.days().isEmpty());  // no entries: only the "Views" rows
+  EXPECT_EQ(list->height(), 0);
   rail.setDays({EntryDay{kMar5 + kDay, {entry(kMar5 + kDay + 60'000)}}, EntryDay{kMar5, {entry(kMar5)}}});
-  ASSERT_EQ(rail.dayRows().size(), 2);
-  EXPECT_EQ(rail.dayRows()[0]->fields().label, "Fri, Mar 6");
+  ASSERT_EQ(rail.days().size(), 2);
+  EXPECT_EQ(list->height(), 2 * list->rowHeight());
+  EXPECT_EQ(list->fields(0).label, "Fri, Mar 6");
   EXPECT_TRUE(rail.todayRow()->isSelected());
+  EXPECT_EQ(list->selectedIndex(), -1);
 
-  emit rail.dayRows()[1]->clicked();
+  clickDay(list, 1);
   EXPECT_EQ(app.view(), NuvraView::day(kMar5));
-  EXPECT_TRUE(rail.dayRows()[1]->isSelected());
+  EXPECT_EQ(list->selectedIndex(), 1);
+  EXPECT_TRUE(list->fields(1).selected);
   EXPECT_FALSE(rail.todayRow()->isSelected());
 
   emit rail.activityRow()->clicked();
   EXPECT_TRUE(rail.activityRow()->isSelected());
-  EXPECT_FALSE(rail.dayRows()[1]->isSelected());
+  EXPECT_EQ(list->selectedIndex(), -1);
+
+  clickDay(list, 5);  // below the last row
+  EXPECT_EQ(app.view(), NuvraView::activity());
 
   emit rail.todayRow()->clicked();
   app.setSearching(true);
   EXPECT_FALSE(rail.todayRow()->isSelected());
 
   rail.setDays({});
-  EXPECT_TRUE(rail.dayRows().isEmpty());
+  EXPECT_TRUE(rail.days().isEmpty());
+  EXPECT_EQ(list->height(), 0);
+}
+
+TEST(DayRail, ThousandsOfDaysDrawOnlyTheRowsInView) {
+  AppModel app;
+  DayRailContent rail(app, [] { return kMar5; });
+  QList<EntryDay> days;
+  for (int d = 0; d < 3650; ++d) days.append(EntryDay{kMar5 - d * kDay, {entry(kMar5 - d * kDay)}});
+  rail.setDays(days);
+  DayRowList* list = rail.dayList();
+  EXPECT_EQ(list->height(), 3650 * list->rowHeight());
+  list->resize(240, list->height());
+  QPixmap visible(240, 10 * list->rowHeight());
+  list->render(&visible, QPoint(), QRegion(0, 0, 240, 10 * list->rowHeight()));
+  EXPECT_FALSE(visible.toImage().isNull());
+  app.setView(NuvraView::day(kMar5 - 3000 * kDay));
+  EXPECT_EQ(list->selectedIndex(), 3000);
 }

@@ -98,7 +98,7 @@ TEST(JournalWindow, ShellWithAFixedSidebarRange) {
   EXPECT_EQ(window.splitter()->widget(0)->maximumWidth(), 320);
   EXPECT_EQ(window.suiteSidebar()->searchField()->lineEdit()->placeholderText(), "Search journal");
   window.setDays(daysWithEntries(3));
-  EXPECT_EQ(window.rail()->dayRows().size(), 3);
+  EXPECT_EQ(window.rail()->days().size(), 3);
   window.activityAction()->trigger();
   EXPECT_EQ(app.view(), NuvraView::activity());
   EXPECT_EQ(window.subtitle(), "1% coverage");
