@@ -39,7 +39,8 @@ class Store {
   // Runs `work(*this)` inside a fresh savepoint, so transactions nest. `work`
   // returns Result<T, E> with E constructible from StoreError. Success releases
   // the savepoint (committing when outermost); failure rolls back to it and
-  // returns the work's own error, whatever the rollback gives.
+  // returns the work's own error, whatever the rollback gives. A failed release
+  // rolls back too, so nothing reported as failed is ever committed.
   template <class Work>
   std::invoke_result_t<Work&, Store&> transaction(Work&& work);
 
@@ -56,8 +57,12 @@ std::invoke_result_t<Work&, Store&> Store::transaction(Work&& work) {
   if (StoreStatus begun = exec("SAVEPOINT " + name); !begun) return R(err(std::move(begun).error()));
   R result = work(*this);
   if (result.ok()) {
-    if (StoreStatus released = exec("RELEASE " + name); !released) return R(err(std::move(released).error()));
-    return result;
+    StoreStatus released = exec("RELEASE " + name);
+    if (released) return result;
+    // A savepoint left open would let a later statement commit work reported as failed.
+    (void)exec("ROLLBACK TO " + name);
+    (void)exec("RELEASE " + name);
+    return R(err(std::move(released).error()));
   }
   (void)exec("ROLLBACK TO " + name);
   (void)exec("RELEASE " + name);

@@ -176,17 +176,16 @@ TEST(ValidateConfig, RefusesUnsafeNames) {
 }
 
 // Long pasted texts: every step stays near linear, so a huge query cannot stall the caller.
-TEST(LongQueries, StayFast) {
+TEST(LongQueries, AreHandledWhole) {
   constexpr int kCount = 100000;
   std::string text;
   for (int i = 0; i < kCount; ++i) text += "#t" + std::to_string(i) + " is:v" + std::to_string(i) + " ";
-  auto start = std::chrono::steady_clock::now();
+  // Quadratic steps took about a minute here; the test's time limit catches them coming back.
   ParsedQuery q = parse_query(text, 0);
   auto built = build_search_sql(q, ItemsConfig(), 10, 0);
   std::vector<SearchFacet> facets = {{.key = "tag", .label = "Tag", .sigil = "#", .freeform = true}};
   CrystallizeResult hydrated = hydrate_chips(facets, text);
   CrystallizeResult crystallized = crystallize_tokens(facets, text, hydrated.chips);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(q.tagClauses.size(), 1u);
   EXPECT_EQ(q.tagClauses[0].tags.size(), std::size_t{kCount});
   ASSERT_EQ(q.fieldClauses.size(), 1u);
@@ -194,7 +193,6 @@ TEST(LongQueries, StayFast) {
   ASSERT_TRUE(built.ok());
   EXPECT_EQ(built->params.size(), std::size_t{2 * kCount + 3});
   EXPECT_EQ(crystallized.chips.size(), std::size_t{kCount});
-  EXPECT_LT(seconds, 30.0);  // quadratic steps took about a minute here
 }
 
 TEST(IsBareIdentifier, Table) {

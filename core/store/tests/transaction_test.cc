@@ -20,7 +20,8 @@ using testing::rows_of;
 // exec of texts with a given prefix fail.
 class TracingStore : public Store {
  public:
-  explicit TracingStore(std::string fail_prefix = "") : fail_prefix_(std::move(fail_prefix)) {}
+  explicit TracingStore(std::string fail_prefix = "", bool fail_once = false)
+      : fail_prefix_(std::move(fail_prefix)), fail_once_(fail_once) {}
   NativeStore inner = memory_store();
   std::vector<std::string> log;
 
@@ -31,12 +32,16 @@ class TracingStore : public Store {
   StoreStatus do_run(std::string_view sql, const Params& p) override { return inner.run(sql, p); }
   StoreStatus do_exec(std::string_view sql) override {
     log.emplace_back(sql);
-    if (!fail_prefix_.empty() && sql.starts_with(fail_prefix_)) return err(StoreError::backend("refused"));
+    if (!fail_prefix_.empty() && sql.starts_with(fail_prefix_)) {
+      if (fail_once_) fail_prefix_.clear();
+      return err(StoreError::backend("refused"));
+    }
     return inner.exec(sql);
   }
 
  private:
   std::string fail_prefix_;
+  bool fail_once_;
 };
 
 StoreStatus insert(Store& s, int x) { return s.run("INSERT INTO t VALUES (?)", {x}); }
@@ -103,6 +108,16 @@ TEST(Transaction, FailedReleaseIsReported) {
   NativeStore store = memory_store();
   StoreStatus r = store.transaction([](Store& s) { return s.exec("ROLLBACK"); });
   EXPECT_TRUE(failure(r).starts_with("Storage backend error: no such savepoint: ostrel_sp_")) << failure(r);
+}
+
+TEST(Transaction, FailedReleaseLeavesNothingCommittedOrOpen) {
+  TracingStore store("RELEASE", /*fail_once=*/true);
+  must(store.exec("CREATE TABLE t (x INTEGER)"));
+  StoreStatus r = store.transaction([](Store& s) { return insert(s, 1); });
+  EXPECT_EQ(failure(r), "Storage backend error: refused");
+  EXPECT_TRUE(rows_of(store, "SELECT x FROM t").empty());
+  must(store.exec("BEGIN"));  // fails if the savepoint were still open
+  must(store.exec("COMMIT"));
 }
 
 TEST(Transaction, SavepointStatementFailures) {
