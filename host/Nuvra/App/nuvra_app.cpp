@@ -1,0 +1,51 @@
+#include "Nuvra/App/nuvra_app.h"
+
+#include <QApplication>
+
+#include "Nuvra/App/window_root.h"
+#include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Appearance/screenshot_mode.h"
+#include "OstrelShell/Workspace/WorkspaceRegistry.h"
+#include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
+
+namespace nuvra {
+
+using namespace ostrel::workspace;
+namespace ScreenshotMode = ostrel::shell::ScreenshotMode;
+
+namespace {
+
+std::shared_ptr<WorkspaceRegistry> makeRegistry(const NuvraEnvironment& environment) {
+  if (ScreenshotMode::isActive(environment.arguments)) {
+    return std::make_shared<WorkspaceRegistry>(std::make_unique<InMemoryRegistryStore>());
+  }
+  return WorkspaceRegistry::makeDefault(environment.dataLocation);
+}
+
+}  // namespace
+
+NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
+    : environment_(std::move(environment)),
+      delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
+      workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)) {}
+
+NuvraApp::~NuvraApp() {
+  // Windows still open refer to the controller and the app model.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<JournalWindow*>(widget)) delete window;
+  }
+}
+
+void NuvraApp::finishLaunching() {
+  delegate_->applicationWillFinishLaunching(*environment_.settings, environment_.arguments);
+}
+
+JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
+  auto* window = new JournalWindow(app_);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  new WorkspaceWindowRoot(*window, *workspaces_, workspaceID, environment_.settings, order_,
+                          [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); });
+  return window;
+}
+
+}  // namespace nuvra

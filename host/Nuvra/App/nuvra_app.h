@@ -1,0 +1,60 @@
+// The journal application: the app-wide objects made once at start (the theme delegate, the one
+// AppModel, the workspace registry and controller) and the windows, every one a journal window
+// under its own window root. Closing the last window ends the application.
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "Nuvra/App/app_model.h"
+#include "OstrelShell/Appearance/theme_app_delegate.h"
+#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "platform/defaults.h"
+#include "platform/windoworder/WindowActivationOrder.h"
+
+class QApplication;
+
+namespace nuvra {
+
+class JournalWindow;
+
+// Where and how the application keeps its state; tests point it at temporary places.
+struct NuvraEnvironment {
+  QSettings* settings = nullptr;                  // the user defaults, as the shell reads them
+  ostrel::platform::Defaults* defaults = nullptr;  // the same defaults, as the folder mounts read them
+  QString dataLocation;                           // holds the "Brackwheel" folder
+  QStringList arguments;                          // the launch arguments
+};
+
+class NuvraApp : public QObject {
+  Q_OBJECT
+
+ public:
+  // Installs the theme delegate and builds the registry (in memory in screenshot mode) and the
+  // workspace controller. Every pointer in `environment` must outlive the application object.
+  NuvraApp(QApplication& application, NuvraEnvironment environment);
+  ~NuvraApp() override;
+
+  // Applies the appearance override; call once before the first window shows.
+  void finishLaunching();
+
+  // A new journal window for the workspace, or the controller's choice without one; not shown yet.
+  // The window deletes itself when closed.
+  JournalWindow* makeWindow(const std::optional<QString>& workspaceID);
+
+  AppModel& app() { return app_; }
+  ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
+
+ private:
+  NuvraEnvironment environment_;
+  ostrel::shell::OstrelThemeAppDelegate* delegate_;
+  ostrel::platform::WindowActivationOrder order_;
+  AppModel app_;
+  std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
+};
+
+}  // namespace nuvra

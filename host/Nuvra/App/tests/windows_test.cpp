@@ -1,0 +1,88 @@
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/window_root.h"
+#include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
+
+using namespace nuvra;
+
+namespace {
+
+// An application over a temporary data folder and temporary defaults.
+class Windows : public testing::Test {
+ protected:
+  Windows()
+      : settings_(dir_.filePath("defaults.ini"), QSettings::IniFormat),
+        app_(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra"}}) {}
+
+  QList<EntryDay> twoDays() {
+    const qint64 day = 86'400'000;
+    return {EntryDay{20 * day, {JournalEntry{QUuid::createUuid(), 20 * day + 5, "b"}}},
+            EntryDay{19 * day, {JournalEntry{QUuid::createUuid(), 19 * day + 5, "a"}}}};
+  }
+
+  QTemporaryDir dir_;
+  QSettings settings_;
+  ostrel::platform::MemoryDefaults defaults_;
+  NuvraApp app_;
+};
+
+}  // namespace
+
+TEST_F(Windows, ClosingTheLastWindowEndsTheApplication) {
+  EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(Windows, TwoWindowsShareOneAppState) {
+  JournalWindow* first = app_.makeWindow(std::nullopt);
+  JournalWindow* second = app_.makeWindow(std::nullopt);
+  first->setDays(twoDays());
+  second->setDays(twoDays());
+  emit first->rail()->dayList()->dayClicked(19 * 86'400'000LL);
+  EXPECT_EQ(app_.app().view(), NuvraView::day(19 * 86'400'000LL));
+  EXPECT_EQ(second->rail()->dayList()->selectedIndex(), 1);
+  EXPECT_FALSE(second->rail()->todayRow()->isSelected());
+  EXPECT_EQ(second->title(), "Tuesday");  // 1970-01-20
+  delete first;
+  delete second;
+}
+
+TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
+  const auto notes = app_.workspaces().registry().add("Notes");
+  ASSERT_TRUE(notes.ok());
+  const struct {
+    std::optional<QString> workspace;
+    const char* id;
+    const char* title;
+  } cases[] = {{std::nullopt, "default", "Default — nuvra"}, {QString("notes"), "notes", "Notes — nuvra"}};
+  for (const auto& c : cases) {
+    JournalWindow* window = app_.makeWindow(c.workspace);
+    EXPECT_EQ(window->windowTitle(), c.title);
+    const auto stamp = ostrel::workspace::workspaceStamp(window);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->workspaceID, c.id);
+    EXPECT_TRUE(stamp->token.startsWith("bwwin-"));
+    EXPECT_TRUE(ostrel::workspace::workspaceActions(window));
+    delete window;
+  }
+}
+
+TEST_F(Windows, TheFirstLiveWindowKeepsTheCoordinator) {
+  JournalWindow* first = app_.makeWindow(std::nullopt);
+  auto* coordinator = app_.workspaces().coordinator();
+  ASSERT_TRUE(coordinator);
+  JournalWindow* second = app_.makeWindow(std::nullopt);
+  EXPECT_EQ(app_.workspaces().coordinator(), coordinator);
+  delete first;
+  EXPECT_FALSE(app_.workspaces().coordinator());
+  JournalWindow* third = app_.makeWindow(std::nullopt);
+  EXPECT_TRUE(app_.workspaces().coordinator());
+  delete second;
+  delete third;
+}

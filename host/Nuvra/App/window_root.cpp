@@ -1,0 +1,32 @@
+#include "Nuvra/App/window_root.h"
+
+#include "Nuvra/Views/journal_window.h"
+
+namespace nuvra {
+
+using namespace ostrel::workspace;
+
+QString windowTitle(const WorkspaceBinding& binding) {
+  return binding.info.name + QStringLiteral(" — ") + kAppName;
+}
+
+WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, WorkspaceController& controller,
+                                         const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
+                                         ostrel::platform::WindowActivationOrder& order,
+                                         AppWorkspaceCoordinator::Spawn spawn)
+    : QObject(&window), window_(window), scope_(new NuvraWindowScope(controller, initialWorkspaceID, defaults, this)) {
+  setWorkspaceActions(&window_, &scope_->actions());
+  connect(scope_, &NuvraWindowScope::rebound, this, &WorkspaceWindowRoot::applyBinding);
+  applyBinding();
+  // The controller only refers to the coordinator; this root keeps it alive, and the next window
+  // to appear after this one closes makes a new one.
+  if (!controller.coordinator()) controller.setCoordinator(new AppWorkspaceCoordinator(order, std::move(spawn), this));
+}
+
+void WorkspaceWindowRoot::applyBinding() {
+  const WorkspaceBinding& binding = scope_->binding();
+  window_.setWindowTitle(windowTitle(binding));
+  stampWorkspace(&window_, scope_->session().windowToken(), binding.workspaceID);
+}
+
+}  // namespace nuvra

@@ -1,0 +1,112 @@
+// The day rail: the scrolling content of a journal window's sidebar. A section "Views" with the
+// rows "Today" and "Activity", and a section "Journal" with one row per day that holds entries,
+// newest first, each marked frozen or open and counting its entries. A click sets the app-wide
+// view, so every journal window follows; the selection is drawn from that view.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "OstrelShell/Chrome/sidebar_row.h"
+#include "platform/clock.h"
+
+namespace nuvra {
+
+// An entry is frozen once it is more than this old.
+inline constexpr qint64 kFreezeWindowMs = 86'400'000;
+
+// Whether the day's newest entry is more than the freeze window old at `nowMs`; false when empty.
+bool isFrozen(const EntryDay& day, qint64 nowMs);
+
+// One row of the "Journal" section.
+struct RailDay {
+  qint64 date = 0;  // the day's start, its identity
+  bool frozen = false;
+  QString label;    // "EEE, MMM d"
+  qint64 count = 0;
+
+  friend bool operator==(const RailDay&, const RailDay&) = default;
+};
+
+// The days that hold entries, in their order (the store's empty placeholder for today goes).
+QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs);
+
+bool todaySelected(const NuvraView& view, bool searching);
+bool activitySelected(const NuvraView& view);
+bool daySelected(const NuvraView& view, qint64 dayStart);
+
+// A frozen day has `frozenIcon` (a snowflake) and is muted; an open one has an accent dot.
+ostrel::shell::SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon& frozenIcon);
+
+// The "Journal" section's rows. Years of days make thousands of rows, so only the rows in view are
+// drawn, each by one hidden sidebar row used as a stamp.
+class DayRowList : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit DayRowList(QWidget* parent = nullptr);
+
+  void setRows(QList<RailDay> days, const NuvraView& view);
+  void setView(const NuvraView& view);
+
+  const QList<RailDay>& days() const { return days_; }
+  int rowHeight() const;
+  // The index of the highlighted day, or -1.
+  qsizetype selectedIndex() const { return selected_; }
+  // The fields day `index` is drawn with.
+  ostrel::shell::SidebarRow::Fields fields(qsizetype index) const;
+  QSize sizeHint() const override;
+
+ signals:
+  void dayClicked(qint64 dayStart);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  qsizetype indexAt(const QPoint& point) const;
+  void setHovered(qsizetype index);
+  void updateRow(qsizetype index);
+
+  ostrel::shell::SidebarRow* stamp_;
+  QIcon snowflake_;
+  QList<RailDay> days_;
+  qsizetype selected_ = -1;
+  qsizetype hovered_ = -1;
+  qsizetype pressed_ = -1;
+};
+
+class DayRailContent : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the rail.
+  explicit DayRailContent(AppModel& app, ostrel::platform::NowMs now = ostrel::platform::wallClockMs,
+                          QWidget* parent = nullptr);
+
+  // Rebuilds the "Journal" section from the store's days, with the frozen marks as of now.
+  void setDays(const QList<EntryDay>& days);
+
+  const QList<RailDay>& days() const { return dayList_->days(); }
+  ostrel::shell::SidebarRow* todayRow() const { return today_; }
+  ostrel::shell::SidebarRow* activityRow() const { return activity_; }
+  DayRowList* dayList() const { return dayList_; }
+
+ private:
+  void updateSelection();
+
+  AppModel& app_;
+  ostrel::platform::NowMs now_;
+  ostrel::shell::SidebarRow* today_;
+  ostrel::shell::SidebarRow* activity_;
+  DayRowList* dayList_;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,158 @@
+#include "Nuvra/Views/journal_window.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/jump_to_date_sheet.h"
+#include "Nuvra/Views/rail_icons.h"
+#include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+
+namespace nuvra {
+
+namespace SuiteFormatters = ostrel::shell::SuiteFormatters;
+using ostrel::shell::SuiteSidebar;
+
+namespace {
+
+QDateTime instant(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); }
+
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+QString trimSpacesAndTabs(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isSpaceOrTab(text[begin])) ++begin;
+  while (end > begin && isSpaceOrTab(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString navigationTitle(const NuvraView& view) {
+  switch (view.kind) {
+    case NuvraView::Kind::today: return QObject::tr("Today");
+    case NuvraView::Kind::activity: return QObject::tr("Activity");
+    case NuvraView::Kind::day: return SuiteFormatters::weekday().format(instant(view.date));
+  }
+  return {};
+}
+
+qint64 coveragePercent(qsizetype daysWithEntries) {
+  return std::llround(static_cast<double>(daysWithEntries) / 365.0 * 100.0);
+}
+
+QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
+  switch (view.kind) {
+    case NuvraView::Kind::today: return SuiteFormatters::weekday().format(instant(nowMs));
+    case NuvraView::Kind::activity: {
+      const auto withEntries =
+          std::count_if(days.begin(), days.end(), [](const EntryDay& d) { return !d.entries.isEmpty(); });
+      return QString::number(coveragePercent(withEntries)) + QObject::tr("% coverage");
+    }
+    case NuvraView::Kind::day: {
+      const QDate date = instant(view.date).date();
+      for (const EntryDay& day : days) {
+        if (instant(day.date).date() == date && isFrozen(day, nowMs)) return QObject::tr("frozen");
+      }
+      return SuiteFormatters::longDate().format(instant(view.date));
+    }
+  }
+  return {};
+}
+
+void searchTextChanged(AppModel& app) {
+  const bool searching = !trimSpacesAndTabs(app.query()).isEmpty();
+  app.setSearching(searching);
+  if (searching) app.setView(NuvraView::today());
+}
+
+JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
+    : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), new DayRailContent(app, now)),
+                           new QWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
+      app_(app),
+      now_(std::move(now)),
+      rail_(static_cast<DayRailContent*>(suiteSidebar()->content())),
+      activityAction_(new QAction(tr("Activity"), this)),
+      moreButton_(new QToolButton) {
+  setMinimumSize(720, 480);
+  resize(1100, 720);
+
+  SuiteSidebar* sidebar = suiteSidebar();
+  sidebar->setSearchText(app_.query());
+  connect(sidebar, &SuiteSidebar::searchTextChanged, this, [this](const QString& text) {
+    app_.setQuery(text);
+    searchTextChanged(app_);
+  });
+  connect(&app_, &AppModel::queryChanged, this, [this] { suiteSidebar()->setSearchText(app_.query()); });
+  connect(&app_, &AppModel::searchFocusRequested, sidebar, &SuiteSidebar::focusSearch);
+
+  connect(activityAction_, &QAction::triggered, this, [this] { app_.setView(NuvraView::activity()); });
+  toolBar()->addAction(activityAction_);
+  auto* more = new QMenu(this);
+  connect(more->addAction(tr("Today")), &QAction::triggered, this, [this] { app_.setView(NuvraView::today()); });
+  connect(more->addAction(tr("Activity")), &QAction::triggered, this,
+          [this] { app_.setView(NuvraView::activity()); });
+  moreButton_->setText(tr("More"));
+  moreButton_->setAccessibleName(tr("More"));
+  moreButton_->setMenu(more);
+  moreButton_->setPopupMode(QToolButton::InstantPopup);
+  toolBar()->addWidget(moreButton_);
+  updateToolbarIcons();
+
+  connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
+  connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
+  updateHeading();
+  presentJump();
+}
+
+JumpToDateSheet* JournalWindow::jumpSheet() const { return jumpSheet_.data(); }
+
+SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSidebar*>(sidebar()); }
+
+void JournalWindow::setDays(const QList<EntryDay>& days) {
+  days_ = days;
+  rail_->setDays(days_);
+  updateHeading();
+}
+
+void JournalWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) updateToolbarIcons();
+  SuiteNavigationShell::changeEvent(event);
+}
+
+void JournalWindow::updateToolbarIcons() {
+  const QColor color = ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::fgMuted);
+  activityAction_->setIcon(RailIcons::grid(color));
+  moreButton_->setIcon(RailIcons::ellipsis(color));
+}
+
+void JournalWindow::updateHeading() {
+  setTitle(navigationTitle(app_.view()));
+  setSubtitle(navigationSubtitle(app_.view(), days_, now_()));
+}
+
+void JournalWindow::presentJump() {
+  if (!app_.showingJump()) {
+    if (jumpSheet_) jumpSheet_->close();
+    return;
+  }
+  if (jumpSheet_) return;
+  jumpSheet_ = new JumpToDateSheet(app_, instant(now_()).date(), this);
+  jumpSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  jumpSheet_->setWindowModality(Qt::WindowModal);
+  connect(jumpSheet_, &QDialog::finished, this, [this] {
+    if (app_.showingJump()) app_.setShowingJump(false);
+  });
+  jumpSheet_->show();
+}
+
+}  // namespace nuvra

@@ -1,0 +1,75 @@
+// The journal window: the split-view shell with the journal search and the day rail in its sidebar,
+// the detail of the app-wide view beside it, and the view's title and subtitle above. It holds no
+// selection of its own: the view, the search text and the jump sheet live in the shared AppModel.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "OstrelShell/Chrome/suite_navigation_shell.h"
+#include "platform/clock.h"
+
+class QAction;
+class QToolButton;
+
+namespace ostrel::shell {
+class SuiteSidebar;
+}
+
+namespace nuvra {
+
+class DayRailContent;
+class JumpToDateSheet;
+
+// "Today", "Activity", or the weekday of the shown day.
+QString navigationTitle(const NuvraView& view);
+
+// Today: the weekday of now. Activity: the share of a year's days that hold entries,
+// "<n>% coverage". A day: "frozen" when it holds entries and its newest one is frozen, else the
+// long date. `days` are the journal's days, newest first.
+QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs);
+
+// Days with entries as a percentage of 365, rounded half away from zero.
+qint64 coveragePercent(qsizetype daysWithEntries);
+
+// After every change of the search text: searching while the text, trimmed of spaces and tabs,
+// is not empty; then today's view shows the results.
+void searchTextChanged(AppModel& app);
+
+class JournalWindow : public ostrel::shell::SuiteNavigationShell {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the window.
+  explicit JournalWindow(AppModel& app, ostrel::platform::NowMs now = ostrel::platform::wallClockMs,
+                         QWidget* parent = nullptr);
+
+  // The days of the window's journal, newest first, as the store groups them.
+  void setDays(const QList<EntryDay>& days);
+
+  ostrel::shell::SuiteSidebar* suiteSidebar() const;
+  DayRailContent* rail() const { return rail_; }
+  QAction* activityAction() const { return activityAction_; }
+  // The jump sheet while it is shown.
+  JumpToDateSheet* jumpSheet() const;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void updateHeading();
+  void updateToolbarIcons();
+  void presentJump();
+
+  AppModel& app_;
+  ostrel::platform::NowMs now_;
+  DayRailContent* rail_;
+  QAction* activityAction_;
+  QToolButton* moreButton_;
+  QList<EntryDay> days_;
+  QPointer<JumpToDateSheet> jumpSheet_;
+};
+
+}  // namespace nuvra

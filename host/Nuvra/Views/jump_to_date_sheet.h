@@ -1,0 +1,36 @@
+// The jump-to-date sheet: a calendar to pick any date, "Cancel" (Escape) and "Go" (Ctrl+Return),
+// which shows that day in every journal window.
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+
+#include "Nuvra/App/app_model.h"
+
+class QCalendarWidget;
+class QPushButton;
+
+namespace nuvra {
+
+class JumpToDateSheet : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The calendar starts at `today`; `app` must outlive the sheet.
+  JumpToDateSheet(AppModel& app, QDate today, QWidget* parent = nullptr);
+
+  QCalendarWidget* calendar() const { return calendar_; }
+  QPushButton* goButton() const { return go_; }
+  QPushButton* cancelButton() const { return cancel_; }
+
+  // Sets the view to the start of the chosen day, then closes.
+  void go();
+
+ private:
+  AppModel& app_;
+  QCalendarWidget* calendar_;
+  QPushButton* go_;
+  QPushButton* cancel_;
+};
+
+}  // namespace nuvra

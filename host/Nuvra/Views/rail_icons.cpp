@@ -1,0 +1,79 @@
+#include "Nuvra/Views/rail_icons.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QtMath>
+
+#include <functional>
+
+namespace nuvra::RailIcons {
+namespace {
+
+constexpr int kSize = 64;  // drawn large, scaled down by the icon
+
+QIcon draw(const QColor& color, const std::function<void(QPainter&)>& shape) {
+  QPixmap pixmap(kSize, kSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  shape(painter);
+  painter.end();
+  return QIcon(pixmap);
+}
+
+// `count` strokes from radius r0 to r1 around the centre.
+void rays(QPainter& p, int count, double r0, double r1, double startDeg) {
+  const QPointF c(kSize / 2.0, kSize / 2.0);
+  for (int i = 0; i < count; ++i) {
+    const double a = qDegreesToRadians(startDeg + 360.0 * i / count);
+    const QPointF dir(qCos(a), qSin(a));
+    p.drawLine(c + dir * r0, c + dir * r1);
+  }
+}
+
+}  // namespace
+
+QIcon sun(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 12, 12);
+    rays(p, 8, 20, 28, 0);
+  });
+}
+
+QIcon grid(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) p.drawRoundedRect(QRectF(6 + col * 19, 6 + row * 19, 14, 14), 3, 3);
+    }
+  });
+}
+
+QIcon snowflake(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    rays(p, 6, 0, 28, 90);
+    const QPointF c(kSize / 2.0, kSize / 2.0);
+    for (int i = 0; i < 6; ++i) {  // a small chevron on each arm
+      const double a = qDegreesToRadians(90 + 60.0 * i);
+      const QPointF tip = c + QPointF(qCos(a), qSin(a)) * 18;
+      for (double side : {-0.7, 0.7}) {
+        const QPointF branch(qCos(a + side), qSin(a + side));
+        p.drawLine(tip, tip + branch * 9);
+      }
+    }
+  });
+}
+
+QIcon ellipsis(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 27, 27);
+    p.setBrush(p.pen().color());
+    p.setPen(Qt::NoPen);
+    for (double x : {19.0, 32.0, 45.0}) p.drawEllipse(QPointF(x, kSize / 2.0), 4, 4);
+  });
+}
+
+}  // namespace nuvra::RailIcons

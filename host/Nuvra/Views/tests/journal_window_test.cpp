@@ -1,0 +1,123 @@
+#include "Nuvra/Views/journal_window.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/jump_to_date_sheet.h"
+#include "OstrelShell/Chrome/sidebar_search_field.h"
+#include "OstrelShell/Chrome/suite_sidebar.h"
+
+using namespace nuvra;
+
+namespace {
+
+constexpr qint64 kDay = 86'400'000;
+constexpr qint64 kMar5 = 1'772'668'800'000;  // 2026-03-05 00:00 UTC, a Thursday
+
+QList<EntryDay> daysWithEntries(int count) {
+  QList<EntryDay> days{EntryDay{kMar5 + kDay, {}}};  // today's placeholder does not count
+  for (int i = 0; i < count; ++i) days.append(EntryDay{kMar5 - i * kDay, {JournalEntry{QUuid(), kMar5 - i * kDay, "x"}}});
+  return days;
+}
+
+}  // namespace
+
+TEST(JournalWindow, CoverageIsTheShareOfAYearRoundedHalfAwayFromZero) {
+  const struct {
+    qsizetype days;
+    qint64 percent;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {365, 100}, {366, 100}, {400, 110}};
+  for (const auto& c : cases) EXPECT_EQ(coveragePercent(c.days), c.percent) << c.days;
+}
+
+TEST(JournalWindow, TitleAndSubtitleFollowTheView) {
+  const qint64 written = kMar5 + 9 * 3'600'000;
+  const QList<EntryDay> days = {EntryDay{kMar5, {JournalEntry{QUuid(), written, "x"}}}};
+  const struct {
+    NuvraView view;
+    qint64 now;
+    const char* title;
+    const char* subtitle;
+  } cases[] = {
+      {NuvraView::today(), kMar5 + kDay, "Today", "Friday"},
+      {NuvraView::activity(), kMar5, "Activity", "0% coverage"},
+      {NuvraView::day(kMar5), written + kDay, "Thursday", "March 5, 2026"},
+      {NuvraView::day(kMar5), written + kDay + 1, "Thursday", "frozen"},
+      {NuvraView::day(kMar5 + 5 * 3'600'000), written + 2 * kDay, "Thursday", "frozen"},  // a hit's moment
+      {NuvraView::day(kMar5 - kDay), written + 2 * kDay, "Wednesday", "March 4, 2026"},   // no entries
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(navigationTitle(c.view), c.title);
+    EXPECT_EQ(navigationSubtitle(c.view, days, c.now), c.subtitle) << c.title;
+  }
+  EXPECT_EQ(navigationSubtitle(NuvraView::activity(), daysWithEntries(2), kMar5), "1% coverage");
+}
+
+TEST(JournalWindow, SearchTextSwitchesToTodayOnlyWhenNotBlank) {
+  const struct {
+    const char* query;
+    bool searching;
+    bool today;
+  } cases[] = {{"walk", true, true}, {" \t ", false, false}, {"", false, false}, {"\n", true, true}};
+  for (const auto& c : cases) {
+    AppModel app;
+    app.setView(NuvraView::day(kMar5));
+    app.setSearching(!c.searching);
+    app.setQuery(c.query);
+    searchTextChanged(app);
+    EXPECT_EQ(app.searching(), c.searching) << '"' << c.query << '"';
+    EXPECT_EQ(app.view() == NuvraView::today(), c.today) << '"' << c.query << '"';
+  }
+}
+
+TEST(JournalWindow, SidebarSearchIsTheSharedQuery) {
+  AppModel app;
+  app.setView(NuvraView::day(kMar5));
+  JournalWindow first(app, [] { return kMar5; });
+  JournalWindow second(app, [] { return kMar5; });
+  QTest::keyClicks(first.suiteSidebar()->searchField()->lineEdit(), "walk");
+  EXPECT_EQ(app.query(), "walk");
+  EXPECT_TRUE(app.searching());
+  EXPECT_EQ(second.suiteSidebar()->searchText(), "walk");
+  EXPECT_EQ(second.title(), "Today");
+  app.toggleTag("work");
+  EXPECT_EQ(first.suiteSidebar()->searchText(), "#work");
+}
+
+TEST(JournalWindow, ShellWithAFixedSidebarRange) {
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5; });
+  EXPECT_EQ(window.minimumSize(), QSize(720, 480));
+  EXPECT_EQ(window.splitter()->widget(0)->minimumWidth(), 220);
+  EXPECT_EQ(window.splitter()->widget(0)->maximumWidth(), 320);
+  EXPECT_EQ(window.suiteSidebar()->searchField()->lineEdit()->placeholderText(), "Search journal");
+  window.setDays(daysWithEntries(3));
+  EXPECT_EQ(window.rail()->days().size(), 3);
+  window.activityAction()->trigger();
+  EXPECT_EQ(app.view(), NuvraView::activity());
+  EXPECT_EQ(window.subtitle(), "1% coverage");
+}
+
+TEST(JournalWindow, JumpSheetOpensTheStartOfTheChosenDay) {
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5 + 15 * 3'600'000; });
+  app.setShowingJump(true);
+  ASSERT_TRUE(window.jumpSheet());
+  EXPECT_EQ(window.jumpSheet()->calendar()->selectedDate(), QDate(2026, 3, 5));
+  window.jumpSheet()->calendar()->setSelectedDate(QDate(2026, 2, 1));
+  window.jumpSheet()->goButton()->click();
+  EXPECT_EQ(app.view(), NuvraView::day(QDate(2026, 2, 1).startOfDay().toMSecsSinceEpoch()));
+  EXPECT_FALSE(app.showingJump());
+
+  app.setShowingJump(true);
+  ASSERT_TRUE(window.jumpSheet());
+  window.jumpSheet()->cancelButton()->click();
+  EXPECT_FALSE(app.showingJump());
+  EXPECT_EQ(app.view(), NuvraView::day(QDate(2026, 2, 1).startOfDay().toMSecsSinceEpoch()));
+}

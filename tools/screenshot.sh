@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Starts the app as a fresh user on a ten-year workspace (36,500 entries) and saves a picture of its
+# first window: tools/screenshot.sh [out.png] [light|dark]. Without a display it draws offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-nuvra-ten-years.png}")
+appearance=${2:-light}
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build/release -j4 --target nuvra make_day_files > /dev/null
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+bash bench/startup/workspace.sh "$home" ten-years
+HOME=$home build/release/host/Nuvra/nuvra -appearance.override "$appearance" --screenshot "$out" > /dev/null
+echo "saved $out"
