@@ -23,8 +23,8 @@ class Windows : public testing::Test {
 
   QList<EntryDay> twoDays() {
     const qint64 day = 86'400'000;
-    return {EntryDay{20 * day, {JournalEntry{QUuid::createUuid(), 20 * day + 5, "b"}}},
-            EntryDay{19 * day, {JournalEntry{QUuid::createUuid(), 19 * day + 5, "a"}}}};
+    return {EntryDay{20 * day, {JournalEntry{QString("b"), 20 * day + 5, "b"}}},
+            EntryDay{19 * day, {JournalEntry{QString("a"), 19 * day + 5, "a"}}}};
   }
 
   QTemporaryDir dir_;
