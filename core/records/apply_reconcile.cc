@@ -1,0 +1,162 @@
+// Carrying out a day file's reconcile plan: every decision is prepared first (nothing is
+// written if one cannot be), then all writes run in one savepoint.
+#include <variant>
+
+#include "markdown/rev.h"
+#include "records/conflict_repo.h"
+#include "records/records_service.h"
+
+namespace ostrel::records {
+namespace {
+
+namespace item = markdown::item;
+using store::SqlValue;
+using store::Store;
+using store::StoreStatus;
+
+struct WriteOp {
+  std::string id;
+  std::string body;
+  Derived derived;
+  int64_t created_at = 0;
+  std::string rev;
+  std::optional<std::string> base;
+  int64_t lamport = 0;
+};
+struct DeleteOp {
+  std::string id;
+  int64_t lamport = 0;
+};
+struct ConflictOp {
+  std::string document_id;
+  std::optional<std::string> base_rev;
+  std::string theirs_rev;
+  std::string theirs_body;
+  int64_t created_at = 0;
+};
+using PreparedOp = std::variant<WriteOp, DeleteOp, ConflictOp>;
+
+SqlValue text_or_null(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
+
+// A missing or unreadable creation time becomes the time of the application.
+int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {
+  if (!text) return now_ms;
+  auto ms = iso_to_epoch_ms(*text);
+  return ms ? *ms : now_ms;
+}
+
+// Phase one: turns each decision into its write, counting as it goes.
+class Planner {
+ public:
+  Planner(int64_t now_ms, int64_t lamport) : now_ms_(now_ms), first_lamport_(lamport) {}
+
+  ReconcileApplied counts;
+  std::vector<PreparedOp> ops;
+
+  RecordsStatus operator()(const item::InSync&) {
+    ++counts.in_sync;
+    return {};
+  }
+  RecordsStatus operator()(const item::FfDisk&) {
+    ++counts.ff_disk;
+    return {};
+  }
+  RecordsStatus operator()(const item::Unparseable&) {
+    ++counts.skipped;
+    return {};
+  }
+  RecordsStatus operator()(const item::FfDb& i) {
+    ops.push_back(WriteOp{i.id, i.body, derive(i.body), creation_time(i.created_at, now_ms_), i.observed_rev,
+                          i.parent_rev, take_lamport()});
+    ++counts.ingested;
+    return {};
+  }
+  RecordsStatus operator()(const item::Create& i) {
+    if (!i.id) {
+      ++counts.skipped;
+      return {};
+    }
+    const int64_t created_at = creation_time(i.created_at, now_ms_);
+    auto created_iso = epoch_ms_to_iso(created_at);
+    if (!created_iso) return err(std::move(created_iso).error());
+    auto rev = markdown::compute_rev({*i.id, *created_iso, i.body});
+    if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
+    ops.push_back(WriteOp{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport()});
+    ++counts.created;
+    return {};
+  }
+  RecordsStatus operator()(const item::Conflict& i) {
+    ops.push_back(ConflictOp{i.id, i.declared_rev, i.observed_rev, i.body, creation_time(i.created_at, now_ms_)});
+    ++counts.conflicts;
+    return {};
+  }
+  RecordsStatus operator()(const item::Delete& i) {
+    ops.push_back(DeleteOp{i.id, take_lamport()});
+    ++counts.deleted;
+    return {};
+  }
+
+ private:
+  // Wraps instead of overflowing: Lamport values are only ever stored.
+  int64_t take_lamport() {
+    const uint64_t value = static_cast<uint64_t>(first_lamport_) + used_;
+    counts.lamports_consumed = static_cast<uint32_t>(++used_);
+    return static_cast<int64_t>(value);
+  }
+
+  int64_t now_ms_;
+  int64_t first_lamport_;
+  uint64_t used_ = 0;
+};
+
+}  // namespace
+
+Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
+                                                                       int64_t now_ms, int64_t lamport,
+                                                                       const std::optional<std::string>& journal_id) {
+  const std::optional<std::string> journal =
+      journal_id && *journal_id != "root-journal" ? journal_id : std::optional<std::string>();
+
+  Planner planner(now_ms, lamport);
+  for (const markdown::ReconcileItem& decision : plan) {
+    if (RecordsStatus ok = std::visit(planner, decision); !ok) return err(std::move(ok).error());
+  }
+  if (planner.ops.empty()) return planner.counts;
+
+  auto ingest_upsert = [&](Store& tx, const WriteOp& w) -> StoreStatus {
+    StoreStatus ok = tx.run(sql_.ingest_upsert, {w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms,
+                                                 device_id_, w.lamport, w.rev, text_or_null(w.base),
+                                                 text_or_null(journal)});
+    if (!ok) return ok;
+    if (table_.revisions_table) {
+      ok = tx.run(sql_.insert_revision, {w.rev, w.id, text_or_null(w.base), w.body, w.created_at, now_ms,
+                                         device_id_, w.lamport, "ingest"});
+      if (!ok) return ok;
+    }
+    return rewrite_tags_and_fts(tx, w.id, w.derived.tags);
+  };
+  auto ingest_delete = [&](Store& tx, const DeleteOp& d) -> StoreStatus {
+    return tx.run(sql_.ingest_delete, {now_ms, now_ms, device_id_, d.lamport, d.id});
+  };
+
+  auto done = store_->transaction([&](Store& tx) -> StoreStatus {
+    ConflictRepo conflicts(tx);
+    for (const PreparedOp& op : planner.ops) {
+      StoreStatus ok;
+      if (const auto* w = std::get_if<WriteOp>(&op)) {
+        ok = ingest_upsert(tx, *w);
+      } else if (const auto* d = std::get_if<DeleteOp>(&op)) {
+        ok = ingest_delete(tx, *d);
+      } else {
+        const auto& c = std::get<ConflictOp>(op);
+        ok = conflicts.write_conflict(c.document_id, c.base_rev, c.theirs_rev, c.theirs_body, c.created_at, now_ms);
+      }
+      if (!ok) return ok;
+    }
+    return {};
+  });
+  if (!done) return err(RecordsError::store(done.error().message()));
+  return planner.counts;
+}
+
+}  // namespace ostrel::records

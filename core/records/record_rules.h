@@ -1,0 +1,40 @@
+// The rules every stored record goes through: SQL identifiers, the body check, the facts
+// derived from a body, and the creation-time texts that revision ids are hashed with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/result.h"
+#include "records/records_error.h"
+
+namespace ostrel::records {
+
+using RecordsStatus = Result<void, RecordsError>;
+
+// An ASCII letter or "_", then ASCII letters, digits or "_"; else InvalidIdentifier.
+RecordsStatus validate_identifier(std::string_view name);
+
+// BodyEmpty when nothing but Unicode white space; TooLarge when the untrimmed body is
+// longer than `limit` UTF-16 code units.
+RecordsStatus validate_body(std::string_view body, uint32_t limit);
+
+struct Derived {
+  std::optional<std::string> title;
+  std::vector<std::string> tags;
+};
+
+// Title and hashtags of the untrimmed body.
+Derived derive(std::string_view body);
+
+// RFC 3339 in UTC to the second, then ".fraction" without trailing zeros when the
+// milliseconds are not zero, then "Z". Fails with Store outside the years 0 to 9999.
+Result<std::string, RecordsError> epoch_ms_to_iso(int64_t ms);
+
+// The instant of an RFC 3339 date-time with a zone, sub-milliseconds cut toward zero.
+Result<int64_t, RecordsError> iso_to_epoch_ms(std::string_view text);
+
+}  // namespace ostrel::records

@@ -1,0 +1,310 @@
+#include "records/records_service.h"
+
+#include "markdown/derive.h"
+#include "markdown/rev.h"
+#include "records/columns.h"
+
+namespace ostrel::records {
+namespace {
+
+using model::Record;
+using store::Params;
+using store::SqlValue;
+using store::Store;
+using store::StoreStatus;
+
+constexpr const char* kRootJournal = "root-journal";
+constexpr const char* kColumns = "SELECT id, body, title, created_at, updated_at, deleted_at, device_id, lamport FROM ";
+
+RecordsError storage(const store::StoreError& e) { return RecordsError::store(e.message()); }
+
+SqlValue text_or_null(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
+SqlValue int_or_null(const std::optional<int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
+
+std::string join(const std::vector<std::string>& parts, const char* separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+// The rows of one journal: none means every journal; the root journal's rows have none.
+struct JournalScope {
+  std::string clause;
+  std::optional<std::string> param;
+};
+
+std::optional<JournalScope> journal_scope_clause(const std::optional<std::string>& journal_id) {
+  if (!journal_id) return std::nullopt;
+  if (*journal_id == kRootJournal) return JournalScope{"journal_id IS NULL", std::nullopt};
+  return JournalScope{"journal_id = ?", *journal_id};
+}
+
+}  // namespace
+
+Result<RecordsService, RecordsError> RecordsService::make(Store& store, std::string device_id, RecordTable table) {
+  std::vector<const std::string*> names = {&table.table, &table.tags_table, &table.tags_fk_col};
+  if (table.fts_table) names.push_back(&*table.fts_table);
+  if (table.revisions_table) names.push_back(&*table.revisions_table);
+  for (const std::string* name : names) {
+    if (RecordsStatus ok = validate_identifier(*name); !ok) return err(std::move(ok).error());
+  }
+  return RecordsService(store, std::move(device_id), std::move(table));
+}
+
+RecordsService::RecordsService(Store& store, std::string device_id, RecordTable table)
+    : store_(&store), device_id_(std::move(device_id)), table_(std::move(table)) {
+  const std::string& t = table_.table;
+  sql_.select_rev = "SELECT rev, created_at FROM " + t + " WHERE id = ?";
+  sql_.upsert = "INSERT INTO " + t +
+                " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport)"
+                " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET body = excluded.body,"
+                " title = excluded.title, updated_at = excluded.updated_at, deleted_at = excluded.deleted_at,"
+                " device_id = excluded.device_id, lamport = excluded.lamport";
+  sql_.set_rev = "UPDATE " + t + " SET rev = ?, base = ? WHERE id = ?";
+  if (table_.revisions_table) {
+    sql_.insert_revision = "INSERT OR IGNORE INTO " + *table_.revisions_table +
+                           " (rev, document_id, parent_rev, body, created_at, recorded_at, device_id, lamport,"
+                           " origin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  }
+  sql_.delete_tags = "DELETE FROM " + table_.tags_table + " WHERE " + table_.tags_fk_col + " = ?";
+  sql_.insert_tag = "INSERT INTO " + table_.tags_table + " (" + table_.tags_fk_col + ", tag) VALUES (?, ?)";
+  if (table_.fts_table) {
+    const std::string& f = *table_.fts_table;
+    sql_.delete_fts = "DELETE FROM " + f + " WHERE rowid = (SELECT rowid FROM " + t + " WHERE id = ?)";
+    sql_.insert_fts = "INSERT INTO " + f + "(rowid, title, hashtags, body) SELECT rowid, IFNULL(title, ''), ?, body FROM " +
+                      t + " WHERE id = ?";
+  }
+  sql_.select_records = kColumns + t;
+  sql_.select_one = sql_.select_records + " WHERE id = ?" + (table_.kind ? " AND kind = ?" : "");
+  sql_.set_journal = "UPDATE " + t + " SET journal_id = ? WHERE id = ?";
+  sql_.day_docs = "SELECT id, rev, created_at FROM " + t + " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
+  sql_.ingest_upsert = "INSERT INTO " + t +
+                       " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev, base,"
+                       " journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET"
+                       " body = excluded.body, title = excluded.title, updated_at = excluded.updated_at,"
+                       " deleted_at = excluded.deleted_at, device_id = excluded.device_id,"
+                       " lamport = excluded.lamport, rev = excluded.rev, base = excluded.base,"
+                       " journal_id = excluded.journal_id";
+  sql_.ingest_delete = "UPDATE " + t +
+                       " SET deleted_at = ?, updated_at = ?, device_id = ?, lamport = ? WHERE id = ? AND deleted_at IS NULL";
+}
+
+Result<Record, RecordsError> RecordsService::create(std::string_view body, std::string_view id, int64_t now_ms,
+                                                    int64_t lamport) {
+  if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
+  Derived derived = derive(body);
+  Record record;
+  record.id = std::string(id);
+  record.created_at = now_ms;
+  record.updated_at = now_ms;
+  record.device_id = device_id_;
+  record.lamport = lamport;
+  record.body = std::string(body);
+  record.title = std::move(derived.title);
+  record.tags = std::move(derived.tags);
+  if (RecordsStatus ok = upsert(record); !ok) return err(std::move(ok).error());
+  return record;
+}
+
+Result<Record, RecordsError> RecordsService::create_with_journal(std::string_view body, std::string_view id,
+                                                                 int64_t now_ms, int64_t lamport,
+                                                                 const std::optional<std::string>& journal_id) {
+  if (!journal_id || *journal_id == kRootJournal) return create(body, id, now_ms, lamport);
+  if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
+  // The journal update fires the entry table's update trigger, which blanks the full-text
+  // row's hashtags, so the derived rows are written once more afterwards.
+  auto done = store_->transaction([&](Store& tx) -> store::StoreResult<Record> {
+    auto created = create(body, id, now_ms, lamport);
+    if (!created) return err(store::StoreError::backend(created.error().message()));
+    if (StoreStatus ok = tx.run(sql_.set_journal, {*journal_id, id}); !ok) return err(std::move(ok).error());
+    if (StoreStatus ok = rewrite_tags_and_fts(tx, id, created->tags); !ok) return err(std::move(ok).error());
+    return std::move(*created);
+  });
+  if (!done) return err(storage(done.error()));
+  return std::move(*done);
+}
+
+Result<Record, RecordsError> RecordsService::update(std::string_view id, std::string_view body, int64_t now_ms,
+                                                    int64_t lamport) {
+  if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
+  auto stored = require(id);
+  if (!stored) return err(std::move(stored).error());
+  Record record = std::move(*stored);
+  Derived derived = derive(body);
+  record.body = std::string(body);
+  record.title = std::move(derived.title);
+  record.tags = std::move(derived.tags);
+  record.updated_at = now_ms;
+  record.lamport = lamport;
+  if (RecordsStatus ok = upsert(record); !ok) return err(std::move(ok).error());
+  return record;
+}
+
+RecordsStatus RecordsService::tombstone(std::string_view id, std::optional<int64_t> deleted_at, int64_t now_ms,
+                                        int64_t lamport) {
+  auto stored = require(id);
+  if (!stored) return err(std::move(stored).error());
+  stored->deleted_at = deleted_at;
+  stored->updated_at = now_ms;
+  stored->lamport = lamport;
+  return upsert(*stored);
+}
+
+Result<std::optional<Record>, RecordsError> RecordsService::get(std::string_view id) {
+  Params params{id};
+  if (table_.kind) params.emplace_back(*table_.kind);
+  auto row = store_->get(sql_.select_one, params);
+  if (!row) return err(storage(row.error()));
+  if (!*row) return std::optional<Record>();
+  auto record = row_to_record(**row);
+  if (!record) return err(std::move(record).error());
+  return std::optional<Record>(std::move(*record));
+}
+
+Result<std::vector<Record>, RecordsError> RecordsService::list(const model::RecordQuery& query) {
+  std::vector<std::string> clauses;
+  Params params;
+  if (!query.include_deleted) clauses.emplace_back("deleted_at IS NULL");
+  if (table_.kind) {
+    clauses.emplace_back("kind = ?");
+    params.emplace_back(*table_.kind);
+  }
+  if (query.tag) {
+    clauses.push_back("id IN (SELECT " + table_.tags_fk_col + " FROM " + table_.tags_table + " WHERE tag = ?)");
+    params.emplace_back(*query.tag);
+  }
+  if (auto scope = journal_scope_clause(query.journal_id)) {
+    clauses.push_back(scope->clause);
+    if (scope->param) params.emplace_back(*scope->param);
+  }
+  std::string sql = sql_.select_records;
+  if (!clauses.empty()) sql += " WHERE " + join(clauses, " AND ");
+  sql += " ORDER BY created_at DESC";
+
+  auto rows = store_->all(sql, params);
+  if (!rows) return err(storage(rows.error()));
+  std::vector<Record> out;
+  out.reserve(rows->size());
+  for (const store::Row& row : *rows) {
+    auto record = row_to_record(row);
+    if (!record) return err(std::move(record).error());
+    out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs(
+    int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
+  std::string sql = sql_.day_docs;
+  Params params{start_ms, end_ms};
+  if (table_.kind) {
+    sql += " AND kind = ?";
+    params.emplace_back(*table_.kind);
+  }
+  if (auto scope = journal_scope_clause(journal_id)) {
+    sql += " AND " + scope->clause;
+    if (scope->param) params.emplace_back(*scope->param);
+  }
+  auto rows = store_->all(sql, params);
+  if (!rows) return err(storage(rows.error()));
+  std::vector<markdown::DbDoc> out;
+  out.reserve(rows->size());
+  for (const store::Row& row : *rows) {
+    auto id = req_text(row, "id");
+    if (!id) return err(RecordsError::store(std::move(id).error()));
+    auto created_ms = req_int(row, "created_at");
+    if (!created_ms) return err(RecordsError::store(std::move(created_ms).error()));
+    auto created_at = epoch_ms_to_iso(*created_ms);
+    if (!created_at) return err(std::move(created_at).error());
+    out.push_back({std::move(*id), opt_text(row, "rev"), std::move(*created_at)});
+  }
+  return out;
+}
+
+RecordsStatus RecordsService::upsert(const Record& record) {
+  auto next = next_revision(record);
+  if (!next) return err(std::move(next).error());
+  auto done = store_->transaction([&](Store& tx) -> StoreStatus {
+    StoreStatus ok = tx.run(sql_.upsert, {record.id, record.body, text_or_null(record.title), record.created_at,
+                                          record.updated_at, int_or_null(record.deleted_at),
+                                          record.device_id.value_or(""), record.lamport.value_or(0)});
+    if (!ok) return ok;
+    if (*next && (*next)->changed) {
+      const NextRev& rev = **next;
+      if (ok = tx.run(sql_.set_rev, {rev.rev, text_or_null(rev.base), record.id}); !ok) return ok;
+      ok = tx.run(sql_.insert_revision, {rev.rev, record.id, text_or_null(rev.base), record.body, rev.created_at,
+                                         record.updated_at, record.device_id.value_or(""),
+                                         record.lamport.value_or(0), "app"});
+      if (!ok) return ok;
+    }
+    // Last: every write of the entry row re-creates its full-text row with blank hashtags.
+    return rewrite_tags_and_fts(tx, record.id, record.tags);
+  });
+  if (!done) return err(storage(done.error()));
+  return {};
+}
+
+Result<std::optional<RecordsService::NextRev>, RecordsError> RecordsService::next_revision(const Record& record) {
+  if (!table_.revisions_table) return std::optional<NextRev>();
+  auto row = store_->get(sql_.select_rev, {record.id});
+  if (!row) return err(storage(row.error()));
+  NextRev next;
+  std::optional<int64_t> stored_created;
+  if (*row) {
+    next.base = opt_text(**row, "rev");
+    stored_created = opt_int(**row, "created_at");
+  }
+  // An existing entry keeps hashing with the creation time it was stored with.
+  next.created_at = stored_created.value_or(record.created_at);
+  auto created_iso = epoch_ms_to_iso(next.created_at);
+  if (!created_iso) return err(std::move(created_iso).error());
+  auto rev = markdown::compute_rev({record.id, *created_iso, record.body});
+  if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
+  next.rev = std::move(*rev);
+  next.changed = !next.base || *next.base != next.rev;
+  return std::optional<NextRev>(std::move(next));
+}
+
+StoreStatus RecordsService::rewrite_tags_and_fts(Store& tx, std::string_view id, const std::vector<std::string>& tags) {
+  if (StoreStatus ok = tx.run(sql_.delete_tags, {id}); !ok) return ok;
+  for (const std::string& tag : tags) {
+    if (StoreStatus ok = tx.run(sql_.insert_tag, {id, tag}); !ok) return ok;
+  }
+  if (!table_.fts_table) return {};
+  if (StoreStatus ok = tx.run(sql_.delete_fts, {id}); !ok) return ok;
+  return tx.run(sql_.insert_fts, {join(tags, " "), id});
+}
+
+Result<Record, RecordsError> RecordsService::require(std::string_view id) {
+  auto found = get(id);
+  if (!found) return err(std::move(found).error());
+  if (!*found) return err(RecordsError::not_found(std::string(id)));
+  return std::move(**found);
+}
+
+Result<Record, RecordsError> RecordsService::row_to_record(const store::Row& row) {
+  Record record;
+  auto body = req_text(row, "body");
+  if (!body) return err(RecordsError::store(std::move(body).error()));
+  record.body = std::move(*body);
+  record.tags = markdown::extract_hashtags(record.body);
+  auto id = req_text(row, "id");
+  if (!id) return err(RecordsError::store(std::move(id).error()));
+  record.id = std::move(*id);
+  auto created_at = req_int(row, "created_at");
+  if (!created_at) return err(RecordsError::store(std::move(created_at).error()));
+  record.created_at = *created_at;
+  auto updated_at = req_int(row, "updated_at");
+  if (!updated_at) return err(RecordsError::store(std::move(updated_at).error()));
+  record.updated_at = *updated_at;
+  record.deleted_at = opt_int(row, "deleted_at");
+  record.device_id = opt_text(row, "device_id");
+  record.lamport = opt_int(row, "lamport");
+  record.title = opt_text(row, "title");
+  return record;
+}
+
+}  // namespace ostrel::records

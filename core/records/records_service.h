@@ -1,0 +1,109 @@
+// RecordsService: journal entries ("records") in one set of SQL tables of a workspace
+// database, with their tag rows, full-text rows and revision history, and the
+// application of a day file's reconcile plan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/reconcile.h"
+#include "model/record.h"
+#include "model/result.h"
+#include "records/record_rules.h"
+#include "records/records_error.h"
+#include "store/store.h"
+
+namespace ostrel::records {
+
+// The table set the service works on. Every name is spliced into SQL, so each must
+// pass validate_identifier; `kind` is only ever bound as a value.
+struct RecordTable {
+  std::string table;                            // entry table
+  std::string tags_table;                       // one row per (entry, tag)
+  std::string tags_fk_col;                      // column of tags_table holding the entry id
+  uint32_t max_body_chars = 0;                  // in UTF-16 code units
+  std::optional<std::string> kind;              // scopes every read of the entry table
+  std::optional<std::string> fts_table;         // full-text rows keyed by the entry's rowid
+  std::optional<std::string> revisions_table;   // revision history
+};
+
+// What applying a reconcile plan did, counted per decision.
+struct ReconcileApplied {
+  uint32_t ingested = 0;   // file versions taken in
+  uint32_t created = 0;    // entries new in the file
+  uint32_t deleted = 0;    // tombstones, whether or not a row changed
+  uint32_t conflicts = 0;  // conflicts recorded
+  uint32_t ff_disk = 0;    // the database is ahead; nothing written
+  uint32_t in_sync = 0;
+  uint32_t skipped = 0;    // creates without an id, unreadable blocks
+  uint32_t lamports_consumed = 0;  // ingested + created + deleted
+  bool operator==(const ReconcileApplied&) const = default;
+};
+
+// Not safe for concurrent use; reads no clock (every time is an argument). The store
+// must outlive the service. Each write is one savepoint transaction.
+class RecordsService {
+ public:
+  // Checks table, tags table, tag column, then the full-text and revisions tables.
+  static Result<RecordsService, RecordsError> make(store::Store& store, std::string device_id, RecordTable table);
+
+  // A new row (or an overwrite of `id`) stamped with the service's device id.
+  Result<model::Record, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms,
+                                             int64_t lamport);
+  // As create; a journal other than "root-journal" is also set on the row.
+  Result<model::Record, RecordsError> create_with_journal(std::string_view body, std::string_view id,
+                                                          int64_t now_ms, int64_t lamport,
+                                                          const std::optional<std::string>& journal_id);
+  // New body; keeps id, createdAt, deletedAt and the stored device id.
+  Result<model::Record, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
+                                             int64_t lamport);
+  // Soft-deletes at `deleted_at`, or restores when it is none.
+  RecordsStatus tombstone(std::string_view id, std::optional<int64_t> deleted_at, int64_t now_ms, int64_t lamport);
+
+  // Soft-deleted rows included.
+  Result<std::optional<model::Record>, RecordsError> get(std::string_view id);
+  // Newest created first.
+  Result<std::vector<model::Record>, RecordsError> list(const model::RecordQuery& query);
+  // Live entries created in [start_ms, end_ms); no journal id means every journal.
+  Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
+                                                                  const std::optional<std::string>& journal_id);
+
+  // Carries out a day file's plan in one transaction: all of it or nothing. Lamport
+  // values are handed out from `lamport` upwards, one per ingest, create and delete.
+  Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
+                                                         int64_t now_ms, int64_t lamport,
+                                                         const std::optional<std::string>& journal_id);
+
+ private:
+  struct NextRev {
+    std::string rev;
+    std::optional<std::string> base;  // the row's previous rev
+    int64_t created_at = 0;           // the time the rev is hashed with
+    bool changed = false;
+  };
+  // SQL texts, built once from the table set.
+  struct Statements {
+    std::string select_rev, upsert, set_rev, insert_revision;
+    std::string delete_tags, insert_tag, delete_fts, insert_fts;
+    std::string select_records, select_one, set_journal, day_docs;
+    std::string ingest_upsert, ingest_delete;
+  };
+
+  RecordsService(store::Store& store, std::string device_id, RecordTable table);
+
+  RecordsStatus upsert(const model::Record& record);
+  Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
+  store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
+  Result<model::Record, RecordsError> require(std::string_view id);
+  Result<model::Record, RecordsError> row_to_record(const store::Row& row);
+
+  store::Store* store_;
+  std::string device_id_;
+  RecordTable table_;
+  Statements sql_;
+};
+
+}  // namespace ostrel::records

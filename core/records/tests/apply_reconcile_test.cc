@@ -1,0 +1,126 @@
+#include "markdown/rev.h"
+#include "records/conflict_repo.h"
+#include "records/tests/workspace_fixture.h"
+
+namespace ostrel::records::testing {
+namespace {
+
+namespace item = markdown::item;
+using markdown::ReconcileItem;
+
+constexpr int64_t kNow = 1709300000000;
+constexpr const char* kStored = "1970-01-01T00:00:01Z";  // creation time of the seeded entries
+
+std::string rev_of(const std::string& id, const std::string& body, const std::string& at = kStored) {
+  return *markdown::compute_rev({id, at, body});
+}
+
+class ApplyReconcileTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    for (const char* id : {"ff", "del", "conf"}) ok(service_.create(std::string("db text of ") + id, id, 1000, 1));
+  }
+
+  // One decision of each kind, in the order a plan may hold them.
+  std::vector<ReconcileItem> full_plan() {
+    return {
+        item::InSync{"same"},
+        item::FfDb{"ff", "file text #Ingested", kStored, rev_of("ff", "db text of ff"), rev_of("ff", "file text #Ingested")},
+        item::Create{"new", "# Fresh\nborn #here", "2024-03-01T09:30:00+01:00"},
+        item::Conflict{"conf", rev_of("conf", "db text of conf"), rev_of("conf", "base"), rev_of("conf", "theirs"), "theirs", kStored},
+        item::Delete{"del"},
+        item::FfDisk{"ahead"},
+        item::Create{std::nullopt, "no id", std::nullopt},
+        item::Unparseable{"broken"},
+    };
+  }
+
+  std::string column(const std::string& sql) {
+    auto rows = rows_of(db_, sql);
+    return rows.empty() ? "<none>" : rows[0];
+  }
+};
+
+TEST_F(ApplyReconcileTest, EveryDecisionKind) {
+  const ReconcileApplied counts = ok(service_.apply_reconcile(full_plan(), kNow, 100, "j1"));
+  EXPECT_EQ(counts, (ReconcileApplied{1, 1, 1, 1, 1, 1, 2, 3}));
+
+  const std::string ff_rev = rev_of("ff", "file text #Ingested");
+  EXPECT_EQ(column("SELECT body, lamport, updated_at, journal_id, rev, base, device_id FROM documents WHERE id = 'ff'"),
+            "file text #Ingested|100|" + std::to_string(kNow) + "|j1|" + ff_rev + "|" + rev_of("ff", "db text of ff") +
+                "|DEV-1");
+  EXPECT_EQ(column("SELECT origin, parent_rev, lamport, recorded_at FROM revisions WHERE rev = '" + ff_rev + "'"),
+            "ingest|" + rev_of("ff", "db text of ff") + "|100|" + std::to_string(kNow));
+
+  // The file's creation time is stored in UTC and hashed as such.
+  const std::string new_rev = rev_of("new", "# Fresh\nborn #here", "2024-03-01T08:30:00Z");
+  EXPECT_EQ(column("SELECT created_at, title, lamport, journal_id, rev, base IS NULL FROM documents WHERE id = 'new'"),
+            "1709281800000|Fresh|101|j1|" + new_rev + "|1");
+  EXPECT_EQ(column("SELECT deleted_at, lamport, device_id FROM documents WHERE id = 'del'"),
+            std::to_string(kNow) + "|102|DEV-1");
+
+  ConflictRepo repo(db_);
+  const auto open = must(repo.list_open());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0], (Conflict{"conf", rev_of("conf", "base"), rev_of("conf", "theirs"), kNow, std::nullopt}));
+  EXPECT_EQ(must(repo.revision_body(rev_of("conf", "theirs"))), "theirs");
+  EXPECT_EQ(column("SELECT body FROM documents WHERE id = 'conf'"), "db text of conf");
+
+  for (const char* id : {"ff", "new", "conf"}) expect_derived_rows_agree(id);
+  EXPECT_EQ(fts_match("hashtags:ingested OR hashtags:here"), (std::vector<std::string>{"ff", "new"}));
+}
+
+TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
+  FailingStore watching(db_, "no statement has this text");
+  RecordsService service = ok(RecordsService::make(watching, "DEV-1", journal_table()));
+  const std::vector<ReconcileItem> plan = {item::InSync{"a"}, item::FfDisk{"b"}, item::Unparseable{std::nullopt},
+                                           item::Create{std::nullopt, "x", std::nullopt}};
+  EXPECT_EQ(ok(service.apply_reconcile(plan, kNow, 5, std::nullopt)), (ReconcileApplied{0, 0, 0, 0, 1, 1, 2, 0}));
+  EXPECT_EQ(ok(service.apply_reconcile({}, kNow, 5, std::nullopt)), ReconcileApplied{});
+  EXPECT_EQ(watching.statements, 0);
+}
+
+TEST_F(ApplyReconcileTest, AFailurePartWayLeavesTheDatabaseAsBefore) {
+  const std::vector<std::string> before = snapshot();
+  const char* needles[] = {"INSERT OR REPLACE INTO conflicts", "SET deleted_at", "INSERT INTO documents_fts",
+                           "INSERT OR IGNORE INTO revisions"};
+  for (const char* needle : needles) {
+    FailingStore failing(db_, needle);
+    RecordsService service = ok(RecordsService::make(failing, "DEV-1", journal_table()));
+    auto applied = service.apply_reconcile(full_plan(), kNow, 100, std::nullopt);
+    ASSERT_FALSE(applied.ok()) << needle;
+    EXPECT_EQ(applied.error().message(), "Storage error: Storage backend error: injected failure") << needle;
+    EXPECT_EQ(snapshot(), before) << needle;
+  }
+  // An unwritable creation time stops the plan before anything is written.
+  const std::vector<ReconcileItem> plan = {item::Delete{"del"}, item::Create{"old", "x", "0000-01-01T00:00:00+01:00"}};
+  auto applied = service_.apply_reconcile(plan, kNow, 1, std::nullopt);
+  ASSERT_FALSE(applied.ok());
+  EXPECT_EQ(applied.error().message().rfind("Storage error: timestamp -62167222800000 \xE2\x86\x92 ISO: ", 0), 0u);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ApplyReconcileTest, RowsTakenFromTheFile) {
+  ok(service_.create_with_journal("in j1", "moved", 1000, 1, "j1"));
+  ok(service_.tombstone("ff", 2000, 2000, 2));
+  const std::string ff_rev = rev_of("ff", "revived");
+  const std::vector<ReconcileItem> plan = {
+      item::FfDb{"ff", "revived", kStored, std::nullopt, ff_rev},
+      item::FfDb{"ff", "revived", kStored, std::nullopt, ff_rev},
+      item::Create{"moved", "moved here", "2024-03-01T09:30:00Z"},
+      item::Create{"late", "no time", "yesterday"},
+  };
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 7, "root-journal")), (ReconcileApplied{2, 2, 0, 0, 0, 0, 0, 4}));
+  // A soft-deleted row comes back; applying the same version twice stores its revision once.
+  EXPECT_EQ(column("SELECT deleted_at IS NULL, body, lamport FROM documents WHERE id = 'ff'"), "1|revived|8");
+  EXPECT_EQ(column("SELECT COUNT(*) FROM revisions WHERE document_id = 'ff' AND origin = 'ingest'"), "1");
+  // An entry moved in from another day keeps its creation time and leaves its journal.
+  EXPECT_EQ(column("SELECT created_at, body, journal_id IS NULL FROM documents WHERE id = 'moved'"), "1000|moved here|1");
+  EXPECT_EQ(column("SELECT created_at FROM documents WHERE id = 'late'"), std::to_string(kNow));
+  EXPECT_EQ(column("SELECT rev FROM documents WHERE id = 'late'"),
+            rev_of("late", "no time", *epoch_ms_to_iso(kNow)));
+  for (const char* id : {"ff", "moved", "late"}) expect_derived_rows_agree(id);
+}
+
+}  // namespace
+}  // namespace ostrel::records::testing

@@ -1,0 +1,243 @@
+#include "records/records_service.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "markdown/rev.h"
+#include "records/tests/workspace_fixture.h"
+
+namespace ostrel::records::testing {
+namespace {
+
+using model::Record;
+using model::RecordQuery;
+
+std::vector<std::string> ids(const std::vector<Record>& records) {
+  std::vector<std::string> out;
+  for (const Record& r : records) out.push_back(r.id);
+  return out;
+}
+
+template <class T>
+RecordsStatus status(Result<T, RecordsError> r) {
+  if (!r) return err(std::move(r).error());
+  return {};
+}
+
+class RecordsServiceTest : public WorkspaceTest {};
+
+TEST_F(RecordsServiceTest, CreateUpdateTombstoneRestoreKeepDerivedRowsInStep) {
+  const Record created = ok(service_.create("# Morning\nCoffee #Work and #life", "a1", 1000, 1));
+  EXPECT_EQ(created.title, "Morning");
+  EXPECT_EQ(created.tags, (std::vector<std::string>{"work", "life"}));
+  EXPECT_EQ(created.device_id, "DEV-1");
+  EXPECT_EQ(ok(service_.get("a1")), created);
+
+  struct Step {
+    const char* name;
+    std::function<RecordsStatus()> run;
+    std::optional<int64_t> deleted_at;
+    const char* body;
+    std::vector<std::string> hashtag_match;  // ids found by MATCH 'hashtags:rest'
+  } steps[] = {
+      {"create", [] { return RecordsStatus(); }, std::nullopt, "# Morning\nCoffee #Work and #life", {}},
+      {"update", [&] { return status(service_.update("a1", "Evening #rest, no title", 2000, 2)); },
+       std::nullopt, "Evening #rest, no title", {"a1"}},
+      {"tombstone", [&] { return service_.tombstone("a1", 3000, 3000, 3); }, 3000, "Evening #rest, no title", {"a1"}},
+      {"tombstone again", [&] { return service_.tombstone("a1", 3500, 3500, 4); }, 3500, "Evening #rest, no title", {"a1"}},
+      {"restore", [&] { return service_.tombstone("a1", std::nullopt, 4000, 5); }, std::nullopt, "Evening #rest, no title", {"a1"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ok(step.run());
+    const Record got = *ok(service_.get("a1"));
+    EXPECT_EQ(got.body, step.body);
+    EXPECT_EQ(got.deleted_at, step.deleted_at);
+    EXPECT_EQ(got.created_at, 1000);
+    EXPECT_EQ(got.device_id, "DEV-1");
+    expect_derived_rows_agree("a1");
+    EXPECT_EQ(fts_match("hashtags:rest"), step.hashtag_match);
+  }
+  EXPECT_EQ(fts_match("hashtags:work"), std::vector<std::string>{});
+  EXPECT_EQ(fts_match("evening"), std::vector<std::string>{"a1"});
+  const Record last = *ok(service_.get("a1"));
+  EXPECT_EQ(last.updated_at, 4000);
+  EXPECT_EQ(last.lamport, 5);
+  EXPECT_EQ(last.title, std::nullopt);
+}
+
+TEST_F(RecordsServiceTest, UpdateReturnsTheWrittenRecord) {
+  ok(service_.create("first", "a1", 1000, 1));
+  const Record updated = ok(service_.update("a1", "# New\n#x", 2000, 9));
+  EXPECT_EQ(updated, *ok(service_.get("a1")));
+  EXPECT_EQ(updated.title, "New");
+  EXPECT_EQ(updated.tags, std::vector<std::string>{"x"});
+  EXPECT_EQ(updated.updated_at, 2000);
+  EXPECT_EQ(updated.lamport, 9);
+}
+
+TEST_F(RecordsServiceTest, CreateInJournal) {
+  const struct {
+    const char* id;
+    std::optional<std::string> journal;
+    const char* stored;  // journal_id as stored
+  } cases[] = {{"in-j1", "j1", "j1"}, {"in-root", "root-journal", "NULL"}, {"in-none", std::nullopt, "NULL"}};
+  for (const auto& c : cases) {
+    ok(service_.create_with_journal("Text #tag", c.id, 1000, 1, c.journal));
+    EXPECT_EQ(rows_of(db_, "SELECT journal_id FROM documents WHERE id = ?", {c.id}), std::vector<std::string>{c.stored});
+    expect_derived_rows_agree(c.id);
+  }
+  EXPECT_EQ(fts_match("hashtags:tag"), (std::vector<std::string>{"in-j1", "in-none", "in-root"}));
+  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "j1"}))), std::vector<std::string>{"in-j1"});
+  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "root-journal"}))).size(), 2u);
+}
+
+TEST_F(RecordsServiceTest, ListFilters) {
+  ok(service_.create_with_journal("one #a", "r1", 100, 1, std::nullopt));
+  ok(service_.create_with_journal("two #A #c", "r2", 200, 1, "j1"));
+  ok(service_.create_with_journal("three #b", "r3", 300, 1, std::nullopt));
+  ok(service_.tombstone("r3", 350, 350, 2));
+  must(db_.run("INSERT INTO documents (id, body, created_at, updated_at, device_id, lamport, kind) "
+               "VALUES ('p1', 'a page #a', 400, 400, 'D', 0, 'page')"));
+  using V = std::vector<std::string>;
+  const struct {
+    RecordQuery query;
+    V want;
+  } cases[] = {
+      {{}, {"r2", "r1"}},
+      {{true, std::nullopt, std::nullopt}, {"r3", "r2", "r1"}},
+      {{false, "a", std::nullopt}, {"r2", "r1"}},
+      {{false, "A", std::nullopt}, {}},
+      {{true, "b", std::nullopt}, {"r3"}},
+      {{false, std::nullopt, "root-journal"}, {"r1"}},
+      {{true, std::nullopt, "root-journal"}, {"r3", "r1"}},
+      {{false, "c", "j1"}, {"r2"}},
+      {{false, std::nullopt, ""}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(ok(service_.list(c.query))), c.want)
+        << c.query.include_deleted << " " << c.query.tag.value_or("-") << " " << c.query.journal_id.value_or("-");
+  }
+  // Another kind's row is out of reach.
+  EXPECT_EQ(ok(service_.get("p1")), std::nullopt);
+  EXPECT_EQ(service_.update("p1", "x", 500, 1).error().message(), "No record with id \"p1\".");
+}
+
+TEST_F(RecordsServiceTest, RevisionsCarryOriginParentAndDevice) {
+  auto revisions = [&] {
+    return rows_of(db_,
+                   "SELECT rev, IFNULL(parent_rev, '-'), device_id, lamport, origin, created_at, recorded_at "
+                   "FROM revisions WHERE document_id = 'a1' ORDER BY recorded_at");
+  };
+  auto row_rev = [&] { return rows_of(db_, "SELECT IFNULL(rev, '-') || ' ' || IFNULL(base, '-') FROM documents WHERE id = 'a1'"); };
+  const std::string r1 = *markdown::compute_rev({"a1", "1970-01-01T00:00:01Z", "first"});
+  const std::string r2 = *markdown::compute_rev({"a1", "1970-01-01T00:00:01Z", "second"});
+
+  ok(service_.create("first", "a1", 1000, 7));
+  EXPECT_EQ(revisions(), std::vector<std::string>{r1 + "|-|DEV-1|7|app|1000|1000"});
+  ok(service_.update("a1", "first", 2000, 8));  // same text: no new revision
+  ok(service_.tombstone("a1", 2500, 2500, 9));
+  EXPECT_EQ(revisions().size(), 1u);
+  EXPECT_EQ(row_rev(), std::vector<std::string>{r1 + " -"});
+  ok(service_.update("a1", "second", 3000, 10));
+  EXPECT_EQ(revisions(), (std::vector<std::string>{r1 + "|-|DEV-1|7|app|1000|1000", r2 + "|" + r1 + "|DEV-1|10|app|1000|3000"}));
+  EXPECT_EQ(row_rev(), std::vector<std::string>{r2 + " " + r1});
+
+  // A creation over an existing id keeps the stored creation time, which the rev is hashed with.
+  const Record again = ok(service_.create("third", "a1", 5000, 11));
+  EXPECT_EQ(again.created_at, 5000);
+  EXPECT_EQ(rows_of(db_, "SELECT created_at, deleted_at IS NULL FROM documents WHERE id = 'a1'"), std::vector<std::string>{"1000|1"});
+  EXPECT_EQ(row_rev(), std::vector<std::string>{*markdown::compute_rev({"a1", "1970-01-01T00:00:01Z", "third"}) + " " + r2});
+}
+
+TEST_F(RecordsServiceTest, FirstRevisionOfARowWithoutOne) {
+  must(db_.run("INSERT INTO documents (id, body, created_at, updated_at, device_id, lamport) "
+               "VALUES ('old', 'kept #t', 500, 500, 'OTHER', 3)"));
+  ok(service_.tombstone("old", 900, 900, 4));
+  EXPECT_EQ(rows_of(db_, "SELECT IFNULL(parent_rev, '-'), device_id, origin FROM revisions WHERE document_id = 'old'"),
+            std::vector<std::string>{"-|OTHER|app"});
+  EXPECT_EQ(rows_of(db_, "SELECT base IS NULL, rev = (SELECT rev FROM revisions) FROM documents WHERE id = 'old'"),
+            std::vector<std::string>{"1|1"});
+  expect_derived_rows_agree("old");
+}
+
+TEST_F(RecordsServiceTest, DayDocs) {
+  constexpr int64_t kStart = 1709251200000;  // 2024-03-01T00:00:00Z
+  constexpr int64_t kEnd = kStart + 86400000;
+  ok(service_.create_with_journal("at start", "d1", kStart, 1, std::nullopt));
+  ok(service_.create_with_journal("quarter second", "d2", kStart + 250, 1, "j1"));
+  ok(service_.create_with_journal("last ms", "d3", kEnd - 1, 1, "j1"));
+  ok(service_.create_with_journal("next day", "d4", kEnd, 1, std::nullopt));
+  ok(service_.create_with_journal("deleted", "d5", kStart + 5, 1, std::nullopt));
+  ok(service_.tombstone("d5", kStart + 6, kStart + 6, 2));
+
+  const struct {
+    std::optional<std::string> journal;
+    std::vector<std::string> want;
+  } cases[] = {{std::nullopt, {"d1", "d2", "d3"}}, {"root-journal", {"d1"}}, {"j1", {"d2", "d3"}}, {"j2", {}}};
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const markdown::DbDoc& doc : ok(service_.list_day_docs(kStart, kEnd, c.journal))) got.push_back(doc.id);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.want) << c.journal.value_or("-");
+  }
+  const auto docs = ok(service_.list_day_docs(kStart, kStart + 1000, "j1"));
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].created_at, "2024-03-01T00:00:00.25Z");
+  EXPECT_EQ(docs[0].rev, *markdown::compute_rev({"d2", "2024-03-01T00:00:00.25Z", "quarter second"}));
+}
+
+TEST_F(RecordsServiceTest, ErrorTexts) {
+  RecordTable bad = journal_table();
+  bad.tags_table = "doc-tags";
+  bad.table = "documents;";
+  EXPECT_EQ(RecordsService::make(db_, "D", bad).error().message(), "Invalid SQL identifier: \"documents;\".");
+  bad.table = "documents";
+  EXPECT_EQ(RecordsService::make(db_, "D", bad).error().message(), "Invalid SQL identifier: \"doc-tags\".");
+  bad = journal_table();
+  bad.revisions_table = "";
+  EXPECT_EQ(RecordsService::make(db_, "D", bad).error().message(), "Invalid SQL identifier: \"\".");
+
+  EXPECT_EQ(service_.update("a1", "x", 1, 1).error().message(), "No record with id \"a1\".");
+  EXPECT_EQ(service_.update("a1", " \n", 1, 1).error().message(), "Body must not be empty.");
+  EXPECT_EQ(service_.tombstone("a1", 1, 1, 1).error().message(), "No record with id \"a1\".");
+  EXPECT_EQ(service_.create(std::string(200001, 'x'), "a1", 1, 1).error().message(),
+            "Body is 200001 characters; the limit is 200000.");
+  EXPECT_EQ(service_.create_with_journal("\t", "a1", 1, 1, "j1").error().message(), "Body must not be empty.");
+
+  must(db_.run("INSERT INTO documents (id, body, created_at, updated_at, device_id, lamport) "
+               "VALUES ('bad', 'x', 'soon', 1, 'D', 0)"));
+  EXPECT_EQ(service_.get("bad").error().message(),
+            "Storage error: column created_at: expected INTEGER, got Some(Text(\"soon\"))");
+  EXPECT_EQ(service_.list({}).error().message(),
+            "Storage error: column created_at: expected INTEGER, got Some(Text(\"soon\"))");
+}
+
+TEST_F(RecordsServiceTest, StorageFailuresWriteNothing) {
+  const struct {
+    const char* needle;
+    int nth;
+    std::optional<std::string> journal;
+    const char* message;
+  } cases[] = {
+      {"INSERT INTO document_tags", 2, std::nullopt, "Storage error: Storage backend error: injected failure"},
+      {"INSERT OR IGNORE INTO revisions", 1, std::nullopt, "Storage error: Storage backend error: injected failure"},
+      {"SELECT rev, created_at", 1, std::nullopt, "Storage error: Storage backend error: injected failure"},
+      {"INSERT INTO documents_fts", 1, "j1",
+       "Storage error: Storage backend error: Storage error: Storage backend error: injected failure"},
+      {"SET journal_id", 1, "j1", "Storage error: Storage backend error: injected failure"},
+      {"INSERT INTO documents_fts", 2, "j1", "Storage error: Storage backend error: injected failure"},
+  };
+  const std::vector<std::string> before = snapshot();
+  for (const auto& c : cases) {
+    FailingStore failing(db_, c.needle, c.nth);
+    RecordsService service = ok(RecordsService::make(failing, "DEV-1", journal_table()));
+    auto created = service.create_with_journal("a #b #c", "a1", 1000, 1, c.journal);
+    ASSERT_FALSE(created.ok()) << c.needle;
+    EXPECT_EQ(created.error().message(), c.message) << c.needle;
+    EXPECT_EQ(snapshot(), before) << c.needle;
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::records::testing
