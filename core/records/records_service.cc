@@ -2,6 +2,7 @@
 
 #include "markdown/derive.h"
 #include "markdown/rev.h"
+#include "model/record_json.h"
 #include "records/columns.h"
 
 namespace ostrel::records {
@@ -43,6 +44,12 @@ std::optional<JournalScope> journal_scope_clause(const std::optional<std::string
 }
 
 }  // namespace
+
+Result<model::RecordQuery, RecordsError> read_record_query(std::string_view json) {
+  auto query = model::parse_record_query(json);
+  if (!query) return err(RecordsError::invalid_json(std::move(query).error()));
+  return std::move(*query);
+}
 
 Result<RecordsService, RecordsError> RecordsService::make(Store& store, std::string device_id, RecordTable table) {
   std::vector<const std::string*> names = {&table.table, &table.tags_table, &table.tags_fk_col};

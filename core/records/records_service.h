@@ -43,6 +43,10 @@ struct ReconcileApplied {
   bool operator==(const ReconcileApplied&) const = default;
 };
 
+// The query of `list` from its JSON text; any fault of the text is InvalidJson with the
+// reader's description.
+Result<model::RecordQuery, RecordsError> read_record_query(std::string_view json);
+
 // Not safe for concurrent use; reads no clock (every time is an argument). The store
 // must outlive the service. Each write is one savepoint transaction.
 class RecordsService {

@@ -156,6 +156,9 @@ StoreResult<SqlValue> read_column(sqlite3_stmt* stmt, int i) {
 }  // namespace
 
 StoreResult<NativeStore> NativeStore::open(const std::string& path) {
+  // SQLite reads the path up to its first NUL, which would open some other file.
+  if (path.find('\0') != std::string::npos)
+    return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": path holds a NUL character"));
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {

@@ -118,6 +118,16 @@ TEST_F(RecordsServiceTest, ListFilters) {
     EXPECT_EQ(ids(ok(service_.list(c.query))), c.want)
         << c.query.include_deleted << " " << c.query.tag.value_or("-") << " " << c.query.journal_id.value_or("-");
   }
+  EXPECT_EQ(ids(ok(service_.list(ok(read_record_query(R"({"journalId":"j1","x":[1]})"))))), V{"r2"});
+  for (const char* bad : {R"({"tag":"a","tag":"b"})", R"({"includeDeleted":"yes"})", "journal", "{} {}"}) {
+    auto query = read_record_query(bad);
+    ASSERT_FALSE(query.ok()) << bad;
+    EXPECT_EQ(query.error().kind, RecordsError::Kind::InvalidJson);
+    EXPECT_EQ(query.error().message().rfind("Invalid JSON: ", 0), 0u);
+    EXPECT_NE(query.error().message().find("line 1"), std::string::npos) << query.error().message();
+  }
+  EXPECT_EQ(read_record_query(R"({"tag":"a","tag":"b"})").error().message(),
+            "Invalid JSON: duplicate field `tag` at line 1 column 16");
   // Another kind's row is out of reach.
   EXPECT_EQ(ok(service_.get("p1")), std::nullopt);
   EXPECT_EQ(service_.update("p1", "x", 500, 1).error().message(), "No record with id \"p1\".");

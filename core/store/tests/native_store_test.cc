@@ -211,6 +211,14 @@ TEST(NativeStore, OpenFailureNamesThePath) {
   EXPECT_EQ(failure(NativeStore::open(path)), "Storage backend error: unable to open database file: " + path);
 }
 
+TEST(NativeStore, PathWithNulIsRefusedRatherThanCutShort) {
+  TempDir dir;
+  const std::string prefix = dir.file("w.db");
+  EXPECT_EQ(failure(NativeStore::open(prefix + std::string(1, '\0') + "x")),
+            "Storage backend error: unable to open database file: path holds a NUL character");
+  EXPECT_FALSE(std::filesystem::exists(prefix));
+}
+
 TEST(NativeStore, FileThatIsNotADatabaseIsRefusedAndLeftAlone) {
   TempDir dir;
   const std::string good = dir.file("good.db");

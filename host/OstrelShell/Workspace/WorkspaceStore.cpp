@@ -15,6 +15,26 @@ QString brackwheelFolder(const QString& dataLocation) {
   return dataLocation + QStringLiteral("/Brackwheel");
 }
 
+WorkspaceStore WorkspaceStore::open(const QString& path) {
+  return migrated(binding::store::SqliteDb::open(path.toStdString()));
+}
+
+WorkspaceStore WorkspaceStore::openInMemory() { return migrated(binding::store::SqliteDb::openInMemory()); }
+
+// Each run is one transaction of its own. At the first error `db` goes out of scope,
+// which closes the connection before the error reaches the caller.
+WorkspaceStore WorkspaceStore::migrated(std::shared_ptr<binding::store::SqliteDb> db) {
+  for (AppSchema schema : appSchemas) {
+    const binding::store::SchemaBundle bundle = binding::store::schemaBundle(schema);
+    db->runMigrations(bundle.migrations, bundle.metaTable);
+  }
+  return WorkspaceStore(std::move(db));
+}
+
+uint32_t WorkspaceStore::schemaVersion(AppSchema schema) const {
+  return db_->schemaVersion(binding::store::schemaBundle(schema).metaTable);
+}
+
 QString WorkspaceStore::workspaceFileName(const QString& workspaceId) {
   if (workspaceId == defaultWorkspaceID) return QStringLiteral("workspace.wheel");
   return QStringLiteral("workspace.") + workspaceId + QStringLiteral(".wheel");

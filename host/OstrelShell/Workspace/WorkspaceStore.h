@@ -1,9 +1,14 @@
-// Where a workspace's database file lives and what it is called. Opening and
-// migrating the file is done over the store binding by the session factory.
+// A workspace's database file: where it lives, what it is called, and opening it
+// with the application's schemas brought up to date.
 #pragma once
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "OstrelCore/ostrel_store.h"
 #include "model/result.h"
 
 namespace ostrel::workspace {
@@ -24,8 +29,29 @@ QString applicationDataLocation();
 // dataLocation + "/Brackwheel": the folder of the workspace files and "workspaces.json".
 QString brackwheelFolder(const QString& dataLocation);
 
+// Holds the database for its lifetime; releasing the store closes the connection.
 class WorkspaceStore {
  public:
+  using AppSchema = binding::store::AppSchema;
+
+  // The schemas of a workspace file, migrated in this order. Never the editor state.
+  static constexpr std::array<AppSchema, 3> appSchemas{AppSchema::nuvra, AppSchema::brackwheel,
+                                                       AppSchema::documents};
+
+  // Opens (creating when missing) the file at `path` and migrates every schema of
+  // appSchemas. Throws the storage engine's binding::store::StoreError unchanged,
+  // for instance for a file written by a newer build; the schemas migrated before
+  // the failing one stay migrated, the later ones are not touched.
+  static WorkspaceStore open(const QString& path);
+  // The same on a new private database in memory.
+  static WorkspaceStore openInMemory();
+
+  WorkspaceStore(WorkspaceStore&&) = default;
+  WorkspaceStore& operator=(WorkspaceStore&&) = default;
+
+  // The version recorded in the schema's meta table; throws StoreError.
+  uint32_t schemaVersion(AppSchema schema) const;
+
   // "workspace.wheel" for "default", else "workspace." + id + ".wheel", the id unaltered.
   static QString workspaceFileName(const QString& workspaceId);
 
@@ -34,6 +60,12 @@ class WorkspaceStore {
   // before anything on disk is touched.
   static Result<QString, WorkspaceFileError> defaultWorkspaceURL(
       const QString& workspaceId, const QString& dataLocation = applicationDataLocation());
+
+ private:
+  explicit WorkspaceStore(std::shared_ptr<binding::store::SqliteDb> db) : db_(std::move(db)) {}
+  static WorkspaceStore migrated(std::shared_ptr<binding::store::SqliteDb> db);
+
+  std::shared_ptr<binding::store::SqliteDb> db_;
 };
 
 }  // namespace ostrel::workspace

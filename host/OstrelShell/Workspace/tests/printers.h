@@ -5,9 +5,14 @@
 
 #include <ostream>
 
+#include "OstrelCore/ostrel_store.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace ostrel::binding::store {
+inline void PrintTo(const StoreError& e, std::ostream* os) { *os << e.errorDescription(); }
+}  // namespace ostrel::binding::store
 
 namespace ostrel::workspace {
 

@@ -1,0 +1,46 @@
+// Interface of ostrel_store: database objects over SQLite files, the built-in schema bundles
+// and the migration runner.
+#pragma once
+
+#include "ostrel_declare.h"
+
+namespace ostrel::abi::store {
+
+struct Migration : Record<"Migration", Field<"version", UInt32>, Field<"statements", Sequence<String>>> {};
+
+struct RecentDoc : Record<"RecentDoc", Field<"id", String>, Field<"title", String>,
+                          Field<"last_opened_ms", Int64>, Field<"handle", Bytes>> {};
+
+struct SchemaBundle : Record<"SchemaBundle", Field<"meta_table", String>, Field<"schema_version", UInt32>,
+                             Field<"migrations", Sequence<Migration>>> {};
+
+struct AppSchema : Enum<"AppSchema", Case<"nuvra">, Case<"brackwheel">, Case<"documents">, Case<"edit">> {};
+
+struct StoreError
+    : Enum<"StoreError",
+           Case<"SchemaNewerThanApp", Field<"file_version", UInt32>, Field<"app_version", UInt32>>,
+           Case<"CorruptSchema", Field<"text", String>>, Case<"InvalidMigrationList", Field<"text", String>>,
+           Case<"InvalidIdentifier", Field<"text", String>>, Case<"Backend", Field<"text", String>>> {};
+
+}  // namespace ostrel::abi::store
+
+#define OSTREL_STORE_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                  \
+  CLASS(store, editdb)                                                                                     \
+  CLASS(store, sqlitedb)                                                                                   \
+  FUNC(store, open_and_run_migrations, Nothing, StoreError, Arg<"path", String>,                           \
+       Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)                                  \
+  FUNC(store, schema_bundle, SchemaBundle, NoError, Arg<"app", AppSchema>)                                 \
+  METHOD(store, editdb, get_setting, Optional<String>, StoreError, Arg<"key", String>)                     \
+  METHOD(store, editdb, list_recents, Sequence<RecentDoc>, StoreError, Arg<"limit", UInt32>)               \
+  METHOD(store, editdb, remove_recent, Nothing, StoreError, Arg<"id", String>)                             \
+  METHOD(store, editdb, set_setting, Nothing, StoreError, Arg<"key", String>, Arg<"value", String>)        \
+  METHOD(store, editdb, touch_recent, Nothing, StoreError, Arg<"doc", RecentDoc>)                          \
+  METHOD(store, sqlitedb, all_json, String, StoreError, Arg<"sql", String>, Arg<"params_json", String>)    \
+  METHOD(store, sqlitedb, run_migrations, Nothing, StoreError, Arg<"migrations", Sequence<Migration>>,     \
+         Arg<"meta_table", String>)                                                                        \
+  METHOD(store, sqlitedb, schema_version, UInt32, StoreError, Arg<"meta_table", String>)                   \
+  CTOR(store, editdb, open, StoreError, Arg<"path", String>)                                               \
+  CTOR(store, sqlitedb, open, StoreError, Arg<"path", String>)                                             \
+  CTOR(store, sqlitedb, open_in_memory, StoreError)
+
+OSTREL_ABI_LIBRARY(store, OSTREL_STORE_INTERFACE)
