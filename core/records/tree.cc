@@ -37,6 +37,7 @@ std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   };
   Group roots;
   std::unordered_map<std::string_view, Group> groups;
+  groups.reserve(nodes.size());
   for (const TreeNode& n : nodes) (n.parent ? groups[*n.parent] : roots).members.push_back(&n);
   const auto order = [](const TreeNode* a, const TreeNode* b) {
     return a->position != b->position ? a->position < b->position : a->title < b->title;

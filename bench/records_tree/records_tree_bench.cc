@@ -1,0 +1,175 @@
+// Assembling page trees, planning reorders, and reading the documents tree back from a
+// workspace file, each at growing sizes so the reported complexity shows the growth.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "records/documents_repo.h"
+#include "records/order_keys.h"
+#include "records/ordering.h"
+#include "records/tree.h"
+#include "store/migrate.h"
+#include "store/native_store.h"
+#include "store/schemas.h"
+
+namespace {
+
+using namespace ostrel::records;
+namespace store = ostrel::store;
+
+// A random forest: each node hangs under an earlier node, one in sixteen is a root.
+std::vector<TreeNode> random_nodes(size_t n) {
+  std::mt19937_64 rng(42);
+  std::vector<TreeNode> nodes;
+  nodes.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::optional<std::string> parent;
+    if (i > 0 && rng() % 16 != 0) parent = "n" + std::to_string(rng() % i);
+    nodes.push_back(
+        {"n" + std::to_string(i), std::move(parent), static_cast<int64_t>(rng() % 1000), "title " + std::to_string(i)});
+  }
+  return nodes;
+}
+
+void BM_AssembleTree(benchmark::State& state) {
+  const auto nodes = random_nodes(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(assemble(nodes));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AssembleTree)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+std::vector<OrderRow> keyed_rows(size_t n) {
+  const auto keys = keys_between(std::nullopt, std::nullopt, n).value();
+  std::vector<OrderRow> rows;
+  rows.reserve(n);
+  for (size_t i = 0; i < n; ++i) rows.push_back({"r" + std::to_string(i), keys[i]});
+  return rows;
+}
+
+// The first row to the end: every key is checked, one row is written.
+void BM_PlanMoveOneWrite(benchmark::State& state) {
+  const auto rows = keyed_rows(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto plan = plan_move(rows, "r0", rows.size());
+    if (plan.size() != 1) state.SkipWithError("expected one write");
+    benchmark::DoNotOptimize(plan);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlanMoveOneWrite)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oNLogN);
+
+// One row without a key: the whole list is keyed afresh.
+void BM_PlanMoveRekey(benchmark::State& state) {
+  auto rows = keyed_rows(static_cast<size_t>(state.range(0)));
+  rows[rows.size() / 2].key.reset();
+  for (auto _ : state) {
+    auto plan = plan_move(rows, "r0", rows.size());
+    if (plan.empty()) state.SkipWithError("expected a re-key");
+    benchmark::DoNotOptimize(plan);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlanMoveRekey)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// Workspace files in one fresh directory, removed at exit.
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nuvra-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+  }
+  ~BenchDir() { std::filesystem::remove_all(dir_); }
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+template <class R>
+void check(const R& r) {
+  if (!r) throw std::runtime_error(r.error().message());
+}
+
+// A repository over n live pages shaped like random_nodes, built once per size: the
+// benchmark runner calls each benchmark several times.
+DocumentsRepo& repo_with(size_t n) {
+  static BenchDir dir;
+  static std::map<size_t, std::unique_ptr<DocumentsRepo>> repos;
+  auto& repo = repos[n];
+  if (repo) return *repo;
+  auto opened = store::NativeStore::open(dir.file("bench-" + std::to_string(n) + ".db"));
+  check(opened);
+  auto native = std::make_unique<store::NativeStore>(std::move(opened).value());
+  const store::SchemaBundle bundle = store::schema_bundle(store::AppSchema::nuvra);
+  check(store::run_migrations(*native, bundle.migrations, bundle.meta_table));
+  const auto nodes = random_nodes(n);
+  const auto keys = keys_between(std::nullopt, std::nullopt, n).value();
+  check(native->transaction([&](store::Store& s) -> store::StoreStatus {
+    for (size_t i = 0; i < n; ++i) {
+      const TreeNode& node = nodes[i];
+      auto r = s.run(
+          "INSERT INTO documents (id, kind, parent_id, position, title, body, created_at, updated_at, device_id, "
+          "lamport) VALUES (?, 'page', ?, ?, ?, '', 1, ?, 'bench', 1)",
+          {node.id, node.parent ? store::SqlValue(*node.parent) : store::SqlValue(), keys[(i * 7919) % n], node.title,
+           static_cast<int64_t>(i)});
+      if (!r) return r;
+    }
+    return {};
+  }));
+  check(native->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  repo = std::make_unique<DocumentsRepo>(std::move(native), "bench");
+  return *repo;
+}
+
+// The whole documents tree read from the file: the query, the rows, ranking and nesting.
+void BM_RepoTree(benchmark::State& state) {
+  DocumentsRepo& repo = repo_with(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto tree = repo.tree(std::nullopt);
+    check(tree);
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RepoTree)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// The same documents listed the way the documents list is asked for: all live, latest first.
+void BM_RepoList(benchmark::State& state) {
+  DocumentsRepo& repo = repo_with(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto docs = repo.list({});
+    check(docs);
+    benchmark::DoNotOptimize(docs);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RepoList)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+}  // namespace
+
+BENCHMARK_MAIN();
