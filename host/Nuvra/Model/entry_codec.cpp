@@ -13,21 +13,41 @@ std::optional<QUuid> parseUuid(const QString& text) {
   return QUuid::fromString(text);
 }
 
+namespace {
+
+WireResult<JournalEntry> decodeEntry(const nlohmann::json& value) {
+  FieldReader r(value);
+  QString id = r.text("id");
+  const qint64 createdAt = r.integer("createdAt");
+  r.integer("updatedAt");
+  r.optionalInteger("deletedAt");
+  QString body = r.text("body");
+  r.optionalText("title");
+  r.optionalTexts("tags");
+  r.optionalText("deviceId");
+  r.optionalInteger("lamport");
+  if (r.error()) return ostrel::err(*r.error());
+  return JournalEntry{std::move(id), createdAt, std::move(body)};
+}
+
+}  // namespace
+
 WireResult<JournalEntry> EntryCodec::decode(std::string_view json) {
-  return decodeWireObject<JournalEntry>(json, [](const nlohmann::json& value) -> WireResult<JournalEntry> {
-    FieldReader r(value);
-    const QString id = r.text("id");
-    const qint64 createdAt = r.integer("createdAt");
-    r.integer("updatedAt");
-    r.optionalInteger("deletedAt");
-    QString body = r.text("body");
-    r.optionalText("title");
-    r.optionalTexts("tags");
-    r.optionalText("deviceId");
-    r.optionalInteger("lamport");
-    if (r.error()) return ostrel::err(*r.error());
-    return JournalEntry{parseUuid(id).value_or(QUuid::createUuid()), createdAt, std::move(body)};
-  });
+  return decodeWireObject<JournalEntry>(json, decodeEntry);
+}
+
+WireResult<QList<JournalEntry>> EntryCodec::decodeList(std::string_view json) {
+  auto parsed = parseWireJson(json);
+  if (!parsed) return ostrel::err(parsed.error());
+  if (!parsed->is_array()) return QList<JournalEntry>{};
+  QList<JournalEntry> out;
+  out.reserve(static_cast<qsizetype>(parsed->size()));
+  for (const nlohmann::json& element : *parsed) {
+    WireResult<JournalEntry> one = decodeEntry(element);
+    if (!one) return ostrel::err(one.error());
+    out.append(std::move(*one));
+  }
+  return out;
 }
 
 namespace {

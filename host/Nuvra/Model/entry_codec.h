@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 #include <optional>
 #include <string_view>
 
@@ -12,9 +13,14 @@ namespace nuvra {
 
 namespace EntryCodec {
 
-// One journal-entry record. An id that is not a hyphenated UUID (either letter case) gets a fresh
-// random id; "deletedAt" and the other fields the entry does not keep must still have their types.
+// One journal-entry record. The id is kept exactly as the record spells it, so that every later
+// call and every day-file block names the same row; "deletedAt" and the other fields the entry
+// does not keep must still have their types.
 WireResult<JournalEntry> decode(std::string_view json);
+
+// A JSON array of records, in its order; a JSON value that is not an array gives no entries. One
+// record that cannot be decoded fails them all.
+WireResult<QList<JournalEntry>> decodeList(std::string_view json);
 
 }  // namespace EntryCodec
 

@@ -1,5 +1,6 @@
 #include "Nuvra/Model/journal_entry.h"
 
+#include <QUuid>
 #include <algorithm>
 #include <map>
 
@@ -38,16 +39,18 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
   return days;
 }
 
+QString newEntryId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
 QList<JournalEntry> screenshotSeed(qint64 nowMs) {
   const auto ago = [nowMs](qint64 seconds) { return nowMs - seconds * 1000; };
   return {
-      {QUuid::createUuid(), ago(1'440), "Cerise holds its hue in dark. The wash reads exactly like the web. #native"},
-      {QUuid::createUuid(), ago(7'200),
+      {newEntryId(), ago(1'440), "Cerise holds its hue in dark. The wash reads exactly like the web. #native"},
+      {newEntryId(), ago(7'200),
        "**Build notes**\nThe shared ComposerCard dropped straight in. tasks and nuvra are one card now."},
-      {QUuid::createUuid(), ago(21'600), "Lunch walk. Thought about the freeze ritual. #life"},
-      {QUuid::createUuid(), ago(108'000),
+      {newEntryId(), ago(21'600), "Lunch walk. Thought about the freeze ritual. #life"},
+      {newEntryId(), ago(108'000),
        QString::fromUtf8("**Yesterday**\nA day that has since sealed \u2014 this one is frozen now. #reading")},
-      {QUuid::createUuid(), ago(194'400), "Two days back, also frozen."},
+      {newEntryId(), ago(194'400), "Two days back, also frozen."},
   };
 }
 

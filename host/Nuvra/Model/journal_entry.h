@@ -6,12 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QTimeZone>
-#include <QUuid>
 
 namespace nuvra {
 
 struct JournalEntry {
-  QUuid id;
+  QString id;            // the record id as the database holds it; new entries take a lower-case UUID
   qint64 createdAt = 0;  // milliseconds since 1970 UTC
   QString body;          // markdown
 
@@ -39,6 +38,9 @@ namespace NuvraDay {
 QList<EntryDay> group(const QList<JournalEntry>& entries, const QTimeZone& zone);
 
 }  // namespace NuvraDay
+
+// A fresh random id in the lower-case hyphenated form.
+QString newEntryId();
 
 // Five sample entries written before `nowMs`, newest first, each with a fresh id.
 QList<JournalEntry> screenshotSeed(qint64 nowMs);

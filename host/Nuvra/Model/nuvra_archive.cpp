@@ -1,13 +1,78 @@
 #include "Nuvra/Model/nuvra_archive.h"
 
-#include "Nuvra/Model/journal_entry.h"
+#include <QDateTime>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "Nuvra/Model/entry_codec.h"
+#include "OstrelCore/binding_error.h"
+#include "OstrelCore/ostrel_markdown.h"
 
 namespace nuvra::NuvraArchive {
+namespace md = ostrel::binding::markdown;
 
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix) {
   const QDate date = localDate(ms, zone);
   return prefix + QString::asprintf("%04d/%02d/%04d%02d%02d_log.md", date.year(), date.month(), date.year(),
                                     date.month(), date.day());
+}
+
+QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone) {
+  md::SerializeDayFileInput input;
+  input.date = md::localDayKey(dayMs, offsetMinutesAt(dayMs, zone));
+  qint64 generatedMs = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+  if (!entries.isEmpty()) {
+    generatedMs = std::max_element(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+                    return a.createdAt < b.createdAt;
+                  })->createdAt;
+  }
+  input.generatedAt = md::toLocalIso(generatedMs, offsetMinutesAt(generatedMs, zone));
+  input.blocks.reserve(static_cast<size_t>(entries.size()));
+  for (const JournalEntry& entry : entries) {
+    md::ArchiveBlock block;
+    block.id = entry.id.toStdString();
+    block.createdAt = md::toLocalIso(entry.createdAt, offsetMinutesAt(entry.createdAt, zone));
+    block.updatedAt = block.createdAt;
+    block.body = entry.body.toStdString();
+    try {
+      block.rev = md::computeRev(block.id, block.createdAt, block.body);
+    } catch (const md::RevError&) {
+      // The block is still written; its empty revision only makes the next reconcile compare bodies.
+    } catch (const ostrel::binding::BindingInternalError&) {
+    }
+    block.tags = md::extractHashtags(block.body);
+    input.blocks.push_back(std::move(block));
+  }
+  return QString::fromStdString(md::serializeDayFile(input));
+}
+
+namespace {
+
+// Full date, "T", full time, an optional fraction and a zone of "Z" or "±HH:MM".
+std::optional<qint64> parseInternetDateTime(const std::string& text) {
+  static const QRegularExpression form(
+      QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
+  const QString s = QString::fromStdString(text);
+  if (!form.match(s).hasMatch()) return std::nullopt;
+  const QDateTime instant = QDateTime::fromString(s, Qt::ISODateWithMs);
+  if (!instant.isValid()) return std::nullopt;
+  return instant.toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+QList<JournalEntry> parseDay(const QString& text) {
+  const md::ParsedDayFile parsed = md::parseDayFile(text.toStdString());
+  QList<JournalEntry> entries;
+  for (const md::ParsedBlock& block : parsed.blocks) {
+    if (!block.id || !block.createdAt) continue;
+    const QString id = QString::fromStdString(*block.id);
+    if (!parseUuid(id)) continue;
+    const std::optional<qint64> createdAt = parseInternetDateTime(*block.createdAt);
+    if (!createdAt) continue;
+    entries.append(JournalEntry{id.toLower(), *createdAt, QString::fromStdString(block.body)});
+  }
+  return entries;
 }
 
 }  // namespace nuvra::NuvraArchive

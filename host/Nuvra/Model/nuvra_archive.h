@@ -1,13 +1,26 @@
-// Where a journal's day files live inside the mounted folder.
+// Where a journal's day files live inside the mounted folder, what text one day's entries make,
+// and which entries a day file's text holds. No file is touched here.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTimeZone>
+
+#include "Nuvra/Model/journal_entry.h"
 
 namespace nuvra::NuvraArchive {
 
 // prefix + "YYYY/MM/YYYYMMDD_log.md" for the local date of the instant `ms` in `zone`;
 // the prefix ends in "/" ("Journal/", "Journals/<slug>/").
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix);
+
+// The day file of `entries`, all of the local day holding `dayMs`, which also names the file's
+// date. Each block carries the entry's id exactly as held. The text depends only on the arguments,
+// never on the order of the entries or on a clock, so that an unchanged day gives the same text.
+QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone);
+
+// The entries of a day file's text, in file order: blocks whose id reads as a UUID (kept in lower
+// case) and whose created-at text is an instant with a zone. Every other block is dropped.
+QList<JournalEntry> parseDay(const QString& text);
 
 }  // namespace nuvra::NuvraArchive

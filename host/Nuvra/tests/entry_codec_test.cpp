@@ -50,25 +50,36 @@ TEST(EntryCodec, DecodesTheEntryAndChecksEveryField) {
       EXPECT_EQ(decoded.error(), *c.error) << decoded.error().message().toStdString();
     } else {
       ASSERT_TRUE(decoded) << decoded.error().message().toStdString();
-      EXPECT_EQ(decoded->id, QUuid::fromString(QString::fromStdString(kUuid)));
+      EXPECT_EQ(decoded->id, QString::fromStdString(kUuid));
       EXPECT_EQ(decoded->createdAt, 1'700'000'000'123);
       EXPECT_EQ(decoded->body, "hi");
     }
   }
 }
 
-TEST(EntryCodec, IdsAreReadInEitherCaseAndReplacedWhenNotAUuid) {
-  const auto upper = EntryCodec::decode(R"({"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","createdAt":-5,"updatedAt":0,"body":""})");
-  ASSERT_TRUE(upper);
-  EXPECT_EQ(upper->id.toString(QUuid::WithoutBraces), QString::fromStdString(kUuid));
-  EXPECT_EQ(upper->createdAt, -5);
+TEST(EntryCodec, IdsAreKeptAsTheRecordSpellsThem) {
+  for (const char* id : {"6F9619FF-8B86-D011-B42D-00CF4FC964FF", "note-1", "{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"}) {
+    const std::string json = std::string(R"({"id":")") + id + R"(","createdAt":-5,"updatedAt":0,"body":"b"})";
+    const auto decoded = EntryCodec::decode(json);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->id, QString::fromUtf8(id));
+    EXPECT_EQ(decoded->createdAt, -5);
+  }
+}
 
-  for (const char* id : {"note-1", "{6f9619ff-8b86-d011-b42d-00cf4fc964ff}", "6f9619ff8b86d011b42d00cf4fc964ff"}) {
-    const std::string json = std::string(R"({"id":")") + id + R"(","createdAt":0,"updatedAt":0,"body":"b"})";
-    const auto first = EntryCodec::decode(json), second = EntryCodec::decode(json);
-    ASSERT_TRUE(first && second);
-    EXPECT_FALSE(first->id.isNull());
-    EXPECT_NE(first->id, second->id) << id;
+TEST(EntryCodec, ListsKeepTheirOrderAndFailWhole) {
+  const std::string a = R"({"id":"a","createdAt":2,"updatedAt":2,"body":"A"})";
+  const std::string b = R"({"id":"b","createdAt":1,"updatedAt":1,"body":"B"})";
+  const auto both = EntryCodec::decodeList("[" + a + "," + b + "]");
+  ASSERT_TRUE(both);
+  EXPECT_EQ(*both, (QList<JournalEntry>{{"a", 2, "A"}, {"b", 1, "B"}}));
+  for (const std::string& notAnArray : {a, std::string("7"), std::string("null")}) {
+    const auto none = EntryCodec::decodeList(notAnArray);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
+  }
+  for (const std::string& bad : {"[" + a + R"(,{"id":"c"}])", "[" + a, std::string(R"([{"id":"a","id":"b"}])")}) {
+    EXPECT_FALSE(EntryCodec::decodeList(bad)) << bad;
   }
 }
 

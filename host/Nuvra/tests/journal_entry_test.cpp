@@ -17,7 +17,7 @@ qint64 berlin(const char* localTime) {
       .toMSecsSinceEpoch();
 }
 
-JournalEntry entry(const char* localTime, const QString& body) { return {QUuid::createUuid(), berlin(localTime), body}; }
+JournalEntry entry(const char* localTime, const QString& body) { return {newEntryId(), berlin(localTime), body}; }
 
 QList<QStringList> bodiesByDay(const QList<EntryDay>& days) {
   QList<QStringList> out;
@@ -67,8 +67,8 @@ TEST(NuvraDay, DayDateIsTheLocalStartOfDay) {
 }
 
 TEST(NuvraDay, ExtremeTimesDoNotBreakTheGrouping) {
-  const QList<JournalEntry> entries = {{QUuid::createUuid(), std::numeric_limits<qint64>::max(), "max"},
-                                       {QUuid::createUuid(), std::numeric_limits<qint64>::min(), "min"}};
+  const QList<JournalEntry> entries = {{newEntryId(), std::numeric_limits<qint64>::max(), "max"},
+                                       {newEntryId(), std::numeric_limits<qint64>::min(), "min"}};
   EXPECT_EQ(bodiesByDay(NuvraDay::group(entries, kBerlin)), QList<QStringList>({{"max"}, {"min"}}));
 }
 

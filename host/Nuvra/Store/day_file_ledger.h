@@ -1,0 +1,30 @@
+// DayFileLedger: what the app last wrote to, or took in from, each day file of one store.
+//
+// A day file whose text the ledger does not know was changed by someone else after the app last
+// looked: it holds words the app has not taken in, so it must be ingested, never overwritten.
+// Shared between the main thread and the mount's event queue.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <mutex>
+#include <optional>
+
+namespace nuvra {
+
+class DayFileLedger {
+ public:
+  // Remembers `text` as the file's current text; none: the file is gone.
+  void note(const QString& path, const std::optional<QString>& text);
+  // True when `text` is the text last noted for `path`.
+  bool knows(const QString& path, const QString& text) const;
+
+ private:
+  static QByteArray digest(const QString& text);
+
+  mutable std::mutex mutex_;
+  QHash<QString, QByteArray> digests_;  // relative path -> digest of the text
+};
+
+}  // namespace nuvra

@@ -1,0 +1,30 @@
+// Bringing one day file in line with a text, through the folder mount, without ever overwriting
+// words the app has not seen.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "Nuvra/Store/day_file_ledger.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace nuvra {
+
+enum class DayWrite {
+  unchanged,  // the file already held the text (or was already gone)
+  written,
+  removed,
+  unseen,     // the file holds text the ledger does not know; left alone
+};
+
+// Writes `text` to `path`, or removes the file when `text` is none, unless the file already matches
+// or holds text the ledger does not know.
+DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                  const std::optional<QString>& text);
+
+// As writeDay, but the file counts as seen only when it still holds `expected` (none: no file),
+// the text read earlier by the same run.
+DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                         const std::optional<QString>& text, const std::optional<QString>& expected);
+
+}  // namespace nuvra

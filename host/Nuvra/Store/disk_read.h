@@ -1,0 +1,53 @@
+// Reading a journal's day files out of the mounted folder: which files belong to a journal, the
+// day each one is for, and the entries of a store that has no database. Static functions that see
+// only their arguments, so that they can run on the mount's event queue.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <optional>
+
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Store/day_file_ledger.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace nuvra {
+
+// What one read of the folder hands to the store on the main thread.
+struct DiskRead {
+  // The journal's entries, newest first; none when they could not be listed, so that what the
+  // store shows stays as it is.
+  std::optional<QList<JournalEntry>> entries;
+  // The store's change count when the read began: entries saved after it may be missing.
+  quint64 startedAt = 0;
+  // Day files left with an outside version of an entry in conflict; the next write-back rewrites them.
+  QStringList heldForConflict;
+};
+
+namespace DiskFiles {
+
+// The relative paths to read: every "*.md" file of the tree (hidden ones skipped) when no paths
+// are given, else each given path under `archivePrefix` ending in "_log.md", once, in order.
+QStringList scopedJournalPaths(const ostrel::shell::FolderMount& mount, const std::optional<QStringList>& changedPaths,
+                               const QString& archivePrefix);
+
+// "YYYY-MM-DD" from a file name of eight digits and "_log.md" that spell a real date; else none.
+std::optional<QString> dayKey(const QString& logPath);
+
+// The start of the day a "YYYY-MM-DD" key names in `zone`, in milliseconds; none unless the key is
+// exactly that form and a real date.
+std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
+
+// True when a day file's text holds words that no entry block carries: text outside the blocks,
+// a block without an id or a block whose front matter cannot be read. Such a file is never
+// rewritten or removed, since that would drop those words.
+bool holdsUncarriedText(const QString& text);
+
+// The entries of every day file under "Journal/", newest first; unreadable files are skipped.
+// Files whose every block was taken in are noted in the ledger.
+QList<JournalEntry> readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger);
+
+}  // namespace DiskFiles
+}  // namespace nuvra

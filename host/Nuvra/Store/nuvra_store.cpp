@@ -1,0 +1,325 @@
+#include "Nuvra/Store/nuvra_store.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/freeze_window.h"
+#include "platform/main_queue.h"
+
+namespace nuvra {
+
+using ostrel::shell::FolderMount;
+
+namespace {
+
+constexpr qint64 kMinTimerDelayMs = 500;
+constexpr qsizetype kSnippetLength = 200;
+
+bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
+
+// The first `count` user-perceived characters of `text`.
+QString leadingCharacters(const QString& text, qsizetype count) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  qsizetype end = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    const qsizetype next = finder.toNextBoundary();
+    if (next < 0) return text;
+    end = next;
+  }
+  return text.left(end);
+}
+
+QString trimSpacesAndTabs(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
+                       const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
+    : QObject(parent),
+      journalId_(QString::fromLatin1(kRootJournalId)),
+      archivePrefix_(QStringLiteral("Journal/")),
+      zone_(zone),
+      now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
+      ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
+      timers_(services.timers ? services.timers : ownTimers_.get()),
+      notifications_(services.notifications ? services.notifications
+                                            : &ostrel::platform::NotificationCenter::defaultCenter()),
+      context_(std::make_shared<ReadContext>()) {
+  context_->ledger = std::make_shared<DayFileLedger>();
+  entries_ = entries ? std::move(*entries) : starterFixture(now_());
+  loaded_ = true;
+  startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
+    std::lock_guard guard(context->running);
+    DiskRead read;
+    read.startedAt = context->changes.load();
+    read.entries = DiskFiles::readFromDisk(m, *context->ledger);
+    return read;
+  });
+  scheduleFreezeTimer(now_());
+}
+
+NuvraStore::~NuvraStore() {
+  binding_.reset();
+  if (freezeTimer_) timers_->cancel(*freezeTimer_);
+}
+
+void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read read) {
+  if (mount) connect(mount.get(), &FolderMount::failed, this, &NuvraStore::markFailedWrite);
+  readStep_ = read;
+  binding_ = std::make_unique<Binding>(
+      std::move(mount), std::move(read),
+      [self = QPointer(this)](DiskRead value) {
+        if (self) self->apply(std::move(value), true);
+      },
+      [self = QPointer(this)](FolderMount&, const DiskRead& previous) {
+        if (self && previous.entries) self->syncToDisk({&*previous.entries}, true);
+      });
+  binding_->start();
+}
+
+// --- Entries ---------------------------------------------------------------------------------
+
+void NuvraStore::setEntries(QList<JournalEntry> entries) { assign(std::move(entries), true); }
+
+void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
+  QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
+  emit changed();
+  if (writeBack && binding_ && !inSync_) binding_->didMutate(DiskRead{std::move(previous), 0, {}});
+  scheduleFreezeTimer(now_());
+}
+
+std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) {
+  const QString body = text.trimmed();
+  if (body.isEmpty()) return std::nullopt;
+  const JournalEntry entry{newEntryId(), nowMs, body};
+  pending_.insert(entry.id, Pending{entry, ++context_->changes, false});
+  QList<JournalEntry> next;
+  next.reserve(entries_.size() + 1);
+  next.append(entry);
+  next.append(entries_);
+  setEntries(std::move(next));
+  return entry;
+}
+
+QList<JournalEntry> NuvraStore::entriesOn(qint64 ms, const QTimeZone& zone) const {
+  const QDate date = localDate(ms, zone);
+  QList<JournalEntry> day;
+  for (const JournalEntry& entry : entries_) {
+    if (localDate(entry.createdAt, zone) == date) day.append(entry);
+  }
+  std::stable_sort(day.begin(), day.end(), newerFirst);
+  return day;
+}
+
+QList<EntryDay> NuvraStore::days(const QTimeZone& zone, qint64 nowMs) const {
+  QList<EntryDay> days = NuvraDay::group(entries_, zone);
+  const qint64 today = localDate(nowMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+  if (std::none_of(days.begin(), days.end(), [today](const EntryDay& day) { return day.date == today; })) {
+    days.prepend(EntryDay{today, {}});
+  }
+  return days;
+}
+
+QList<SearchHit> NuvraStore::findHits(const QString& query, const EntrySearch* search) const {
+  const QString trimmed = trimSpacesAndTabs(query);
+  if (trimmed.isEmpty()) return {};
+  if (search && search->isBacked()) return search->documents(trimmed, QStringLiteral("log"), 50);
+  QList<SearchHit> hits;
+  for (const JournalEntry& entry : entries_) {
+    if (!entry.body.contains(trimmed, Qt::CaseInsensitive)) continue;
+    hits.append(SearchHit{entry.id, std::nullopt, leadingCharacters(entry.body, kSnippetLength), entry.createdAt,
+                          entry.createdAt, 0, QStringLiteral("log")});
+  }
+  return hits;
+}
+
+QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
+  constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute;
+  return {
+      {newEntryId(), nowMs - 30 * kMinute,
+       QString::fromUtf8("Shipped the violet colorset. The cerise one is next \u2014 #native")},
+      {newEntryId(), nowMs - 3 * kHour,
+       QStringLiteral("**Standup**\nUnblocked the OstrelShell extraction; tasks is green.")},
+      {newEntryId(), nowMs - 28 * kHour, QStringLiteral("A quiet morning of reading before the build. #reading")},
+  };
+}
+
+// --- Reads from the folder -------------------------------------------------------------------
+
+void NuvraStore::openFolder(const QString& folder) {
+  if (binding_) binding_->openFolder(folder);
+}
+
+void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
+  for (const QString& path : read.heldForConflict) {
+    const std::optional<QString> key = DiskFiles::dayKey(path);
+    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
+    if (start) dirtyDays_.insert(path, *start);
+  }
+  if (!read.entries) return;
+  const bool changedMeanwhile = context_->changes.load() != read.startedAt;
+  QList<JournalEntry> merged = withPending(*read.entries, read.startedAt);
+  const bool keptPending = merged.size() != read.entries->size();
+  QList<JournalEntry> before = entries_;
+  loaded_ = true;
+  assign(std::move(merged), false);
+  // The files were written from the read; what was saved or written here meanwhile must follow.
+  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, false);
+}
+
+QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {
+  if (pending_.isEmpty()) return read;
+  QSet<QString> ids;
+  ids.reserve(read.size());
+  for (const JournalEntry& entry : read) ids.insert(entry.id);
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    const Pending& p = *it;
+    if (ids.contains(p.entry.id)) {
+      it = pending_.erase(it);
+    } else if (!p.stored || p.savedAt > startedAt) {
+      read.insert(std::upper_bound(read.begin(), read.end(), p.entry, newerFirst), p.entry);
+      ++it;
+    } else {
+      it = pending_.erase(it);  // stored before the read began and gone since: removed outside
+    }
+  }
+  return read;
+}
+
+// --- Write-back ------------------------------------------------------------------------------
+
+QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before,
+                                               const QList<JournalEntry>& after) const {
+  QHash<QString, qint64> days;
+  const auto add = [&](const JournalEntry& e) {
+    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone_, archivePrefix_), e.createdAt);
+  };
+  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin())) {
+    add(after.first());  // a save
+    return days;
+  }
+  if (after == before) return days;
+  QHash<QString, const JournalEntry*> byId;
+  byId.reserve(before.size());
+  for (const JournalEntry& e : before) byId.insert(e.id, &e);
+  for (const JournalEntry& e : after) {
+    const auto it = byId.find(e.id);
+    if (it == byId.end()) {
+      add(e);
+      continue;
+    }
+    if (**it != e) {
+      add(e);
+      add(**it);
+    }
+    byId.erase(it);
+  }
+  for (const JournalEntry* e : std::as_const(byId)) add(*e);
+  return days;
+}
+
+QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QString, qint64>& days) const {
+  QHash<QDate, QString> pathOfDate;
+  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+  for (auto it = days.begin(); it != days.end(); ++it) {
+    pathOfDate.insert(localDate(it.value(), zone_), it.key());
+    lowest = std::min(lowest, it.value());
+    highest = std::max(highest, it.value());
+  }
+  // Only entries within two days of a wanted instant can fall on a wanted date.
+  constexpr qint64 kSlack = 2 * 86'400'000;
+  QHash<QString, QList<JournalEntry>> byPath;
+  for (const JournalEntry& e : entries_) {
+    if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
+    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone_));
+    if (it != pathOfDate.constEnd()) byPath[*it].append(e);
+  }
+  return byPath;
+}
+
+void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
+  inSync_ = true;
+  ++context_->changes;
+
+  QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
+  for (const QList<JournalEntry>* previous : previousLists) days.insert(changedDays(*previous, entries_));
+
+  const auto writeDays = [&](const QHash<QString, qint64>& which) {
+    QStringList unseen;
+    const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(which);
+    for (auto it = which.begin(); it != which.end(); ++it) {
+      const auto found = byPath.constFind(it.key());
+      std::optional<QString> text;
+      if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_);
+      if (writeDay(*mount, *context_->ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
+    }
+    return unseen;
+  };
+
+  const QStringList unseen = writeDays(days);
+  if (!unseen.isEmpty() && ingestUnseen) {
+    // Someone else's words are in those files: take them in first, then write the days again.
+    DiskRead read = readStep_(*mount, unseen);
+    QHash<QString, qint64> again;
+    for (const QString& path : unseen) again.insert(path, days.value(path));
+    if (read.entries) {
+      const QList<JournalEntry> fromRead = *read.entries;
+      apply(std::move(read), false);
+      again.insert(changedDays(fromRead, entries_));
+    } else {
+      apply(std::move(read), false);
+    }
+    writeDays(again);
+  }
+  inSync_ = false;
+}
+
+void NuvraStore::reserializeDay(const QString& documentId) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!mount || !mount->isMounted()) return;
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const JournalEntry& e) { return e.id == documentId; });
+  if (it == entries_.end()) return;
+  const QList<JournalEntry> day = entriesOn(it->createdAt, zone_);
+  const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
+  writeDay(*mount, *context_->ledger, path, NuvraArchive::serializeDay(day, it->createdAt, zone_));
+}
+
+void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
+  if (error.kind == ostrel::shell::FolderMountError::Kind::accessDenied || !error.path.startsWith(archivePrefix_)) {
+    return;
+  }
+  const std::optional<QString> key = DiskFiles::dayKey(error.path);
+  const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
+  if (start) dirtyDays_.insert(error.path, *start);
+}
+
+// --- Freeze timer ----------------------------------------------------------------------------
+
+void NuvraStore::scheduleFreezeTimer(qint64 nowMs) {
+  if (freezeTimer_) timers_->cancel(*std::exchange(freezeTimer_, std::nullopt));
+  QList<qint64> createdAt;
+  createdAt.reserve(entries_.size());
+  for (const JournalEntry& e : entries_) createdAt.append(e.createdAt);
+  const std::optional<qint64> next = FreezeWindow::nextFreezeMs(createdAt, nowMs, FreezeWindow::kDefaultMs);
+  if (!next) return;
+  freezeTimer_ = timers_->postAfter(std::max(*next - nowMs, kMinTimerDelayMs), [self = QPointer(this)] {
+    if (!self) return;
+    self->freezeTimer_.reset();
+    emit self->changed();  // nothing changed but the time: views re-evaluate which days are frozen
+    self->scheduleFreezeTimer(self->now_());
+  });
+}
+
+}  // namespace nuvra

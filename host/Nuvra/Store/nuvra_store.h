@@ -1,0 +1,131 @@
+// NuvraStore: one journal's entries, newest first, behind every journal window.
+//
+// Setting the entries writes the touched day files through the folder mount at once, on the main
+// thread; a new entry reaches its day file before the database. Outside edits of the journal's
+// day files come back through the store's folder binding. A day file holding text the store has
+// not seen is taken in, never overwritten. A one-shot timer wakes the store when its next entry
+// freezes.
+//
+// Main thread only; the binding's read step alone runs on the mount's event queue.
+#pragma once
+
+#include <QObject>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTimeZone>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/entry_search.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+#include "OstrelShell/Persistence/folder_mount_binding.h"
+#include "platform/clock.h"
+#include "platform/notification_center.h"
+#include "platform/serial_queue.h"
+
+namespace nuvra {
+
+// Services a store can be given instead of the real ones (tests replace them).
+struct NuvraStoreServices {
+  ostrel::platform::NowMs now;                                  // default: the wall clock
+  ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
+  ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
+};
+
+class NuvraStore final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Binding = ostrel::shell::FolderMountBinding<DiskRead>;
+
+  // A store without a database: the given entries (none: starterFixture()) until a mounted folder's
+  // "Journal/" day files replace them. It writes day files, never a database, and posts nothing.
+  NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<ostrel::shell::FolderMount> mount,
+             const QTimeZone& zone, NuvraStoreServices services = {}, QObject* parent = nullptr);
+  ~NuvraStore() override;
+
+  const QList<JournalEntry>& entries() const { return entries_; }
+  // Replaces the entries, writes back every day whose entries changed and re-arms the freeze timer.
+  void setEntries(QList<JournalEntry> entries);
+  const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
+
+  const QString& journalId() const { return journalId_; }
+  const QString& archivePrefix() const { return archivePrefix_; }
+  qint64 nowMs() const { return now_(); }
+
+  // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
+  // written, and then it is recorded in the database.
+  std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
+
+  // The entries of the local date of `ms` in `zone`, newest first.
+  QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const;
+  // The entries by local day, newest day first; today is always there, possibly without entries.
+  QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const;
+  // Hits for a query: the search facade's when `search` is backed, else a scan of the entries.
+  QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const;
+
+  // Mounts another folder and takes in its day files.
+  void openFolder(const QString& folder);
+  // Rewrites the day file of the entry with `documentId` from the entries.
+  void reserializeDay(const QString& documentId);
+
+  // Three sample entries before `nowMs`, newest first, with fresh ids.
+  static QList<JournalEntry> starterFixture(qint64 nowMs);
+
+ signals:
+  // The entries, the open conflicts or what is frozen changed.
+  void changed();
+
+ private:
+  struct Pending {
+    JournalEntry entry;
+    quint64 savedAt = 0;  // the change count right after the save
+    bool stored = false;  // the database holds it
+  };
+
+  // What the binding's read step uses; shared with the event queue.
+  struct ReadContext {
+    std::shared_ptr<DayFileLedger> ledger;
+    std::atomic<quint64> changes{0};  // bumped by every save and write-back on the main thread
+    std::mutex running;               // one read at a time, on either thread
+  };
+
+  void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
+  void apply(DiskRead read, bool writeBackAfter);
+  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
+  void assign(QList<JournalEntry> entries, bool writeBack);
+  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen);
+  // Day file path -> an instant of that day, for every day whose entries differ between the lists.
+  QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after) const;
+  QHash<QString, QList<JournalEntry>> entriesOfDays(const QHash<QString, qint64>& days) const;
+  void markFailedWrite(const ostrel::shell::FolderMountError& error);
+  void scheduleFreezeTimer(qint64 nowMs);
+
+  QList<JournalEntry> entries_;
+  QList<OpenConflict> openConflicts_;
+  QString journalId_;
+  QString archivePrefix_;
+  QTimeZone zone_;
+  ostrel::platform::NowMs now_;
+  std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;
+  ostrel::platform::SerialQueue* timers_;
+  ostrel::platform::NotificationCenter* notifications_;
+  std::optional<ostrel::platform::SerialQueue::TimerId> freezeTimer_;
+
+  std::shared_ptr<ReadContext> context_;
+  QHash<QString, Pending> pending_;   // entry id -> entry saved here that no read has shown yet
+  QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
+  bool loaded_ = false;               // the entries came from a successful load or read
+  bool inSync_ = false;               // a write-back is running
+  Binding::Read readStep_;          // the binding's read step, also run here for unseen files
+  std::unique_ptr<Binding> binding_;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+TEST(DiskFiles, DayKeysComeOnlyFromRealDatesInFileNames) {
+  const std::pair<QString, std::optional<QString>> cases[] = {
+      {"Journal/2026/03/20260305_log.md", "2026-03-05"},
+      {"20260305_log.md", "2026-03-05"},
+      {"a//b/20240229_log.md", "2024-02-29"},
+      {"2026035_log.md", std::nullopt},
+      {"+2026030_log.md", std::nullopt},
+      {"20261345_log.md", std::nullopt},  // no month 13: not some day of the next year
+      {"20230229_log.md", std::nullopt},
+      {"20260305.md", std::nullopt},
+      {"20260305_log.md/", "2026-03-05"},
+      {"", std::nullopt},
+  };
+  for (const auto& [path, key] : cases) EXPECT_EQ(DiskFiles::dayKey(path), key) << path.toStdString();
+}
+
+TEST(DiskFiles, DayStartsAreLocalMidnightOfRealDates) {
+  EXPECT_EQ(DiskFiles::dayStart("2026-03-05", kBerlin), berlin("2026-03-05T00:00:00"));
+  EXPECT_EQ(DiskFiles::dayStart("2026-03-29", kBerlin), berlin("2026-03-29T00:00:00"));
+  for (const char* bad : {"2026-13-01", "2026-02-30", "2026-3-5", "2026--03-05", "26-03-05", "2026-03-05x", ""}) {
+    EXPECT_EQ(DiskFiles::dayStart(bad, kBerlin), std::nullopt) << bad;
+  }
+}
+
+TEST(DiskFiles, TextThatNoBlockCarriesIsFound) {
+  const QString day = NuvraArchive::serializeDay(
+      {{"6f9619ff-8b86-d011-b42d-00cf4fc964ff", berlin("2026-03-05T10:00:00"), "kept"}}, 0, kBerlin);
+  const QString header = day.left(day.indexOf("<!--"));
+  ASSERT_FALSE(header.isEmpty());
+  const std::pair<QString, bool> cases[] = {
+      {day, false},
+      {header, false},
+      {header + "\nA note typed above the entries.\n" + day.mid(header.size()), true},
+      {"Just some words, no front matter at all.\n", true},
+  };
+  for (const auto& [text, uncarried] : cases) {
+    EXPECT_EQ(DiskFiles::holdsUncarriedText(text), uncarried) << text.toStdString();
+  }
+}
+
+class DayWriteTest : public StoreFixture {};
+
+TEST_F(DayWriteTest, ScopedPathsKeepTheJournalsDayFilesOnce) {
+  const QStringList changed = {"Journal/2026/03/20260305_log.md", "Journals/work/2026/03/20260305_log.md",
+                               "Journal/2026/03/notes.md", "Journal/2026/03/20260305_log.md",
+                               "Journal/2026/03/20260304_log.md"};
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, changed, "Journal/"),
+            QStringList({"Journal/2026/03/20260305_log.md", "Journal/2026/03/20260304_log.md"}));
+  writeOutside("Journal/2026/03/20260305_log.md", "x");
+  writeOutside(".hidden/20260305_log.md", "x");
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/"),
+            QStringList({"Journal/2026/03/20260305_log.md"}));
+}
+
+TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
+  DayFileLedger ledger;
+  const QString path = "Journal/2026/03/20260305_log.md";
+  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine")), DayWrite::written);
+  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine")), DayWrite::unchanged);
+  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine, later")), DayWrite::written);
+
+  writeOutside(path, "theirs");
+  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine again")), DayWrite::unseen);
+  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::unseen);
+  EXPECT_EQ(fileText(path), "theirs");
+
+  ledger.note(path, QString("theirs"));  // taken in
+  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::removed);
+  EXPECT_EQ(fileText(path), std::nullopt);
+  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::unchanged);
+
+  // A run that read the file writes only while it still holds what it read.
+  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("rewritten"), std::nullopt), DayWrite::written);
+  writeOutside(path, "changed meanwhile");
+  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), QString("rewritten")), DayWrite::unseen);
+  EXPECT_EQ(fileText(path), "changed meanwhile");
+}
+
+}  // namespace
+}  // namespace nuvra::testing

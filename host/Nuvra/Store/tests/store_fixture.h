@@ -1,0 +1,109 @@
+// Shared fixture of the store tests: a temporary mounted folder whose watch the test drives, a
+// hand-driven timer queue whose clock is the store's, and a private notification centre.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "platform/manual_queue.h"
+#include "platform/tests/qt_app.h"
+
+namespace nuvra::testing {
+
+inline const QTimeZone kBerlin("Europe/Berlin");
+
+inline qint64 berlin(const char* localTime) {
+  const QDateTime t = QDateTime::fromString(localTime, Qt::ISODate);
+  return QDateTime(t.date(), t.time(), kBerlin).toMSecsSinceEpoch();
+}
+
+constexpr qint64 kHour = 3'600'000;
+
+class NoWatch final : public ostrel::platform::FileWatcher {};
+
+class StoreFixture : public ::testing::Test {
+ protected:
+  StoreFixture() : timers_(berlin("2026-03-05T12:00:00")) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    root_ = QDir(tmp_.path()).canonicalPath();
+    mount_ = makeMount();
+  }
+
+  std::shared_ptr<ostrel::shell::FolderMount> makeMount() {
+    auto queue = std::make_unique<ostrel::platform::ManualQueue>(timers_.nowMs());
+    events_ = queue.get();
+    ostrel::shell::FolderMountServices services;
+    services.eventQueue = std::move(queue);
+    services.nowMs = [q = events_] { return q->nowMs(); };
+    services.startWatcher = [this](const QString&, ostrel::platform::SerialQueue&,
+                                   ostrel::platform::FileBatchHandler onBatch) {
+      onBatch_ = std::move(onBatch);
+      return std::make_unique<NoWatch>();
+    };
+    auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults_, std::move(services));
+    EXPECT_TRUE(mount->set(root_));
+    return mount;
+  }
+
+  NuvraStoreServices services() {
+    return {[this] { return timers_.nowMs(); }, &timers_, &center_};
+  }
+
+  qint64 now() const { return timers_.nowMs(); }
+
+  // Another program's change of files under the root, reported once the mount's own writes are
+  // old enough not to hide it. The store's read runs here; its result waits for processEvents().
+  void reportOutsideChange(const QStringList& relativePaths, bool applyNow = true) {
+    events_->advance(ostrel::shell::FolderMount::kSelfWriteWindowMs + 100);
+    QStringList absolute;
+    for (const QString& path : relativePaths) absolute.append(root_ + '/' + path);
+    events_->post([this, absolute] { onBatch_(absolute); });
+    events_->advance(ostrel::shell::FolderMount::kDebounceMs + 1);
+    if (applyNow) QCoreApplication::processEvents();
+  }
+
+  std::optional<QString> fileText(const QString& path) const {
+    QFile file(root_ + '/' + path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+  }
+
+  void writeOutside(const QString& path, const QString& text) {
+    QDir().mkpath(QFileInfo(root_ + '/' + path).path());
+    QFile file(root_ + '/' + path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+  }
+
+  // Atomic writes replace the inode; an untouched file keeps it.
+  ino_t inode(const QString& path) const {
+    struct stat st {};
+    return ::stat(QFile::encodeName(root_ + '/' + path).constData(), &st) == 0 ? st.st_ino : 0;
+  }
+
+  static QStringList bodies(const QList<JournalEntry>& entries) {
+    QStringList out;
+    for (const JournalEntry& e : entries) out.append(e.body);
+    return out;
+  }
+
+  QTemporaryDir tmp_;
+  QString root_;
+  ostrel::platform::MemoryDefaults defaults_;
+  ostrel::platform::ManualQueue timers_;
+  ostrel::platform::ManualQueue* events_ = nullptr;
+  ostrel::platform::FileBatchHandler onBatch_;
+  ostrel::platform::NotificationCenter center_;
+  std::shared_ptr<ostrel::shell::FolderMount> mount_;
+};
+
+}  // namespace nuvra::testing

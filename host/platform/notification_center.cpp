@@ -1,0 +1,10 @@
+#include "platform/notification_center.h"
+
+namespace ostrel::platform {
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+  static NotificationCenter center;
+  return center;
+}
+
+}  // namespace ostrel::platform
