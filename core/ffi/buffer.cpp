@@ -43,17 +43,20 @@ CoreBuffer buffer_from_bytes(CoreBytes bytes, CoreCallStatus* status) {
   }
 }
 
-void buffer_free(CoreBuffer buf, CoreCallStatus* status) {
+std::optional<std::string> buffer_fault(CoreBuffer buf) {
   if (buf.data == nullptr) {
-    if (buf.capacity != 0)
-      set_panic(status, "null buffer with non-zero capacity " + std::to_string(buf.capacity));
-    else if (buf.len != 0)
-      set_panic(status, "null buffer with non-zero length " + std::to_string(buf.len));
-    return;
+    if (buf.capacity != 0) return "null buffer with non-zero capacity " + std::to_string(buf.capacity);
+    if (buf.len != 0) return "null buffer with non-zero length " + std::to_string(buf.len);
+    return std::nullopt;
   }
-  if (buf.len > buf.capacity) {
-    set_panic(status, "buffer length " + std::to_string(buf.len) + " exceeds its capacity " +
-                          std::to_string(buf.capacity));
+  if (buf.len > buf.capacity)
+    return "buffer length " + std::to_string(buf.len) + " exceeds its capacity " + std::to_string(buf.capacity);
+  return std::nullopt;
+}
+
+void buffer_free(CoreBuffer buf, CoreCallStatus* status) {
+  if (auto fault = buffer_fault(buf)) {
+    set_panic(status, *fault);
     return;
   }
   buffer_release(buf);

@@ -1,6 +1,9 @@
 // Buffers that a core library hands out, and the two buffer entry points every library exports.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <cstddef>
 #include <string_view>
 
@@ -23,16 +26,23 @@ void set_panic(CoreCallStatus* status, std::string_view message);
 CoreBuffer buffer_from_bytes(CoreBytes bytes, CoreCallStatus* status);
 void buffer_free(CoreBuffer buf, CoreCallStatus* status);
 
+// Why `buf` cannot be a buffer this library made, or nothing when it can be.
+std::optional<std::string> buffer_fault(CoreBuffer buf);
+
 // Owns an argument buffer for the length of a call.
 class OwnedBuffer {
  public:
   explicit OwnedBuffer(CoreBuffer buf) : buf_(buf) {}
   OwnedBuffer(OwnedBuffer&& other) noexcept : buf_(other.buf_) { other.buf_ = CoreBuffer{}; }
   OwnedBuffer& operator=(OwnedBuffer&&) = delete;
-  ~OwnedBuffer() { buffer_release(buf_); }
+  ~OwnedBuffer() {
+    if (!fault()) buffer_release(buf_);
+  }
 
   const unsigned char* data() const { return buf_.data; }
   std::size_t size() const { return static_cast<std::size_t>(buf_.len); }
+  // Why the buffer cannot be one of ours (a length without bytes, past its capacity), if so.
+  std::optional<std::string> fault() const { return buffer_fault(buf_); }
 
  private:
   CoreBuffer buf_;

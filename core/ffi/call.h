@@ -103,10 +103,12 @@ auto lift(typename Owner<Kind>::type& owned) {
     if (!owned) throw ConvertError("null object handle");
     return std::move(owned);
   } else if constexpr (std::is_same_v<Kind, abi::String>) {
+    if (auto fault = owned.fault()) throw ConvertError(*fault);
     std::string_view bytes(reinterpret_cast<const char*>(owned.data()), owned.size());
     if (auto error = utf8_error(bytes)) throw ConvertError(*error);
     return Text(std::move(owned));
   } else {
+    if (auto fault = owned.fault()) throw ConvertError(*fault);
     Reader r(owned.data(), owned.size());
     auto value = r.get<Kind>();
     if (r.remaining() != 0)

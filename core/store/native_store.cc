@@ -16,11 +16,13 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
 constexpr int kBusyTimeoutMs = 5000;
 // auto_vacuum comes first: switching a new file to WAL writes its first page,
-// after which SQLite no longer lets the auto-vacuum mode change.
+// after which SQLite no longer lets the auto-vacuum mode change. Nested
+// savepoints copy pages to the temporary store, which memory serves far faster.
 constexpr const char* kPragmas =
     "PRAGMA auto_vacuum=INCREMENTAL;"
     "PRAGMA journal_mode=WAL;"
     "PRAGMA foreign_keys=ON;"
+    "PRAGMA temp_store=MEMORY;"
     "PRAGMA incremental_vacuum(64);";
 
 StoreError sqlite_error(sqlite3* db) { return StoreError::backend(sqlite3_errmsg(db)); }

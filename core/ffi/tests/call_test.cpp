@@ -78,6 +78,15 @@ TEST(CoreCall, ArgumentConversionFailureNamesTheArgument) {
        "Failed to convert arg 'value':\nodd value 3"},
       {"null self", [](CoreCallStatus* s) { ostrel_ffitest_fn_method_counter_value(0, s); },
        "Failed to convert arg 'self':\nnull object handle"},
+      {"text without bytes", [](CoreCallStatus* s) { ostrel_ffitest_fn_func_echo_text(CoreBuffer{5, 5, nullptr}, s); },
+       "Failed to convert arg 'text':\nnull buffer with non-zero capacity 5"},
+      {"record past its capacity",
+       [](CoreCallStatus* s) {
+         CoreBuffer b = arg({0, 0, 0, 0});
+         ostrel_ffitest_fn_func_text_of(CoreBuffer{b.capacity, b.capacity + 1, b.data}, s);
+         take(b);
+       },
+       "Failed to convert arg 'bytes':\nbuffer length 5 exceeds its capacity 4"},
       {"null object argument", [&](CoreCallStatus* s) { ostrel_ffitest_fn_method_counter_absorb(clone(counter), 0, s); },
        "Failed to convert arg 'other':\nnull object handle"},
   };
