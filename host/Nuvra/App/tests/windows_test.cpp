@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,8 +24,8 @@ class Windows : public testing::Test {
 
   QList<EntryDay> twoDays() {
     const qint64 day = 86'400'000;
-    return {EntryDay{20 * day, {JournalEntry{QUuid::createUuid(), 20 * day + 5, "b"}}},
-            EntryDay{19 * day, {JournalEntry{QUuid::createUuid(), 19 * day + 5, "a"}}}};
+    return {EntryDay{20 * day, {JournalEntry{newEntryId(), 20 * day + 5, "b"}}},
+            EntryDay{19 * day, {JournalEntry{newEntryId(), 19 * day + 5, "a"}}}};
   }
 
   QTemporaryDir dir_;
@@ -39,9 +40,16 @@ TEST_F(Windows, ClosingTheLastWindowEndsTheApplication) {
   EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 }
 
-TEST_F(Windows, TwoWindowsShareOneAppState) {
+TEST_F(Windows, TwoWindowsShareOneAppStateAndThePrimaryStore) {
   JournalWindow* first = app_.makeWindow(std::nullopt);
   JournalWindow* second = app_.makeWindow(std::nullopt);
+  auto* firstRoot = first->findChild<WorkspaceWindowRoot*>();
+  auto* secondRoot = second->findChild<WorkspaceWindowRoot*>();
+  ASSERT_TRUE(firstRoot && secondRoot);
+  EXPECT_EQ(&firstRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
+  EXPECT_EQ(&secondRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
+  EXPECT_EQ(first->rail()->days().size(), 2);  // the starter entries: two days
+
   first->setDays(twoDays());
   second->setDays(twoDays());
   emit first->rail()->dayList()->dayClicked(19 * 86'400'000LL);
@@ -85,4 +93,14 @@ TEST_F(Windows, TheFirstLiveWindowKeepsTheCoordinator) {
   EXPECT_TRUE(app_.workspaces().coordinator());
   delete second;
   delete third;
+}
+
+TEST_F(Windows, WindowsStillOpenAreClosedWithTheApplication) {
+  QPointer<JournalWindow> window;
+  {
+    NuvraApp app(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra"}});
+    window = app.makeWindow(std::nullopt);
+    window->show();
+  }
+  EXPECT_FALSE(window);
 }
