@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "OstrelShell/Appearance/screenshot_mode.h"
+
 namespace nuvra {
 
 using namespace ostrel::workspace;
@@ -20,6 +22,7 @@ NuvraWindowScope::NuvraWindowScope(const NuvraWorkspaceScopes& scopes, Workspace
       },
       this);
   nuvraSession_ = sessionFor(session_->binding().workspaceID);
+  search_ = searchFor(session_->binding().workspaceID);
   // Creating and managing workspaces are not offered by this application.
   actions_ = new WorkspaceSessionActions(*session_, {}, {}, {}, this);
 }
@@ -29,8 +32,16 @@ NuvraSession NuvraWindowScope::sessionFor(const QString& workspaceId) const {
   return makeSession(workspaceId, scopes_.environment);
 }
 
+std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(const QString& workspaceId) const {
+  if (ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments)) {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
+  }
+  return ostrel::shell::WorkspaceSearch::open(workspaceId, scopes_.environment.dataLocation);
+}
+
 void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   nuvraSession_ = sessionFor(binding.workspaceID);  // the session shown before is let go
+  search_ = searchFor(binding.workspaceID);
   emit rebound();
 }
 

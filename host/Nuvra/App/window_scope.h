@@ -1,5 +1,6 @@
 // A window's scope: its binding to one workspace, through the shell's workspace window session, the
-// workspace session it shows and the workspace menu actions it offers. The default workspace's
+// workspace session it shows, the window's own search over that workspace's database and the
+// workspace menu actions it offers. The default workspace's
 // session is made once and shared by every window showing it; any other workspace gets a session
 // of the window's own, made anew at every rebind. Main thread only.
 #pragma once
@@ -7,9 +8,11 @@
 #include <QObject>
 #include <QSettings>
 
+#include <memory>
 #include <optional>
 
 #include "Nuvra/App/nuvra_session.h"
+#include "OstrelShell/Search/WorkspaceSearch.h"
 #include "OstrelShell/Workspace/WorkspaceWindowSession.h"
 
 namespace nuvra {
@@ -32,6 +35,8 @@ class NuvraWindowScope : public QObject {
                    QObject* parent = nullptr);
 
   const NuvraSession& nuvraSession() const { return nuvraSession_; }
+  // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
+  ostrel::shell::WorkspaceSearch& search() const { return *search_; }
   ostrel::workspace::WorkspaceWindowSession& session() const { return *session_; }
   ostrel::workspace::WorkspaceSessionActions& actions() const { return *actions_; }
   const ostrel::workspace::WorkspaceBinding& binding() const { return session_->binding(); }
@@ -43,9 +48,11 @@ class NuvraWindowScope : public QObject {
  private:
   void rebind(const ostrel::workspace::WorkspaceBinding& binding);
   NuvraSession sessionFor(const QString& workspaceId) const;
+  std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
 
   const NuvraWorkspaceScopes& scopes_;
   NuvraSession nuvraSession_;
+  std::unique_ptr<ostrel::shell::WorkspaceSearch> search_;
   ostrel::workspace::WorkspaceWindowSession* session_;
   ostrel::workspace::WorkspaceSessionActions* actions_;
 };

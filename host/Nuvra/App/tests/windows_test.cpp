@@ -77,6 +77,7 @@ TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
     EXPECT_EQ(stamp->workspaceID, c.id);
     EXPECT_TRUE(stamp->token.startsWith("bwwin-"));
     EXPECT_TRUE(ostrel::workspace::workspaceActions(window));
+    EXPECT_TRUE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
     delete window;
   }
 }
@@ -103,4 +104,12 @@ TEST_F(Windows, WindowsStillOpenAreClosedWithTheApplication) {
     window->show();
   }
   EXPECT_FALSE(window);
+}
+
+TEST_F(Windows, ScreenshotModeSearchesNothing) {
+  NuvraApp app(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra", "--screenshot-seed"}});
+  JournalWindow* window = app.makeWindow(std::nullopt);
+  EXPECT_FALSE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
+  EXPECT_EQ(app.defaultSession().primaryStore->entries().size(), 5);  // the fixed samples
+  delete window;
 }
