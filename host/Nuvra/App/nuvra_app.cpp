@@ -22,18 +22,26 @@ std::shared_ptr<WorkspaceRegistry> makeRegistry(const NuvraEnvironment& environm
   return WorkspaceRegistry::makeDefault(environment.dataLocation);
 }
 
+SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
+  return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone};
+}
+
 }  // namespace
 
 NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
     : environment_(std::move(environment)),
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
+      scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)) {}
 
 NuvraApp::~NuvraApp() {
   // Windows still open refer to the controller and the app model.
+  // Collected first: deleting a window deletes its menus, which are top-level widgets too.
+  QList<JournalWindow*> windows;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = qobject_cast<JournalWindow*>(widget)) delete window;
+    if (auto* window = qobject_cast<JournalWindow*>(widget)) windows.append(window);
   }
+  qDeleteAll(windows);
 }
 
 void NuvraApp::finishLaunching() {
@@ -43,7 +51,7 @@ void NuvraApp::finishLaunching() {
 JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  new WorkspaceWindowRoot(*window, *workspaces_, workspaceID, environment_.settings, order_,
+  new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, order_,
                           [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); });
   return window;
 }

@@ -1,16 +1,19 @@
-// The journal application: the app-wide objects made once at start (the theme delegate, the one
-// AppModel, the workspace registry and controller) and the windows, every one a journal window
-// under its own window root. Closing the last window ends the application.
+// The journal application: the app-wide objects made once at start (the theme delegate, the default
+// workspace's session, the one AppModel, the workspace registry and controller) and the windows,
+// every one a journal window under its own window root. Closing the last window ends the
+// application.
 #pragma once
 
 #include <QObject>
 #include <QSettings>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <memory>
 #include <optional>
 
 #include "Nuvra/App/app_model.h"
+#include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
@@ -28,14 +31,15 @@ struct NuvraEnvironment {
   ostrel::platform::Defaults* defaults = nullptr;  // the same defaults, as the folder mounts read them
   QString dataLocation;                           // holds the "Brackwheel" folder
   QStringList arguments;                          // the launch arguments
+  QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
 class NuvraApp : public QObject {
   Q_OBJECT
 
  public:
-  // Installs the theme delegate and builds the registry (in memory in screenshot mode) and the
-  // workspace controller. Every pointer in `environment` must outlive the application object.
+  // Installs the theme delegate, builds the default workspace's session, then the registry (in
+  // memory in screenshot mode) and the workspace controller. Every pointer in `environment` must outlive the application object.
   NuvraApp(QApplication& application, NuvraEnvironment environment);
   ~NuvraApp() override;
 
@@ -47,6 +51,7 @@ class NuvraApp : public QObject {
   JournalWindow* makeWindow(const std::optional<QString>& workspaceID);
 
   AppModel& app() { return app_; }
+  const NuvraSession& defaultSession() const { return scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
 
  private:
@@ -54,6 +59,7 @@ class NuvraApp : public QObject {
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
   AppModel app_;
+  NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
 };
 

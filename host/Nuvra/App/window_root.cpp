@@ -10,17 +10,43 @@ QString windowTitle(const WorkspaceBinding& binding) {
   return binding.info.name + QStringLiteral(" — ") + kAppName;
 }
 
-WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, WorkspaceController& controller,
+WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
+                                         WorkspaceController& controller,
                                          const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                                          ostrel::platform::WindowActivationOrder& order,
                                          AppWorkspaceCoordinator::Spawn spawn)
-    : QObject(&window), window_(window), scope_(new NuvraWindowScope(controller, initialWorkspaceID, defaults, this)) {
+    : QObject(&window),
+      window_(window),
+      zone_(scopes.environment.zone),
+      scope_(new NuvraWindowScope(scopes, controller, initialWorkspaceID, defaults, this)) {
   setWorkspaceActions(&window_, &scope_->actions());
-  connect(scope_, &NuvraWindowScope::rebound, this, &WorkspaceWindowRoot::applyBinding);
+  connect(scope_, &NuvraWindowScope::rebound, this, [this] {
+    applyBinding();
+    selectWorkspaceSession();
+  });
   applyBinding();
+  selectWorkspaceSession();
   // The controller only refers to the coordinator; this root keeps it alive, and the next window
   // to appear after this one closes makes a new one.
   if (!controller.coordinator()) controller.setCoordinator(new AppWorkspaceCoordinator(order, std::move(spawn), this));
+}
+
+void WorkspaceWindowRoot::selectWorkspaceSession() {
+  delete windowSession_;
+  const NuvraSession& session = scope_->nuvraSession();
+  windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, {}, this);
+  connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);
+  watchStore();
+}
+
+void WorkspaceWindowRoot::watchStore() {
+  disconnect(storeChanged_);
+  storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
+  showDays();
+}
+
+void WorkspaceWindowRoot::showDays() {
+  window_.setDays(windowSession_->store().days(zone_, ostrel::platform::wallClockMs()));
 }
 
 void WorkspaceWindowRoot::applyBinding() {

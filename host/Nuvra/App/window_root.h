@@ -1,6 +1,7 @@
-// The root of every window: owns the window's scope, titles the window "<workspace> — nuvra",
-// stamps it with its token and workspace, publishes its workspace actions, and hands the
-// workspace controller a window coordinator when none is alive.
+// The root of every window: owns the window's scope and its journal selection, feeds the journal
+// window the days of the selected journal's store, titles the window "<workspace> — nuvra", stamps
+// it with its token and workspace, publishes its workspace actions, and hands the workspace
+// controller a window coordinator when none is alive.
 #pragma once
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "Nuvra/App/window_scope.h"
+#include "Nuvra/App/window_session.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 
 namespace nuvra {
@@ -26,18 +28,27 @@ class WorkspaceWindowRoot : public QObject {
  public:
   // Becomes a child of `window`, so it lives exactly as long as the window. `order` and the
   // controller must outlive it; `spawn` opens a window for a workspace.
-  WorkspaceWindowRoot(JournalWindow& window, ostrel::workspace::WorkspaceController& controller,
+  WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
+                      ostrel::workspace::WorkspaceController& controller,
                       const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                       ostrel::platform::WindowActivationOrder& order,
                       ostrel::workspace::AppWorkspaceCoordinator::Spawn spawn);
 
   NuvraWindowScope& scope() const { return *scope_; }
+  WindowSession& windowSession() const { return *windowSession_; }
 
  private:
   void applyBinding();
+  // A new journal selection on the scope's session, starting at its root journal.
+  void selectWorkspaceSession();
+  void watchStore();
+  void showDays();
 
   JournalWindow& window_;
+  QTimeZone zone_;
   NuvraWindowScope* scope_;
+  WindowSession* windowSession_ = nullptr;
+  QMetaObject::Connection storeChanged_;
 };
 
 }  // namespace nuvra

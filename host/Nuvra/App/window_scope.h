@@ -1,36 +1,58 @@
-// A window's scope: its binding to one workspace, through the shell's workspace window session,
-// and the workspace menu actions it offers. Main thread only.
+// A window's scope: its binding to one workspace, through the shell's workspace window session, the
+// workspace session it shows, the window's own search over that workspace's database and the
+// workspace menu actions it offers. The default workspace's
+// session is made once and shared by every window showing it; any other workspace gets a session
+// of the window's own, made anew at every rebind. Main thread only.
 #pragma once
 
 #include <QObject>
 #include <QSettings>
 
+#include <memory>
 #include <optional>
 
+#include "Nuvra/App/nuvra_session.h"
+#include "OstrelShell/Search/WorkspaceSearch.h"
 #include "OstrelShell/Workspace/WorkspaceWindowSession.h"
 
 namespace nuvra {
+
+// The default workspace's session, shared by all window scopes for the life of the application.
+struct NuvraWorkspaceScopes {
+  NuvraSession primary;
+  SessionEnvironment environment;  // how the other workspaces' sessions are made
+};
 
 class NuvraWindowScope : public QObject {
   Q_OBJECT
 
  public:
   // Draws a new window token; the window session picks the workspace (the initial one when
-  // registered, else the one remembered for the token, else the controller's choice). The
-  // controller and `defaults` must outlive the scope.
-  NuvraWindowScope(ostrel::workspace::WorkspaceController& controller,
+  // registered, else the one remembered for the token, else the controller's choice). `scopes`,
+  // the controller and `defaults` must outlive the scope.
+  NuvraWindowScope(const NuvraWorkspaceScopes& scopes, ostrel::workspace::WorkspaceController& controller,
                    const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                    QObject* parent = nullptr);
 
+  const NuvraSession& nuvraSession() const { return nuvraSession_; }
+  // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
+  ostrel::shell::WorkspaceSearch& search() const { return *search_; }
   ostrel::workspace::WorkspaceWindowSession& session() const { return *session_; }
   ostrel::workspace::WorkspaceSessionActions& actions() const { return *actions_; }
   const ostrel::workspace::WorkspaceBinding& binding() const { return session_->binding(); }
 
  signals:
-  // The window now shows another workspace.
+  // The window now shows another workspace, with its own session.
   void rebound();
 
  private:
+  void rebind(const ostrel::workspace::WorkspaceBinding& binding);
+  NuvraSession sessionFor(const QString& workspaceId) const;
+  std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
+
+  const NuvraWorkspaceScopes& scopes_;
+  NuvraSession nuvraSession_;
+  std::unique_ptr<ostrel::shell::WorkspaceSearch> search_;
   ostrel::workspace::WorkspaceWindowSession* session_;
   ostrel::workspace::WorkspaceSessionActions* actions_;
 };

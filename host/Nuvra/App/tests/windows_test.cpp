@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,8 +24,8 @@ class Windows : public testing::Test {
 
   QList<EntryDay> twoDays() {
     const qint64 day = 86'400'000;
-    return {EntryDay{20 * day, {JournalEntry{QString("b"), 20 * day + 5, "b"}}},
-            EntryDay{19 * day, {JournalEntry{QString("a"), 19 * day + 5, "a"}}}};
+    return {EntryDay{20 * day, {JournalEntry{newEntryId(), 20 * day + 5, "b"}}},
+            EntryDay{19 * day, {JournalEntry{newEntryId(), 19 * day + 5, "a"}}}};
   }
 
   QTemporaryDir dir_;
@@ -39,9 +40,16 @@ TEST_F(Windows, ClosingTheLastWindowEndsTheApplication) {
   EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 }
 
-TEST_F(Windows, TwoWindowsShareOneAppState) {
+TEST_F(Windows, TwoWindowsShareOneAppStateAndThePrimaryStore) {
   JournalWindow* first = app_.makeWindow(std::nullopt);
   JournalWindow* second = app_.makeWindow(std::nullopt);
+  auto* firstRoot = first->findChild<WorkspaceWindowRoot*>();
+  auto* secondRoot = second->findChild<WorkspaceWindowRoot*>();
+  ASSERT_TRUE(firstRoot && secondRoot);
+  EXPECT_EQ(&firstRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
+  EXPECT_EQ(&secondRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
+  EXPECT_EQ(first->rail()->days().size(), 2);  // the starter entries: two days
+
   first->setDays(twoDays());
   second->setDays(twoDays());
   emit first->rail()->dayList()->dayClicked(19 * 86'400'000LL);
@@ -69,6 +77,7 @@ TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
     EXPECT_EQ(stamp->workspaceID, c.id);
     EXPECT_TRUE(stamp->token.startsWith("bwwin-"));
     EXPECT_TRUE(ostrel::workspace::workspaceActions(window));
+    EXPECT_TRUE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
     delete window;
   }
 }
@@ -85,4 +94,22 @@ TEST_F(Windows, TheFirstLiveWindowKeepsTheCoordinator) {
   EXPECT_TRUE(app_.workspaces().coordinator());
   delete second;
   delete third;
+}
+
+TEST_F(Windows, WindowsStillOpenAreClosedWithTheApplication) {
+  QPointer<JournalWindow> window;
+  {
+    NuvraApp app(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra"}});
+    window = app.makeWindow(std::nullopt);
+    window->show();
+  }
+  EXPECT_FALSE(window);
+}
+
+TEST_F(Windows, ScreenshotModeSearchesNothing) {
+  NuvraApp app(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra", "--screenshot-seed"}});
+  JournalWindow* window = app.makeWindow(std::nullopt);
+  EXPECT_FALSE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
+  EXPECT_EQ(app.defaultSession().primaryStore->entries().size(), 5);  // the fixed samples
+  delete window;
 }

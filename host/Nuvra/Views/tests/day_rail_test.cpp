@@ -14,7 +14,7 @@ constexpr qint64 kDay = 86'400'000;
 // 2026-03-05 00:00 UTC, a Thursday.
 constexpr qint64 kMar5 = 1'772'668'800'000;
 
-JournalEntry entry(qint64 createdAt) { return {QString::number(createdAt), createdAt, "text"}; }
+JournalEntry entry(qint64 createdAt) { return {newEntryId(), createdAt, "text"}; }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ constexpr qint64 kMar5 = 1'772'668'800'000;  // 2026-03-05 00:00 UTC, a Thursday
 
 QList<EntryDay> daysWithEntries(int count) {
   QList<EntryDay> days{EntryDay{kMar5 + kDay, {}}};  // today's placeholder does not count
-  for (int i = 0; i < count; ++i) days.append(EntryDay{kMar5 - i * kDay, {JournalEntry{QString("e"), kMar5 - i * kDay, "x"}}});
+  for (int i = 0; i < count; ++i) days.append(EntryDay{kMar5 - i * kDay, {JournalEntry{newEntryId(), kMar5 - i * kDay, "x"}}});
   return days;
 }
 
@@ -38,7 +38,7 @@ TEST(JournalWindow, CoverageIsTheShareOfAYearRoundedHalfAwayFromZero) {
 
 TEST(JournalWindow, TitleAndSubtitleFollowTheView) {
   const qint64 written = kMar5 + 9 * 3'600'000;
-  const QList<EntryDay> days = {EntryDay{kMar5, {JournalEntry{QString("e"), written, "x"}}}};
+  const QList<EntryDay> days = {EntryDay{kMar5, {JournalEntry{newEntryId(), written, "x"}}}};
   const struct {
     NuvraView view;
     qint64 now;

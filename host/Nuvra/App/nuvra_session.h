@@ -1,0 +1,39 @@
+// A workspace session: what one workspace needs to show and record journal entries — its folder
+// mount, the primary store of its root journal and a factory of stores for its other journals.
+// Made on the main thread; never fails: a workspace whose database cannot be used works from
+// memory over the same folder mount, and screenshot mode gets fixed sample entries.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "platform/defaults.h"
+
+namespace nuvra {
+
+struct NuvraSession {
+  using MakeScoped = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
+
+  std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
+  MakeScoped makeScoped;                     // a store for another journal
+};
+
+// What a session is made from; tests point it at temporary places.
+struct SessionEnvironment {
+  ostrel::platform::Defaults* defaults = nullptr;  // the folder mount's and the device id's
+  QString dataLocation;                            // holds the "Brackwheel" folder
+  QStringList arguments;                           // the launch arguments
+  QTimeZone zone = QTimeZone::systemTimeZone();
+};
+
+// Builds a new session for the workspace, in this order: the folder mount (which restores and
+// watches its folder), the workspace database file brought up to date and let go, the device id,
+// then the stores. Nothing is shared between two calls, not even for one workspace.
+NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
+
+}  // namespace nuvra

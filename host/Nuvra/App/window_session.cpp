@@ -1,0 +1,26 @@
+#include "Nuvra/App/window_session.h"
+
+#include "Nuvra/Model/journal.h"
+
+namespace nuvra {
+
+WindowSession::WindowSession(std::shared_ptr<NuvraStore> primaryStore, NuvraSession::MakeScoped makeScoped,
+                             NameForJournal nameForJournal, QObject* parent)
+    : QObject(parent),
+      activeJournalId_(primaryStore->journalId()),
+      store_(primaryStore),
+      primaryStore_(std::move(primaryStore)),
+      makeScoped_(std::move(makeScoped)),
+      nameForJournal_(std::move(nameForJournal)) {}
+
+void WindowSession::switchTo(const QString& journalId) {
+  if (journalId == activeJournalId_) return;
+  activeJournalId_ = journalId;
+  emit activeJournalIdChanged();
+  store_ = journalId == QLatin1String(kRootJournalId)
+               ? primaryStore_
+               : makeScoped_(journalId, nameForJournal_ ? nameForJournal_(journalId) : QString());
+  emit storeChanged();
+}
+
+}  // namespace nuvra

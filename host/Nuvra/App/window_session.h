@@ -1,0 +1,44 @@
+// A window's journal selection: the journal the window shows and that journal's store. Changed
+// only through switchTo(). Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "Nuvra/App/nuvra_session.h"
+
+namespace nuvra {
+
+class WindowSession : public QObject {
+  Q_OBJECT
+
+ public:
+  using NameForJournal = std::function<QString(const QString& journalId)>;
+
+  // Starts on the primary store's journal.
+  WindowSession(std::shared_ptr<NuvraStore> primaryStore, NuvraSession::MakeScoped makeScoped,
+                NameForJournal nameForJournal, QObject* parent = nullptr);
+
+  const QString& activeJournalId() const { return activeJournalId_; }
+  NuvraStore& store() const { return *store_; }
+
+  // Shows another journal: the primary store for "root-journal", else a new store from the
+  // session's factory. The journal already shown changes nothing.
+  void switchTo(const QString& journalId);
+
+ signals:
+  void activeJournalIdChanged();
+  void storeChanged();
+
+ private:
+  QString activeJournalId_;
+  std::shared_ptr<NuvraStore> store_;
+  std::shared_ptr<NuvraStore> primaryStore_;
+  NuvraSession::MakeScoped makeScoped_;
+  NameForJournal nameForJournal_;
+};
+
+}  // namespace nuvra
