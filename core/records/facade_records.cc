@@ -1,0 +1,171 @@
+// The records facade and the conflicts facade.
+#include <utility>
+
+#include "model/record_json.h"
+#include "records/facades.h"
+#include "records/write_transaction.h"
+#include "store/native_store.h"
+
+namespace ostrel::records {
+namespace {
+
+RecordsError store_error(const store::StoreError& e) { return RecordsError::store(e.message()); }
+
+Result<std::unique_ptr<store::Store>, RecordsError> open_file(const std::string& path) {
+  auto opened = store::NativeStore::open(path);
+  if (!opened) return err(store_error(opened.error()));
+  return std::unique_ptr<store::Store>(std::make_unique<store::NativeStore>(std::move(opened).value()));
+}
+
+// A value as JSON text, or the error unchanged.
+template <class T, class E, class Write>
+Result<std::string, E> json_of(Result<T, E> r, Write write) {
+  if (!r) return err(std::move(r).error());
+  return write(*r);
+}
+
+template <class T, class E, class Write>
+Result<std::optional<std::string>, E> json_of_optional(Result<std::optional<T>, E> r, Write write) {
+  if (!r) return err(std::move(r).error());
+  if (!*r) return std::optional<std::string>();
+  return std::optional<std::string>(write(**r));
+}
+
+// A storage result with its error as RecordsError.
+template <class T>
+Result<T, RecordsError> lifted(store::StoreResult<T> r) {
+  if (!r) return err(store_error(r.error()));
+  return std::move(r).value();
+}
+
+RecordsStatus lifted(store::StoreStatus r) {
+  if (!r) return err(store_error(r.error()));
+  return {};
+}
+
+template <class Work>
+auto writing(store::Store& s, Work&& work) {
+  return write_transaction(s, work, store_error);
+}
+
+}  // namespace
+
+// ---- RecordsFacade ------------------------------------------------------------------------
+
+Opened<RecordsFacade, RecordsError> RecordsFacade::open(const std::string& path, std::string device_id,
+                                                        RecordTable table) {
+  auto store = open_file(path);
+  if (!store) return err(std::move(store).error());
+  return over(std::move(store).value(), std::move(device_id), std::move(table));
+}
+
+Opened<RecordsFacade, RecordsError> RecordsFacade::over(std::unique_ptr<store::Store> store, std::string device_id,
+                                                        RecordTable table) {
+  auto service = RecordsService::make(*store, std::move(device_id), std::move(table));
+  if (!service) return err(std::move(service).error());  // the connection closes with `store`
+  return ffi::make_object<RecordsFacade>(State{std::move(store), std::move(service).value()});
+}
+
+Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
+                                                                      int64_t now_ms, int64_t lamport,
+                                                                      const std::optional<std::string>& journal_id) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+  });
+}
+
+Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,
+                                                        int64_t lamport) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
+  });
+}
+
+Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_view body, std::string_view id,
+                                                                   int64_t now_ms, int64_t lamport,
+                                                                   const std::optional<std::string>& journal_id) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] {
+      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id), model::record_json);
+    });
+  });
+}
+
+Result<std::optional<std::string>, RecordsError> RecordsFacade::get(std::string_view id) {
+  return lock_.with([&](State& s) { return json_of_optional(s.service.get(id), model::record_json); });
+}
+
+Result<std::string, RecordsError> RecordsFacade::list(std::string_view query_json) {
+  auto query = read_record_query(query_json);  // before the lock
+  if (!query) return err(std::move(query).error());
+  return lock_.with([&](State& s) { return json_of(s.service.list(*query), model::records_json); });
+}
+
+Result<std::vector<markdown::DbDoc>, RecordsError> RecordsFacade::list_day_docs(
+    int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
+  return lock_.with([&](State& s) { return s.service.list_day_docs(start_ms, end_ms, journal_id); });
+}
+
+RecordsStatus RecordsFacade::restore(std::string_view id, int64_t now_ms, int64_t lamport) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });
+  });
+}
+
+RecordsStatus RecordsFacade::soft_delete(std::string_view id, int64_t now_ms, int64_t lamport) {
+  return lock_.with(
+      [&](State& s) { return writing(*s.store, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
+}
+
+Result<std::string, RecordsError> RecordsFacade::update(std::string_view id, std::string_view body, int64_t now_ms,
+                                                        int64_t lamport) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
+  });
+}
+
+// ---- ConflictFacade -----------------------------------------------------------------------
+
+Opened<ConflictFacade, RecordsError> ConflictFacade::open(const std::string& path) {
+  auto store = open_file(path);
+  if (!store) return err(std::move(store).error());
+  return over(std::move(store).value());
+}
+
+Opened<ConflictFacade, RecordsError> ConflictFacade::over(std::unique_ptr<store::Store> store) {
+  ConflictRepo repo(*store);
+  return ffi::make_object<ConflictFacade>(State{std::move(store), repo});
+}
+
+Result<std::optional<std::string>, RecordsError> ConflictFacade::get(std::string_view document_id) {
+  return lock_.with([&](State& s) { return json_of_optional(lifted(s.repo.get(document_id)), conflict_json); });
+}
+
+Result<std::string, RecordsError> ConflictFacade::list_open() {
+  return lock_.with([&](State& s) { return json_of(lifted(s.repo.list_open()), conflicts_json); });
+}
+
+Result<std::string, RecordsError> ConflictFacade::list_revisions(std::string_view document_id) {
+  return lock_.with([&](State& s) { return json_of(lifted(s.repo.list_revisions(document_id)), revisions_json); });
+}
+
+RecordsStatus ConflictFacade::mark_resolved(std::string_view document_id, int64_t resolved_at_ms) {
+  return lock_.with([&](State& s) { return lifted(s.repo.mark_resolved(document_id, resolved_at_ms)); });
+}
+
+RecordsStatus ConflictFacade::record(std::string_view document_id, const std::optional<std::string>& base_rev,
+                                     std::string_view theirs_rev, std::string_view theirs_body, int64_t created_at_ms,
+                                     int64_t detected_at_ms) {
+  return lock_.with([&](State& s) {
+    return writing(*s.store, [&] {
+      return lifted(
+          s.repo.write_conflict(document_id, base_rev, theirs_rev, theirs_body, created_at_ms, detected_at_ms));
+    });
+  });
+}
+
+Result<std::optional<std::string>, RecordsError> ConflictFacade::revision_body(std::string_view rev) {
+  return lock_.with([&](State& s) { return lifted(s.repo.revision_body(rev)); });
+}
+
+}  // namespace ostrel::records

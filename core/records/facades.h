@@ -1,0 +1,216 @@
+// The facades of the records library: reference-counted objects that the host holds by
+// handle. Each owns its own connection to one workspace database and runs every call under
+// its one lock (FacadeLock). JSON input is read before the lock is taken; results are
+// written while it is held. A call that throws under the lock poisons it, and every later
+// locked call throws with the facade's text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ffi/object.h"
+#include "markdown/reconcile.h"
+#include "model/result.h"
+#include "records/boundary_errors.h"
+#include "records/conflict_repo.h"
+#include "records/documents_repo.h"
+#include "records/facade_lock.h"
+#include "records/items_repo.h"
+#include "records/records_service.h"
+#include "records/search_runner.h"
+#include "store/store.h"
+
+namespace ostrel::records {
+
+template <class T, class E>
+using Opened = Result<ffi::Ref<T>, E>;
+
+// Journal entries of one table set, as Record JSON.
+class RecordsFacade final : public ffi::Shared {
+ public:
+  struct State {
+    std::unique_ptr<store::Store> store;
+    RecordsService service;  // works on *store
+  };
+
+  // Opens the file (created when missing); runs no migration.
+  static Opened<RecordsFacade, RecordsError> open(const std::string& path, std::string device_id, RecordTable table);
+  static Opened<RecordsFacade, RecordsError> over(std::unique_ptr<store::Store> store, std::string device_id,
+                                                  RecordTable table);
+  explicit RecordsFacade(State state) : lock_("records facade mutex poisoned", std::move(state)) {}
+
+  Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
+                                                         int64_t now_ms, int64_t lamport,
+                                                         const std::optional<std::string>& journal_id);
+  Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms,
+                                           int64_t lamport);
+  Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,
+                                                      int64_t lamport, const std::optional<std::string>& journal_id);
+  Result<std::optional<std::string>, RecordsError> get(std::string_view id);
+  Result<std::string, RecordsError> list(std::string_view query_json);
+  Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
+                                                                  const std::optional<std::string>& journal_id);
+  RecordsStatus restore(std::string_view id, int64_t now_ms, int64_t lamport);
+  RecordsStatus soft_delete(std::string_view id, int64_t now_ms, int64_t lamport);
+  Result<std::string, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
+                                           int64_t lamport);
+
+ private:
+  FacadeLock<State> lock_;
+};
+
+// Conflicts and revisions, as JSON; every storage failure is RecordsError Store.
+class ConflictFacade final : public ffi::Shared {
+ public:
+  struct State {
+    std::unique_ptr<store::Store> store;
+    ConflictRepo repo;  // works on *store
+  };
+
+  static Opened<ConflictFacade, RecordsError> open(const std::string& path);
+  static Opened<ConflictFacade, RecordsError> over(std::unique_ptr<store::Store> store);
+  explicit ConflictFacade(State state) : lock_("ConflictFacade mutex poisoned", std::move(state)) {}
+
+  Result<std::optional<std::string>, RecordsError> get(std::string_view document_id);
+  Result<std::string, RecordsError> list_open();
+  Result<std::string, RecordsError> list_revisions(std::string_view document_id);
+  RecordsStatus mark_resolved(std::string_view document_id, int64_t resolved_at_ms);
+  // The outside version as a revision and an open conflict, both or neither.
+  RecordsStatus record(std::string_view document_id, const std::optional<std::string>& base_rev,
+                       std::string_view theirs_rev, std::string_view theirs_body, int64_t created_at_ms,
+                       int64_t detected_at_ms);
+  Result<std::optional<std::string>, RecordsError> revision_body(std::string_view rev);
+
+ private:
+  FacadeLock<State> lock_;
+};
+
+// A documents repository and the connection it owns.
+struct DocumentsState {
+  store::Store* store = nullptr;
+  std::unique_ptr<DocumentsRepo> repo;
+};
+
+// Brings the store's journal schema up to date; the repository stamps device_id.
+Result<DocumentsState, DocumentsRepoError> open_documents_repo(std::unique_ptr<store::Store> store,
+                                                              std::string device_id);
+
+// Journals and the reserved tree nodes they contribute, as JSON.
+class JournalsFacade final : public ffi::Shared {
+ public:
+  static Opened<JournalsFacade, DocumentsRepoError> open(const std::string& path, std::string device_id);
+  static Opened<JournalsFacade, DocumentsRepoError> over(std::unique_ptr<store::Store> store, std::string device_id);
+  explicit JournalsFacade(DocumentsState state) : lock_("JournalsFacade mutex poisoned", std::move(state)) {}
+
+  Result<uint64_t, DocumentsRepoError> count_entries(const std::string& id);
+  Result<std::string, DocumentsRepoError> create(const std::string& name,
+                                                 const std::optional<std::string>& mount_parent_id,
+                                                 const std::string& id, int64_t now_ms, int64_t lamport);
+  Result<void, DocumentsRepoError> ensure_default();
+  Result<std::optional<std::string>, DocumentsRepoError> get(const std::string& id);
+  Result<std::string, DocumentsRepoError> list();
+  Result<std::string, DocumentsRepoError> rename(const std::string& id, const std::string& name, int64_t now_ms,
+                                                 int64_t lamport);
+  Result<std::string, DocumentsRepoError> reserved_mounts();
+  Result<std::optional<std::string>, DocumentsRepoError> reserved_node_owner(const std::string& id);
+  // The number of entries moved to the default journal.
+  Result<uint64_t, DocumentsRepoError> soft_delete(const std::string& id, int64_t now_ms, int64_t lamport);
+
+ private:
+  Result<std::vector<Journal>, DocumentsRepoError> live_journals();
+
+  FacadeLock<DocumentsState> lock_;
+};
+
+// The documents tree: entries, pages, drafts and folders, as JSON.
+class DocumentsFacade final : public ffi::Shared {
+ public:
+  static Opened<DocumentsFacade, DocumentsRepoError> open(const std::string& path, std::string device_id);
+  static Opened<DocumentsFacade, DocumentsRepoError> over(std::unique_ptr<store::Store> store,
+                                                          std::string device_id);
+  explicit DocumentsFacade(DocumentsState state) : lock_("DocumentsFacade mutex poisoned", std::move(state)) {}
+
+  Result<std::string, DocumentsRepoError> children(const std::optional<std::string>& parent_id);
+  // The kind must be "log", "page", "draft" or "folder", exactly.
+  Result<std::string, DocumentsRepoError> create(const std::optional<std::string>& parent_id, std::string_view kind,
+                                                 const std::string& body, const std::string& id, int64_t now_ms,
+                                                 int64_t lamport);
+  Result<std::string, DocumentsRepoError> create_page(const std::optional<std::string>& parent_id,
+                                                      const std::string& body, const std::string& id,
+                                                      int64_t now_ms, int64_t lamport);
+  Result<std::optional<std::string>, DocumentsRepoError> get(const std::string& id);
+  Result<std::string, DocumentsRepoError> list(std::string_view query_json);
+  Result<int64_t, DocumentsRepoError> max_lamport();
+  Result<std::string, DocumentsRepoError> move_node(const std::string& id,
+                                                    const std::optional<std::string>& new_parent,
+                                                    const std::optional<std::string>& position, int64_t now_ms,
+                                                    int64_t lamport);
+  Result<std::string, DocumentsRepoError> recent_edits(int64_t limit);
+  Result<std::string, DocumentsRepoError> rename(const std::string& id, const std::string& title, int64_t now_ms,
+                                                 int64_t lamport);
+  Result<std::string, DocumentsRepoError> reorder(const std::string& id, const std::optional<std::string>& after,
+                                                  const std::optional<std::string>& before, int64_t now_ms,
+                                                  int64_t lamport);
+  Result<std::string, DocumentsRepoError> reparent(const std::string& id,
+                                                   const std::optional<std::string>& new_parent, int64_t now_ms,
+                                                   int64_t lamport);
+  Result<std::string, DocumentsRepoError> restore(const std::string& id, int64_t now_ms, int64_t lamport);
+  Result<void, DocumentsRepoError> soft_delete(const std::string& id, int64_t now_ms, int64_t lamport);
+  Result<std::string, DocumentsRepoError> tree(const std::optional<std::string>& parent_id);
+  Result<std::string, DocumentsRepoError> update(const std::string& id, const std::string& body, int64_t now_ms,
+                                                 int64_t lamport);
+
+ private:
+  FacadeLock<DocumentsState> lock_;
+};
+
+// Task items of the task schema, as Item JSON.
+class ItemsFacade final : public ffi::Shared {
+ public:
+  struct State {
+    std::unique_ptr<store::Store> store;
+    ItemsRepo repo;  // works on *store
+  };
+
+  // Opens the file and brings its task schema up to date.
+  static Opened<ItemsFacade, ItemsRepoError> open(const std::string& path);
+  static Opened<ItemsFacade, ItemsRepoError> over(std::unique_ptr<store::Store> store);
+  explicit ItemsFacade(State state) : lock_("ItemsFacade mutex poisoned", std::move(state)) {}
+
+  Result<uint64_t, ItemsRepoError> count(std::string_view query_json);
+  Result<std::string, ItemsRepoError> count_tags();
+  Result<std::optional<std::string>, ItemsRepoError> get(std::string_view id);
+  Result<std::string, ItemsRepoError> list(std::string_view query_json);
+  Result<int64_t, ItemsRepoError> max_lamport();
+  Result<std::string, ItemsRepoError> restore(std::string_view item_json, int64_t now_ms, int64_t lamport);
+  Result<std::string, ItemsRepoError> soft_delete(std::string_view item_json, int64_t now_ms, int64_t lamport);
+  Result<void, ItemsRepoError> upsert(std::string_view item_json);
+
+ private:
+  FacadeLock<State> lock_;
+};
+
+// Workspace search; never writes.
+class SearchFacade final : public ffi::Shared {
+ public:
+  static Opened<SearchFacade, SearchError> open(const std::string& path);
+  static Opened<SearchFacade, SearchError> over(std::unique_ptr<store::Store> store);
+  explicit SearchFacade(SearchEngine engine) : lock_("records facade mutex poisoned", std::move(engine)) {}
+
+  SearchResult<std::vector<SearchHit>> search_all(std::string_view query, int32_t tz_offset_minutes, uint32_t limit);
+  SearchResult<std::vector<SearchHit>> search_documents(std::string_view query, std::string_view kind,
+                                                        int32_t tz_offset_minutes, uint32_t limit, uint32_t offset);
+  SearchResult<std::vector<SearchHit>> search_items(std::string_view query, int32_t tz_offset_minutes,
+                                                    uint32_t limit, uint32_t offset);
+  SearchResult<std::vector<std::string>> suggest_tags(std::string_view prefix, std::string_view scope,
+                                                      uint32_t limit);
+
+ private:
+  FacadeLock<SearchEngine> lock_;
+};
+
+}  // namespace ostrel::records

@@ -1,0 +1,136 @@
+// The facades' own rules: a call that throws under the lock poisons it for every later
+// locked call, with the facade's text; JSON input is refused before the lock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "records/facades.h"
+#include "store/native_store.h"
+
+namespace ostrel::records {
+namespace {
+
+// An in-memory database whose statements throw while `armed` is set, as a failure deep
+// inside a call would.
+class ThrowingStore final : public store::Store {
+ public:
+  explicit ThrowingStore(const bool& armed)
+      : armed_(armed), inner_(std::move(store::NativeStore::open_in_memory()).value()) {}
+
+ protected:
+  store::StoreResult<std::vector<store::Row>> do_all(std::string_view sql, const store::Params& params) override {
+    trip();
+    return inner_.all(sql, params);
+  }
+  store::StoreStatus do_run(std::string_view sql, const store::Params& params) override {
+    trip();
+    return inner_.run(sql, params);
+  }
+  store::StoreStatus do_exec(std::string_view sql) override {
+    trip();
+    return inner_.exec(sql);
+  }
+
+ private:
+  void trip() {
+    if (armed_) throw std::runtime_error("statement exploded");
+  }
+  const bool& armed_;
+  store::NativeStore inner_;
+};
+
+struct Probe {
+  std::function<void()> locked_call;       // any call that takes the lock
+  std::function<bool()> refuses_json;      // true when bad JSON is refused as InvalidJson; may be empty
+};
+
+struct Case {
+  const char* name;
+  const char* poisoned_text;
+  std::function<Probe(std::unique_ptr<store::Store>)> open;
+};
+
+template <class R>
+R opened(R r) {
+  if (!r) throw std::runtime_error("open failed");
+  return r;
+}
+
+TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
+  const Case cases[] = {
+      {"records", "records facade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto f = std::move(opened(RecordsFacade::over(std::move(s), "dev", {"t", "tt", "c", 10, {}, {}, {}}))).value();
+         auto ref = std::make_shared<ffi::Ref<RecordsFacade>>(std::move(f));
+         return Probe{[ref] { (void)(*ref)->get("x"); },
+                      [ref] {
+                        auto r = (*ref)->list("{");
+                        return !r && r.error().kind == RecordsError::Kind::InvalidJson;
+                      }};
+       }},
+      {"conflicts", "ConflictFacade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto ref = std::make_shared<ffi::Ref<ConflictFacade>>(std::move(opened(ConflictFacade::over(std::move(s)))).value());
+         return Probe{[ref] { (void)(*ref)->list_open(); }, {}};
+       }},
+      {"journals", "JournalsFacade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto ref = std::make_shared<ffi::Ref<JournalsFacade>>(
+             std::move(opened(JournalsFacade::over(std::move(s), "dev"))).value());
+         return Probe{[ref] { (void)(*ref)->list(); }, {}};
+       }},
+      {"documents", "DocumentsFacade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto ref = std::make_shared<ffi::Ref<DocumentsFacade>>(
+             std::move(opened(DocumentsFacade::over(std::move(s), "dev"))).value());
+         return Probe{[ref] { (void)(*ref)->get("x"); },
+                      [ref] {
+                        auto listed = (*ref)->list("[");
+                        auto made = (*ref)->create(std::nullopt, "Page", "b", "d1", 1, 1);
+                        return !listed && listed.error().kind == DocumentsRepoError::Kind::InvalidJson && !made &&
+                               made.error() == DocumentsRepoError::invalid_json("unknown document kind 'Page'");
+                      }};
+       }},
+      {"items", "ItemsFacade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto ref = std::make_shared<ffi::Ref<ItemsFacade>>(std::move(opened(ItemsFacade::over(std::move(s)))).value());
+         return Probe{[ref] { (void)(*ref)->max_lamport(); },
+                      [ref] {
+                        auto listed = (*ref)->list("nope");
+                        auto stored = (*ref)->upsert("{}");
+                        return !listed && listed.error().kind == ItemsRepoError::Kind::InvalidJson && !stored &&
+                               stored.error().kind == ItemsRepoError::Kind::InvalidJson;
+                      }};
+       }},
+      {"search", "records facade mutex poisoned",
+       [](std::unique_ptr<store::Store> s) {
+         auto ref = std::make_shared<ffi::Ref<SearchFacade>>(std::move(opened(SearchFacade::over(std::move(s)))).value());
+         return Probe{[ref] { (void)(*ref)->search_all("a", 0, 5); }, {}};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool armed = false;
+    const Probe probe = c.open(std::make_unique<ThrowingStore>(armed));
+    EXPECT_NO_THROW(probe.locked_call());
+
+    armed = true;
+    EXPECT_THROW(probe.locked_call(), std::runtime_error);
+    armed = false;
+    try {
+      probe.locked_call();
+      ADD_FAILURE() << "a poisoned lock let the call through";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string(c.poisoned_text) + ": ", 0), 0u) << e.what();
+    }
+    if (probe.refuses_json) {
+      EXPECT_TRUE(probe.refuses_json());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::records
