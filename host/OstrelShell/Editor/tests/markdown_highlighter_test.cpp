@@ -1,0 +1,185 @@
+#include "OstrelShell/Editor/markdown_highlighter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextLayout>
+#include "OstrelShell/Fairglow/fairglow_type.h"
+#include <optional>
+
+using namespace std::chrono_literals;
+
+namespace ostrel::shell {
+namespace {
+
+using Fairglow::ColorName;
+using Fairglow::Scheme;
+
+// A timer driven by the test's own clock.
+class FakeTimer final : public SettleTimer {
+ public:
+  explicit FakeTimer(std::chrono::milliseconds* now) : now_(now) {}
+  void restart(std::chrono::milliseconds delay, std::function<void()> fire) override {
+    due_ = *now_ + delay;
+    fire_ = std::move(fire);
+  }
+  void stop() override { due_.reset(); }
+  bool isActive() const override { return due_.has_value(); }
+  void advance(std::chrono::milliseconds by) {
+    *now_ += by;
+    if (due_ && *due_ <= *now_) {
+      due_.reset();
+      fire_();
+    }
+  }
+
+ private:
+  std::chrono::milliseconds* now_;
+  std::optional<std::chrono::milliseconds> due_;
+  std::function<void()> fire_;
+};
+
+// The format drawn at UTF-16 position `pos`: the block's layout formats merged in order.
+QTextCharFormat formatAt(const QTextDocument& doc, int pos) {
+  const QTextBlock block = doc.findBlock(pos);
+  QTextCharFormat format;
+  for (const auto& range : block.layout()->formats()) {
+    const int inBlock = pos - block.position();
+    if (range.start <= inBlock && inBlock < range.start + range.length) format.merge(range.format);
+  }
+  return format;
+}
+
+struct Highlighted {
+  std::chrono::milliseconds now{0};
+  QTextDocument doc;
+  FakeTimer* timer = new FakeTimer(&now);
+  MarkdownHighlighter highlighter{&doc, std::unique_ptr<SettleTimer>(timer)};
+  int restyles = 0;
+
+  explicit Highlighted(const QString& text) {
+    doc.setPlainText(text);
+    QObject::connect(&highlighter, &MarkdownHighlighter::restyled, [this] { ++restyles; });
+  }
+};
+
+struct StyleCase {
+  const char* name;
+  QString text;
+  QString probe;  // the first occurrence is checked, at its first unit
+  ColorName color;
+  int pixelSize;
+  bool bold = false;
+  bool italic = false;
+  MarkdownEditorMode mode = MarkdownEditorMode::visual;
+};
+
+TEST(MarkdownHighlighterTest, FormatsLandOnTheirUtf16Ranges) {
+  using M = MarkdownEditorMode;
+  const StyleCase cases[] = {
+      {"plain", u"just text"_qs, u"text"_qs, ColorName::fg, 17},
+      {"h1 text", u"# Title"_qs, u"Title"_qs, ColorName::fg, 28, true},
+      {"h1 marker", u"# Title"_qs, u"#"_qs, ColorName::fgFaint, 28, true},
+      {"h3 text", u"### Three"_qs, u"Three"_qs, ColorName::fg, 20, true},
+      {"h5 text", u"##### Five"_qs, u"Five"_qs, ColorName::fg, 18, true},
+      {"h3 marker keeps 28", u"### Three"_qs, u"#"_qs, ColorName::fgFaint, 28, true},
+      {"bold delimiter", u"a **word** b"_qs, u"**"_qs, ColorName::fgFaint, 17},
+      {"bold content", u"a **word** b"_qs, u"word"_qs, ColorName::fg, 17, true},
+      {"after bold", u"a **word** b"_qs, u" b"_qs, ColorName::fg, 17},
+      {"italic", u"an *it* x"_qs, u"it"_qs, ColorName::fg, 17, false, true},
+      {"heading after emoji", u"😀🎉\n# Head"_qs, u"Head"_qs, ColorName::fg, 28, true},
+      {"bold after astral", u"𝒜 **b**"_qs, u"b*"_qs, ColorName::fg, 17, true},
+      {"delimiter after combining", u"e\u0301\u0301 **b**"_qs, u"**"_qs, ColorName::fgFaint, 17},
+      {"hashtag after emoji", u"😀 #tag x"_qs, u"#tag"_qs, ColorName::hashtagFg, 17},
+      {"hashtag end", u"😀 #tag x"_qs, u" x"_qs, ColorName::fg, 17},
+      {"js keyword", u"```js\nconst a = 1;\n```"_qs, u"const"_qs, ColorName::accent, 17},
+      {"untagged code", u"```\nconst a = 1;\n```"_qs, u"const"_qs, ColorName::fgMuted, 17},
+      {"source mode heading", u"# Title"_qs, u"Title"_qs, ColorName::fg, 17, false, false, M::source},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Highlighted h(c.text);
+    h.highlighter.setMode(c.mode);
+    h.highlighter.highlightNow();
+    const int pos = int(c.text.indexOf(c.probe));
+    ASSERT_GE(pos, 0);
+    const QTextCharFormat format = formatAt(h.doc, pos);
+    EXPECT_EQ(format.foreground().color(), Fairglow::color(c.color, Scheme::light));
+    EXPECT_EQ(format.font().pixelSize(), c.pixelSize);
+    EXPECT_EQ(format.font().weight() >= QFont::DemiBold, c.bold);
+    EXPECT_EQ(format.fontItalic(), c.italic);
+  }
+}
+
+TEST(MarkdownHighlighterTest, SourceModeUsesTheCodeFaceEverywhere) {
+  Highlighted h(u"# Title\n**b** and `c`"_qs);
+  h.highlighter.setMode(MarkdownEditorMode::source);
+  h.highlighter.highlightNow();
+  const QString family = FairglowType::mono(17).family();
+  for (int pos = 0; pos < h.doc.characterCount() - 1; ++pos) {
+    if (h.doc.characterAt(pos) == QChar::ParagraphSeparator) continue;
+    EXPECT_EQ(formatAt(h.doc, pos).font().family(), family) << pos;
+  }
+}
+
+TEST(MarkdownHighlighterTest, DarkSchemeTakesDarkColours) {
+  Highlighted h(u"a #tag"_qs);
+  h.highlighter.setScheme(Scheme::dark);
+  h.highlighter.highlightNow();
+  EXPECT_EQ(formatAt(h.doc, 0).foreground().color(), Fairglow::color(ColorName::fg, Scheme::dark));
+  EXPECT_EQ(formatAt(h.doc, 2).foreground().color(), Fairglow::color(ColorName::hashtagFg, Scheme::dark));
+}
+
+TEST(MarkdownHighlighterTest, BurstOfSchedulesRestylesOnce150msAfterTheLast) {
+  Highlighted h(u"text"_qs);
+  h.highlighter.schedule();
+  h.timer->advance(100ms);
+  h.highlighter.schedule();
+  h.timer->advance(100ms);
+  EXPECT_EQ(h.restyles, 0);
+  h.timer->advance(49ms);
+  EXPECT_EQ(h.restyles, 0);
+  h.timer->advance(1ms);
+  EXPECT_EQ(h.restyles, 1);
+  h.timer->advance(1000ms);
+  EXPECT_EQ(h.restyles, 1);
+}
+
+TEST(MarkdownHighlighterTest, HighlightNowAndCancelDropThePendingRestyle) {
+  Highlighted h(u"text"_qs);
+  h.highlighter.schedule();
+  h.highlighter.highlightNow();
+  EXPECT_EQ(h.restyles, 1);
+  h.highlighter.schedule();
+  h.highlighter.cancel();
+  h.timer->advance(1000ms);
+  EXPECT_EQ(h.restyles, 1);
+}
+
+TEST(MarkdownHighlighterTest, RestyleIsNeitherAnEditNorAnUndoStep) {
+  Highlighted h(u"a **b**\n# c"_qs);
+  int changes = 0;
+  QObject::connect(&h.doc, &QTextDocument::contentsChange, [&](int, int, int) { ++changes; });
+  h.doc.setModified(false);
+  const int undoSteps = h.doc.availableUndoSteps();
+  h.highlighter.highlightNow();
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(h.doc.availableUndoSteps(), undoSteps);
+  EXPECT_FALSE(h.doc.isModified());
+}
+
+TEST(MarkdownHighlighterTest, RawSourceJoinsBlocksWithNewlinesAndKeepsOtherCharacters) {
+  QTextDocument doc;
+  doc.setPlainText(u"a\u00A0b\n\n😀"_qs);
+  EXPECT_EQ(MarkdownHighlighter::rawSource(doc), u"a\u00A0b\n\n😀"_qs);
+}
+
+TEST(MarkdownEditorModeTest, RawValuesRoundTripAndOthersGiveNone) {
+  for (auto mode : {MarkdownEditorMode::visual, MarkdownEditorMode::source})
+    EXPECT_EQ(markdownEditorMode(rawValue(mode)), mode);
+  EXPECT_EQ(markdownEditorMode(u"Visual"), std::nullopt);
+  EXPECT_EQ(markdownEditorMode(u""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ostrel::shell
