@@ -73,6 +73,37 @@ struct SearchError
   CLASS(records, journalsfacade)                                                                               \
   CLASS(records, recordsfacade)                                                                                \
   CLASS(records, searchfacade)                                                                                 \
+  FUNC(records, assemble_tree, Sequence<TreeNodeOut>, NoError, Arg<"nodes", Sequence<TreeInput>>)             \
+  FUNC(records, bucketize, Bytes, NoError, Arg<"counts", Sequence<UInt32>>)                                    \
+  FUNC(records, can_transition, Bool, NoError, Arg<"from", String>, Arg<"to", String>)                         \
+  FUNC(records, clamp_window_ms, Int64, NoError, Arg<"requested", Int64>)                                      \
+  FUNC(records, due_label_kind, DueLabelKind, NoError, Arg<"ms", Int64>, Arg<"now_ms", Int64>)                 \
+  FUNC(records, is_actionable, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                \
+  FUNC(records, is_decided_today, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)             \
+  FUNC(records, is_frozen, Bool, NoError, Arg<"created_at_ms", Int64>, Arg<"now_ms", Int64>,                   \
+       Arg<"window_ms", Int64>)                                                                                \
+  FUNC(records, is_live, Bool, ItemError, Arg<"item_json", String>)                                            \
+  FUNC(records, is_next, Bool, ItemError, Arg<"item_json", String>)                                            \
+  FUNC(records, is_on_today, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                  \
+  FUNC(records, is_overdue, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                   \
+  FUNC(records, is_scheduled, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                 \
+  FUNC(records, next_position, Int64, NoError, Arg<"nodes", Sequence<TreeInput>>,                              \
+       Arg<"parent", Optional<String>>)                                                                        \
+  FUNC(records, parse_capture, CaptureResult, NoError, Arg<"raw", String>, Arg<"now_ms", Int64>)               \
+  FUNC(records, parse_tasks_md, String, NoError, Arg<"text", String>)                                          \
+  FUNC(records, plan_item_reorder, Sequence<ItemOrderWrite>, NoError, Arg<"rows", Sequence<OrderableItem>>,    \
+       Arg<"moved_id", String>, Arg<"gap", UInt32>)                                                            \
+  FUNC(records, reserved_mounts_json, String, DocumentsRepoError, Arg<"journals_json", String>)                \
+  FUNC(records, reserved_node_owner_json, Optional<String>, DocumentsRepoError, Arg<"id", String>,             \
+       Arg<"journals_json", String>)                                                                           \
+  FUNC(records, serialize_tasks_md, String, RecordsError, Arg<"doc_json", String>)                             \
+  FUNC(records, start_of_utc_day, Int64, NoError, Arg<"ms", Int64>)                                            \
+  FUNC(records, transition_item, String, ItemError, Arg<"item_json", String>, Arg<"to", String>,               \
+       Arg<"now_ms", Int64>, Arg<"waiting_reason", Optional<String>>)                                          \
+  FUNC(records, tree_path, Sequence<String>, NoError, Arg<"nodes", Sequence<TreeInput>>, Arg<"id", String>)    \
+  FUNC(records, utc_day_diff, Int64, NoError, Arg<"ms", Int64>, Arg<"now_ms", Int64>)                          \
+  FUNC(records, would_cycle, Bool, NoError, Arg<"nodes", Sequence<TreeInput>>, Arg<"move_id", String>,         \
+       Arg<"new_parent", Optional<String>>)                                                                    \
   METHOD(records, conflictfacade, get, Optional<String>, RecordsError, Arg<"document_id", String>)             \
   METHOD(records, conflictfacade, list_open, String, RecordsError)                                             \
   METHOD(records, conflictfacade, list_revisions, String, RecordsError, Arg<"document_id", String>)            \

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "records/documents_error.h"
-#include "records/items.h"
 #include "records/items_repo.h"
 #include "store/error.h"
 
@@ -47,7 +46,6 @@ struct ItemError {
   std::string to;
 
   static ItemError invalid_json(std::string m) { return {Kind::InvalidJson, std::move(m), {}, {}}; }
-  static ItemError from_transition(const TransitionError& e);
   bool operator==(const ItemError&) const = default;
 };
 

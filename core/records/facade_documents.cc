@@ -39,16 +39,18 @@ Result<std::optional<std::string>, DocumentsRepoError> json_of_optional(DocResul
 Result<DocumentsState, DocumentsRepoError> open_repo(const std::string& path, std::string device_id) {
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(DocumentsRepoError::from(opened.error()));
-  return open_documents_repo(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id));
+  return open_documents_repo(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id),
+                             WriteGate::for_file(path));
+}
+
+template <class Work>
+auto writing(DocumentsState& s, Work&& work) {
+  return write_transaction(*s.store, *s.gate, work,
+                           [](const store::StoreError& e) { return DocumentsRepoError::from(e); });
 }
 
 // [{"id":…,"title":…,"children":[…]},…], walked with an explicit stack so that no depth of
 // nesting can exhaust the call stack.
-template <class Work>
-auto writing(DocumentsState& s, Work&& work) {
-  return write_transaction(*s.store, work, [](const store::StoreError& e) { return DocumentsRepoError::from(e); });
-}
-
 std::string nodes_json(const std::vector<AssembledNode>& roots) {
   std::string out;
   out.reserve(128);
@@ -77,12 +79,13 @@ std::string nodes_json(const std::vector<AssembledNode>& roots) {
 }  // namespace
 
 Result<DocumentsState, DocumentsRepoError> open_documents_repo(std::unique_ptr<store::Store> store,
-                                                               std::string device_id) {
+                                                               std::string device_id, std::shared_ptr<WriteGate> gate) {
   const store::SchemaBundle journal = store::schema_bundle(store::AppSchema::nuvra);
   if (store::StoreStatus ok = store::run_migrations(*store, journal.migrations, journal.meta_table); !ok)
     return err(DocumentsRepoError::from(ok.error()));
   store::Store* connection = store.get();
-  return DocumentsState{connection, std::make_unique<DocumentsRepo>(std::move(store), std::move(device_id))};
+  return DocumentsState{connection, std::make_unique<DocumentsRepo>(std::move(store), std::move(device_id)),
+                        std::move(gate)};
 }
 
 // ---- JournalsFacade -----------------------------------------------------------------------
@@ -94,8 +97,9 @@ Opened<JournalsFacade, DocumentsRepoError> JournalsFacade::open(const std::strin
 }
 
 Opened<JournalsFacade, DocumentsRepoError> JournalsFacade::over(std::unique_ptr<store::Store> store,
-                                                                std::string device_id) {
-  auto repo = open_documents_repo(std::move(store), std::move(device_id));
+                                                                std::string device_id,
+                                                                std::shared_ptr<WriteGate> gate) {
+  auto repo = open_documents_repo(std::move(store), std::move(device_id), std::move(gate));
   if (!repo) return err(std::move(repo).error());
   return ffi::make_object<JournalsFacade>(std::move(repo).value());
 }
@@ -172,8 +176,9 @@ Opened<DocumentsFacade, DocumentsRepoError> DocumentsFacade::open(const std::str
 }
 
 Opened<DocumentsFacade, DocumentsRepoError> DocumentsFacade::over(std::unique_ptr<store::Store> store,
-                                                                  std::string device_id) {
-  auto repo = open_documents_repo(std::move(store), std::move(device_id));
+                                                                  std::string device_id,
+                                                                  std::shared_ptr<WriteGate> gate) {
+  auto repo = open_documents_repo(std::move(store), std::move(device_id), std::move(gate));
   if (!repo) return err(std::move(repo).error());
   return ffi::make_object<DocumentsFacade>(std::move(repo).value());
 }

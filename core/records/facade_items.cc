@@ -35,8 +35,8 @@ Result<ItemQuery, ItemsRepoError> read_query(std::string_view json) {
 }
 
 template <class Work>
-auto writing(store::Store& s, Work&& work) {
-  return write_transaction(s, work, [](const store::StoreError& e) { return ItemsRepoError::from(e); });
+auto writing(ItemsFacade::State& s, Work&& work) {
+  return write_transaction(*s.store, *s.gate, work, [](const store::StoreError& e) { return ItemsRepoError::from(e); });
 }
 
 Result<std::string, ItemsRepoError> item_text(ItemsResult<Item> r) {
@@ -51,15 +51,16 @@ Result<std::string, ItemsRepoError> item_text(ItemsResult<Item> r) {
 Opened<ItemsFacade, ItemsRepoError> ItemsFacade::open(const std::string& path) {
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(ItemsRepoError::from(opened.error()));
-  return over(std::make_unique<store::NativeStore>(std::move(opened).value()));
+  return over(std::make_unique<store::NativeStore>(std::move(opened).value()), WriteGate::for_file(path));
 }
 
-Opened<ItemsFacade, ItemsRepoError> ItemsFacade::over(std::unique_ptr<store::Store> store) {
+Opened<ItemsFacade, ItemsRepoError> ItemsFacade::over(std::unique_ptr<store::Store> store,
+                                                      std::shared_ptr<WriteGate> gate) {
   const store::SchemaBundle tasks = store::schema_bundle(store::AppSchema::brackwheel);
   if (store::StoreStatus ok = store::run_migrations(*store, tasks.migrations, tasks.meta_table); !ok)
     return err(ItemsRepoError::from(ok.error()));
   ItemsRepo repo(*store);
-  return ffi::make_object<ItemsFacade>(State{std::move(store), repo});
+  return ffi::make_object<ItemsFacade>(State{std::move(store), repo, std::move(gate)});
 }
 
 Result<uint64_t, ItemsRepoError> ItemsFacade::count(std::string_view query_json) {
@@ -103,22 +104,21 @@ Result<std::string, ItemsRepoError> ItemsFacade::restore(std::string_view item_j
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
   return lock_.with(
-      [&](State& s) { return writing(*s.store, [&] { return item_text(s.repo.restore(*item, now_ms, lamport)); }); });
+      [&](State& s) { return writing(s, [&] { return item_text(s.repo.restore(*item, now_ms, lamport)); }); });
 }
 
 Result<std::string, ItemsRepoError> ItemsFacade::soft_delete(std::string_view item_json, int64_t now_ms,
                                                              int64_t lamport) {
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
-  return lock_.with([&](State& s) {
-    return writing(*s.store, [&] { return item_text(s.repo.soft_delete(*item, now_ms, lamport)); });
-  });
+  return lock_.with(
+      [&](State& s) { return writing(s, [&] { return item_text(s.repo.soft_delete(*item, now_ms, lamport)); }); });
 }
 
 Result<void, ItemsRepoError> ItemsFacade::upsert(std::string_view item_json) {
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
-  return lock_.with([&](State& s) { return writing(*s.store, [&] { return lifted(s.repo.upsert(*item)); }); });
+  return lock_.with([&](State& s) { return writing(s, [&] { return lifted(s.repo.upsert(*item)); }); });
 }
 
 // ---- SearchFacade -------------------------------------------------------------------------

@@ -43,9 +43,9 @@ RecordsStatus lifted(store::StoreStatus r) {
   return {};
 }
 
-template <class Work>
-auto writing(store::Store& s, Work&& work) {
-  return write_transaction(s, work, store_error);
+template <class State, class Work>
+auto writing(State& s, Work&& work) {
+  return write_transaction(*s.store, *s.gate, work, store_error);
 }
 
 }  // namespace
@@ -56,28 +56,28 @@ Opened<RecordsFacade, RecordsError> RecordsFacade::open(const std::string& path,
                                                         RecordTable table) {
   auto store = open_file(path);
   if (!store) return err(std::move(store).error());
-  return over(std::move(store).value(), std::move(device_id), std::move(table));
+  return over(std::move(store).value(), std::move(device_id), std::move(table), WriteGate::for_file(path));
 }
 
 Opened<RecordsFacade, RecordsError> RecordsFacade::over(std::unique_ptr<store::Store> store, std::string device_id,
-                                                        RecordTable table) {
+                                                        RecordTable table, std::shared_ptr<WriteGate> gate) {
   auto service = RecordsService::make(*store, std::move(device_id), std::move(table));
   if (!service) return err(std::move(service).error());  // the connection closes with `store`
-  return ffi::make_object<RecordsFacade>(State{std::move(store), std::move(service).value()});
+  return ffi::make_object<RecordsFacade>(State{std::move(store), std::move(service).value(), std::move(gate)});
 }
 
 Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                                       int64_t now_ms, int64_t lamport,
                                                                       const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return writing(*s.store, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+    return writing(s, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
   });
 }
 
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return writing(*s.store, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
+    return writing(s, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
   });
 }
 
@@ -85,7 +85,7 @@ Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_v
                                                                    int64_t now_ms, int64_t lamport,
                                                                    const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return writing(*s.store, [&] {
+    return writing(s, [&] {
       return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id), model::record_json);
     });
   });
@@ -107,20 +107,19 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsFacade::list_day_docs(
 }
 
 RecordsStatus RecordsFacade::restore(std::string_view id, int64_t now_ms, int64_t lamport) {
-  return lock_.with([&](State& s) {
-    return writing(*s.store, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });
-  });
+  return lock_.with(
+      [&](State& s) { return writing(s, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); }); });
 }
 
 RecordsStatus RecordsFacade::soft_delete(std::string_view id, int64_t now_ms, int64_t lamport) {
   return lock_.with(
-      [&](State& s) { return writing(*s.store, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
+      [&](State& s) { return writing(s, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
 }
 
 Result<std::string, RecordsError> RecordsFacade::update(std::string_view id, std::string_view body, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return writing(*s.store, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
+    return writing(s, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
   });
 }
 
@@ -129,12 +128,13 @@ Result<std::string, RecordsError> RecordsFacade::update(std::string_view id, std
 Opened<ConflictFacade, RecordsError> ConflictFacade::open(const std::string& path) {
   auto store = open_file(path);
   if (!store) return err(std::move(store).error());
-  return over(std::move(store).value());
+  return over(std::move(store).value(), WriteGate::for_file(path));
 }
 
-Opened<ConflictFacade, RecordsError> ConflictFacade::over(std::unique_ptr<store::Store> store) {
+Opened<ConflictFacade, RecordsError> ConflictFacade::over(std::unique_ptr<store::Store> store,
+                                                          std::shared_ptr<WriteGate> gate) {
   ConflictRepo repo(*store);
-  return ffi::make_object<ConflictFacade>(State{std::move(store), repo});
+  return ffi::make_object<ConflictFacade>(State{std::move(store), repo, std::move(gate)});
 }
 
 Result<std::optional<std::string>, RecordsError> ConflictFacade::get(std::string_view document_id) {
@@ -157,7 +157,7 @@ RecordsStatus ConflictFacade::record(std::string_view document_id, const std::op
                                      std::string_view theirs_rev, std::string_view theirs_body, int64_t created_at_ms,
                                      int64_t detected_at_ms) {
   return lock_.with([&](State& s) {
-    return writing(*s.store, [&] {
+    return writing(s, [&] {
       return lifted(
           s.repo.write_conflict(document_id, base_rev, theirs_rev, theirs_body, created_at_ms, detected_at_ms));
     });

@@ -22,6 +22,7 @@
 #include "records/items_repo.h"
 #include "records/records_service.h"
 #include "records/search_runner.h"
+#include "records/write_gate.h"
 #include "store/store.h"
 
 namespace ostrel::records {
@@ -35,29 +36,29 @@ class RecordsFacade final : public ffi::Shared {
   struct State {
     std::unique_ptr<store::Store> store;
     RecordsService service;  // works on *store
+    std::shared_ptr<WriteGate> gate;
   };
 
   // Opens the file (created when missing); runs no migration.
   static Opened<RecordsFacade, RecordsError> open(const std::string& path, std::string device_id, RecordTable table);
   static Opened<RecordsFacade, RecordsError> over(std::unique_ptr<store::Store> store, std::string device_id,
-                                                  RecordTable table);
+                                                  RecordTable table,
+                                                  std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit RecordsFacade(State state) : lock_("records facade mutex poisoned", std::move(state)) {}
 
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);
-  Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms,
-                                           int64_t lamport);
+  Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms, int64_t lamport);
   Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,
                                                       int64_t lamport, const std::optional<std::string>& journal_id);
   Result<std::optional<std::string>, RecordsError> get(std::string_view id);
   Result<std::string, RecordsError> list(std::string_view query_json);
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
-                                                                  const std::optional<std::string>& journal_id);
+                                                                   const std::optional<std::string>& journal_id);
   RecordsStatus restore(std::string_view id, int64_t now_ms, int64_t lamport);
   RecordsStatus soft_delete(std::string_view id, int64_t now_ms, int64_t lamport);
-  Result<std::string, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
-                                           int64_t lamport);
+  Result<std::string, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms, int64_t lamport);
 
  private:
   FacadeLock<State> lock_;
@@ -69,10 +70,12 @@ class ConflictFacade final : public ffi::Shared {
   struct State {
     std::unique_ptr<store::Store> store;
     ConflictRepo repo;  // works on *store
+    std::shared_ptr<WriteGate> gate;
   };
 
   static Opened<ConflictFacade, RecordsError> open(const std::string& path);
-  static Opened<ConflictFacade, RecordsError> over(std::unique_ptr<store::Store> store);
+  static Opened<ConflictFacade, RecordsError> over(std::unique_ptr<store::Store> store,
+                                                   std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit ConflictFacade(State state) : lock_("ConflictFacade mutex poisoned", std::move(state)) {}
 
   Result<std::optional<std::string>, RecordsError> get(std::string_view document_id);
@@ -93,17 +96,20 @@ class ConflictFacade final : public ffi::Shared {
 struct DocumentsState {
   store::Store* store = nullptr;
   std::unique_ptr<DocumentsRepo> repo;
+  std::shared_ptr<WriteGate> gate;
 };
 
 // Brings the store's journal schema up to date; the repository stamps device_id.
 Result<DocumentsState, DocumentsRepoError> open_documents_repo(std::unique_ptr<store::Store> store,
-                                                              std::string device_id);
+                                                               std::string device_id, std::shared_ptr<WriteGate> gate);
 
 // Journals and the reserved tree nodes they contribute, as JSON.
 class JournalsFacade final : public ffi::Shared {
  public:
   static Opened<JournalsFacade, DocumentsRepoError> open(const std::string& path, std::string device_id);
-  static Opened<JournalsFacade, DocumentsRepoError> over(std::unique_ptr<store::Store> store, std::string device_id);
+  static Opened<JournalsFacade, DocumentsRepoError> over(
+      std::unique_ptr<store::Store> store, std::string device_id,
+      std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit JournalsFacade(DocumentsState state) : lock_("JournalsFacade mutex poisoned", std::move(state)) {}
 
   Result<uint64_t, DocumentsRepoError> count_entries(const std::string& id);
@@ -130,8 +136,9 @@ class JournalsFacade final : public ffi::Shared {
 class DocumentsFacade final : public ffi::Shared {
  public:
   static Opened<DocumentsFacade, DocumentsRepoError> open(const std::string& path, std::string device_id);
-  static Opened<DocumentsFacade, DocumentsRepoError> over(std::unique_ptr<store::Store> store,
-                                                          std::string device_id);
+  static Opened<DocumentsFacade, DocumentsRepoError> over(
+      std::unique_ptr<store::Store> store, std::string device_id,
+      std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit DocumentsFacade(DocumentsState state) : lock_("DocumentsFacade mutex poisoned", std::move(state)) {}
 
   Result<std::string, DocumentsRepoError> children(const std::optional<std::string>& parent_id);
@@ -140,13 +147,12 @@ class DocumentsFacade final : public ffi::Shared {
                                                  const std::string& body, const std::string& id, int64_t now_ms,
                                                  int64_t lamport);
   Result<std::string, DocumentsRepoError> create_page(const std::optional<std::string>& parent_id,
-                                                      const std::string& body, const std::string& id,
-                                                      int64_t now_ms, int64_t lamport);
+                                                      const std::string& body, const std::string& id, int64_t now_ms,
+                                                      int64_t lamport);
   Result<std::optional<std::string>, DocumentsRepoError> get(const std::string& id);
   Result<std::string, DocumentsRepoError> list(std::string_view query_json);
   Result<int64_t, DocumentsRepoError> max_lamport();
-  Result<std::string, DocumentsRepoError> move_node(const std::string& id,
-                                                    const std::optional<std::string>& new_parent,
+  Result<std::string, DocumentsRepoError> move_node(const std::string& id, const std::optional<std::string>& new_parent,
                                                     const std::optional<std::string>& position, int64_t now_ms,
                                                     int64_t lamport);
   Result<std::string, DocumentsRepoError> recent_edits(int64_t limit);
@@ -155,9 +161,8 @@ class DocumentsFacade final : public ffi::Shared {
   Result<std::string, DocumentsRepoError> reorder(const std::string& id, const std::optional<std::string>& after,
                                                   const std::optional<std::string>& before, int64_t now_ms,
                                                   int64_t lamport);
-  Result<std::string, DocumentsRepoError> reparent(const std::string& id,
-                                                   const std::optional<std::string>& new_parent, int64_t now_ms,
-                                                   int64_t lamport);
+  Result<std::string, DocumentsRepoError> reparent(const std::string& id, const std::optional<std::string>& new_parent,
+                                                   int64_t now_ms, int64_t lamport);
   Result<std::string, DocumentsRepoError> restore(const std::string& id, int64_t now_ms, int64_t lamport);
   Result<void, DocumentsRepoError> soft_delete(const std::string& id, int64_t now_ms, int64_t lamport);
   Result<std::string, DocumentsRepoError> tree(const std::optional<std::string>& parent_id);
@@ -174,11 +179,13 @@ class ItemsFacade final : public ffi::Shared {
   struct State {
     std::unique_ptr<store::Store> store;
     ItemsRepo repo;  // works on *store
+    std::shared_ptr<WriteGate> gate;
   };
 
   // Opens the file and brings its task schema up to date.
   static Opened<ItemsFacade, ItemsRepoError> open(const std::string& path);
-  static Opened<ItemsFacade, ItemsRepoError> over(std::unique_ptr<store::Store> store);
+  static Opened<ItemsFacade, ItemsRepoError> over(std::unique_ptr<store::Store> store,
+                                                  std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit ItemsFacade(State state) : lock_("ItemsFacade mutex poisoned", std::move(state)) {}
 
   Result<uint64_t, ItemsRepoError> count(std::string_view query_json);
@@ -204,10 +211,9 @@ class SearchFacade final : public ffi::Shared {
   SearchResult<std::vector<SearchHit>> search_all(std::string_view query, int32_t tz_offset_minutes, uint32_t limit);
   SearchResult<std::vector<SearchHit>> search_documents(std::string_view query, std::string_view kind,
                                                         int32_t tz_offset_minutes, uint32_t limit, uint32_t offset);
-  SearchResult<std::vector<SearchHit>> search_items(std::string_view query, int32_t tz_offset_minutes,
-                                                    uint32_t limit, uint32_t offset);
-  SearchResult<std::vector<std::string>> suggest_tags(std::string_view prefix, std::string_view scope,
-                                                      uint32_t limit);
+  SearchResult<std::vector<SearchHit>> search_items(std::string_view query, int32_t tz_offset_minutes, uint32_t limit,
+                                                    uint32_t offset);
+  SearchResult<std::vector<std::string>> suggest_tags(std::string_view prefix, std::string_view scope, uint32_t limit);
 
  private:
   FacadeLock<SearchEngine> lock_;

@@ -8,15 +8,18 @@
 #include <utility>
 
 #include "model/result.h"
+#include "records/write_gate.h"
 #include "store/store.h"
 
 namespace ostrel::records {
 
-// Runs work() (returning a Result whose error is E) between BEGIN IMMEDIATE and COMMIT; a
-// failed work or commit rolls everything back. to_error turns a StoreError into E.
+// Runs work() (returning a Result whose error is E) between BEGIN IMMEDIATE and COMMIT, in
+// this process's turn at the file; a failed work or commit rolls everything back. to_error
+// turns a StoreError into E.
 template <class Work, class ToError>
-std::invoke_result_t<Work&> write_transaction(store::Store& store, Work&& work, ToError&& to_error) {
+std::invoke_result_t<Work&> write_transaction(store::Store& store, WriteGate& gate, Work&& work, ToError&& to_error) {
   using R = std::invoke_result_t<Work&>;
+  const WriteGate::Turn turn(gate);
   if (store::StoreStatus begun = store.exec("BEGIN IMMEDIATE"); !begun) return R(err(to_error(begun.error())));
   struct Rollback {
     store::Store& store;

@@ -114,9 +114,7 @@ template class RepoError<ItemsRepoErrorTag>;
 
 SearchError SearchError::invalidScope(std::string text) { return searchError(Kind::InvalidScope, std::move(text)); }
 SearchError SearchError::rowDecode(std::string text) { return searchError(Kind::RowDecode, std::move(text)); }
-SearchError SearchError::invalidConfig(std::string text) {
-  return searchError(Kind::InvalidConfig, std::move(text));
-}
+SearchError SearchError::invalidConfig(std::string text) { return searchError(Kind::InvalidConfig, std::move(text)); }
 SearchError SearchError::backend(std::string text) { return searchError(Kind::Backend, std::move(text)); }
 
 std::string SearchError::errorDescription() const {
@@ -216,9 +214,7 @@ std::string JournalsFacade::list() const { return callMethod<method::journalsfac
 std::string JournalsFacade::rename(std::string_view id, std::string_view name, int64_t nowMs, int64_t lamport) const {
   return callMethod<method::journalsfacade_rename>(*this, id, name, nowMs, lamport);
 }
-std::string JournalsFacade::reservedMounts() const {
-  return callMethod<method::journalsfacade_reserved_mounts>(*this);
-}
+std::string JournalsFacade::reservedMounts() const { return callMethod<method::journalsfacade_reserved_mounts>(*this); }
 std::optional<std::string> JournalsFacade::reservedNodeOwner(std::string_view id) const {
   return callMethod<method::journalsfacade_reserved_node_owner>(*this, id);
 }
@@ -235,8 +231,7 @@ std::string DocumentsFacade::children(const std::optional<std::string>& parentId
   return callMethod<method::documentsfacade_children>(*this, parentId);
 }
 std::string DocumentsFacade::create(const std::optional<std::string>& parentId, std::string_view kind,
-                                    std::string_view body, std::string_view id, int64_t nowMs,
-                                    int64_t lamport) const {
+                                    std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport) const {
   return callMethod<method::documentsfacade_create>(*this, parentId, kind, body, id, nowMs, lamport);
 }
 std::string DocumentsFacade::createPage(const std::optional<std::string>& parentId, std::string_view body,
@@ -258,8 +253,7 @@ std::string DocumentsFacade::moveNode(std::string_view id, const std::optional<s
 std::string DocumentsFacade::recentEdits(int64_t limit) const {
   return callMethod<method::documentsfacade_recent_edits>(*this, limit);
 }
-std::string DocumentsFacade::rename(std::string_view id, std::string_view title, int64_t nowMs,
-                                    int64_t lamport) const {
+std::string DocumentsFacade::rename(std::string_view id, std::string_view title, int64_t nowMs, int64_t lamport) const {
   return callMethod<method::documentsfacade_rename>(*this, id, title, nowMs, lamport);
 }
 std::string DocumentsFacade::reorder(std::string_view id, const std::optional<std::string>& after,
@@ -279,8 +273,7 @@ void DocumentsFacade::softDelete(std::string_view id, int64_t nowMs, int64_t lam
 std::string DocumentsFacade::tree(const std::optional<std::string>& parentId) const {
   return callMethod<method::documentsfacade_tree>(*this, parentId);
 }
-std::string DocumentsFacade::update(std::string_view id, std::string_view body, int64_t nowMs,
-                                    int64_t lamport) const {
+std::string DocumentsFacade::update(std::string_view id, std::string_view body, int64_t nowMs, int64_t lamport) const {
   return callMethod<method::documentsfacade_update>(*this, id, body, nowMs, lamport);
 }
 
@@ -308,16 +301,12 @@ void ItemsFacade::upsert(std::string_view itemJson) const { callMethod<method::i
 
 // ---- SearchFacade -------------------------------------------------------------------------
 
-std::shared_ptr<SearchFacade> SearchFacade::open(std::string_view path) {
-  return call<ctor::searchfacade_open>(path);
-}
-std::vector<SearchHit> SearchFacade::searchAll(std::string_view query, int32_t tzOffsetMinutes,
-                                               uint32_t limit) const {
+std::shared_ptr<SearchFacade> SearchFacade::open(std::string_view path) { return call<ctor::searchfacade_open>(path); }
+std::vector<SearchHit> SearchFacade::searchAll(std::string_view query, int32_t tzOffsetMinutes, uint32_t limit) const {
   return callMethod<method::searchfacade_search_all>(*this, query, tzOffsetMinutes, limit);
 }
 std::vector<SearchHit> SearchFacade::searchDocuments(std::string_view query, std::string_view kind,
-                                                     int32_t tzOffsetMinutes, uint32_t limit,
-                                                     uint32_t offset) const {
+                                                     int32_t tzOffsetMinutes, uint32_t limit, uint32_t offset) const {
   return callMethod<method::searchfacade_search_documents>(*this, query, kind, tzOffsetMinutes, limit, offset);
 }
 std::vector<SearchHit> SearchFacade::searchItems(std::string_view query, int32_t tzOffsetMinutes, uint32_t limit,
@@ -329,6 +318,149 @@ std::vector<std::string> SearchFacade::suggestTags(std::string_view prefix, std:
   return callMethod<method::searchfacade_suggest_tags>(*this, prefix, scope, limit);
 }
 
+// ---- Values of the record functions -------------------------------------------------------
+
+TreeNodeOut::TreeNodeOut(std::string id, std::string title, std::vector<TreeNodeOut> children)
+    : id(std::move(id)), title(std::move(title)), children(std::move(children)) {}
+
+TreeNodeOut::~TreeNodeOut() {
+  std::vector<TreeNodeOut> pending = std::move(children);
+  while (!pending.empty()) {
+    TreeNodeOut last = std::move(pending.back());
+    pending.pop_back();
+    for (TreeNodeOut& child : last.children) pending.push_back(std::move(child));
+    last.children.clear();
+  }
+}
+
+ItemError ItemError::invalidJson(std::string message) {
+  ItemError e;
+  e.message = std::move(message);
+  return e;
+}
+ItemError ItemError::illegalTransition(std::string from, std::string to) {
+  ItemError e;
+  e.kind = Kind::IllegalTransition;
+  e.from = std::move(from);
+  e.to = std::move(to);
+  return e;
+}
+ItemError ItemError::waitingReasonRequired() {
+  ItemError e;
+  e.kind = Kind::WaitingReasonRequired;
+  return e;
+}
+
+std::string ItemError::errorDescription() const {
+  const std::string prefix = "OstrelCore.ItemError.";
+  switch (kind) {
+    case Kind::InvalidJson: return prefix + "InvalidJson(message: " + quoted(message) + ")";
+    case Kind::IllegalTransition:
+      return prefix + "IllegalTransition(from: " + quoted(from) + ", to: " + quoted(to) + ")";
+    case Kind::WaitingReasonRequired: break;
+  }
+  return prefix + "WaitingReasonRequired";
+}
+
+const char* ItemError::what() const noexcept { return whatOf(*this, what_); }
+
+bool ItemError::operator==(const ItemError& other) const {
+  if (kind != other.kind) return false;
+  if (kind == Kind::InvalidJson) return message == other.message;
+  return kind == Kind::WaitingReasonRequired || (from == other.from && to == other.to);
+}
+
+std::size_t hashValue(const ItemError& e) { return wireHash<abi::records::ItemError>(e); }
+
+namespace fn = abi::records::fn;
+
+bool canTransition(std::string_view from, std::string_view to) { return call<fn::can_transition>(from, to); }
+std::string transitionItem(std::string_view itemJson, std::string_view to, int64_t nowMs,
+                           const std::optional<std::string>& waitingReason) {
+  return call<fn::transition_item>(itemJson, to, nowMs, waitingReason);
+}
+bool isActionable(std::string_view itemJson, int64_t nowMs) { return call<fn::is_actionable>(itemJson, nowMs); }
+bool isDecidedToday(std::string_view itemJson, int64_t nowMs) { return call<fn::is_decided_today>(itemJson, nowMs); }
+bool isLive(std::string_view itemJson) { return call<fn::is_live>(itemJson); }
+bool isNext(std::string_view itemJson) { return call<fn::is_next>(itemJson); }
+bool isOnToday(std::string_view itemJson, int64_t nowMs) { return call<fn::is_on_today>(itemJson, nowMs); }
+bool isOverdue(std::string_view itemJson, int64_t nowMs) { return call<fn::is_overdue>(itemJson, nowMs); }
+bool isScheduled(std::string_view itemJson, int64_t nowMs) { return call<fn::is_scheduled>(itemJson, nowMs); }
+DueLabelKind dueLabelKind(int64_t ms, int64_t nowMs) { return call<fn::due_label_kind>(ms, nowMs); }
+bool isFrozen(int64_t createdAtMs, int64_t nowMs, int64_t windowMs) {
+  return call<fn::is_frozen>(createdAtMs, nowMs, windowMs);
+}
+int64_t clampWindowMs(int64_t requested) { return call<fn::clamp_window_ms>(requested); }
+int64_t startOfUtcDay(int64_t ms) { return call<fn::start_of_utc_day>(ms); }
+int64_t utcDayDiff(int64_t ms, int64_t nowMs) { return call<fn::utc_day_diff>(ms, nowMs); }
+std::vector<TreeNodeOut> assembleTree(const std::vector<TreeInput>& nodes) { return call<fn::assemble_tree>(nodes); }
+std::vector<std::string> treePath(const std::vector<TreeInput>& nodes, std::string_view id) {
+  return call<fn::tree_path>(nodes, id);
+}
+int64_t nextPosition(const std::vector<TreeInput>& nodes, const std::optional<std::string>& parent) {
+  return call<fn::next_position>(nodes, parent);
+}
+bool wouldCycle(const std::vector<TreeInput>& nodes, std::string_view moveId,
+                const std::optional<std::string>& newParent) {
+  return call<fn::would_cycle>(nodes, moveId, newParent);
+}
+std::vector<ItemOrderWrite> planItemReorder(const std::vector<OrderableItem>& rows, std::string_view movedId,
+                                            uint32_t gap) {
+  return call<fn::plan_item_reorder>(rows, movedId, gap);
+}
+CaptureResult parseCapture(std::string_view raw, int64_t nowMs) { return call<fn::parse_capture>(raw, nowMs); }
+std::string parseTasksMd(std::string_view text) { return call<fn::parse_tasks_md>(text); }
+std::string serializeTasksMd(std::string_view docJson) { return call<fn::serialize_tasks_md>(docJson); }
+std::vector<uint8_t> bucketize(const std::vector<uint32_t>& counts) { return call<fn::bucketize>(counts); }
+std::string reservedMountsJson(std::string_view journalsJson) { return call<fn::reserved_mounts_json>(journalsJson); }
+std::optional<std::string> reservedNodeOwnerJson(std::string_view id, std::string_view journalsJson) {
+  return call<fn::reserved_node_owner_json>(id, journalsJson);
+}
+
 void ensureRecordsInitialized() { ensureInitialized(bindingOf<abi::records::Library>()); }
 
 }  // namespace ostrel::binding::records
+
+namespace ostrel::binding {
+
+records::TreeNodeOut Wire<abi::records::TreeNodeOut>::read(Reader& r) {
+  struct Open {
+    records::TreeNodeOut* node;
+    std::size_t childrenLeft;
+  };
+  std::vector<Open> open;
+  auto start = [&](records::TreeNodeOut& node) {
+    node.id = r.get<abi::String>();
+    node.title = r.get<abi::String>();
+    const std::size_t n = r.readLength();
+    node.children.reserve(n < r.remaining() ? n : r.remaining());
+    open.push_back({&node, n});
+  };
+  records::TreeNodeOut root;
+  start(root);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.childrenLeft == 0) {
+      open.pop_back();
+      continue;
+    }
+    --top.childrenLeft;
+    // Only the top node's children grow, so the nodes deeper in `open` never move.
+    start(top.node->children.emplace_back());
+  }
+  return root;
+}
+
+void Wire<abi::records::TreeNodeOut>::write(Writer& w, const records::TreeNodeOut& root) {
+  std::vector<const records::TreeNodeOut*> pending{&root};
+  while (!pending.empty()) {
+    const records::TreeNodeOut* node = pending.back();
+    pending.pop_back();
+    w.put<abi::String>(node->id);
+    w.put<abi::String>(node->title);
+    w.writeLength(node->children.size());
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) pending.push_back(&*child);
+  }
+}
+
+}  // namespace ostrel::binding

@@ -58,6 +58,86 @@ struct SearchHit {
   bool operator==(const SearchHit&) const = default;
 };
 
+// ---- Values of the record functions -------------------------------------------------------
+
+// A quick-capture line taken apart; times are UTC midnights in ms.
+struct CaptureResult {
+  std::string body;
+  std::optional<int64_t> dueAtMs;
+  std::optional<int64_t> deferAtMs;
+  std::optional<uint32_t> timeEstimateMinutes;
+  std::optional<std::string> energy;  // "low", "medium" or "high"
+  bool operator==(const CaptureResult&) const = default;
+};
+
+// One flat node of a page tree.
+struct TreeInput {
+  std::string id;
+  std::optional<std::string> parentId;  // absent: a root
+  int64_t position = 0;
+  std::string title;
+  bool operator==(const TreeInput&) const = default;
+};
+
+// One node of an assembled tree, with its children nested to any depth.
+struct TreeNodeOut {
+  std::string id;
+  std::string title;
+  std::vector<TreeNodeOut> children;
+
+  TreeNodeOut() = default;
+  TreeNodeOut(std::string id, std::string title, std::vector<TreeNodeOut> children = {});
+  TreeNodeOut(const TreeNodeOut&) = default;
+  TreeNodeOut(TreeNodeOut&&) noexcept = default;
+  TreeNodeOut& operator=(const TreeNodeOut&) = default;
+  TreeNodeOut& operator=(TreeNodeOut&&) noexcept = default;
+  // Tears deep trees down without recursion.
+  ~TreeNodeOut();
+  bool operator==(const TreeNodeOut&) const = default;
+};
+
+struct OrderableItem {
+  std::string id;
+  std::optional<std::string> sortKey;  // absent: the row has no key yet
+  bool operator==(const OrderableItem&) const = default;
+};
+
+struct ItemOrderWrite {
+  std::string id;
+  std::string sortKey;
+  bool operator==(const ItemOrderWrite&) const = default;
+};
+
+// How a due time reads relative to now, in UTC days.
+struct DueLabelKind {
+  enum class Kind { today, tomorrow, yesterday, weekday, overdue, monthDay };
+  Kind kind = Kind::today;
+  uint32_t days = 0;  // overdue only: how many days past
+  bool operator==(const DueLabelKind&) const = default;
+};
+
+// Thrown by the item functions.
+class ItemError : public std::exception {
+ public:
+  enum class Kind { InvalidJson, IllegalTransition, WaitingReasonRequired };
+
+  static ItemError invalidJson(std::string message);
+  static ItemError illegalTransition(std::string from, std::string to);
+  static ItemError waitingReasonRequired();
+
+  Kind kind = Kind::InvalidJson;
+  std::string message;  // InvalidJson
+  std::string from;     // IllegalTransition: the two states' wire names
+  std::string to;
+
+  std::string errorDescription() const;
+  const char* what() const noexcept override;
+  bool operator==(const ItemError& other) const;
+
+ private:
+  mutable std::string what_;
+};
+
 // ---- Errors -------------------------------------------------------------------------------
 // Each describes itself as its value, e.g. OstrelCore.RecordsError.TooLarge(size: 5, limit: 3).
 
@@ -146,6 +226,7 @@ std::size_t hashValue(const RecordsError& e);
 std::size_t hashValue(const DocumentsRepoError& e);
 std::size_t hashValue(const ItemsRepoError& e);
 std::size_t hashValue(const SearchError& e);
+std::size_t hashValue(const ItemError& e);
 
 // ---- Facades ------------------------------------------------------------------------------
 // Each holds one reference to its core object and its own database connection; the core runs
@@ -391,6 +472,53 @@ class SearchFacade : public CoreObject<abi::records::searchfacade>, public Searc
                                        uint32_t limit) const override;
 };
 
+// ---- Record functions ---------------------------------------------------------------------
+// Pure: no database, no clock. Times are ms since 1970 UTC; days are UTC days. Item arguments
+// are Item JSON; those functions throw ItemError when it does not read.
+
+// Whether an item may move between the two states (wire names); false for unknown names.
+bool canTransition(std::string_view from, std::string_view to);
+// The item moved to `to`, as Item JSON; waiting needs a reason that is not blank.
+std::string transitionItem(std::string_view itemJson, std::string_view to, int64_t nowMs,
+                           const std::optional<std::string>& waitingReason);
+bool isActionable(std::string_view itemJson, int64_t nowMs);
+bool isDecidedToday(std::string_view itemJson, int64_t nowMs);
+bool isLive(std::string_view itemJson);
+bool isNext(std::string_view itemJson);
+bool isOnToday(std::string_view itemJson, int64_t nowMs);
+bool isOverdue(std::string_view itemJson, int64_t nowMs);
+bool isScheduled(std::string_view itemJson, int64_t nowMs);
+DueLabelKind dueLabelKind(int64_t ms, int64_t nowMs);
+
+// Strictly older than the window; a window below 1 freezes nothing.
+bool isFrozen(int64_t createdAtMs, int64_t nowMs, int64_t windowMs);
+// 0 stays 0; anything else is bounded to one hour ..= seven days.
+int64_t clampWindowMs(int64_t requested);
+int64_t startOfUtcDay(int64_t ms);
+int64_t utcDayDiff(int64_t ms, int64_t nowMs);
+
+// The roots with their descendants; siblings by position, then title bytes.
+std::vector<TreeNodeOut> assembleTree(const std::vector<TreeInput>& nodes);
+// Titles from the top-most ancestor found down to the node.
+std::vector<std::string> treePath(const std::vector<TreeInput>& nodes, std::string_view id);
+int64_t nextPosition(const std::vector<TreeInput>& nodes, const std::optional<std::string>& parent);
+bool wouldCycle(const std::vector<TreeInput>& nodes, std::string_view moveId,
+                const std::optional<std::string>& newParent);
+// The sort keys to store when one row moves to `gap` (0: before the first row).
+std::vector<ItemOrderWrite> planItemReorder(const std::vector<OrderableItem>& rows, std::string_view movedId,
+                                            uint32_t gap);
+
+CaptureResult parseCapture(std::string_view raw, int64_t nowMs);
+// Task-list markdown to its document JSON {"lines":[...]}, and back; the writer throws
+// RecordsError.
+std::string parseTasksMd(std::string_view text);
+std::string serializeTasksMd(std::string_view docJson);
+// One level 0..4 per daily count.
+std::vector<uint8_t> bucketize(const std::vector<uint32_t>& counts);
+// Over a JSON array of journals; throw DocumentsRepoError when it does not read.
+std::string reservedMountsJson(std::string_view journalsJson);
+std::optional<std::string> reservedNodeOwnerJson(std::string_view id, std::string_view journalsJson);
+
 // Runs the interface check now (the markdown library's too); stops the process on a mismatch.
 void ensureRecordsInitialized();
 
@@ -432,6 +560,29 @@ template <> struct Wire<ra::SearchError>
                     Members<&rh::SearchError::text>, Members<&rh::SearchError::text>,
                     Members<&rh::SearchError::text>> {};
 
+template <> struct Wire<ra::CaptureResult>
+    : RecordOf<ra::CaptureResult, rh::CaptureResult, &rh::CaptureResult::body, &rh::CaptureResult::dueAtMs,
+               &rh::CaptureResult::deferAtMs, &rh::CaptureResult::timeEstimateMinutes, &rh::CaptureResult::energy> {};
+template <> struct Wire<ra::TreeInput>
+    : RecordOf<ra::TreeInput, rh::TreeInput, &rh::TreeInput::id, &rh::TreeInput::parentId, &rh::TreeInput::position,
+               &rh::TreeInput::title> {};
+template <> struct Wire<ra::OrderableItem>
+    : RecordOf<ra::OrderableItem, rh::OrderableItem, &rh::OrderableItem::id, &rh::OrderableItem::sortKey> {};
+template <> struct Wire<ra::ItemOrderWrite>
+    : RecordOf<ra::ItemOrderWrite, rh::ItemOrderWrite, &rh::ItemOrderWrite::id, &rh::ItemOrderWrite::sortKey> {};
+template <> struct Wire<ra::DueLabelKind>
+    : abi::TaggedOf<ra::DueLabelKind, rh::DueLabelKind, &rh::DueLabelKind::kind, Members<>, Members<>, Members<>,
+                    Members<>, Members<&rh::DueLabelKind::days>, Members<>> {};
+template <> struct Wire<ra::ItemError>
+    : abi::TaggedOf<ra::ItemError, rh::ItemError, &rh::ItemError::kind, Members<&rh::ItemError::message>,
+                    Members<&rh::ItemError::from, &rh::ItemError::to>, Members<>> {};
+// Node by node with an explicit stack, so that no depth of nesting exhausts the call stack.
+template <> struct Wire<ra::TreeNodeOut> {
+  using type = rh::TreeNodeOut;
+  static type read(Reader& r);
+  static void write(Writer& w, const type& root);
+};
+
 template <> struct Wire<ra::recordsfacade> : ObjectWire<rh::RecordsFacade> {};
 template <> struct Wire<ra::conflictfacade> : ObjectWire<rh::ConflictFacade> {};
 template <> struct Wire<ra::journalsfacade> : ObjectWire<rh::JournalsFacade> {};
@@ -450,6 +601,7 @@ OSTREL_RECORDS_HASH(RecordsError)
 OSTREL_RECORDS_HASH(DocumentsRepoError)
 OSTREL_RECORDS_HASH(ItemsRepoError)
 OSTREL_RECORDS_HASH(SearchError)
+OSTREL_RECORDS_HASH(ItemError)
 #undef OSTREL_RECORDS_HASH
 
 #define OSTREL_RECORDS_WIRE_HASH(T)                                                               \
@@ -462,6 +614,12 @@ OSTREL_RECORDS_HASH(SearchError)
 OSTREL_RECORDS_WIRE_HASH(RecordTable)
 OSTREL_RECORDS_WIRE_HASH(ReconcileApplied)
 OSTREL_RECORDS_WIRE_HASH(SearchHit)
+OSTREL_RECORDS_WIRE_HASH(CaptureResult)
+OSTREL_RECORDS_WIRE_HASH(TreeInput)
+OSTREL_RECORDS_WIRE_HASH(TreeNodeOut)
+OSTREL_RECORDS_WIRE_HASH(OrderableItem)
+OSTREL_RECORDS_WIRE_HASH(ItemOrderWrite)
+OSTREL_RECORDS_WIRE_HASH(DueLabelKind)
 #undef OSTREL_RECORDS_WIRE_HASH
 
 OSTREL_DECLARE_BINDING(records)

@@ -1,5 +1,7 @@
 // The facades' own rules: a call that throws under the lock poisons it for every later
 // locked call, with the facade's text; JSON input is refused before the lock.
+#include "records/facades.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "records/facades.h"
 #include "store/native_store.h"
 
 namespace ostrel::records {
@@ -43,8 +44,8 @@ class ThrowingStore final : public store::Store {
 };
 
 struct Probe {
-  std::function<void()> locked_call;       // any call that takes the lock
-  std::function<bool()> refuses_json;      // true when bad JSON is refused as InvalidJson; may be empty
+  std::function<void()> locked_call;   // any call that takes the lock
+  std::function<bool()> refuses_json;  // true when bad JSON is refused as InvalidJson; may be empty
 };
 
 struct Case {
@@ -73,7 +74,8 @@ TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
        }},
       {"conflicts", "ConflictFacade mutex poisoned",
        [](std::unique_ptr<store::Store> s) {
-         auto ref = std::make_shared<ffi::Ref<ConflictFacade>>(std::move(opened(ConflictFacade::over(std::move(s)))).value());
+         auto ref =
+             std::make_shared<ffi::Ref<ConflictFacade>>(std::move(opened(ConflictFacade::over(std::move(s)))).value());
          return Probe{[ref] { (void)(*ref)->list_open(); }, {}};
        }},
       {"journals", "JournalsFacade mutex poisoned",
@@ -107,7 +109,8 @@ TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
        }},
       {"search", "records facade mutex poisoned",
        [](std::unique_ptr<store::Store> s) {
-         auto ref = std::make_shared<ffi::Ref<SearchFacade>>(std::move(opened(SearchFacade::over(std::move(s)))).value());
+         auto ref =
+             std::make_shared<ffi::Ref<SearchFacade>>(std::move(opened(SearchFacade::over(std::move(s)))).value());
          return Probe{[ref] { (void)(*ref)->search_all("a", 0, 5); }, {}};
        }},
   };
@@ -130,6 +133,20 @@ TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
       EXPECT_TRUE(probe.refuses_json());
     }
   }
+}
+
+}  // namespace
+}  // namespace ostrel::records
+
+namespace ostrel::records {
+namespace {
+
+TEST(WriteGate, OneGatePerFileWhateverItsSpelling) {
+  const std::string dir = ::testing::TempDir();
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(dir + "/w.db");
+  EXPECT_EQ(WriteGate::for_file(dir + "/./sub/../w.db"), gate);
+  EXPECT_NE(WriteGate::for_file(dir + "/other.db"), gate);
+  EXPECT_EQ(WriteGate::for_file("file:w.db?mode=memory"), WriteGate::for_file("file:w.db?mode=memory"));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The records library through its host binding, against real workspace databases.
+#include "OstrelCore/ostrel_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,59 +17,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "OstrelCore/ostrel_records.h"
 #include "OstrelCore/ostrel_store.h"
+#include "records_test_support.h"
 
 namespace ostrel::binding::records {
-
-void PrintTo(const RecordsError& e, std::ostream* os) { *os << e.errorDescription(); }
-void PrintTo(const DocumentsRepoError& e, std::ostream* os) { *os << e.errorDescription(); }
-
 namespace {
 
-namespace fs = std::filesystem;
+using namespace testing;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "nuvra-recabi-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-const RecordTable kJournalTable{"documents", "document_tags", "document_id", 200000, "log", "documents_fts",
-                                "revisions"};
-
-// A workspace file with the journal and task schemas, as the application sets it up.
-class Workspace : public ::testing::Test {
- protected:
-  Workspace() : path(dir.file("workspace.wheel")) {
-    for (auto app : {store::AppSchema::nuvra, store::AppSchema::brackwheel}) {
-      const store::SchemaBundle bundle = store::schemaBundle(app);
-      store::openAndRunMigrations(path, bundle.migrations, bundle.metaTable);
-    }
-  }
-  TempDir dir;
-  const std::string path;
-};
-
-// The error a call throws, or none when it succeeds.
-template <class E>
-std::optional<E> thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e;
-  }
-  return std::nullopt;
-}
-
+// The message of the core panic a call ends with.
 std::string panicOf(const std::function<void()>& f) {
   try {
     f();
@@ -129,7 +87,8 @@ TEST_F(Workspace, RecordsFacadeScopesEntriesByJournal) {
   EXPECT_TRUE(work[0].rev.has_value() && work[0].rev->rfind("sha256:", 0) == 0);
 
   EXPECT_EQ(records->list(R"({"journalId":"j1"})"), "[" + *records->get("w1") + "]");
-  EXPECT_EQ(records->list(R"({"journalId":"root-journal"})"), "[" + *records->get("r2") + "," + *records->get("r1") + "]");
+  EXPECT_EQ(records->list(R"({"journalId":"root-journal"})"),
+            "[" + *records->get("r2") + "," + *records->get("r1") + "]");
   EXPECT_EQ(journals->countEntries("j1"), 1u);
   EXPECT_EQ(journals->countEntries("root-journal"), 2u);
 }
@@ -207,13 +166,55 @@ TEST_F(Workspace, ArgumentsThatDoNotConvertAreCorePanicsNamingTheArgument) {
   auto records = RecordsFacade::open(path, "dev-1", kJournalTable);
   const std::string bad = "ok\xFF";
   EXPECT_EQ(panicOf([&] { records->create("fine", bad, 1, 1); }).rfind("Failed to convert arg 'id':\n", 0), 0u);
-  EXPECT_EQ(panicOf([&] { records->createInJournal("fine", "i", 1, 1, bad); }).rfind(
-                "Failed to convert arg 'journal_id':\n", 0),
+  EXPECT_EQ(panicOf([&] {
+              records->createInJournal("fine", "i", 1, 1, bad);
+            }).rfind("Failed to convert arg 'journal_id':\n", 0),
             0u);
   auto journals = JournalsFacade::open(path, "dev-1");
   EXPECT_EQ(panicOf([&] { journals->get(bad); }).rfind("Failed to convert arg 'id':\n", 0), 0u);
   // The facade still works.
   EXPECT_EQ(records->get("i"), std::nullopt);
+}
+
+// What a host that lowered its arguments badly gets back: the call status of a raw call.
+struct RawCall {
+  CoreCallStatus status{0, {0, 0, nullptr}};
+  // The panic message, with its buffer released.
+  std::string message() {
+    std::string text(reinterpret_cast<const char*>(status.errorBuf.data), status.errorBuf.len);
+    CoreCallStatus s{0, {0, 0, nullptr}};
+    ostrel_records_buffer_free(status.errorBuf, &s);
+    return text;
+  }
+};
+
+CoreBuffer bufferOf(const std::vector<uint8_t>& bytes) {
+  CoreCallStatus s{0, {0, 0, nullptr}};
+  return ostrel_records_buffer_from_bytes(CoreBytes{static_cast<int32_t>(bytes.size()), bytes.data()}, &s);
+}
+
+TEST_F(Workspace, MalformedCompoundArgumentsFailTheWholeCallByName) {
+  auto records = RecordsFacade::open(path, "dev-1", kJournalTable);
+  records->create("kept", "e1", 1, 1);
+
+  // One plan item with the case index 8, after a valid delete: nothing of the plan is applied.
+  RawCall plan;
+  const std::vector<uint8_t> items = {0, 0, 0, 2, 0, 0, 0, 6, 0, 0, 0, 2, 'e', '1', 0, 0, 0, 8};
+  ostrel_records_fn_method_recordsfacade_apply_reconcile(records->cloneHandle(), bufferOf(items), 5, 5, bufferOf({0}),
+                                                         &plan.status);
+  EXPECT_EQ(plan.status.code, 2);
+  EXPECT_EQ(plan.message(), "Failed to convert arg 'plan':\nInvalid ReconcileItem enum value: 8");
+  EXPECT_EQ(records->get("e1")->find("\"deletedAt\":null") != std::string::npos, true);
+
+  // A table set with a byte left over.
+  RawCall open;
+  const std::vector<uint8_t> table = {0, 0, 0, 1, 't', 0, 0, 0, 1, 'g', 0, 0, 0, 1, 'c', 0, 0, 0, 9, 0, 0, 0, 0xFF};
+  const std::string p = path;
+  const uint64_t handle = ostrel_records_fn_constructor_recordsfacade_open(
+      bufferOf(std::vector<uint8_t>(p.begin(), p.end())), bufferOf({'d'}), bufferOf(table), &open.status);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(open.status.code, 2);
+  EXPECT_EQ(open.message(), "Failed to convert arg 'table':\njunk data left in buffer after lifting (count: 1)");
 }
 
 // ---- Conflicts facade ---------------------------------------------------------------------
@@ -229,15 +230,17 @@ TEST_F(Workspace, ConflictFacadeRecordsListsAndResolvesConflicts) {
 
   conflicts->record("e1", std::nullopt, "sha256:t1", "theirs", 500, 9000);
   conflicts->record("e2", "sha256:base", "sha256:t2", "theirs 2", 600, 9000);
-  EXPECT_EQ(conflicts->listOpen(),
-            R"([{"documentId":"e2","baseRev":"sha256:base","theirsRev":"sha256:t2","detectedAt":9000,"resolvedAt":null},)"
-            R"({"documentId":"e1","baseRev":null,"theirsRev":"sha256:t1","detectedAt":9000,"resolvedAt":null}])");
+  EXPECT_EQ(
+      conflicts->listOpen(),
+      R"([{"documentId":"e2","baseRev":"sha256:base","theirsRev":"sha256:t2","detectedAt":9000,"resolvedAt":null},)"
+      R"({"documentId":"e1","baseRev":null,"theirsRev":"sha256:t1","detectedAt":9000,"resolvedAt":null}])");
   EXPECT_EQ(conflicts->revisionBody("sha256:t1"), "theirs");
   const std::string revisions = conflicts->listRevisions("e1");
-  EXPECT_EQ(revisions.rfind(R"([{"rev":"sha256:t1","documentId":"e1","parentRev":null,"body":"theirs",)"
-                            R"("createdAt":500,"recordedAt":9000,"deviceId":"external","lamport":0,"origin":"ingest"},)",
-                            0),
-            0u)
+  EXPECT_EQ(
+      revisions.rfind(R"([{"rev":"sha256:t1","documentId":"e1","parentRev":null,"body":"theirs",)"
+                      R"("createdAt":500,"recordedAt":9000,"deviceId":"external","lamport":0,"origin":"ingest"},)",
+                      0),
+      0u)
       << revisions;
   EXPECT_NE(revisions.find(R"("origin":"app"})"), std::string::npos);
 
@@ -312,8 +315,7 @@ TEST_F(Workspace, JournalsFacadeKeepsJournalsAndTheirReservedNodes) {
        "Invalid input: journal name must be non-empty"},
       {"rename root", [&] { journals->rename("root-journal", "X", 1, 1); },
        "Cannot rename reserved root root-journal."},
-      {"delete root", [&] { journals->softDelete("root-journal", 1, 1); },
-       "Cannot delete reserved root root-journal."},
+      {"delete root", [&] { journals->softDelete("root-journal", 1, 1); }, "Cannot delete reserved root root-journal."},
       {"delete twice", [&] { journals->softDelete("j1", 1, 1); }, "Document j1 not found."},
       {"rename a page", [&] { journals->rename("missing", "X", 1, 1); }, "Document missing not found."},
   };
@@ -342,8 +344,8 @@ TEST_F(Workspace, TwoThreadsWithTheirOwnFacadesWriteTheSameFile) {
     try {
       auto records = RecordsFacade::open(path, "dev-" + std::to_string(t), kJournalTable);
       for (int i = 0; i < kPerThread; ++i)
-        records->createInJournal("entry #t" + std::to_string(t), std::to_string(t) + "-" + std::to_string(i),
-                                 1000 + i, i, std::nullopt);
+        records->createInJournal("entry #t" + std::to_string(t), std::to_string(t) + "-" + std::to_string(i), 1000 + i,
+                                 i, std::nullopt);
     } catch (const std::exception& e) {
       failures[t] = e.what();
     }
@@ -430,10 +432,10 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   }
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
+  EXPECT_EQ(functions, 25);
   EXPECT_EQ(methods, 51);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(OSTREL_RECORDS_LIBRARY), expected);
-  (void)functions;
 }
 
 TEST(RecordsBinding, InterfaceCheckPassesWithTheMarkdownBindings) {
