@@ -28,6 +28,28 @@ TEST(FreezeWindow, NextFreezeIsTheEarliestInstantStillToCome) {
   }
 }
 
+TEST(FreezeWindow, FrozenTestAndClampComeFromTheCore) {
+  EXPECT_FALSE(FreezeWindow::isFrozen(0, 86'400'000, FreezeWindow::kDefaultMs));  // strictly older
+  EXPECT_TRUE(FreezeWindow::isFrozen(0, 86'400'001, FreezeWindow::kDefaultMs));
+  EXPECT_FALSE(FreezeWindow::isFrozen(0, 1'000'000, 0));
+  EXPECT_TRUE(FreezeWindow::isFrozen(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), 1));
+  const std::pair<qint64, qint64> clamps[] = {
+      {0, 0}, {-5, 3'600'000}, {1, 3'600'000}, {7'200'000, 7'200'000}, {1'000'000'000'000, 604'800'000}};
+  for (const auto& [requested, window] : clamps) EXPECT_EQ(FreezeWindow::clampWindowMs(requested), window);
+}
+
+TEST(HeatmapBuckets, LevelsFollowTheQuartilesOfNonZeroCounts) {
+  const std::pair<QList<qint64>, QList<int>> cases[] = {
+      {{}, {}},
+      {{0, 0, 0}, {0, 0, 0}},
+      {{1, 2, 3, 4}, {1, 1, 2, 3}},
+      {{0, 7}, {0, 1}},
+      {{-3, 2}, {0, 1}},
+      {{1, 1, 1, 1, 1, 1, 1, 9}, {1, 1, 1, 1, 1, 1, 1, 4}},
+  };
+  for (const auto& [counts, levels] : cases) EXPECT_EQ(HeatmapBuckets::levels(counts), levels);
+}
+
 TEST(HeatmapBuckets, CoverageIsTheShareOfDaysWithEntries) {
   EXPECT_EQ(HeatmapBuckets::coverage(3, 0), 0);
   EXPECT_EQ(HeatmapBuckets::coverage(3, -1), 0);
