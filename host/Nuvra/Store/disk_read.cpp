@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Nuvra/Model/nuvra_archive.h"
-#include "OstrelCore/ostrel_markdown.h"
 
 namespace nuvra {
 namespace md = ostrel::binding::markdown;
@@ -64,7 +63,10 @@ std::optional<qint64> DiskFiles::dayStart(const QString& key, const QTimeZone& z
 }
 
 bool DiskFiles::holdsUncarriedText(const QString& text) {
-  const md::ParsedDayFile parsed = md::parseDayFile(text.toStdString());
+  return holdsUncarriedText(md::parseDayFile(text.toStdString()));
+}
+
+bool DiskFiles::holdsUncarriedText(const md::ParsedDayFile& parsed) {
   return std::any_of(parsed.blocks.begin(), parsed.blocks.end(),
                      [](const md::ParsedBlock& block) { return !block.id || block.malformed; });
 }

@@ -11,6 +11,7 @@
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_file_ledger.h"
+#include "OstrelCore/ostrel_markdown.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 
 namespace nuvra {
@@ -44,6 +45,7 @@ std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 // a block without an id or a block whose front matter cannot be read. Such a file is never
 // rewritten or removed, since that would drop those words.
 bool holdsUncarriedText(const QString& text);
+bool holdsUncarriedText(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
 // The entries of every day file under "Journal/", newest first; unreadable files are skipped.
 // Files whose every block was taken in are noted in the ledger.

@@ -6,6 +6,7 @@
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/freeze_window.h"
 #include "platform/main_queue.h"
@@ -42,11 +43,11 @@ QString trimSpacesAndTabs(const QString& text) {
 
 }  // namespace
 
-NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
-                       const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
+NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
+                       NuvraStoreServices services, QObject* parent)
     : QObject(parent),
-      journalId_(QString::fromLatin1(kRootJournalId)),
-      archivePrefix_(QStringLiteral("Journal/")),
+      journalId_(journalId),
+      archivePrefix_(archivePrefix),
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
@@ -55,6 +56,11 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
                                             : &ostrel::platform::NotificationCenter::defaultCenter()),
       context_(std::make_shared<ReadContext>()) {
   context_->ledger = std::make_shared<DayFileLedger>();
+}
+
+NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
+                       const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
+    : NuvraStore(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services), parent) {
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
@@ -65,6 +71,36 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
     return read;
   });
   scheduleFreezeTimer(now_());
+}
+
+NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<ConflictFacade> conflicts,
+                       std::shared_ptr<FolderMount> mount, const QTimeZone& zone, const QString& journalId,
+                       std::optional<QString> archivePrefix, NuvraStoreServices services, QObject* parent)
+    : NuvraStore(journalId, archivePrefix.value_or(Journals::archivePrefix(journalId, QString())), zone,
+                 std::move(services), parent) {
+  Q_ASSERT(records);
+  records_ = std::move(records);
+  conflicts_ = std::move(conflicts);
+  context_->records = records_;
+  context_->conflicts = conflicts_;
+  context_->journal = {journalId_, archivePrefix_};
+  context_->zone = zone_;
+  context_->now = now_;
+  if (auto loaded = DiskIngest::loadAll(*records_, journalId_)) {
+    entries_ = std::move(*loaded);
+    loaded_ = true;
+  }
+  startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>& changed) {
+    std::lock_guard guard(context->running);
+    const quint64 startedAt = context->changes.load();
+    DiskRead read = DiskIngest::reconcileFromDisk(m, *context->records, context->conflicts.get(), context->zone,
+                                                  context->journal, changed, *context->ledger, context->now());
+    read.startedAt = startedAt;
+    return read;
+  });
+  refreshConflicts();
+  scheduleFreezeTimer(now_());
+  startCrossWindowSync();
 }
 
 NuvraStore::~NuvraStore() {
@@ -107,7 +143,24 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   next.append(entry);
   next.append(entries_);
   setEntries(std::move(next));
+  persist(entry);
   return entry;
+}
+
+void NuvraStore::persist(const JournalEntry& entry) {
+  if (!records_) return;
+  const bool stored = attempt([&] {
+    return records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now_(),
+                                     journalArgument());
+  }).has_value();
+  if (!stored) return;  // it stays here and in its day file; the next reconcile of that file takes it in
+  if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
+  broadcastJournalDidChange();
+}
+
+std::optional<std::string> NuvraStore::journalArgument() const {
+  if (journalId_ == QLatin1StringView(kRootJournalId)) return std::nullopt;
+  return journalId_.toStdString();
 }
 
 QList<JournalEntry> NuvraStore::entriesOn(qint64 ms, const QTimeZone& zone) const {
@@ -153,6 +206,114 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
   };
 }
 
+// --- Other windows ---------------------------------------------------------------------------
+
+void NuvraStore::broadcastJournalDidChange() {
+  notifications_->post(QString::fromLatin1(kJournalDidChange),
+                       {{QStringLiteral("journalId"), journalId_},
+                        {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+}
+
+void NuvraStore::startCrossWindowSync() {
+  if (!records_) return;
+  connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
+          [this](const QString& name, const QVariantMap& info) {
+            if (name != QLatin1StringView(kJournalDidChange)) return;
+            const QVariant journal = info.value(QStringLiteral("journalId"));
+            if (journal.typeId() != QMetaType::QString || journal.toString() != journalId_) return;
+            const QVariant sender = info.value(QStringLiteral("sender"));
+            if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
+            reload();
+            refreshConflicts();
+          });
+}
+
+void NuvraStore::reload() {
+  if (!records_) return;
+  std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*records_, journalId_);
+  if (!loaded) return;  // an empty list here would remove every day file
+  QList<JournalEntry> merged = withPending(std::move(*loaded), context_->changes.load());
+  if (!loaded_) {
+    loaded_ = true;
+    assign(std::move(merged), false);  // never written back: the files were never compared with it
+    return;
+  }
+  setEntries(std::move(merged));
+}
+
+// --- Conflicts -------------------------------------------------------------------------------
+
+void NuvraStore::refreshConflicts() {
+  std::optional<QList<OpenConflict>> open;
+  if (conflicts_) {
+    if (const auto json = attempt([&] { return conflicts_->listOpen(); })) {
+      if (auto decoded = decodeOpenConflicts(*json)) open = std::move(*decoded);
+    }
+  }
+  if (!open) {
+    if (openConflicts_.isEmpty()) return;
+    open.emplace();
+  }
+  openConflicts_ = std::move(*open);
+  emit changed();
+}
+
+QList<Revision> NuvraStore::revisions(const QString& documentId) const {
+  if (!conflicts_) return {};
+  const auto json = attempt([&] { return conflicts_->listRevisions(documentId.toStdString()); });
+  if (!json) return {};
+  auto decoded = decodeRevisions(*json);
+  return decoded ? std::move(*decoded) : QList<Revision>{};
+}
+
+void NuvraStore::keepMine(const OpenConflict& conflict) {
+  if (!conflicts_) return;
+  const qint64 t = now_();
+  attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  reserializeDay(conflict.documentId);
+  refreshConflicts();
+  broadcastJournalDidChange();
+}
+
+void NuvraStore::keepTheirs(const OpenConflict& conflict) {
+  if (!records_ || !conflicts_) return;
+  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
+  if (!body || !*body) return;
+  const qint64 t = now_();
+  const bool stored =
+      attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
+  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  reload();
+  refreshConflicts();
+  broadcastJournalDidChange();
+}
+
+void NuvraStore::keepBoth(const OpenConflict& conflict) {
+  if (!records_ || !conflicts_) return;
+  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
+  if (!body || !*body) return;
+  const qint64 t = now_();
+  const bool stored = attempt([&] {
+    return records_->createInJournal(**body, newEntryId().toStdString(), t, t, journalArgument());
+  }).has_value();
+  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  reload();
+  refreshConflicts();
+  broadcastJournalDidChange();
+}
+
+void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
+  if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
+  const qint64 t = now_();
+  const bool stored =
+      attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
+          .has_value();
+  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  reload();
+  refreshConflicts();
+  broadcastJournalDidChange();
+}
+
 // --- Reads from the folder -------------------------------------------------------------------
 
 void NuvraStore::openFolder(const QString& folder) {
@@ -165,7 +326,10 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
     if (start) dirtyDays_.insert(path, *start);
   }
-  if (!read.entries) return;
+  if (!read.entries) {
+    refreshConflicts();
+    return;
+  }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
   QList<JournalEntry> merged = withPending(*read.entries, read.startedAt);
   const bool keptPending = merged.size() != read.entries->size();
@@ -174,6 +338,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow.
   if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, false);
+  refreshConflicts();
 }
 
 QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {

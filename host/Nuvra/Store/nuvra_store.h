@@ -1,5 +1,9 @@
 // NuvraStore: one journal's entries, newest first, behind every journal window.
 //
+// A database-backed store records each new entry through the records facade, keeps the
+// workspace's open conflicts at hand and resolves them, and tells the other stores of its journal
+// about its writes, reloading when one of them writes.
+//
 // Setting the entries writes the touched day files through the folder mount at once, on the main
 // thread; a new entry reaches its day file before the database. Outside edits of the journal's
 // day files come back through the store's folder binding. A day file holding text the store has
@@ -9,8 +13,8 @@
 // Main thread only; the binding's read step alone runs on the mount's event queue.
 #pragma once
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QList>
 #include <QPointer>
 #include <QTimeZone>
@@ -22,6 +26,7 @@
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/entry_search.h"
 #include "OstrelShell/Persistence/folder_mount.h"
@@ -44,6 +49,19 @@ class NuvraStore final : public QObject {
 
  public:
   using Binding = ostrel::shell::FolderMountBinding<DiskRead>;
+  using RecordsFacade = DiskIngest::RecordsFacade;
+  using ConflictFacade = DiskIngest::ConflictFacade;
+
+  // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
+  // (the posting store as a QObject*).
+  static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
+
+  // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
+  // may be missing. Its archive prefix defaults to that of the journal's id. It loads the entries, takes in the mounted folder's day files,
+  // reads the open conflicts, arms the freeze timer and follows the journal's other stores.
+  NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<ConflictFacade> conflicts,
+             std::shared_ptr<ostrel::shell::FolderMount> mount, const QTimeZone& zone, const QString& journalId,
+             std::optional<QString> archivePrefix, NuvraStoreServices services = {}, QObject* parent = nullptr);
 
   // A store without a database: the given entries (none: starterFixture()) until a mounted folder's
   // "Journal/" day files replace them. It writes day files, never a database, and posts nothing.
@@ -76,6 +94,16 @@ class NuvraStore final : public QObject {
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 
+  // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
+  // only once the version chosen is stored.
+  ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
+  void refreshConflicts();
+  QList<Revision> revisions(const QString& documentId) const;
+  void keepMine(const OpenConflict& conflict);    // the database version stays; the day file follows it
+  void keepTheirs(const OpenConflict& conflict);  // the outside version replaces the entry
+  void keepBoth(const OpenConflict& conflict);    // the outside version becomes a new entry, now
+  void merge(const OpenConflict& conflict, const QString& body);
+
   // Three sample entries before `nowMs`, newest first, with fresh ids.
   static QList<JournalEntry> starterFixture(qint64 nowMs);
 
@@ -84,6 +112,9 @@ class NuvraStore final : public QObject {
   void changed();
 
  private:
+  NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
+             NuvraStoreServices services, QObject* parent);
+
   struct Pending {
     JournalEntry entry;
     quint64 savedAt = 0;  // the change count right after the save
@@ -93,10 +124,21 @@ class NuvraStore final : public QObject {
   // What the binding's read step uses; shared with the event queue.
   struct ReadContext {
     std::shared_ptr<DayFileLedger> ledger;
+    std::shared_ptr<RecordsFacade> records;
+    std::shared_ptr<ConflictFacade> conflicts;
+    DiskIngest::Journal journal;
+    QTimeZone zone;
+    ostrel::platform::NowMs now;
     std::atomic<quint64> changes{0};  // bumped by every save and write-back on the main thread
     std::mutex running;               // one read at a time, on either thread
   };
 
+  void persist(const JournalEntry& entry);
+  void broadcastJournalDidChange();
+  void startCrossWindowSync();
+  // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
+  void reload();
+  std::optional<std::string> journalArgument() const;  // none for the root journal
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
@@ -110,6 +152,8 @@ class NuvraStore final : public QObject {
 
   QList<JournalEntry> entries_;
   QList<OpenConflict> openConflicts_;
+  std::shared_ptr<RecordsFacade> records_;
+  std::shared_ptr<ConflictFacade> conflicts_;
   QString journalId_;
   QString archivePrefix_;
   QTimeZone zone_;

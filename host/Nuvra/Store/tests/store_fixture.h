@@ -107,3 +107,92 @@ class StoreFixture : public ::testing::Test {
 };
 
 }  // namespace nuvra::testing
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/journal_tables.h"
+#include "OstrelShell/Workspace/WorkspaceStore.h"
+
+namespace nuvra::testing {
+
+using ostrel::binding::records::ConflictFacade;
+using ostrel::binding::records::RecordsFacade;
+
+// A records facade that passes every call to a real one, and can refuse some or watch the saves.
+class SpyRecords final : public RecordsFacade {
+ public:
+  explicit SpyRecords(std::shared_ptr<RecordsFacade> real) : RecordsFacade(NoHandle{}), real_(std::move(real)) {}
+
+  std::function<void(std::string_view body)> beforeCreate;
+  mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
+  mutable int lists = 0;
+  bool failList = false;
+
+  using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
+  ostrel::binding::records::ReconcileApplied applyReconcile(const Plan& plan, int64_t nowMs, int64_t lamport,
+                                                            const std::optional<std::string>& journalId) const override {
+    return real_->applyReconcile(plan, nowMs, lamport, journalId);
+  }
+  std::string create(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    return real_->create(body, id, nowMs, lamport);
+  }
+  std::string createInJournal(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport,
+                              const std::optional<std::string>& journalId) const override {
+    createdIn.push_back(journalId);
+    if (beforeCreate) beforeCreate(body);
+    return real_->createInJournal(body, id, nowMs, lamport, journalId);
+  }
+  std::optional<std::string> get(std::string_view id) const override { return real_->get(id); }
+  std::string list(std::string_view queryJson) const override {
+    ++lists;
+    if (failList) throw ostrel::binding::records::RecordsError::store("refused by the test");
+    return real_->list(queryJson);
+  }
+  std::vector<ostrel::binding::records::DbDoc> listDayDocs(
+      int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
+    return real_->listDayDocs(startMs, endMs, journalId);
+  }
+  void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    real_->restore(id, nowMs, lamport);
+  }
+  void softDelete(std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    real_->softDelete(id, nowMs, lamport);
+  }
+  std::string update(std::string_view id, std::string_view body, int64_t nowMs, int64_t lamport) const override {
+    return real_->update(id, body, nowMs, lamport);
+  }
+
+ private:
+  std::shared_ptr<RecordsFacade> real_;
+};
+
+// A real workspace database beside the mounted folder.
+class DatabaseFixture : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    ASSERT_TRUE(dbDir_.isValid());
+    dbPath_ = dbDir_.path() + "/workspace.wheel";
+    ostrel::workspace::WorkspaceStore::open(dbPath_);
+    records_ = RecordsFacade::open(dbPath_.toStdString(), "TEST-DEVICE", journalRecordTable());
+    conflicts_ = ConflictFacade::open(dbPath_.toStdString());
+    spy_ = std::make_shared<SpyRecords>(records_);
+  }
+
+  std::unique_ptr<NuvraStore> makeStore(const QString& journalId = kRootJournalId,
+                                        std::shared_ptr<RecordsFacade> records = nullptr) {
+    return std::make_unique<NuvraStore>(records ? records : records_, conflicts_, mount_, kBerlin, journalId,
+                                        std::nullopt, services());
+  }
+
+  QList<JournalEntry> stored(const QString& journalId = kRootJournalId) {
+    return DiskIngest::loadAll(*records_, journalId).value_or(QList<JournalEntry>{});
+  }
+
+  QTemporaryDir dbDir_;
+  QString dbPath_;
+  std::shared_ptr<RecordsFacade> records_;
+  std::shared_ptr<ConflictFacade> conflicts_;
+  std::shared_ptr<SpyRecords> spy_;
+};
+
+}  // namespace nuvra::testing

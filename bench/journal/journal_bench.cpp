@@ -1,0 +1,133 @@
+// The journal store at scale: the first mount of ten years of day files (3,650 days of 10 entries,
+// made here) taken in whole, and saving one entry into the journal of 36,500 entries that results.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "platform/manual_queue.h"
+
+namespace {
+
+using namespace nuvra;
+
+constexpr int kDays = 3650;
+constexpr int kEntriesPerDay = 10;
+const QDate kFirstDay(2016, 1, 1);
+
+// One workspace: the day files, the database, the mount and, once mounted, the store.
+struct Workspace {
+  QTemporaryDir dir;
+  QString root;
+  ostrel::platform::MemoryDefaults defaults;
+  std::unique_ptr<ostrel::platform::ManualQueue> timers;
+  std::shared_ptr<ostrel::binding::records::RecordsFacade> records;
+  std::shared_ptr<ostrel::binding::records::ConflictFacade> conflicts;
+  std::shared_ptr<ostrel::shell::FolderMount> mount;
+  std::unique_ptr<NuvraStore> store;
+  double ingestSeconds = 0;
+
+  Workspace() {
+    root = QDir(dir.path()).canonicalPath() + "/folder";
+    const QTimeZone utc = QTimeZone::utc();
+    for (int d = 0; d < kDays; ++d) {
+      const QDate date = kFirstDay.addDays(d);
+      QList<JournalEntry> entries;
+      for (int e = 0; e < kEntriesPerDay; ++e) {
+        const qint64 at = QDateTime(date, QTime(8 + e, 15), utc).toMSecsSinceEpoch();
+        entries.append({newEntryId(), at,
+                        QStringLiteral("**Note %1**\nBetween meetings on day %2 I wrote a few lines about the "
+                                       "build and the walk home. #day%3 #work")
+                            .arg(e)
+                            .arg(d)
+                            .arg(d % 30)});
+      }
+      const QString path = root + '/' + NuvraArchive::dayFilePath(entries.first().createdAt, utc, "Journal/");
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      if (!file.open(QIODevice::WriteOnly)) std::abort();
+      file.write(NuvraArchive::serializeDay(entries, entries.first().createdAt, utc).toUtf8());
+    }
+    const QString database = dir.path() + "/workspace.wheel";
+    ostrel::workspace::WorkspaceStore::open(database);
+    records = ostrel::binding::records::RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
+    conflicts = ostrel::binding::records::ConflictFacade::open(database.toStdString());
+    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
+    if (!mount->set(root)) std::abort();
+  }
+
+  void mountStore() {
+    timers = std::make_unique<ostrel::platform::ManualQueue>(
+        QDateTime(kFirstDay.addDays(kDays), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    QElapsedTimer clock;
+    clock.start();
+    store = std::make_unique<NuvraStore>(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt,
+                                         NuvraStoreServices{[this] { return timers->nowMs(); }, timers.get(), nullptr});
+    ingestSeconds = clock.nsecsElapsed() / 1e9;
+  }
+};
+
+Workspace& mounted() {
+  static Workspace* workspace = [] {
+    auto* w = new Workspace;
+    w->mountStore();
+    return w;
+  }();
+  return *workspace;
+}
+
+void BM_FirstMountIngest(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Workspace workspace;
+    state.ResumeTiming();
+    workspace.mountStore();
+    state.SetIterationTime(workspace.ingestSeconds);
+    if (workspace.store->entries().size() != kDays * kEntriesPerDay) state.SkipWithError("not every entry came in");
+    state.counters["entries"] = static_cast<double>(workspace.store->entries().size());
+    state.counters["entries_per_s"] = workspace.store->entries().size() / workspace.ingestSeconds;
+  }
+}
+BENCHMARK(BM_FirstMountIngest)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_SaveIntoTenYears(benchmark::State& state) {
+  Workspace& w = mounted();
+  if (w.store->entries().size() < kDays * kEntriesPerDay) state.SkipWithError("the journal did not load");
+  std::vector<double> ms;
+  qint64 at = w.timers->nowMs();
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    benchmark::DoNotOptimize(w.store->save(QStringLiteral("A new thought at %1 #bench").arg(at), at));
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000);
+    at += 60'000;
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+  state.counters["journal_entries"] = static_cast<double>(w.store->entries().size());
+}
+BENCHMARK(BM_SaveIntoTenYears)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

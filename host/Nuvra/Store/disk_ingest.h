@@ -1,0 +1,44 @@
+// Taking a journal's day files, changed outside the app, into the workspace database through the
+// core's reconcile plan, and rewriting the day files the plan leaves behind. Static functions that
+// see only their arguments: outside changes are taken in on the mount's event queue.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <optional>
+
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/disk_read.h"
+#include "OstrelCore/ostrel_records.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace nuvra::DiskIngest {
+
+using ostrel::binding::records::ConflictFacade;
+using ostrel::binding::records::RecordsFacade;
+
+struct Journal {
+  QString id;             // "root-journal" for the root journal
+  QString archivePrefix;  // "Journal/", "Journals/<slug>/"
+};
+
+// The journal's live entries as the database holds them, newest first; none on any failure.
+std::optional<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
+
+// The document ids of the workspace's open conflicts; empty without a facade or on any failure.
+QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
+
+// Reconciles the journal's day files among `changedPaths` (none: every day file) with the
+// database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
+// database. A day is held, its file left as it is, when its listing, plan or application fails,
+// when one of its entries is in conflict, or when its file holds words no block carries. A file
+// is rewritten or removed only while it still holds the text this run read. When the final listing
+// fails, nothing is rewritten and the result has no entries.
+DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
+                           const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
+                           DayFileLedger& ledger, qint64 nowMs);
+
+}  // namespace nuvra::DiskIngest

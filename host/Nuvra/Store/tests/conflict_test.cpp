@@ -1,0 +1,107 @@
+// Conflicts between an outside edit and the database, and the four ways of resolving one.
+#include <gtest/gtest.h>
+
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+const QString kToday = "Journal/2026/03/20260305_log.md";
+
+class ConflictTest : public DatabaseFixture {
+ protected:
+  // An entry changed in the database by another device and, differently, in its day file.
+  void makeConflict() {
+    window_ = makeStore();
+    store_ = makeStore();  // started last: outside changes come to it
+    const auto entry = store_->save("mine", now() - kHour);
+    ASSERT_TRUE(entry);
+    id_ = entry->id;
+    records_->update(id_.toStdString(), "database side", now(), now());
+    QString text = *fileText(kToday);
+    writeOutside(kToday, text.replace("mine", "their side"));
+    reportOutsideChange({kToday});
+    ASSERT_EQ(store_->openConflicts().size(), 1);
+    conflict_ = store_->openConflicts().first();
+    EXPECT_EQ(conflict_.documentId, id_);
+    EXPECT_EQ(bodies(store_->entries()), QStringList({"database side"}));
+    EXPECT_EQ(onDisk(), QStringList({"their side"}));  // held until resolved or written back
+  }
+
+  QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kToday).value_or(""))); }
+
+  std::unique_ptr<NuvraStore> store_, window_;
+  QString id_;
+  OpenConflict conflict_;
+};
+
+struct Resolution {
+  const char* name;
+  std::function<void(NuvraStore&, const OpenConflict&)> resolve;
+  QStringList stored;  // newest first
+};
+
+void PrintTo(const Resolution& resolution, std::ostream* out) { *out << resolution.name; }
+
+class ResolutionTest : public ConflictTest, public ::testing::WithParamInterface<Resolution> {};
+
+TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
+  makeConflict();
+  timers_.advance(1000);
+  GetParam().resolve(*store_, conflict_);
+  const QStringList& expected = GetParam().stored;
+  EXPECT_EQ(bodies(stored()), expected);
+  EXPECT_EQ(bodies(store_->entries()), expected);
+  EXPECT_TRUE(store_->openConflicts().isEmpty());
+  EXPECT_TRUE(window_->openConflicts().isEmpty());  // the other window heard of it
+  EXPECT_EQ(bodies(window_->entries()), expected);
+  QStringList disk = onDisk(), sorted = expected;
+  std::sort(disk.begin(), disk.end());
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(disk, sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conflicts, ResolutionTest,
+    ::testing::Values(
+        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { s.keepMine(c); }, {"database side"}},
+        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { s.keepTheirs(c); }, {"their side"}},
+        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { s.keepBoth(c); },
+                   {"their side", "database side"}},
+        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { s.merge(c, " merged "); }, {" merged "}}),
+    [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
+
+TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
+  makeConflict();
+  store_->merge(conflict_, " \n ");
+  store_->merge(conflict_, QString(200'001, 'x'));  // refused by the database
+  OpenConflict gone = conflict_;
+  gone.theirsRev = "sha256:unknown";
+  store_->keepTheirs(gone);
+  store_->keepBoth(gone);
+  EXPECT_EQ(store_->openConflicts(), QList<OpenConflict>{conflict_});
+  EXPECT_EQ(bodies(stored()), QStringList({"database side"}));
+}
+
+TEST_F(ConflictTest, TheHeldDayIsRewrittenByTheNextWriteBack) {
+  makeConflict();
+  store_->save("on another day", berlin("2026-03-01T10:00:00"));
+  EXPECT_EQ(onDisk(), QStringList({"database side"}));
+  const QList<Revision> history = store_->revisions(id_);
+  EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
+}
+
+TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
+  NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
+  const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0};
+  offline.keepMine(conflict);
+  offline.keepTheirs(conflict);
+  offline.keepBoth(conflict);
+  offline.merge(conflict, "text");
+  EXPECT_TRUE(offline.openConflicts().isEmpty());
+  EXPECT_TRUE(offline.entries().isEmpty());
+  EXPECT_TRUE(offline.revisions("x").isEmpty());
+}
+
+}  // namespace
+}  // namespace nuvra::testing

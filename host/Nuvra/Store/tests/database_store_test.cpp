@@ -1,0 +1,185 @@
+// The store over a real workspace database: saving, loading, outside edits and other windows.
+#include <gtest/gtest.h>
+
+#include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+const QString kToday = "Journal/2026/03/20260305_log.md";
+const QString kYesterday = "Journal/2026/03/20260304_log.md";
+
+class DatabaseStoreTest : public DatabaseFixture {
+ protected:
+  // A day file as another program would leave it: the entries' blocks as the app writes them.
+  void writeDay(const QString& path, const QList<JournalEntry>& entries) {
+    writeOutside(path, NuvraArchive::serializeDay(entries, entries.first().createdAt, kBerlin));
+  }
+  QString onDisk(const QString& path) { return bodies(NuvraArchive::parseDay(fileText(path).value_or(""))).join('|'); }
+};
+
+TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJournal) {
+  const std::pair<QString, std::optional<std::string>> journals[] = {{kRootJournalId, std::nullopt},
+                                                                     {"journal-2", "journal-2"}};
+  for (const auto& [journalId, argument] : journals) {
+    spy_->createdIn.clear();
+    auto store = makeStore(journalId, spy_);
+    const QString day = store->archivePrefix() + "2026/03/20260305_log.md";
+    QStringList inFileWhenRecorded;
+    spy_->beforeCreate = [&](std::string_view) { inFileWhenRecorded << onDisk(day); };
+    QList<QVariantMap> posts;
+    QObject::connect(&center_, &ostrel::platform::NotificationCenter::posted,
+                     [&](const QString& name, const QVariantMap& info) {
+                       if (name == NuvraStore::kJournalDidChange) posts << info;
+                     });
+
+    EXPECT_EQ(store->save(" \n ", now()), std::nullopt);
+    EXPECT_TRUE(spy_->createdIn.empty());
+    const auto saved = store->save(" hello ", now());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(inFileWhenRecorded, QStringList({"hello"}));
+    EXPECT_EQ(spy_->createdIn, std::vector<std::optional<std::string>>{argument});
+    EXPECT_EQ(stored(journalId), QList<JournalEntry>{*saved});
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].value("journalId"), journalId);
+    EXPECT_EQ(posts[0].value("sender").value<QObject*>(), store.get());
+    center_.disconnect();
+  }
+}
+
+TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
+  auto store = makeStore();
+  auto other = makeStore();
+  int posts = 0;
+  QObject::connect(&center_, &ostrel::platform::NotificationCenter::posted, [&] { ++posts; });
+  const QString huge(200'001, 'x');
+  ASSERT_TRUE(store->save(huge, now()));
+  EXPECT_EQ(posts, 0);
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_EQ(onDisk(kToday), huge);
+
+  other->save("from another window", now() + 1);  // reloads `store` from the database
+  EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", huge}));
+  EXPECT_EQ(onDisk(kToday).split('|').size(), 2);
+}
+
+TEST_F(DatabaseStoreTest, OtherWindowsOfTheJournalReload) {
+  auto a = makeStore(kRootJournalId, spy_);
+  auto b = makeStore();
+  auto c = makeStore("journal-2");
+  const int listsBefore = spy_->lists;
+  a->save("from a", now());
+  EXPECT_EQ(bodies(b->entries()), QStringList({"from a"}));
+  EXPECT_TRUE(c->entries().isEmpty());
+  EXPECT_EQ(spy_->lists, listsBefore);  // the poster does not reload itself
+}
+
+TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
+  const JournalEntry yesterday{newEntryId(), berlin("2026-03-04T09:00:00"), "yesterday"};
+  writeDay(kYesterday, {yesterday});
+  const QString yesterdayText = *fileText(kYesterday);
+  spy_->failList = true;
+  auto store = makeStore(kRootJournalId, spy_);
+  EXPECT_TRUE(store->entries().isEmpty());
+  ASSERT_TRUE(store->save("today", now()));
+  EXPECT_EQ(fileText(kToday), std::nullopt);
+  EXPECT_EQ(fileText(kYesterday), yesterdayText);
+  EXPECT_EQ(bodies(stored()), QStringList({"today", "yesterday"}));  // both reached the database
+}
+
+TEST_F(DatabaseStoreTest, AFailedFinalListingRemovesNoFile) {
+  auto store = makeStore(kRootJournalId, spy_);
+  store->save("kept", now());
+  const QString text = *fileText(kToday);
+  spy_->failList = true;
+  reportOutsideChange({});  // a full scan
+  EXPECT_EQ(fileText(kToday), text);
+  EXPECT_EQ(bodies(store->entries()), QStringList({"kept"}));
+}
+
+TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
+  auto store = makeStore();
+  const auto mine = store->save("mine", now() - kHour);
+  ASSERT_TRUE(mine);
+
+  // An edited body comes in as a revision of origin "ingest".
+  QString text = *fileText(kToday);
+  writeOutside(kToday, text.replace("mine", "mine, edited elsewhere"));
+  reportOutsideChange({kToday});
+  EXPECT_EQ(bodies(store->entries()), QStringList({"mine, edited elsewhere"}));
+  const QList<Revision> revisions = store->revisions(mine->id);
+  ASSERT_FALSE(revisions.isEmpty());
+  EXPECT_EQ(revisions.first().origin, "ingest");
+  EXPECT_TRUE(store->revisions("no-such-entry").isEmpty());
+
+  // A deleted day file comes back.
+  QFile::remove(root_ + '/' + kToday);
+  reportOutsideChange({kToday});
+  EXPECT_EQ(onDisk(kToday), "mine, edited elsewhere");
+
+  // Another journal's day files are not this store's.
+  const QString elsewhere = "Journals/work/2026/03/20260305_log.md";
+  writeDay(elsewhere, {{newEntryId(), now(), "work"}});
+  reportOutsideChange({elsewhere});
+  EXPECT_EQ(stored().size(), 1);
+  EXPECT_EQ(fileText(elsewhere).has_value(), true);
+}
+
+TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
+  auto store = makeStore();
+  writeDay(kToday, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});
+  writeDay(kYesterday,
+           {{newEntryId(), berlin("2026-03-04T08:00:00"), "c"}, {newEntryId(), berlin("2026-03-04T09:00:00"), "d"}});
+  reportOutsideChange({kToday, kYesterday});
+  const auto json = records_->list(R"({"journalId":"root-journal"})");
+  const auto parsed = parseWireJson(json);
+  ASSERT_TRUE(parsed && parsed->size() == 4);
+  std::set<qint64> lamports;
+  for (const auto& record : *parsed) lamports.insert(record.at("lamport").get<qint64>());
+  const qint64 start = *lamports.begin();
+  EXPECT_EQ(lamports, (std::set<qint64>{start, start + 1, start + 2, start + 3}));
+  EXPECT_EQ(start, now());
+}
+
+TEST_F(DatabaseStoreTest, FilesWithoutARealDateOrWithStrayWordsAreLeftAlone) {
+  const JournalEntry entry{newEntryId(), berlin("2026-03-02T08:00:00"), "in a file with a bad date"};
+  QString badHeader = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
+  badHeader.replace("2026-03-02\n", "2026-02-30\n");
+  ASSERT_TRUE(badHeader.contains("2026-02-30"));
+  const QString badName = "Journal/2026/13/20261345_log.md";
+  QString noHeader = badHeader.mid(badHeader.indexOf("<!--"));
+  const QString stray = "Words nobody put in an entry.\n";
+  const std::pair<QString, QString> files[] = {
+      {"Journal/2026/03/20260302_log.md", badHeader}, {badName, noHeader}, {kYesterday, stray}};
+  for (const auto& [path, text] : files) writeOutside(path, text);
+
+  auto store = makeStore();  // a full scan at start
+  store->save("today", now());
+  reportOutsideChange({});
+  for (const auto& [path, text] : files) EXPECT_EQ(fileText(path), text) << path.toStdString();
+  EXPECT_EQ(bodies(stored()), QStringList({"today"}));
+}
+
+TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
+  auto store = makeStore();
+  store->save("first", now() - kHour);
+  writeDay(kYesterday, {{newEntryId(), berlin("2026-03-04T08:00:00"), "outside"}});
+  reportOutsideChange({kYesterday}, false);  // read and reconciled, not yet applied
+  store->save("during the ingest", now());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bodies(store->entries()), QStringList({"during the ingest", "first", "outside"}));
+  EXPECT_EQ(onDisk(kToday).split('|').size(), 2);
+}
+
+TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
+  auto store = makeStore();
+  const auto first = store->save("first", now() - kHour);
+  writeDay(kToday, {*first, {newEntryId(), berlin("2026-03-05T10:00:00"), "typed elsewhere"}});
+  store->save("second", now());
+  EXPECT_EQ(bodies(stored()), QStringList({"second", "first", "typed elsewhere"}));
+  EXPECT_EQ(onDisk(kToday).split('|').size(), 3);
+}
+
+}  // namespace
+}  // namespace nuvra::testing
