@@ -2,6 +2,9 @@
 
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/App/workspace_database.h"
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/journal_tables.h"
+#include "OstrelCore/binding_error.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 
 namespace nuvra {
@@ -16,6 +19,17 @@ NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store) {
   return session;
 }
 
+// A facade, or none when it cannot be opened; the failure itself is dropped.
+template <class Facade, class Open>
+std::shared_ptr<Facade> openOrNone(Open&& open) {
+  try {
+    return open();
+  } catch (const ostrel::binding::records::RecordsError&) {
+  } catch (const ostrel::binding::BindingInternalError&) {
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment) {
@@ -24,11 +38,28 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                                            nullptr, environment.zone));
   }
   auto mount = std::make_shared<ostrel::shell::FolderMount>(folderMountKey(workspaceId), *environment.defaults);
-  if (prepareWorkspaceDatabase(workspaceId, environment.dataLocation)) {
-    deviceId(*environment.defaults);
-  }
-  // The starter entries until a mounted folder's day files replace them.
-  return singleStoreSession(std::make_shared<NuvraStore>(std::nullopt, std::move(mount), environment.zone));
+  // The starter entries in memory, over the same folder, whenever the database cannot be used.
+  const auto fallback = [&] {
+    return singleStoreSession(std::make_shared<NuvraStore>(std::nullopt, mount, environment.zone));
+  };
+  const std::optional<QString> path = prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+  if (!path) return fallback();
+  const std::string file = path->toStdString();
+  const std::string device = deviceId(*environment.defaults).toStdString();
+  using ostrel::binding::records::ConflictFacade;
+  using ostrel::binding::records::RecordsFacade;
+  auto records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, device, journalRecordTable()); });
+  if (!records) return fallback();
+  // Without it the session goes on with no conflicts and no revision history.
+  auto conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
+
+  NuvraSession session;
+  session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
+                                                      QString::fromLatin1(kRootJournalId), std::nullopt);
+  session.makeScoped = [records, conflicts, mount, zone = environment.zone](const QString& id, const QString& name) {
+    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name));
+  };
+  return session;
 }
 
 }  // namespace nuvra

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -48,7 +49,9 @@ TEST_F(Windows, TwoWindowsShareOneAppStateAndThePrimaryStore) {
   ASSERT_TRUE(firstRoot && secondRoot);
   EXPECT_EQ(&firstRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
   EXPECT_EQ(&secondRoot->windowSession().store(), app_.defaultSession().primaryStore.get());
-  EXPECT_EQ(first->rail()->days().size(), 2);  // the starter entries: two days
+  ASSERT_TRUE(app_.defaultSession().primaryStore->save("one store behind both", QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(first->rail()->days().size(), 1);
+  EXPECT_EQ(second->rail()->days().size(), 1);
 
   first->setDays(twoDays());
   second->setDays(twoDays());
