@@ -4,7 +4,6 @@
 
 #include "model/json_write.h"
 #include "records/facades.h"
-#include "records/write_transaction.h"
 #include "store/migrate.h"
 #include "store/native_store.h"
 #include "store/schemas.h"
@@ -37,16 +36,12 @@ Result<std::optional<std::string>, DocumentsRepoError> json_of_optional(DocResul
 }
 
 Result<DocumentsState, DocumentsRepoError> open_repo(const std::string& path, std::string device_id) {
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
+  const WriteGate::Turn turn(*gate);  // opening a connection writes too, and so do migrations
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(DocumentsRepoError::from(opened.error()));
   return open_documents_repo(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id),
-                             WriteGate::for_file(path));
-}
-
-template <class Work>
-auto writing(DocumentsState& s, Work&& work) {
-  return write_transaction(*s.store, *s.gate, work,
-                           [](const store::StoreError& e) { return DocumentsRepoError::from(e); });
+                             gate);
 }
 
 // [{"id":…,"title":…,"children":[…]},…], walked with an explicit stack so that no depth of
@@ -112,14 +107,15 @@ Result<std::string, DocumentsRepoError> JournalsFacade::create(const std::string
                                                                const std::optional<std::string>& mount_parent_id,
                                                                const std::string& id, int64_t now_ms, int64_t lamport) {
   auto journal = lock_.with([&](DocumentsState& s) {
-    return writing(s, [&] { return lifted(s.repo->create_journal(name, mount_parent_id, id, now_ms, lamport)); });
+    return in_turn(*s.gate, [&] { return lifted(s.repo->create_journal(name, mount_parent_id, id, now_ms, lamport)); });
   });
   if (!journal) return err(std::move(journal).error());
   return journal_json(*journal);  // after the lock
 }
 
 Result<void, DocumentsRepoError> JournalsFacade::ensure_default() {
-  return lock_.with([&](DocumentsState& s) { return lifted(s.repo->ensure_default_journal()); });
+  return lock_.with(
+      [&](DocumentsState& s) { return in_turn(*s.gate, [&] { return lifted(s.repo->ensure_default_journal()); }); });
 }
 
 Result<std::optional<std::string>, DocumentsRepoError> JournalsFacade::get(const std::string& id) {
@@ -133,7 +129,7 @@ Result<std::string, DocumentsRepoError> JournalsFacade::list() {
 Result<std::string, DocumentsRepoError> JournalsFacade::rename(const std::string& id, const std::string& name,
                                                                int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) -> Result<std::string, DocumentsRepoError> {
-    return writing(s, [&]() -> Result<std::string, DocumentsRepoError> {
+    return in_turn(*s.gate, [&]() -> Result<std::string, DocumentsRepoError> {
       auto renamed = s.repo->rename_journal(id, name, now_ms, lamport);
       if (!renamed) return err(DocumentsRepoError::from(renamed.error()));
       if (!*renamed) return err(DocumentsRepoError::store("journal " + id + " vanished immediately after rename"));
@@ -163,7 +159,7 @@ Result<std::optional<std::string>, DocumentsRepoError> JournalsFacade::reserved_
 Result<uint64_t, DocumentsRepoError> JournalsFacade::soft_delete(const std::string& id, int64_t now_ms,
                                                                  int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return lifted(s.repo->delete_journal(id, now_ms, lamport)); });
+    return in_turn(*s.gate, [&]() { return lifted(s.repo->delete_journal(id, now_ms, lamport)); });
   });
 }
 
@@ -194,7 +190,7 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::create(const std::optio
   const std::optional<DocumentKind> k = document_kind_from_wire(kind);  // before the lock
   if (!k) return err(DocumentsRepoError::invalid_json("unknown document kind '" + std::string(kind) + "'"));
   return lock_.with([&](DocumentsState& s) {
-    return writing(s,
+    return in_turn(*s.gate,
                    [&]() { return json_of(s.repo->create(parent_id, *k, body, id, now_ms, lamport), document_json); });
   });
 }
@@ -203,7 +199,7 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::create_page(const std::
                                                                      const std::string& body, const std::string& id,
                                                                      int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() {
+    return in_turn(*s.gate, [&]() {
       return json_of(s.repo->create(parent_id, DocumentKind::page, body, id, now_ms, lamport), document_json);
     });
   });
@@ -228,8 +224,9 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::move_node(const std::st
                                                                    const std::optional<std::string>& position,
                                                                    int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(
-        s, [&]() { return json_of(s.repo->move_node(id, new_parent, position, now_ms, lamport), document_json); });
+    return in_turn(*s.gate, [&]() {
+      return json_of(s.repo->move_node(id, new_parent, position, now_ms, lamport), document_json);
+    });
   });
 }
 
@@ -240,7 +237,7 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::recent_edits(int64_t li
 Result<std::string, DocumentsRepoError> DocumentsFacade::rename(const std::string& id, const std::string& title,
                                                                 int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return json_of(s.repo->rename(id, title, now_ms, lamport), document_json); });
+    return in_turn(*s.gate, [&]() { return json_of(s.repo->rename(id, title, now_ms, lamport), document_json); });
   });
 }
 
@@ -249,7 +246,8 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::reorder(const std::stri
                                                                  const std::optional<std::string>& before,
                                                                  int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return json_of(s.repo->reorder(id, after, before, now_ms, lamport), document_json); });
+    return in_turn(*s.gate,
+                   [&]() { return json_of(s.repo->reorder(id, after, before, now_ms, lamport), document_json); });
   });
 }
 
@@ -257,21 +255,22 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::reparent(const std::str
                                                                   const std::optional<std::string>& new_parent,
                                                                   int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(
-        s, [&]() { return json_of(s.repo->move_node(id, new_parent, std::nullopt, now_ms, lamport), document_json); });
+    return in_turn(*s.gate, [&]() {
+      return json_of(s.repo->move_node(id, new_parent, std::nullopt, now_ms, lamport), document_json);
+    });
   });
 }
 
 Result<std::string, DocumentsRepoError> DocumentsFacade::restore(const std::string& id, int64_t now_ms,
                                                                  int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return json_of(s.repo->restore(id, now_ms, lamport), document_json); });
+    return in_turn(*s.gate, [&]() { return json_of(s.repo->restore(id, now_ms, lamport), document_json); });
   });
 }
 
 Result<void, DocumentsRepoError> DocumentsFacade::soft_delete(const std::string& id, int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return lifted(s.repo->soft_delete(id, now_ms, lamport)); });
+    return in_turn(*s.gate, [&]() { return lifted(s.repo->soft_delete(id, now_ms, lamport)); });
   });
 }
 
@@ -282,7 +281,7 @@ Result<std::string, DocumentsRepoError> DocumentsFacade::tree(const std::optiona
 Result<std::string, DocumentsRepoError> DocumentsFacade::update(const std::string& id, const std::string& body,
                                                                 int64_t now_ms, int64_t lamport) {
   return lock_.with([&](DocumentsState& s) {
-    return writing(s, [&]() { return json_of(s.repo->update(id, body, now_ms, lamport), document_json); });
+    return in_turn(*s.gate, [&]() { return json_of(s.repo->update(id, body, now_ms, lamport), document_json); });
   });
 }
 

@@ -3,7 +3,6 @@
 
 #include "records/facades.h"
 #include "records/item_json.h"
-#include "records/write_transaction.h"
 #include "store/migrate.h"
 #include "store/native_store.h"
 #include "store/schemas.h"
@@ -34,11 +33,6 @@ Result<ItemQuery, ItemsRepoError> read_query(std::string_view json) {
   return std::move(query).value();
 }
 
-template <class Work>
-auto writing(ItemsFacade::State& s, Work&& work) {
-  return write_transaction(*s.store, *s.gate, work, [](const store::StoreError& e) { return ItemsRepoError::from(e); });
-}
-
 Result<std::string, ItemsRepoError> item_text(ItemsResult<Item> r) {
   if (!r) return err(ItemsRepoError::from(r.error()));
   return item_to_json(*r);
@@ -49,9 +43,11 @@ Result<std::string, ItemsRepoError> item_text(ItemsResult<Item> r) {
 // ---- ItemsFacade --------------------------------------------------------------------------
 
 Opened<ItemsFacade, ItemsRepoError> ItemsFacade::open(const std::string& path) {
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
+  const WriteGate::Turn turn(*gate);  // opening a connection writes too, and so do migrations
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(ItemsRepoError::from(opened.error()));
-  return over(std::make_unique<store::NativeStore>(std::move(opened).value()), WriteGate::for_file(path));
+  return over(std::make_unique<store::NativeStore>(std::move(opened).value()), gate);
 }
 
 Opened<ItemsFacade, ItemsRepoError> ItemsFacade::over(std::unique_ptr<store::Store> store,
@@ -104,26 +100,29 @@ Result<std::string, ItemsRepoError> ItemsFacade::restore(std::string_view item_j
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
   return lock_.with(
-      [&](State& s) { return writing(s, [&] { return item_text(s.repo.restore(*item, now_ms, lamport)); }); });
+      [&](State& s) { return in_turn(*s.gate, [&] { return item_text(s.repo.restore(*item, now_ms, lamport)); }); });
 }
 
 Result<std::string, ItemsRepoError> ItemsFacade::soft_delete(std::string_view item_json, int64_t now_ms,
                                                              int64_t lamport) {
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
-  return lock_.with(
-      [&](State& s) { return writing(s, [&] { return item_text(s.repo.soft_delete(*item, now_ms, lamport)); }); });
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] { return item_text(s.repo.soft_delete(*item, now_ms, lamport)); });
+  });
 }
 
 Result<void, ItemsRepoError> ItemsFacade::upsert(std::string_view item_json) {
   auto item = read_item(item_json);
   if (!item) return err(std::move(item).error());
-  return lock_.with([&](State& s) { return writing(s, [&] { return lifted(s.repo.upsert(*item)); }); });
+  return lock_.with([&](State& s) { return in_turn(*s.gate, [&] { return lifted(s.repo.upsert(*item)); }); });
 }
 
 // ---- SearchFacade -------------------------------------------------------------------------
 
 Opened<SearchFacade, SearchError> SearchFacade::open(const std::string& path) {
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
+  const WriteGate::Turn turn(*gate);  // opening a connection writes
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(SearchError::from(opened.error()));
   return over(std::make_unique<store::NativeStore>(std::move(opened).value()));

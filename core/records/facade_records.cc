@@ -3,7 +3,6 @@
 
 #include "model/record_json.h"
 #include "records/facades.h"
-#include "records/write_transaction.h"
 #include "store/native_store.h"
 
 namespace ostrel::records {
@@ -43,20 +42,17 @@ RecordsStatus lifted(store::StoreStatus r) {
   return {};
 }
 
-template <class State, class Work>
-auto writing(State& s, Work&& work) {
-  return write_transaction(*s.store, *s.gate, work, store_error);
-}
-
 }  // namespace
 
 // ---- RecordsFacade ------------------------------------------------------------------------
 
 Opened<RecordsFacade, RecordsError> RecordsFacade::open(const std::string& path, std::string device_id,
                                                         RecordTable table) {
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
+  const WriteGate::Turn turn(*gate);  // opening a connection writes too
   auto store = open_file(path);
   if (!store) return err(std::move(store).error());
-  return over(std::move(store).value(), std::move(device_id), std::move(table), WriteGate::for_file(path));
+  return over(std::move(store).value(), std::move(device_id), std::move(table), gate);
 }
 
 Opened<RecordsFacade, RecordsError> RecordsFacade::over(std::unique_ptr<store::Store> store, std::string device_id,
@@ -70,14 +66,14 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
                                                                       int64_t now_ms, int64_t lamport,
                                                                       const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return writing(s, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+    return in_turn(*s.gate, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
   });
 }
 
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return writing(s, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
+    return in_turn(*s.gate, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
   });
 }
 
@@ -85,7 +81,7 @@ Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_v
                                                                    int64_t now_ms, int64_t lamport,
                                                                    const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return writing(s, [&] {
+    return in_turn(*s.gate, [&] {
       return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id), model::record_json);
     });
   });
@@ -107,28 +103,31 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsFacade::list_day_docs(
 }
 
 RecordsStatus RecordsFacade::restore(std::string_view id, int64_t now_ms, int64_t lamport) {
-  return lock_.with(
-      [&](State& s) { return writing(s, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); }); });
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });
+  });
 }
 
 RecordsStatus RecordsFacade::soft_delete(std::string_view id, int64_t now_ms, int64_t lamport) {
   return lock_.with(
-      [&](State& s) { return writing(s, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
+      [&](State& s) { return in_turn(*s.gate, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
 }
 
 Result<std::string, RecordsError> RecordsFacade::update(std::string_view id, std::string_view body, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return writing(s, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
+    return in_turn(*s.gate, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
   });
 }
 
 // ---- ConflictFacade -----------------------------------------------------------------------
 
 Opened<ConflictFacade, RecordsError> ConflictFacade::open(const std::string& path) {
+  const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
+  const WriteGate::Turn turn(*gate);  // opening a connection writes too
   auto store = open_file(path);
   if (!store) return err(std::move(store).error());
-  return over(std::move(store).value(), WriteGate::for_file(path));
+  return over(std::move(store).value(), gate);
 }
 
 Opened<ConflictFacade, RecordsError> ConflictFacade::over(std::unique_ptr<store::Store> store,
@@ -150,14 +149,16 @@ Result<std::string, RecordsError> ConflictFacade::list_revisions(std::string_vie
 }
 
 RecordsStatus ConflictFacade::mark_resolved(std::string_view document_id, int64_t resolved_at_ms) {
-  return lock_.with([&](State& s) { return lifted(s.repo.mark_resolved(document_id, resolved_at_ms)); });
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] { return lifted(s.repo.mark_resolved(document_id, resolved_at_ms)); });
+  });
 }
 
 RecordsStatus ConflictFacade::record(std::string_view document_id, const std::optional<std::string>& base_rev,
                                      std::string_view theirs_rev, std::string_view theirs_body, int64_t created_at_ms,
                                      int64_t detected_at_ms) {
   return lock_.with([&](State& s) {
-    return writing(s, [&] {
+    return in_turn(*s.gate, [&] {
       return lifted(
           s.repo.write_conflict(document_id, base_rev, theirs_rev, theirs_body, created_at_ms, detected_at_ms));
     });

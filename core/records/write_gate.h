@@ -2,8 +2,8 @@
 // SQLite lets a writer that finds the file locked poll for it until the busy timeout, and
 // a connection that writes back to back can take the lock again before a polling one looks,
 // over and over until that one gives up with "database is locked". Writers of one process
-// therefore queue here, first come first served, and meet at SQLite's lock only the
-// writers of other processes.
+// therefore queue here, first come first served, for every write, the opening of a connection
+// (its pragmas write) included, and meet at SQLite's lock only the writers of other processes.
 #pragma once
 
 #include <condition_variable>
@@ -37,5 +37,12 @@ class WriteGate {
   uint64_t next_ticket_ = 0;
   uint64_t serving_ = 0;
 };
+
+// Runs work() in this process's turn at the gate's file.
+template <class Work>
+decltype(auto) in_turn(WriteGate& gate, Work&& work) {
+  const WriteGate::Turn turn(gate);
+  return work();
+}
 
 }  // namespace ostrel::records
