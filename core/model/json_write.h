@@ -33,11 +33,12 @@ class JsonObjectWriter {
   bool first_ = true;
 };
 
-// A JSON array of the items, each written by `write(out, item)`.
+// A JSON array of the items, each written by `write(out, item)`, into a text that first
+// reserves `expected_size` bytes.
 template <class T, class Write>
-std::string json_array(const std::vector<T>& items, Write write) {
+std::string json_array(const std::vector<T>& items, Write write, std::size_t expected_size = 128) {
   std::string out;
-  out.reserve(128);
+  out.reserve(expected_size);
   out += '[';
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ',';

@@ -169,7 +169,17 @@ std::string record_json(const Record& record) {
   return out;
 }
 
-std::string records_json(const std::vector<Record>& records) { return json_array(records, write_record); }
+std::string records_json(const std::vector<Record>& records) {
+  // One allocation of about the final size: growing a text of megabytes by doubling costs
+  // more than writing it.
+  std::size_t size = 2;
+  for (const Record& r : records) {
+    size += 160 + r.id.size() + r.body.size() + (r.title ? r.title->size() : 0);
+    if (r.device_id) size += r.device_id->size();
+    for (const std::string& tag : r.tags) size += tag.size() + 3;
+  }
+  return json_array(records, write_record, size + size / 16);
+}
 
 Result<RecordQuery, std::string> parse_record_query(std::string_view text) {
   const char* furthest = text.data();
