@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre2-dev libssl-dev nlohmann-json3-dev
-  qt6-base-dev libgl-dev libmd4c-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
