@@ -6,6 +6,7 @@
 #include "markdown/local_time.h"
 #include "markdown/utf8.h"
 #include "markdown/yaml.h"
+#include "text/utf8.h"
 
 namespace ostrel::markdown {
 namespace {
@@ -247,14 +248,14 @@ std::string serialize_day_file(const SerializeDayFileInput& input) {
     serialize_block(out, input.blocks[i]);
   }
 
-  if (utf8::is_valid(out)) return out;
+  if (ostrel::text::is_valid(out)) return out;
   std::string repaired;
-  return std::string(utf8::sanitize(out, repaired));
+  return std::string(ostrel::text::sanitize(out, repaired));
 }
 
 ParsedDayFile parse_day_file(std::string_view input) {
   std::string repaired;
-  std::string_view text = utf8::sanitize(input, repaired);
+  std::string_view text = ostrel::text::sanitize(input, repaired);
   std::string lf_only;
   if (text.find("\r\n") != npos) {
     lf_only.reserve(text.size());

@@ -5,6 +5,7 @@
 
 #include "markdown/regex.h"
 #include "markdown/utf8.h"
+#include "text/utf8.h"
 
 namespace ostrel::markdown {
 namespace {
@@ -39,13 +40,13 @@ std::string lower_name(std::string_view name) {
   std::string out;
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
-    const char32_t c = utf8::decode(name, i);
+    const char32_t c = ostrel::text::next_scalar(name, i);
     if (c >= 'A' && c <= 'Z') {
       out += static_cast<char>(c - 'A' + 'a');
     } else if (c == 0x212A) {
       out += 'k';
     } else {
-      utf8::append(out, c);
+      ostrel::text::append_utf8(out, c);
     }
   }
   return out;
@@ -100,7 +101,7 @@ std::string_view trim_spaces_tabs(std::string_view s) {
 
 std::optional<std::string> extract_title(std::string_view body) {
   std::string storage;
-  const std::string_view first = split_first_line(utf8::sanitize(body, storage)).first;
+  const std::string_view first = split_first_line(ostrel::text::sanitize(body, storage)).first;
   RegexMatch m;
   if (!title_re().find(first, 0, m)) return std::nullopt;
   return std::string(first.substr(m.group_begin, m.group_end - m.group_begin));
@@ -108,7 +109,7 @@ std::optional<std::string> extract_title(std::string_view body) {
 
 std::optional<JournalHeading> journal_heading(std::string_view body) {
   std::string storage;
-  const auto [first, rest] = split_first_line(utf8::sanitize(body, storage));
+  const auto [first, rest] = split_first_line(ostrel::text::sanitize(body, storage));
   const std::string_view line = trim_spaces_tabs(first);
   if (line.size() < 4 || !line.starts_with("**") || !line.ends_with("**") || utf8::scalar_count(line) <= 4) {
     return std::nullopt;
@@ -121,12 +122,12 @@ std::optional<JournalHeading> journal_heading(std::string_view body) {
 
 std::vector<std::string> extract_hashtags(std::string_view body) {
   std::string storage;
-  return extract_mentions(utf8::sanitize(body, storage), hashtag_re());
+  return extract_mentions(ostrel::text::sanitize(body, storage), hashtag_re());
 }
 
 std::vector<HashtagSpan> hashtag_spans(std::string_view body) {
   std::string storage;
-  const std::string_view text = utf8::sanitize(body, storage);
+  const std::string_view text = ostrel::text::sanitize(body, storage);
 
   // Byte ranges of code: fences first, then inline code in the text with fences blanked
   // byte for byte, so positions do not move.
@@ -155,7 +156,7 @@ std::vector<HashtagSpan> hashtag_spans(std::string_view body) {
   std::size_t range = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    utf8::decode(text, i);
+    ostrel::text::next_scalar(text, i);
     while (range < code.size() && code[range].second <= start) ++range;
     const bool in_code = range < code.size() && code[range].first <= start;
     if (in_code) {

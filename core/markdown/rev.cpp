@@ -5,6 +5,7 @@
 #include "markdown/local_time.h"
 #include "markdown/regex.h"
 #include "markdown/utf8.h"
+#include "text/utf8.h"
 
 namespace ostrel::markdown {
 namespace {
@@ -64,9 +65,9 @@ std::string RevError::message() const {
 
 Result<std::string, RevError> canonicalize_content(const RevContent& content) {
   std::string id_storage, at_storage, body_storage;
-  const std::string_view id = utf8::sanitize(content.id, id_storage);
-  const std::string_view created_at = utf8::sanitize(content.created_at, at_storage);
-  const std::string_view body = utf8::sanitize(content.body, body_storage);
+  const std::string_view id = ostrel::text::sanitize(content.id, id_storage);
+  const std::string_view created_at = ostrel::text::sanitize(content.created_at, at_storage);
+  const std::string_view body = ostrel::text::sanitize(content.body, body_storage);
 
   RegexMatch m;
   if (!tz_suffix_re().find(created_at, 0, m)) {

@@ -1,43 +1,12 @@
 #include "model/json_write.h"
 
+#include "text/utf8.h"
+
 namespace ostrel::model {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-struct Utf8Step {
-  std::size_t length;  // bytes taken
-  bool valid;          // a whole well-formed sequence, else the maximal ill-formed part
-};
-
-// The sequence starting at a byte >= 0x80 at s[i]. An ill-formed one takes the bytes that could
-// still have begun a valid sequence, at least one, so each becomes one U+FFFD.
-Utf8Step utf8_step(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char b = at(0);
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0) lo = 0xA0;  // overlong
-    if (b == 0xED) hi = 0x9F;  // surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0) lo = 0x90;  // overlong
-    if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size()) return {k, false};
-    const unsigned char c = at(k);
-    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return {k, false};
-  }
-  return {n, true};
-}
 
 }  // namespace
 
@@ -55,13 +24,15 @@ void append_json_string(std::string& out, std::string_view s) {
       continue;
     }
     if (c >= 0x80) {
-      const Utf8Step step = utf8_step(s, i);
-      if (!step.valid) {
+      std::size_t bad = 0;
+      if (const std::size_t n = text::sequence_at(s, i, &bad)) {
+        i += n;
+      } else {
         flush();
         out += kReplacement;
-        run = i + step.length;
+        i += bad;
+        run = i;
       }
-      i += step.length;
       continue;
     }
     flush();

@@ -4,7 +4,7 @@
 
 #include "records/calendar.h"
 #include "records/heatmap.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
@@ -156,13 +156,13 @@ std::string tidy(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     const size_t at = i;
-    const char32_t cp = next_code_point(s, i);
+    const char32_t cp = text::next_scalar(s, i);
     if (cp == '\n') {
       pending_space = false;
       out += '\n';
       continue;
     }
-    if (is_white_space(cp)) {
+    if (text::is_white_space(cp)) {
       pending_space = true;
       continue;
     }
@@ -170,7 +170,7 @@ std::string tidy(std::string_view s) {
     pending_space = false;
     out.append(s.substr(at, i - at));
   }
-  return std::string(trim_white(out));
+  return std::string(text::trim_white_space(out));
 }
 
 }  // namespace
@@ -200,13 +200,13 @@ CaptureResult parse_capture(std::string_view text, int64_t now) {
   size_t i = 0;
   while (i < text.size()) {
     const size_t at = i;
-    const char32_t cp = next_code_point(text, i);
+    const char32_t cp = text::next_scalar(text, i);
     const bool sigil = cp == '!' || cp == '>' || cp == '~' || cp == '*';
     if (sigil && after_space) {
       size_t end = i;
       while (end < text.size()) {
         size_t next = end;
-        if (is_white_space(next_code_point(text, next))) break;
+        if (text::is_white_space(text::next_scalar(text, next))) break;
         end = next;
       }
       const std::string_view word = text.substr(i, end - i);
@@ -234,7 +234,7 @@ CaptureResult parse_capture(std::string_view text, int64_t now) {
       }
     }
     kept.append(text.substr(at, i - at));
-    after_space = is_white_space(cp);
+    after_space = text::is_white_space(cp);
   }
   result.body = tidy(kept);
   return result;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "records/heatmap.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
@@ -53,7 +53,7 @@ Result<Item, TransitionError> transition(const Item& item, ItemState to, int64_t
   Item out = item;
   switch (to) {
     case ItemState::Waiting: {
-      const std::string_view reason = waiting_reason ? trim_white(*waiting_reason) : std::string_view();
+      const std::string_view reason = waiting_reason ? text::trim_white_space(*waiting_reason) : std::string_view();
       if (reason.empty()) return err(TransitionError{TransitionError::Kind::WaitingReasonRequired});
       out.waiting_on = std::string(reason);
       out.completed_at.reset();

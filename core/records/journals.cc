@@ -2,7 +2,7 @@
 
 #include "records/documents_repo.h"
 #include "records/json_strict.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
@@ -179,7 +179,7 @@ DocResult<std::optional<Journal>> DocumentsRepo::get_journal(const std::string& 
 DocResult<Journal> DocumentsRepo::create_journal(const std::string& name,
                                                  const std::optional<std::string>& mount_parent, const std::string& id,
                                                  int64_t now, int64_t lamport) {
-  const std::string trimmed(trim_white(name));
+  const std::string trimmed(text::trim_white_space(name));
   if (trimmed.empty()) return err(DocumentsError::invalid_input("journal name must be non-empty"));
   // One transaction, so a refused rename or a taken id leaves no stray folder behind.
   return store_->transaction([&](Store& s) -> DocResult<Journal> {

@@ -6,7 +6,7 @@
 
 #include "markdown/derive.h"
 #include "markdown/local_time.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 #include "store/migrate.h"
 
 namespace ostrel::records {
@@ -29,9 +29,9 @@ RecordsStatus validate_identifier(std::string_view name) {
 }
 
 RecordsStatus validate_body(std::string_view body, uint32_t limit) {
-  if (trim_white(body).empty()) return err(RecordsError::body_empty());
+  if (text::trim_white_space(body).empty()) return err(RecordsError::body_empty());
   uint64_t units = 0;
-  for (size_t i = 0; i < body.size();) units += next_code_point(body, i) > 0xFFFF ? 2 : 1;
+  for (size_t i = 0; i < body.size();) units += text::next_scalar(body, i) > 0xFFFF ? 2 : 1;
   if (units > limit) {
     const uint64_t max = std::numeric_limits<uint32_t>::max();
     return err(RecordsError::too_large(static_cast<uint32_t>(units < max ? units : max), limit));

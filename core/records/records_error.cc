@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "records/regex.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
@@ -21,7 +21,7 @@ std::string quoted(const std::string& text) {
   size_t i = 0;
   while (i < text.size()) {
     const size_t at = i;
-    const char32_t cp = next_code_point(text, i);
+    const char32_t cp = text::next_scalar(text, i);
     switch (cp) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;

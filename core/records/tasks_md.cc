@@ -8,10 +8,20 @@
 #include "records/items.h"
 #include "records/json_strict.h"
 #include "records/regex.h"
-#include "records/unicode.h"
+#include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
+
+// Words joined by single spaces.
+std::string join_words(const std::vector<std::string_view>& words, size_t begin, size_t end) {
+  std::string out;
+  for (size_t k = begin; k < end; ++k) {
+    if (k > begin) out += ' ';
+    out += words[k];
+  }
+  return out;
+}
 
 const Regex& task_re() {
   static const Regex re(R"re(^(\s*)([-*+])\s+\[([ xX])\]\s+(.*)$)re");
@@ -176,7 +186,7 @@ TaskLine parse_task_body(std::string_view body, bool checked) {
   std::string_view main = body;
   if (const auto m = trailer_re().find(body)) {
     main = body.substr(0, m->spans[0].first);
-    for (std::string_view word : split_white(m->group(body, 1))) {
+    for (std::string_view word : text::split_white_space(m->group(body, 1))) {
       std::string_view rest;
       if (take_prefix(word, "id:", rest)) {
         task.id = std::string(rest);
@@ -186,7 +196,7 @@ TaskLine parse_task_body(std::string_view body, bool checked) {
     }
   }
 
-  const std::vector<std::string_view> words = split_white(main);
+  const std::vector<std::string_view> words = text::split_white_space(main);
   size_t end = words.size();
   const std::vector<std::string> tokens = take_trailing_tokens(words, end);
   task.title = join_words(words, 0, end);
@@ -208,7 +218,7 @@ TaskLine parse_task_body(std::string_view body, bool checked) {
     } else if (take_prefix(token, "@waiting:", rest)) {
       const auto q = quoted_re().find(rest);
       const std::string_view reason = q ? q->group(rest, 1) : rest;
-      used = !trim_white(reason).empty();
+      used = !text::trim_white_space(reason).empty();
       if (used) task.waiting_reason = std::string(reason);
     } else if (take_prefix(token, "due:", rest)) {
       const auto ms = parse_date(rest);

@@ -1,4 +1,4 @@
-// Unicode text helpers over UTF-8 strings: the White_Space set and default lower-casing.
+// Unicode default lower-casing over UTF-8 strings, with the shared UTF-8 walking.
 // Bytes that do not form valid UTF-8 are carried through unchanged and count as neither
 // white space nor letters, so no input is lost or rejected.
 #pragma once
@@ -8,29 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace ostrel::search {
 
-// Stands for one byte that does not start a valid UTF-8 sequence.
-inline constexpr char32_t kInvalidByte = 0xFFFFFFFF;
-
-struct Decoded {
-  char32_t cp;      // the scalar value, or kInvalidByte
-  std::size_t len;  // bytes taken, at least 1
-};
-
-// Decodes the scalar value that starts at byte `pos` (pos < s.size()).
-Decoded decode_at(std::string_view s, std::size_t pos);
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
+using text::Decoded;
+using text::decode_at;
+using text::is_white_space;
+using text::kInvalidByte;
+using text::split_white_space;
+using text::trim_white_space;
 
 // Unicode default full lower-case mapping of the whole text (final sigma included).
 std::string to_lower(std::string_view s);
-
-// The text without white space at either end.
-std::string_view trim_white_space(std::string_view s);
-
-// The non-empty runs between white space, in order.
-std::vector<std::string_view> split_white_space(std::string_view s);
 
 }  // namespace ostrel::search

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "model/json_write.h"
 #include "sync/json_text.h"
 
 namespace ostrel::sync {
@@ -152,19 +153,19 @@ Result<T, MergeError> read_text(std::string_view text, ReadFn read) {
 
 void write_record(std::string& out, const SyncableRecord& r) {
   out += "{\"id\":";
-  write_json_string(out, r.id);
+  model::append_json_string(out, r.id);
   out += ",\"createdAt\":" + std::to_string(r.created_at);
   out += ",\"updatedAt\":" + std::to_string(r.updated_at);
   out += ",\"deletedAt\":";
   out += r.deleted_at ? std::to_string(*r.deleted_at) : "null";
   if (r.device_id) {
     out += ",\"deviceId\":";
-    write_json_string(out, *r.device_id);
+    model::append_json_string(out, *r.device_id);
   }
   if (r.lamport) out += ",\"lamport\":" + std::to_string(*r.lamport);
   for (const auto& [key, value] : r.extra) {
     out += ',';
-    write_json_string(out, key);
+    model::append_json_string(out, key);
     out += ':';
     write_json(out, value);
   }
@@ -177,7 +178,7 @@ void write_envelopes(std::string& out, const EnvelopeList& envelopes) {
     const RecordEnvelope& e = envelopes[i];
     if (i > 0) out += ',';
     out += "{\"schemaId\":";
-    write_json_string(out, e.schema_id);
+    model::append_json_string(out, e.schema_id);
     out += ",\"schemaVersion\":" + std::to_string(e.schema_version);
     out += ",\"record\":";
     write_record(out, e.record);

@@ -1,5 +1,7 @@
 #include "sync/json_text.h"
 
+#include "model/json_write.h"
+
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -142,32 +144,6 @@ std::string child_location(const std::string& location, std::size_t index) {
   return child_location(location, std::to_string(index));
 }
 
-void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 void write_json(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::boolean:
@@ -183,7 +159,7 @@ void write_json(std::string& out, const Json& value) {
       write_double(out, value.get<Json::number_float_t>());
       return;
     case Json::value_t::string:
-      write_json_string(out, value.get_ref<const Json::string_t&>());
+      model::append_json_string(out, value.get_ref<const Json::string_t&>());
       return;
     case Json::value_t::array: {
       out += '[';
@@ -202,7 +178,7 @@ void write_json(std::string& out, const Json& value) {
       for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
         if (!first) out += ',';
         first = false;
-        write_json_string(out, key);
+        model::append_json_string(out, key);
         out += ':';
         write_json(out, item);
       }

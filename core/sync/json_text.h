@@ -37,6 +37,5 @@ std::string child_location(const std::string& location, std::size_t index);
 // floating-point values in their shortest round-trip form with a fraction or an
 // exponent, non-finite ones as null.
 void write_json(std::string& out, const Json& value);
-void write_json_string(std::string& out, std::string_view text);
 
 }  // namespace ostrel::sync
