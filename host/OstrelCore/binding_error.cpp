@@ -33,6 +33,28 @@ BindingInternalError BindingInternalError::corePanic(std::string message) {
   return BindingInternalError(Kind::corePanic, std::move(message));
 }
 
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
 void fatalError(std::string_view message) {
   std::fprintf(stderr, "Fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);

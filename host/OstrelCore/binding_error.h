@@ -36,6 +36,9 @@ class BindingInternalError : public std::exception {
   std::string description_;
 };
 
+// A text as a quoted literal, escaped so that the rendering of an error reads back unambiguously.
+std::string quoted(std::string_view text);
+
 // Stops the process with the message on standard error.
 [[noreturn]] void fatalError(std::string_view message);
 

@@ -1,6 +1,5 @@
 #include "OstrelCore/ostrel_records.h"
 
-#include <cstdio>
 #include <utility>
 
 OSTREL_DEFINE_BINDING(records, OSTREL_RECORDS_INTERFACE, markdown)
@@ -8,29 +7,6 @@ OSTREL_DEFINE_BINDING(records, OSTREL_RECORDS_INTERFACE, markdown)
 namespace ostrel::binding::records {
 
 namespace {
-
-// A text as a quoted literal, escaped so the rendering reads back unambiguously.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 // what() of an error: its description, made once.
 template <class E>

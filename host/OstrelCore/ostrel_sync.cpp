@@ -1,39 +1,11 @@
 #include "OstrelCore/ostrel_sync.h"
 
-#include <cstdio>
 #include <functional>
 #include <utility>
 
 OSTREL_DEFINE_BINDING(sync, OSTREL_SYNC_INTERFACE)
 
 namespace ostrel::binding::sync {
-
-namespace {
-
-// A text as a quoted literal, escaped so the rendering reads back unambiguously.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
 
 MergeError MergeError::differentRecords(std::string a, std::string b) {
   MergeError e;

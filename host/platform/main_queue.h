@@ -2,11 +2,9 @@
 #pragma once
 
 #include <QObject>
-#include <unordered_map>
 
+#include "platform/queue_timers.h"
 #include "platform/serial_queue.h"
-
-class QTimer;
 
 namespace ostrel::platform {
 
@@ -26,8 +24,7 @@ class MainQueue final : public SerialQueue {
 
  private:
   QObject* context_;                              // main thread
-  std::unordered_map<TimerId, QTimer*> timers_;   // main thread only
-  TimerId nextTimer_ = 0;
+  QueueTimers timers_{context_};
 };
 
 }  // namespace ostrel::platform

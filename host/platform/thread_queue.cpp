@@ -1,9 +1,5 @@
 #include "platform/thread_queue.h"
 
-#include <QTimer>
-#include <algorithm>
-#include <climits>
-
 namespace ostrel::platform {
 
 ThreadQueue::ThreadQueue(const QString& label) : context_(new QObject) {
@@ -25,29 +21,12 @@ void ThreadQueue::post(Task task) {
 
 SerialQueue::TimerId ThreadQueue::postAfter(qint64 delayMs, Task task) {
   Q_ASSERT(QThread::currentThread() == &thread_);
-  const TimerId id = ++nextTimer_;
-  auto* timer = new QTimer(context_);
-  timer->setSingleShot(true);
-  timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer, &QTimer::timeout, context_, [this, id, task = std::move(task)] {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    it->second->deleteLater();
-    timers_.erase(it);
-    task();
-  });
-  timers_.emplace(id, timer);
-  timer->start(static_cast<int>(std::clamp<qint64>(delayMs, 0, INT_MAX)));
-  return id;
+  return timers_.start(delayMs, std::move(task));
 }
 
 void ThreadQueue::cancel(TimerId id) {
   Q_ASSERT(QThread::currentThread() == &thread_);
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();
-  timers_.erase(it);
+  timers_.cancel(id);
 }
 
 }  // namespace ostrel::platform

@@ -2,11 +2,9 @@
 #pragma once
 
 #include <QThread>
-#include <unordered_map>
 
+#include "platform/queue_timers.h"
 #include "platform/serial_queue.h"
-
-class QTimer;
 
 namespace ostrel::platform {
 
@@ -29,8 +27,7 @@ class ThreadQueue final : public SerialQueue {
  private:
   QThread thread_;
   QObject* context_;                              // lives on thread_
-  std::unordered_map<TimerId, QTimer*> timers_;   // queue thread only
-  TimerId nextTimer_ = 0;                         // queue thread only
+  QueueTimers timers_{context_};                  // queue thread only
 };
 
 }  // namespace ostrel::platform
