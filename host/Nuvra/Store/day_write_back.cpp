@@ -3,13 +3,14 @@
 namespace nuvra {
 namespace {
 
-DayWrite apply(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-               const std::optional<QString>& text) {
-  if (text) {
-    mount.write(path, *text);
-  } else {
-    mount.remove(path);
-  }
+using ostrel::shell::FolderMount;
+
+// Replaces `current`, the text just read, only if the file still holds it when it is replaced.
+DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
+               const std::optional<QString>& current) {
+  const FolderMount::Checked done =
+      text ? mount.writeIfUnchanged(path, *text, current) : mount.removeIfUnchanged(path, current);
+  if (!done) return done.error() == FolderMount::CheckedError::fileChanged ? DayWrite::unseen : DayWrite::failed;
   ledger.note(path, text);
   return text ? DayWrite::written : DayWrite::removed;
 }
@@ -24,7 +25,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
     return DayWrite::unchanged;
   }
   if (current && !ledger.knows(path, *current)) return DayWrite::unseen;
-  return apply(mount, ledger, path, text);
+  return apply(mount, ledger, path, text, current);
 }
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
@@ -35,7 +36,7 @@ DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledge
     return DayWrite::unchanged;
   }
   if (current != expected) return DayWrite::unseen;
-  return apply(mount, ledger, path, text);
+  return apply(mount, ledger, path, text, current);
 }
 
 }  // namespace nuvra

@@ -14,11 +14,13 @@ enum class DayWrite {
   unchanged,  // the file already held the text (or was already gone)
   written,
   removed,
-  unseen,     // the file holds text the ledger does not know; left alone
+  unseen,     // the file holds text the ledger does not know, or changed while it was written; left alone
+  failed,     // reported by the mount
 };
 
 // Writes `text` to `path`, or removes the file when `text` is none, unless the file already matches
-// or holds text the ledger does not know.
+// or holds text the ledger does not know. The file is replaced only if it still holds the text read
+// here at that moment, so another program's save in between makes the day unseen, not lost.
 DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                   const std::optional<QString>& text);
 

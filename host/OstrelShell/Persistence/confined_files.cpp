@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -109,6 +111,139 @@ int removeAt(int dir, const QString& path, const QByteArray& name, const BeforeT
   return 0;
 }
 
+std::optional<QByteArray> readAllFrom(int fd) {
+  QByteArray content;
+  char buffer[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return content;
+    content.append(buffer, n);
+    at += n;
+  }
+}
+
+QByteArray tempName() {
+  return ".nuvra-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+}
+
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::optional<Identity> identityAt(int dir, const char* name) {
+  struct stat st;
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+// Writes `data` to a new hidden file in `dir` and syncs it; its name and identity go to `temp` and
+// `identity`. On failure nothing is left behind.
+int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const BeforeTouch& before, QByteArray& temp,
+              Identity& identity) {
+  temp = tempName();
+  if (before) before(dirPath + '/' + QFile::decodeName(temp));
+  Fd file(::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.ok()) return errno;
+  int err = writeAll(file.get(), data);
+  if (!err && ::fsync(file.get()) != 0) err = errno;
+  struct stat st;
+  if (!err && ::fstat(file.get(), &st) != 0) err = errno;
+  if (::close(file.release()) != 0 && !err) err = errno;
+  if (err) {
+    ::unlinkat(dir, temp.constData(), 0);
+    return err;
+  }
+  identity = {st.st_dev, st.st_ino};
+  return 0;
+}
+
+// What stands at a name: nothing, a regular file (kept open, so that it can be read again later),
+// or an item of another kind.
+struct Found {
+  bool exists = false;
+  bool regular = false;
+  Identity identity;
+  Fd file;
+  std::optional<QByteArray> content;  // the regular file's, when it could be read
+};
+
+Found look(int dir, const char* name) {
+  Found found;
+  Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (file.ok() ? ::fstat(file.get(), &st) == 0 : ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    found.exists = true;
+    found.regular = S_ISREG(st.st_mode);
+    found.identity = {st.st_dev, st.st_ino};
+  } else {
+    found.exists = errno != ENOENT;
+  }
+  if (found.regular && file.ok()) {
+    found.content = readAllFrom(file.get());
+    found.file = std::move(file);
+  }
+  return found;
+}
+
+// True when `at` still names the file `found` saw, with content that still meets `expected`.
+bool stillAsFound(int dir, const char* at, const Found& found, const Expectation& expected) {
+  if (identityAt(dir, at) != found.identity) return false;
+  return expected(found.file.ok() ? readAllFrom(found.file.get()) : std::nullopt);
+}
+
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS; }
+
+// A rename that never replaces an item. Where the file system cannot promise that, it looks first.
+int renameNoReplace(int dir, const char* from, const char* to) {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (!unsupported(errno)) return errno;
+  if (identityAt(dir, to)) return EEXIST;
+  return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
+}
+
+// Replaces `name` by the finished file `temp` only while `name` meets `expected`, and removes
+// `temp` unless it ends up as `name` or names someone else's file.
+//
+// Linux has no rename that replaces a file only if it is still a given one (no compare-and-swap),
+// so the check is made atomic after the fact: RENAME_EXCHANGE swaps the two names in one step,
+// leaving `temp` naming exactly what was replaced; when that is not the file that was checked, or
+// it was changed in place meanwhile, the swap is undone. What remains is a program that opened
+// the old file before the swap and writes into it after it was checked: such writes go to a file
+// no longer in the folder, as they would after any atomic save.
+CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expectation& expected,
+                        const Identity& ours) {
+  const auto drop = [&](CheckedResult result) {
+    ::unlinkat(dir, temp, 0);
+    return result;
+  };
+  const Found found = look(dir, name);
+  if (!expected(found.content)) return drop({0, true});
+  if (!found.exists) {
+    const int err = renameNoReplace(dir, temp, name);
+    return err ? drop({err == EEXIST ? 0 : err, err == EEXIST}) : CheckedResult{};
+  }
+  if (found.regular) {
+    if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) == 0) {
+      if (stillAsFound(dir, temp, found, expected)) return drop({});
+      // Someone else's file came in between: give it its name back.
+      if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) != 0) return {errno, false};
+      // Yet another file may have taken the name between the two swaps; it is left where it is.
+      if (identityAt(dir, temp) == ours) ::unlinkat(dir, temp, 0);
+      return {0, true};
+    }
+    if (!unsupported(errno)) return drop({errno, false});
+  }
+  // An item of another kind, or a file system without RENAME_EXCHANGE: replaced after the check.
+  if (::renameat(dir, temp, dir, name) != 0) return drop({errno, false});
+  return {};
+}
+
 }  // namespace
 
 std::optional<QByteArray> readConfined(const QString& root, const QString& relative) {
@@ -142,16 +277,12 @@ int writeConfined(const QString& root, const QString& relative, const QByteArray
   QString dirPath;
   if (const int err = openParent(root, parts, &before, dir, dirPath)) return err;
 
-  const QByteArray temp = ".nuvra-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-  if (before) before(dirPath + '/' + QFile::decodeName(temp));
-  Fd file(::openat(dir.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.ok()) return errno;
-  int err = writeAll(file.get(), data);
-  if (!err && ::fsync(file.get()) != 0) err = errno;
-  if (::close(file.release()) != 0 && !err) err = errno;
+  QByteArray temp;
+  Identity written;
+  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return err;
   const QByteArray name = QFile::encodeName(parts.last());
-  if (!err && ::renameat(dir.get(), temp.constData(), dir.get(), name.constData()) != 0) err = errno;
-  if (err) {
+  if (::renameat(dir.get(), temp.constData(), dir.get(), name.constData()) != 0) {
+    const int err = errno;
     ::unlinkat(dir.get(), temp.constData(), 0);
     return err;
   }
@@ -168,6 +299,63 @@ int removeConfined(const QString& root, const QString& relative, const BeforeTou
   if (err == ENOENT || err == ENOTDIR) return 0;
   if (err) return err;
   return removeAt(dir.get(), dirPath + '/' + parts.last(), QFile::encodeName(parts.last()), before);
+}
+
+CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
+                              const Expectation& expected, const BeforeTouch& before) {
+  const QStringList parts = relative.split('/');
+  if (!plainComponents(parts)) return {EINVAL, false};
+  Fd dir;
+  QString dirPath;
+  if (const int err = openParent(root, parts, &before, dir, dirPath)) return {err, false};
+
+  // The slow part, writing and syncing, comes before the check, so that the check stands as close
+  // to the replacement as it can.
+  QByteArray temp;
+  Identity written;
+  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return {err, false};
+  const CheckedResult result =
+      replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written);
+  if (!result.err && !result.changed) ::fsync(dir.get());
+  return result;
+}
+
+CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,
+                               const BeforeTouch& before) {
+  const QStringList parts = relative.split('/');
+  if (!plainComponents(parts)) return {EINVAL, false};
+  Fd dir;
+  QString dirPath;
+  if (const int err = openParent(root, parts, nullptr, dir, dirPath)) {
+    if (err != ENOENT && err != ENOTDIR) return {err, false};
+    return {0, !expected(std::nullopt)};
+  }
+  const QByteArray name = QFile::encodeName(parts.last());
+  const Found found = look(dir.get(), name.constData());
+  if (!expected(found.content)) return {0, true};
+  if (!found.regular) return {};
+
+  // Moved aside first, so that what is then looked at is exactly what would be removed. As with a
+  // write, what a program writes after this look into the file it opened earlier goes with it.
+  const QByteArray temp = tempName();
+  if (before) before(dirPath + '/' + QFile::decodeName(temp));
+  if (const int err = renameNoReplace(dir.get(), name.constData(), temp.constData())) {
+    if (err == ENOENT) return {};  // removed meanwhile
+    return {err, false};
+  }
+  if (stillAsFound(dir.get(), temp.constData(), found, expected)) {
+    if (::unlinkat(dir.get(), temp.constData(), 0) != 0) {
+      const int err = errno;
+      renameNoReplace(dir.get(), temp.constData(), name.constData());
+      return {err, false};
+    }
+    ::fsync(dir.get());
+    return {};
+  }
+  // Someone else's save came in between: it gets its name back, unless yet another file has
+  // taken the name meanwhile, in which case it is left where it is rather than destroyed.
+  renameNoReplace(dir.get(), temp.constData(), name.constData());
+  return {0, true};
 }
 
 }  // namespace ostrel::shell

@@ -31,6 +31,14 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
+// Whether a file's content is `expected` as read() gives texts: none for no file, one that is not
+// a regular file, or one that is not UTF-8.
+Expectation holding(const std::optional<QString>& expected) {
+  return [expected](const std::optional<QByteArray>& content) {
+    return (content ? decodeUtf8(*content) : std::nullopt) == expected;
+  };
+}
+
 void collectMarkdown(const QString& folder, QStringList& out) {
   const QFileInfoList entries =
       QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
@@ -186,6 +194,56 @@ void FolderMount::remove(const QString& relativePath) {
   const int err =
       removeConfined(target->root, target->relative, [&](const QString& path) { markSelfWrite(path, until); });
   if (err) surface(FolderMountError::removeFailed(relativePath, err));
+}
+
+FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
+                                                   const std::optional<QString>& expected) {
+  const auto root = url();
+  if (!root) return ostrel::err(CheckedError::notMounted);
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    surface(FolderMountError::writeFailed(relativePath, 0));
+    return ostrel::err(CheckedError::failed);
+  }
+  const QString path = target->root + '/' + target->relative;
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  markSelfWrite(path, until);
+  const CheckedResult result = writeConfinedIf(target->root, target->relative, text.toUtf8(), holding(expected),
+                                               [&](const QString& touched) { markSelfWrite(touched, until); });
+  if (result.changed) {
+    forgetSelfWrite(path, until);
+    return ostrel::err(CheckedError::fileChanged);
+  }
+  if (result.err) {
+    surface(FolderMountError::writeFailed(relativePath, result.err));
+    return ostrel::err(CheckedError::failed);
+  }
+  return {};
+}
+
+FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
+                                                    const std::optional<QString>& expected) {
+  const auto root = url();
+  if (!root) return ostrel::err(CheckedError::notMounted);
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    surface(FolderMountError::removeFailed(relativePath, 0));
+    return ostrel::err(CheckedError::failed);
+  }
+  const QString path = target->root + '/' + target->relative;
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  markSelfWrite(path, until);
+  const CheckedResult result = removeConfinedIf(target->root, target->relative, holding(expected),
+                                                [&](const QString& touched) { markSelfWrite(touched, until); });
+  if (result.changed) {
+    forgetSelfWrite(path, until);
+    return ostrel::err(CheckedError::fileChanged);
+  }
+  if (result.err) {
+    surface(FolderMountError::removeFailed(relativePath, result.err));
+    return ostrel::err(CheckedError::failed);
+  }
+  return {};
 }
 
 QStringList FolderMount::listMarkdown() const {

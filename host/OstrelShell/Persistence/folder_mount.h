@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "OstrelShell/Persistence/folder_mount_error.h"
+#include "model/result.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/file_watcher.h"
@@ -75,6 +76,23 @@ class FolderMount final : public QObject {
   // Removes a file, or a folder with its contents; a missing item is not a failure.
   void remove(const QString& relativePath);
 
+  // Why a checked write or removal did not happen.
+  enum class CheckedError {
+    notMounted,   // nothing was done
+    fileChanged,  // the file no longer holds the expected text; it was left as it was
+    failed,       // reported as writeFailed or removeFailed, as write and remove report theirs
+  };
+  using Checked = ostrel::Result<void, CheckedError>;
+
+  // As write, but only while the file still holds `expected`, compared as read() would give it
+  // (none: read() gives nothing). The file is looked at again just before it is replaced, so a
+  // save another program made since the caller read it is never overwritten. A refused write is
+  // not counted as the mount's own, so the watch reports that save.
+  Checked writeIfUnchanged(const QString& relativePath, const QString& text, const std::optional<QString>& expected);
+  // Removes the file only while it still holds `expected`, likewise. Only a regular file is ever
+  // removed; with none there, the result is success when `expected` is none, else fileChanged.
+  Checked removeIfUnchanged(const QString& relativePath, const std::optional<QString>& expected);
+
   // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
   QStringList listMarkdown() const;
   // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
@@ -103,6 +121,7 @@ class FolderMount final : public QObject {
   void startWatching();
   void stopWatching();
   void markSelfWrite(const QString& path, qint64 untilMs);
+  void forgetSelfWrite(const QString& path, qint64 untilMs);  // only the mark made with `untilMs`
   void onStreamBatch(qint64 generation, const QStringList& paths);
   bool isEntirelySelfWrite(const QStringList& canonicalPaths, qint64 nowMs);  // lock_ held
   void accumulateAndDebounce(const QStringList& canonicalPaths);

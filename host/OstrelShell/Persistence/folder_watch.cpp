@@ -45,6 +45,13 @@ void FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
   pendingSelfWrites_.insert(canonical, untilMs);
 }
 
+void FolderMount::forgetSelfWrite(const QString& path, qint64 untilMs) {
+  const QString canonical = canonicalPath(path);
+  std::lock_guard guard(lock_);
+  const auto it = pendingSelfWrites_.constFind(canonical);
+  if (it != pendingSelfWrites_.constEnd() && *it == untilMs) pendingSelfWrites_.erase(it);
+}
+
 void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
   {
     std::lock_guard guard(lock_);

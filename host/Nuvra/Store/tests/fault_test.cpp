@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -15,6 +16,7 @@ namespace nuvra::testing {
 namespace {
 
 constexpr int kKillRuns = 50;
+constexpr int kOutsideEdits = 50;
 
 class FaultTest : public ::testing::Test {
  protected:
@@ -102,30 +104,30 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
                                             std::nullopt);
   ASSERT_TRUE(store->save("saved 0", morning));
 
+  // The editor saves the day file at random moments while the store saves into it without pause,
+  // so that many of its saves land between the store's look at the file and its replacement.
   QProcess editor;
-  editor.start(NUVRA_STORE_CHILD, {"edit", root_, day});
+  editor.start(NUVRA_STORE_CHILD, {"edit", root_, day, QString::number(kOutsideEdits)});
   ASSERT_TRUE(editor.waitForStarted());
-  QStringList ours, theirs;
-  for (int i = 1; i <= 30; ++i) {
+  QStringList ours;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int i = 1; editor.state() != QProcess::NotRunning; ++i) {
+    ASSERT_LT(elapsed.elapsed(), 20'000) << "the editor did not finish";
     const QString body = QStringLiteral("saved %1").arg(i);
-    ASSERT_TRUE(store->save(body, morning + i * 60'000));
+    ASSERT_TRUE(store->save(body, morning + i * 1'000));
     ours << body;
-    if (i % 3 == 0) {
-      editor.write("edit\n");
-      QStringList lines;
-      while (!lines.contains("done")) {
-        ASSERT_TRUE(editor.waitForReadyRead(30'000));
-        lines += readLines(editor);
-      }
-      for (const QString& line : lines) {
-        if (line.startsWith("added ") || line.startsWith("edited ")) theirs << line.section(' ', 2);
-      }
-    }
-    QTest::qWait(QRandomGenerator::global()->bounded(1, 40));
+    QCoreApplication::processEvents();
+    editor.waitForFinished(0);
   }
-  editor.closeWriteChannel();
-  ASSERT_TRUE(editor.waitForFinished());
-  ASSERT_GE(theirs.size(), 10);
+  ASSERT_EQ(editor.exitCode(), 0);
+  const QStringList lines = readLines(editor);
+  ASSERT_TRUE(!lines.isEmpty() && lines.last() == "done");
+  QStringList theirs;
+  for (const QString& line : lines) {
+    if (line.startsWith("added ") || line.startsWith("edited ")) theirs << line.section(' ', 2);
+  }
+  ASSERT_GE(theirs.size(), kOutsideEdits);
 
   // Past the mount's own-write window, a fresh store (the next launch) takes in whatever is left.
   QTest::qWait(2 * ostrel::shell::FolderMount::kSelfWriteWindowMs);

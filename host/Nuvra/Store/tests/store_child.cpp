@@ -2,14 +2,16 @@
 //   store_child save <database> <folder> <first>: a journal store that saves entries in a loop,
 //     one every two hours of entry time from entry <first>, printing "saved <id> <createdAt>"
 //     once each is in its day file and in the database.
-//   store_child edit <folder> <day file>: another program's editor: for each line read, it adds an
-//     entry to the day file and rewrites the body of the newest entry the store saved there,
-//     printing "added <id> <body>" and "edited <id> <body>".
+//   store_child edit <folder> <day file> <count>: another program's editor: <count> times, at
+//     random moments a few milliseconds apart, it adds an entry to the day file and rewrites the
+//     body of the newest entry the store saved there, printing "added <id> <body>" and
+//     "edited <id> <body>", then "done".
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QThread>
 #include <cstdio>
 
 #include "Nuvra/Model/journal.h"
@@ -42,10 +44,10 @@ int save(const QString& database, const QString& folder, qint64 first) {
   }
 }
 
-int edit(const QString& folder, const QString& dayFile) {
+int edit(const QString& folder, const QString& dayFile, int count) {
   const QString path = folder + '/' + dayFile;
-  QTextStream in(stdin);
-  for (int round = 0; !in.readLine().isNull(); ++round) {
+  for (int round = 0; round < count; ++round) {
+    QThread::msleep(QRandomGenerator::global()->bounded(1, 20));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 2;
     QString text = QString::fromUtf8(file.readAll());
@@ -75,8 +77,8 @@ int edit(const QString& folder, const QString& dayFile) {
     if (!out.open(QIODevice::WriteOnly)) return 2;
     out.write(text.toUtf8());
     if (!out.commit()) return 2;
-    std::printf("done\n");
   }
+  std::printf("done\n");
   return 0;
 }
 
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const QStringList args = app.arguments();
   if (args.size() == 5 && args[1] == "save") return save(args[2], args[3], args[4].toLongLong());
-  if (args.size() == 4 && args[1] == "edit") return edit(args[2], args[3]);
-  std::fprintf(stderr, "usage: store_child save <database> <folder> <first> | edit <folder> <day file>\n");
+  if (args.size() == 5 && args[1] == "edit") return edit(args[2], args[3], args[4].toInt());
+  std::fprintf(stderr, "usage: store_child save <database> <folder> <first> | edit <folder> <day file> <count>\n");
   return 64;
 }

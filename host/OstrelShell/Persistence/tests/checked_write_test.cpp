@@ -1,0 +1,177 @@
+// Writes and removals made only while the file still holds what the caller last read.
+#include <QDirIterator>
+#include <QSaveFile>
+
+#include "OstrelShell/Persistence/confined_files.h"
+#include "OstrelShell/Persistence/tests/mount_fixture.h"
+
+namespace ostrel::shell::testing {
+namespace {
+
+using Error = FolderMount::CheckedError;
+
+class CheckedWriteTest : public MountTest {
+ protected:
+  void SetUp() override {
+    MountTest::SetUp();
+    mount_ = mountAt(root_);
+  }
+
+  // The file's bytes, or none when there is no file.
+  std::optional<QByteArray> bytes(const QString& relative) const {
+    QFile file(root_ + '/' + relative);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+  }
+
+  // Every item left in the tree, so that a stray temporary file shows.
+  QStringList tree() const {
+    QStringList items;
+    QDirIterator it(root_, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) items.append(it.next().mid(root_.size() + 1));
+    items.sort();
+    return items;
+  }
+
+  static std::optional<Error> errorOf(const FolderMount::Checked& result) {
+    if (result) return std::nullopt;
+    return result.error();
+  }
+
+  std::unique_ptr<FolderMount> mount_;
+};
+
+TEST_F(CheckedWriteTest, WritesReplaceOnlyTheTextTheCallerExpects) {
+  const struct {
+    const char* name;
+    std::optional<QByteArray> before;
+    std::optional<QString> expected;
+    std::optional<Error> error;
+  } cases[] = {
+      {"matches", "old", "old", std::nullopt},
+      {"no file, none expected", std::nullopt, std::nullopt, std::nullopt},
+      {"differs", "saved elsewhere", "old", Error::fileChanged},
+      {"gone", std::nullopt, "old", Error::fileChanged},
+      {"appeared", "new elsewhere", std::nullopt, Error::fileChanged},
+      {"not UTF-8, which reads as nothing", "\xff\xfe", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(root_).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root_));
+    if (c.before) makeFile(root_ + "/a/b/day.md", *c.before);
+
+    EXPECT_EQ(errorOf(mount_->writeIfUnchanged("a/b/day.md", "mine", c.expected)), c.error);
+    EXPECT_EQ(bytes("a/b/day.md"), c.error ? c.before : std::optional<QByteArray>("mine"));
+    EXPECT_EQ(tree(), c.before || !c.error ? QStringList({"a", "a/b", "a/b/day.md"}) : QStringList({"a", "a/b"}));
+  }
+  drainMainThread();
+  EXPECT_TRUE(failures_.isEmpty());
+}
+
+TEST_F(CheckedWriteTest, RemovalsRemoveOnlyTheFileTheCallerExpects) {
+  const struct {
+    const char* name;
+    std::optional<QByteArray> before;
+    std::optional<QString> expected;
+    std::optional<Error> error;
+  } cases[] = {
+      {"matches", "old", "old", std::nullopt},
+      {"already gone", std::nullopt, std::nullopt, std::nullopt},
+      {"differs", "saved elsewhere", "old", Error::fileChanged},
+      {"gone, text expected", std::nullopt, "old", Error::fileChanged},
+      {"appeared", "new elsewhere", std::nullopt, Error::fileChanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) makeFile(root_ + "/day.md", *c.before);
+
+    EXPECT_EQ(errorOf(mount_->removeIfUnchanged("day.md", c.expected)), c.error);
+    EXPECT_EQ(bytes("day.md"), c.error ? c.before : std::nullopt);
+    EXPECT_EQ(tree(), c.before && c.error ? QStringList{"day.md"} : QStringList{});
+    QFile::remove(root_ + "/day.md");
+  }
+
+  // A folder is never what a checked removal removes.
+  makeFile(root_ + "/folder.md/inside.md", "kept");
+  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("folder.md", std::nullopt)), std::nullopt);
+  EXPECT_EQ(bytes("folder.md/inside.md"), "kept");
+  drainMainThread();
+  EXPECT_TRUE(failures_.isEmpty());
+}
+
+TEST_F(CheckedWriteTest, UnmountedOrEscapingPathsFailAsPlainWritesDo) {
+  EXPECT_EQ(errorOf(mount_->writeIfUnchanged("../a.md", "mine", std::nullopt)), Error::failed);
+  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("../a.md", std::nullopt)), Error::failed);
+  drainMainThread();
+  EXPECT_EQ(failures_, QList<FolderMountError>({FolderMountError::writeFailed("../a.md", 0),
+                                                FolderMountError::removeFailed("../a.md", 0)}));
+
+  mount_->clear();
+  EXPECT_EQ(errorOf(mount_->writeIfUnchanged("a.md", "mine", std::nullopt)), Error::notMounted);
+  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("a.md", std::nullopt)), Error::notMounted);
+  EXPECT_FALSE(QFile::exists(root_ + "/a.md"));
+}
+
+TEST_F(CheckedWriteTest, ARefusedWriteLeavesTheOutsideSaveToTheWatch) {
+  QList<QStringList> deliveries;
+  mount_->setOnExternalChange([&](const QStringList& paths) { deliveries.append(paths); });
+  makeFile(root_ + "/day.md", "saved elsewhere");
+  ASSERT_FALSE(mount_->writeIfUnchanged("day.md", "mine", "old"));
+  batch({"root/day.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries, QList<QStringList>{{"day.md"}});
+
+  ASSERT_TRUE(mount_->writeIfUnchanged("day.md", "mine", "saved elsewhere"));
+  batch({"root/day.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries.size(), 1) << "a write that went through is the mount's own";
+}
+
+// Another program's save that lands after the check, before the file is replaced or removed: the
+// check is made here to let that save in at exactly that moment.
+TEST_F(CheckedWriteTest, ASaveBetweenTheCheckAndTheReplacementIsKept) {
+  const auto saveByRename = [](const QString& path) {
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("saved elsewhere");
+    ASSERT_TRUE(file.commit());
+  };
+  const auto saveInPlace = [](const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("saved elsewhere");
+  };
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> save;
+    bool remove;
+  } cases[] = {
+      {"write, save by rename", saveByRename, false},
+      {"write, save in place", saveInPlace, false},
+      {"remove, save by rename", saveByRename, true},
+      {"remove, save in place", saveInPlace, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFile(root_ + "/day.md", "old");
+    bool saved = false;
+    const Expectation expectOld = [&](const std::optional<QByteArray>& content) {
+      if (!saved) {
+        saved = true;
+        c.save(root_ + "/day.md");
+        return content == QByteArray("old");  // what the check saw, just before the save
+      }
+      return content == QByteArray("old");
+    };
+    const CheckedResult result = c.remove ? removeConfinedIf(root_, "day.md", expectOld, {})
+                                          : writeConfinedIf(root_, "day.md", "mine", expectOld, {});
+    EXPECT_EQ(result.err, 0);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(bytes("day.md"), "saved elsewhere");
+    EXPECT_EQ(tree(), QStringList{"day.md"});
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::shell::testing
