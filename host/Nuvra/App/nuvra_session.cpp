@@ -1,5 +1,6 @@
 #include "Nuvra/App/nuvra_session.h"
 
+#include "Nuvra/App/mount_fan_out.h"
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/App/workspace_database.h"
 #include "Nuvra/Model/journal.h"
@@ -15,8 +16,17 @@ namespace {
 NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store) {
   NuvraSession session;
   session.primaryStore = store;
+  session.journals = std::make_shared<JournalStore>(nullptr, QString());
   session.makeScoped = [store](const QString&, const QString&) { return store; };
   return session;
+}
+
+// Each store's binding takes the mount's one change handler when it starts; the fan-out takes it
+// back, so that every store of the session keeps getting the batches.
+std::shared_ptr<NuvraStore> sharingTheMount(std::shared_ptr<NuvraStore> store, MountFanOut& fanOut) {
+  NuvraStore* raw = store.get();
+  fanOut.add(store, [raw](const QStringList& paths) { raw->takeOutsideChanges(paths); });
+  return store;
 }
 
 // A facade, or none when it cannot be opened; the failure itself is dropped.
@@ -25,6 +35,7 @@ std::shared_ptr<Facade> openOrNone(Open&& open) {
   try {
     return open();
   } catch (const ostrel::binding::records::RecordsError&) {
+  } catch (const ostrel::binding::records::DocumentsRepoError&) {
   } catch (const ostrel::binding::BindingInternalError&) {
   }
   return nullptr;
@@ -47,17 +58,26 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   const std::string file = path->toStdString();
   const std::string device = deviceId(*environment.defaults).toStdString();
   using ostrel::binding::records::ConflictFacade;
+  using ostrel::binding::records::JournalsFacade;
   using ostrel::binding::records::RecordsFacade;
   auto records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, device, journalRecordTable()); });
   if (!records) return fallback();
   // Without it the session goes on with no conflicts and no revision history.
   auto conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
+  // Without it the journal list stays empty.
+  auto journals = openOrNone<JournalsFacade>([&] { return JournalsFacade::open(file, device); });
 
+  auto fanOut = std::make_shared<MountFanOut>(mount);
   NuvraSession session;
-  session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
-                                                      QString::fromLatin1(kRootJournalId), std::nullopt);
-  session.makeScoped = [records, conflicts, mount, zone = environment.zone](const QString& id, const QString& name) {
-    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name));
+  session.primaryStore = sharingTheMount(
+      std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone, QString::fromLatin1(kRootJournalId),
+                                   std::nullopt),
+      *fanOut);
+  session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
+  session.makeScoped = [records, conflicts, mount, fanOut, zone = environment.zone](const QString& id,
+                                                                                    const QString& name) {
+    return sharingTheMount(
+        std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name)), *fanOut);
   };
   return session;
 }

@@ -1,7 +1,7 @@
 // A workspace session: what one workspace needs to show and record journal entries — its folder
-// mount, the primary store of its root journal and a factory of stores for its other journals.
-// Made on the main thread; never fails: a workspace whose database cannot be used works from
-// memory over the same folder mount, and screenshot mode gets fixed sample entries.
+// mount, the primary store of its root journal, its journal list and a factory of stores for its
+// other journals. Made on the main thread; never fails: a workspace whose database cannot be used
+// works from memory over the same folder mount, and screenshot mode gets fixed sample entries.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
 
@@ -20,6 +21,7 @@ struct NuvraSession {
   using MakeScoped = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
 
   std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
+  std::shared_ptr<JournalStore> journals;    // empty in a session without a database
   MakeScoped makeScoped;                     // a store for another journal
 };
 
@@ -33,7 +35,9 @@ struct SessionEnvironment {
 
 // Builds a new session for the workspace, in this order: the folder mount (which restores and
 // watches its folder), the workspace database file brought up to date and let go, the device id,
-// then the stores. Nothing is shared between two calls, not even for one workspace.
+// the facades, the primary store, then the journal list. Every store of a database session gets
+// each batch of the mount's outside changes and takes in those of its own journal. Nothing is
+// shared between two calls, not even for one workspace.
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
 
 }  // namespace nuvra

@@ -34,7 +34,12 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
 void WorkspaceWindowRoot::selectWorkspaceSession() {
   delete windowSession_;
   const NuvraSession& session = scope_->nuvraSession();
-  windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, {}, this);
+  // Weak: the journal list only names the folders of the journals switched to.
+  WindowSession::NameForJournal nameForJournal = [journals = std::weak_ptr(session.journals)](const QString& id) {
+    const std::shared_ptr<JournalStore> list = journals.lock();
+    return list ? list->archiveName(id) : QString();
+  };
+  windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, std::move(nameForJournal), this);
   connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);
   watchStore();
 }

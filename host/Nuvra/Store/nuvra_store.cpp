@@ -320,6 +320,24 @@ void NuvraStore::openFolder(const QString& folder) {
   if (binding_) binding_->openFolder(folder);
 }
 
+void NuvraStore::takeOutsideChanges(const QStringList& paths) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!mount) return;
+  const bool ours = paths.isEmpty() || std::any_of(paths.begin(), paths.end(), [this](const QString& path) {
+                      return path.startsWith(archivePrefix_);
+                    });
+  if (!ours) return;
+  DiskRead read = readStep_(*mount, paths.isEmpty() ? std::nullopt : std::optional(paths));
+  // Dropped with the store when it is gone before the main thread gets to it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, read = std::move(read)]() mutable {
+        FolderMount* m = binding_ ? binding_->mount() : nullptr;
+        if (m && m->isMounted()) apply(std::move(read), true);
+      },
+      Qt::QueuedConnection);
+}
+
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);

@@ -91,6 +91,10 @@ class NuvraStore final : public QObject {
 
   // Mounts another folder and takes in its day files.
   void openFolder(const QString& folder);
+  // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
+  // have changed) when it touches this store's journal: how the stores of a workspace share its
+  // one mount. On the mount's event queue; the caller keeps the store alive meanwhile.
+  void takeOutsideChanges(const QStringList& paths);
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 

@@ -66,6 +66,7 @@ TEST(NuvraArchive, ReadingKeepsOnlyBlocksWithAUuidAndAZonedTime) {
     ASSERT_EQ(read.size(), c.kept ? 1 : 0);
     if (c.kept) {
       EXPECT_EQ(read[0].id, kId);  // lower case, whatever the file says
+      EXPECT_TRUE(NuvraArchive::serializeDay(read, read[0].createdAt, kBerlin).contains("id: " + kId));
       EXPECT_EQ(read[0].createdAt, berlin("2026-03-05T14:07:00"));
       EXPECT_EQ(read[0].body, "body");
     }

@@ -41,6 +41,10 @@ TEST_F(Session, TheDeviceIdIsStoredOnceWhenTheDatabaseOpens) {
   EXPECT_EQ(defaults_.value("nuvra.deviceId").toString(), id);
   EXPECT_TRUE(QFile::exists(data_.filePath("Brackwheel/workspace.notes.wheel")));
   EXPECT_NE(first.primaryStore, notes.primaryStore);  // nothing shared between sessions
+  EXPECT_NE(first.journals, notes.journals);
+  ASSERT_EQ(first.journals->journals().size(), 1);  // the default journal, made at once
+  EXPECT_EQ(first.journals->journals()[0].id, "root-journal");
+  EXPECT_EQ(first.journals->deviceId(), id);
 }
 
 TEST_F(Session, AnUnwritableDataFolderFallsBackToTheStarterEntriesInMemory) {
@@ -54,6 +58,8 @@ TEST_F(Session, AnUnwritableDataFolderFallsBackToTheStarterEntriesInMemory) {
   EXPECT_EQ(session.primaryStore->journalId(), "root-journal");
   EXPECT_FALSE(defaults_.value("nuvra.deviceId").isValid());  // no database, no device id
   EXPECT_EQ(session.makeScoped("some-journal", "Work"), session.primaryStore);
+  EXPECT_TRUE(session.journals->journals().isEmpty());
+  EXPECT_FALSE(session.journals->create("Work"));
 }
 
 TEST_F(Session, ScreenshotModeUsesTheFixedSamplesAndTouchesNothing) {
@@ -62,6 +68,7 @@ TEST_F(Session, ScreenshotModeUsesTheFixedSamplesAndTouchesNothing) {
   const NuvraSession session = makeSession("default", env);
   EXPECT_EQ(session.primaryStore->entries().size(), 5);
   EXPECT_EQ(session.makeScoped("x", "X"), session.primaryStore);
+  EXPECT_TRUE(session.journals->journals().isEmpty());
   EXPECT_FALSE(QFile::exists(data_.filePath("untouched")));
   EXPECT_FALSE(defaults_.value("nuvra.deviceId").isValid());
 }
@@ -92,17 +99,22 @@ TEST_F(Session, JournalSelectionSwitchesStores) {
   EXPECT_EQ(names, (QStringList{"WORK", "WORK"}));
 }
 
-// Rewrites the only entry body of a day file as another program would, once the mount no longer
-// takes the change for its own write.
-void editOutside(const QString& path, const QString& before, const QString& after) {
+// Rewrites an entry body of a day file as another program would.
+void rewrite(const QString& path, const QString& before, const QString& after) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QString text = QString::fromUtf8(file.readAll());
   file.close();
+  ASSERT_TRUE(text.contains(before));
   text.replace(before, after);
-  QTest::qWait(2100);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(text.toUtf8());
+}
+
+// The same, once the mount no longer takes the change for its own write.
+void editOutside(const QString& path, const QString& before, const QString& after) {
+  QTest::qWait(2100);
+  rewrite(path, before, after);
 }
 
 TEST_F(Session, ADatabaseSessionMakesAStorePerJournalOverItsFacades) {
@@ -133,8 +145,8 @@ TEST_F(Session, AnOutsideEditReachesTheInMemoryStoreOverTheMountedFolder) {
 }
 
 // The mount has one change handler and each store's binding takes it when the store starts, so the
-// session has to hand every batch to every live store. Off until the store can be handed a batch.
-TEST_F(Session, DISABLED_AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAndBack) {
+// session has to hand every batch to every live store.
+TEST_F(Session, AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAndBack) {
   QTemporaryDir folder;
   defaults_.setValue("nuvra.folderMount", folder.path());
   const NuvraSession session = makeSession("default", environment(data_.path()));
@@ -146,5 +158,30 @@ TEST_F(Session, DISABLED_AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAn
   editOutside(folder.filePath(NuvraArchive::dayFilePath(1'772'700'000'000, QTimeZone::utc(), "Journal/")), "first",
               "first, edited outside");
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return session.primaryStore->entries().value(0).body == "first, edited outside"; }, 5000));
+      [&] { return session.primaryStore->entries().value(0).body == "first, edited outside"; }, 10'000));
+}
+
+TEST_F(Session, EachLiveStoreTakesInTheOutsideEditsOfItsOwnJournal) {
+  QTemporaryDir folder;
+  defaults_.setValue("nuvra.folderMount", folder.path());
+  const NuvraSession session = makeSession("default", environment(data_.path()));
+  const std::optional<Journal> work = session.journals->create("Work");
+  ASSERT_TRUE(work);
+  const auto workStore = session.makeScoped(work->id, session.journals->archiveName(work->id));
+  const qint64 at = 1'772'700'000'000;
+  ASSERT_TRUE(session.primaryStore->save("root words", at));
+  ASSERT_TRUE(workStore->save("work words", at));
+
+  QTest::qWait(2100);
+  rewrite(folder.filePath(NuvraArchive::dayFilePath(at, QTimeZone::utc(), "Journal/")), "root words", "root, edited");
+  rewrite(folder.filePath(NuvraArchive::dayFilePath(at, QTimeZone::utc(), "Journals/work/")), "work words",
+          "work, edited");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return session.primaryStore->entries().value(0).body == "root, edited" &&
+               workStore->entries().value(0).body == "work, edited";
+      },
+      10'000));
+  EXPECT_EQ(session.primaryStore->entries().size(), 1);  // neither took in the other's file
+  EXPECT_EQ(workStore->entries().size(), 1);
 }

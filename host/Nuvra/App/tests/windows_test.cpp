@@ -116,3 +116,23 @@ TEST_F(Windows, ScreenshotModeSearchesNothing) {
   EXPECT_EQ(app.defaultSession().primaryStore->entries().size(), 5);  // the fixed samples
   delete window;
 }
+
+TEST_F(Windows, AJournalSwitchFilesTheNewStoreUnderTheJournalsName) {
+  JournalWindow* first = app_.makeWindow(std::nullopt);
+  JournalWindow* second = app_.makeWindow(std::nullopt);
+  WorkspaceWindowRoot* root = first->findChild<WorkspaceWindowRoot*>();
+  // One journal list per workspace session, shared by the windows that show it.
+  const std::shared_ptr<JournalStore> journals = root->scope().nuvraSession().journals;
+  EXPECT_EQ(second->findChild<WorkspaceWindowRoot*>()->scope().nuvraSession().journals, journals);
+  const std::optional<Journal> work = journals->create("Work Log");
+  ASSERT_TRUE(work);
+
+  root->windowSession().switchTo(work->id);
+  EXPECT_EQ(root->windowSession().store().journalId(), work->id);
+  EXPECT_EQ(root->windowSession().store().archivePrefix(), "Journals/work-log/");
+  // A journal the list does not know gets the folder of its id.
+  root->windowSession().switchTo("3f1c0c8e-0000-4000-8000-000000000001");
+  EXPECT_EQ(root->windowSession().store().archivePrefix(), "Journals/3f1c0c8e-0000-4000-8000-000000000001/");
+  delete first;
+  delete second;
+}

@@ -1,0 +1,66 @@
+// JournalStore: the workspace's list of journals, and the one way the journal views create, rename
+// and delete journals. It reads and writes through the core's journals facade; without one (an
+// in-memory session) the list stays empty and every change is refused. Failures never surface: a
+// failed call gives none, false or 0, or leaves the list as it was. Main thread only.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "Nuvra/Model/journal.h"
+#include "OstrelCore/ostrel_records.h"
+#include "platform/clock.h"
+
+namespace nuvra {
+
+class JournalStore final : public QObject {
+  Q_OBJECT
+
+ public:
+  using Facade = ostrel::binding::records::JournalsFacadeProtocol;
+
+  // With a facade, makes sure the default journal exists (a failure is ignored); then loads the
+  // list. Every change hands the core one reading of `now` as both its time and its logical clock.
+  JournalStore(std::shared_ptr<const Facade> facade, QString deviceId,
+               ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QObject* parent = nullptr);
+
+  // The live journals, oldest first: the default journal leads.
+  const QList<Journal>& journals() const { return journals_; }
+  const QString& deviceId() const { return deviceId_; }
+
+  // Lists the journals again; on failure the list stays as it was.
+  void reload();
+
+  // The journal's name; "Journal" for an id not in the list.
+  QString name(const QString& journalId) const;
+  // The journal's name for its archive folder; empty for an id not in the list.
+  QString archiveName(const QString& journalId) const;
+
+  // A new journal with the trimmed name, its folder node under `mountParentId`; none for a blank
+  // name or when the core refuses.
+  std::optional<Journal> create(const QString& name, const std::optional<QString>& mountParentId = std::nullopt);
+  // False for a blank name, for the default journal (its name is fixed) or when the core refuses.
+  bool rename(const QString& journalId, const QString& name);
+  // Deletes the journal, moving its entries to the default journal; their number, or none for the
+  // default journal or when the core refuses.
+  std::optional<qint64> deleteJournal(const QString& journalId);
+  // The journal's live entries; 0 when they cannot be counted.
+  qint64 entryCount(const QString& journalId) const;
+
+ signals:
+  void journalsChanged();
+
+ private:
+  const Journal* find(const QString& journalId) const;
+
+  QList<Journal> journals_;
+  std::shared_ptr<const Facade> facade_;
+  QString deviceId_;
+  ostrel::platform::NowMs now_;
+};
+
+}  // namespace nuvra
