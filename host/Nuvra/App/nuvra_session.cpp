@@ -53,11 +53,16 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // Without it the session goes on with no conflicts and no revision history.
   auto conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
 
+  // The window shows at once; the journal is listed and its folder taken in behind it.
+  NuvraStoreServices services;
+  services.readFolderInBackground = true;
   NuvraSession session;
   session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
-                                                      QString::fromLatin1(kRootJournalId), std::nullopt);
-  session.makeScoped = [records, conflicts, mount, zone = environment.zone](const QString& id, const QString& name) {
-    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name));
+                                                      QString::fromLatin1(kRootJournalId), std::nullopt, services);
+  session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
+                                                                                      const QString& name) {
+    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
+                                        services);
   };
   return session;
 }
