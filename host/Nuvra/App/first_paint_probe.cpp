@@ -11,12 +11,17 @@
 
 #include <cstdio>
 
+#include "Nuvra/Store/nuvra_store.h"
+
 namespace nuvra {
 namespace {
 
+constexpr int kSettleMs = 300;
+
 class FirstPaint : public QObject {
  public:
-  FirstPaint(QWidget& window, QString path) : QObject(&window), window_(&window), path_(std::move(path)) {
+  FirstPaint(QWidget& window, const NuvraStore& store, QString path)
+      : QObject(&window), window_(&window), store_(&store), path_(std::move(path)) {
     window.installEventFilter(this);
   }
 
@@ -28,31 +33,47 @@ class FirstPaint : public QObject {
     if (event->type() == QEvent::Expose && !done_) {
       done_ = true;
       // Queued: by then the exposed window has been painted and flushed.
-      QTimer::singleShot(0, this, [this] { capture(); });
+      QTimer::singleShot(0, this, [this] { painted(); });
     }
     return false;
   }
 
  private:
-  void capture() {
-    const qint64 paintedAt = QDateTime::currentMSecsSinceEpoch();
-    const bool saved = window_ && window_->grab().save(path_);
-    std::printf("first-paint-ms %lld\n", static_cast<long long>(paintedAt));
+  void painted() {
+    std::printf("first-paint-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     std::fflush(stdout);
-    QCoreApplication::exit(saved ? 0 : 1);
+    if (store_ && store_->readingFolder()) {
+      connect(store_, &NuvraStore::changed, this, [this] {
+        if (store_ && !store_->readingFolder()) capture();
+      });
+      return;
+    }
+    capture();
+  }
+
+  void capture() {
+    if (captured_) return;
+    captured_ = true;
+    // A moment later: the layouts that a large change sets off settle over several turns of the loop.
+    QTimer::singleShot(kSettleMs, this, [this] {
+      const bool saved = window_ && window_->grab().save(path_);
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
   }
 
   QPointer<QWidget> window_;
+  QPointer<const NuvraStore> store_;
+  bool captured_ = false;
   QString path_;
   bool done_ = false;
 };
 
 }  // namespace
 
-void watchFirstPaint(QWidget& window, const QStringList& arguments) {
+void watchFirstPaint(QWidget& window, const NuvraStore& store, const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(QLatin1String(kScreenshotArgument));
   if (at < 0 || at + 1 >= arguments.size()) return;
-  new FirstPaint(window, arguments.at(at + 1));
+  new FirstPaint(window, store, arguments.at(at + 1));
 }
 
 }  // namespace nuvra

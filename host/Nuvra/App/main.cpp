@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
                                     QCoreApplication::arguments()});
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
-  nuvra::watchFirstPaint(*window, QCoreApplication::arguments());
+  nuvra::watchFirstPaint(*window, *app.defaultSession().primaryStore, QCoreApplication::arguments());
   window->show();
   return application.exec();
 }

@@ -67,17 +67,21 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // Without it the journal list stays empty.
   auto journals = openOrNone<JournalsFacade>([&] { return JournalsFacade::open(file, device); });
 
+  // The window shows at once; the journal is listed and its folder taken in behind it.
+  NuvraStoreServices services;
+  services.readFolderInBackground = true;
   auto fanOut = std::make_shared<MountFanOut>(mount);
   NuvraSession session;
   session.primaryStore = sharingTheMount(
       std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone, QString::fromLatin1(kRootJournalId),
-                                   std::nullopt),
+                                   std::nullopt, services),
       *fanOut);
   session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
-  session.makeScoped = [records, conflicts, mount, fanOut, zone = environment.zone](const QString& id,
-                                                                                    const QString& name) {
-    return sharingTheMount(
-        std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name)), *fanOut);
+  session.makeScoped = [records, conflicts, mount, fanOut, zone = environment.zone, services](const QString& id,
+                                                                                              const QString& name) {
+    return sharingTheMount(std::make_shared<NuvraStore>(records, conflicts, mount, zone, id,
+                                                        Journals::archivePrefix(id, name), services),
+                           *fanOut);
   };
   return session;
 }

@@ -1,5 +1,7 @@
 #include "Nuvra/Model/entry_codec.h"
 
+#include <limits>
+
 namespace nuvra {
 
 std::optional<QUuid> parseUuid(const QString& text) {
@@ -36,18 +38,187 @@ WireResult<JournalEntry> EntryCodec::decode(std::string_view json) {
   return decodeWireObject<JournalEntry>(json, decodeEntry);
 }
 
-WireResult<QList<JournalEntry>> EntryCodec::decodeList(std::string_view json) {
-  auto parsed = parseWireJson(json);
-  if (!parsed) return ostrel::err(parsed.error());
-  if (!parsed->is_array()) return QList<JournalEntry>{};
-  QList<JournalEntry> out;
-  out.reserve(static_cast<qsizetype>(parsed->size()));
-  for (const nlohmann::json& element : *parsed) {
-    WireResult<JournalEntry> one = decodeEntry(element);
-    if (!one) return ostrel::err(one.error());
-    out.append(std::move(*one));
+namespace {
+
+// Decodes a list of records while it is parsed, without building the JSON value: a workspace's
+// journal can list tens of thousands of records at start-up. It answers exactly as parsing first
+// and then decoding each element with decodeEntry would: invalid JSON, then a repeated key, then a
+// value that is not an array (no entries), then the first element that fails.
+class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  WireResult<QList<JournalEntry>> result() {
+    if (invalid_) return ostrel::err(WireError{WireError::Kind::invalidJson, {}});
+    if (duplicate_) return ostrel::err(WireError{WireError::Kind::duplicateKey, {}});
+    if (!topIsArray_) return QList<JournalEntry>{};
+    if (failure_) return ostrel::err(*failure_);
+    return std::move(entries_);
   }
-  return out;
+
+  bool null() override { return value(Got::null); }
+  bool boolean(bool) override { return value(Got::other); }
+  bool number_integer(number_integer_t v) override { return integer(v); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > number_unsigned_t(std::numeric_limits<qint64>::max())) return value(Got::other);
+    return integer(static_cast<qint64>(v));
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(Got::other); }
+  bool binary(binary_t&) override { return value(Got::other); }
+
+  bool string(string_t& v) override {
+    if (depth_ == kFieldDepth && slot_) {
+      fields_[*slot_] = {Got::string, std::move(v), 0};
+      slot_.reset();
+      return true;
+    }
+    if (depth_ == kFieldDepth + 1 && inTags_) return true;
+    return value(Got::other);
+  }
+
+  bool start_object(std::size_t) override {
+    keys_.openObject();
+    open(true);
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (!keys_.addKey(k)) duplicate_ = true;
+    if (depth_ == kFieldDepth) slot_ = slotOf(k);
+    return true;
+  }
+  bool end_object() override {
+    keys_.closeObject();
+    if (depth_-- == kFieldDepth && !failure_) finishElement();
+    return true;
+  }
+
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) topIsArray_ = true;
+    const bool tags = depth_ == kFieldDepth && slot_ == kTags;
+    open(false);
+    if (tags) {
+      inTags_ = true;
+      tagsBroken_ = false;
+    }
+    return true;
+  }
+  bool end_array() override {
+    if (depth_ == kFieldDepth + 1 && inTags_) {
+      inTags_ = false;
+      if (!tagsBroken_) fields_[kTags].got = Got::texts;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    invalid_ = true;
+    return false;
+  }
+
+ private:
+  enum class Got { none, null, string, integer, texts, other };  // texts: an array of strings only
+  struct Field {
+    Got got = Got::none;
+    std::string text;
+    qint64 number = 0;
+  };
+  static constexpr int kFieldDepth = 2;  // inside an element of the top array
+  static constexpr const char* kKeys[] = {"id",   "createdAt", "updatedAt", "deletedAt", "body",
+                                          "title", "tags",      "deviceId",  "lamport"};
+  enum Slot : std::size_t { kId, kCreatedAt, kUpdatedAt, kDeletedAt, kBody, kTitle, kTags, kDeviceId, kLamport, kSlots };
+
+  static std::optional<std::size_t> slotOf(std::string_view key) {
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (key == kKeys[i]) return i;
+    }
+    return std::nullopt;
+  }
+
+  // A scalar: a field's value, a tag, or something nobody asked for.
+  bool value(Got got) {
+    if (depth_ == 1) failElement(WireError{WireError::Kind::wrongShape, {}});
+    if (depth_ == kFieldDepth && slot_) {
+      fields_[*slot_] = {got, {}, 0};
+      slot_.reset();
+    }
+    if (depth_ == kFieldDepth + 1 && inTags_) tagsBroken_ = true;
+    return true;
+  }
+  bool integer(qint64 v) {
+    if (depth_ == kFieldDepth && slot_) {
+      fields_[*slot_] = {Got::integer, {}, v};
+      slot_.reset();
+      return true;
+    }
+    return value(Got::integer);
+  }
+
+  // An object or array opens; one that is a field's value makes that field the wrong type.
+  void open(bool object) {
+    if (depth_ == 1) {
+      if (!object) failElement(WireError{WireError::Kind::wrongShape, {}});
+      for (Field& f : fields_) f = Field{};
+    }
+    if (depth_ == kFieldDepth && slot_) {
+      fields_[*slot_] = {Got::other, {}, 0};
+      slot_.reset();
+    }
+    if (depth_ == kFieldDepth + 1 && inTags_) tagsBroken_ = true;
+    ++depth_;
+  }
+
+  void failElement(WireError error) {
+    if (!failure_) failure_ = std::move(error);
+  }
+
+  // Checks the fields in the order decodeEntry reads them: the first failure is the one it reports.
+  void finishElement() {
+    std::optional<WireError> error;
+    const auto check = [&](Slot slot, Got wanted, bool required) {
+      if (error) return;
+      const Got got = fields_[slot].got;
+      if (got == Got::none || got == Got::null) {
+        if (required) error = WireError{WireError::Kind::missingKey, QString::fromLatin1(kKeys[slot])};
+      } else if (got != wanted) {
+        error = WireError{WireError::Kind::wrongType, QString::fromLatin1(kKeys[slot])};
+      }
+    };
+    check(kId, Got::string, true);
+    check(kCreatedAt, Got::integer, true);
+    check(kUpdatedAt, Got::integer, true);
+    check(kDeletedAt, Got::integer, false);
+    check(kBody, Got::string, true);
+    check(kTitle, Got::string, false);
+    check(kTags, Got::texts, false);
+    check(kDeviceId, Got::string, false);
+    check(kLamport, Got::integer, false);
+    if (error) {
+      failElement(std::move(*error));
+      entries_.clear();
+      return;
+    }
+    entries_.append(JournalEntry{QString::fromStdString(fields_[kId].text), fields_[kCreatedAt].number,
+                                 QString::fromStdString(fields_[kBody].text)});
+  }
+
+  int depth_ = 0;
+  bool topIsArray_ = false;
+  bool invalid_ = false;
+  bool duplicate_ = false;
+  bool inTags_ = false;     // inside the array of the element's "tags"
+  bool tagsBroken_ = false;  // that array held something other than text
+  std::optional<std::size_t> slot_;  // the field whose value comes next
+  Field fields_[kSlots];
+  DuplicateKeyCheck keys_;
+  std::optional<WireError> failure_;
+  QList<JournalEntry> entries_;
+};
+
+}  // namespace
+
+WireResult<QList<JournalEntry>> EntryCodec::decodeList(std::string_view json) {
+  EntryListReader reader;
+  nlohmann::json::sax_parse(json.begin(), json.end(), &reader);
+  return reader.result();
 }
 
 namespace {

@@ -1,9 +1,7 @@
 #include "Nuvra/Model/wire_json.h"
 
+#include <algorithm>
 #include <limits>
-#include <set>
-#include <string>
-#include <vector>
 
 namespace nuvra {
 
@@ -23,17 +21,43 @@ QString WireError::message() const {
   return {};
 }
 
+void DuplicateKeyCheck::openObject() {
+  if (depth_ == levels_.size()) levels_.emplace_back();
+  Keys& keys = levels_[depth_++];
+  keys.few.clear();
+  keys.many.clear();
+}
+
+void DuplicateKeyCheck::closeObject() {
+  if (depth_ > 0) --depth_;
+}
+
+bool DuplicateKeyCheck::addKey(std::string_view key) {
+  constexpr std::size_t kFew = 32;  // past this a linear search would make huge objects quadratic
+  if (depth_ == 0) return true;
+  Keys& keys = levels_[depth_ - 1];
+  if (!keys.many.empty()) return keys.many.emplace(key).second;
+  if (std::find(keys.few.begin(), keys.few.end(), key) != keys.few.end()) return false;
+  if (keys.few.size() < kFew) {
+    keys.few.emplace_back(key);
+    return true;
+  }
+  keys.many.insert(std::make_move_iterator(keys.few.begin()), std::make_move_iterator(keys.few.end()));
+  keys.few.clear();
+  return keys.many.emplace(key).second;
+}
+
 WireResult<nlohmann::json> parseWireJson(std::string_view text) {
   using Event = nlohmann::json::parse_event_t;
-  std::vector<std::set<std::string>> open;  // keys seen in each object being read
+  DuplicateKeyCheck keys;
   bool duplicate = false;
   const auto watch = [&](int, Event event, nlohmann::json& parsed) {
     if (event == Event::object_start) {
-      open.emplace_back();
+      keys.openObject();
     } else if (event == Event::object_end) {
-      open.pop_back();
-    } else if (event == Event::key && !open.empty()) {
-      if (!open.back().insert(parsed.get<std::string>()).second) duplicate = true;
+      keys.closeObject();
+    } else if (event == Event::key && !keys.addKey(parsed.get_ref<const std::string&>())) {
+      duplicate = true;
     }
     return true;
   };

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "model/result.h"
 
@@ -26,6 +29,24 @@ struct WireError {
 
 template <class T>
 using WireResult = ostrel::Result<T, WireError>;
+
+// Finds a key repeated inside one object, fed with a parse's object and key events in order.
+class DuplicateKeyCheck {
+ public:
+  void openObject();
+  void closeObject();
+  // False when the innermost open object already holds `key`.
+  bool addKey(std::string_view key);
+
+ private:
+  // Keys of one open object: a short list, or a set once the object grows large.
+  struct Keys {
+    std::vector<std::string> few;
+    std::unordered_set<std::string> many;
+  };
+  std::vector<Keys> levels_;  // kept, not freed, as objects close: the next ones reuse them
+  std::size_t depth_ = 0;
+};
 
 // The parsed text; invalidJson for text that is not JSON (invalid UTF-8 included), duplicateKey when
 // any object in it repeats a key.

@@ -1,5 +1,6 @@
 #include "Nuvra/Store/nuvra_store.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -54,7 +55,8 @@ NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, c
       timers_(services.timers ? services.timers : ownTimers_.get()),
       notifications_(services.notifications ? services.notifications
                                             : &ostrel::platform::NotificationCenter::defaultCenter()),
-      context_(std::make_shared<ReadContext>()) {
+      context_(std::make_shared<ReadContext>()),
+      readInBackground_(services.readFolderInBackground) {
   context_->ledger = std::make_shared<DayFileLedger>();
 }
 
@@ -86,7 +88,9 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   context_->journal = {journalId_, archivePrefix_};
   context_->zone = zone_;
   context_->now = now_;
-  if (auto loaded = DiskIngest::loadAll(*records_, journalId_)) {
+  if (readInBackground_ && mount && mount->isMounted()) {
+    loadInBackground(*mount);
+  } else if (auto loaded = DiskIngest::loadAll(*records_, journalId_)) {
     entries_ = std::move(*loaded);
     loaded_ = true;
   }
@@ -108,6 +112,22 @@ NuvraStore::~NuvraStore() {
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
 
+void NuvraStore::loadInBackground(FolderMount& mount) {
+  mount.post([context = context_, self = QPointer(this)]() mutable {
+    const quint64 startedAt = context->changes.load();
+    std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
+    // The context goes back with the result: the facades are never released on the mount's queue.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), startedAt]() mutable {
+          if (!self || !loaded || self->loaded_) return;  // a read or a reload came first
+          self->loaded_ = true;
+          self->assign(self->withPending(std::move(*loaded), startedAt), false);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read read) {
   if (mount) connect(mount.get(), &FolderMount::failed, this, &NuvraStore::markFailedWrite);
   readStep_ = read;
@@ -119,7 +139,11 @@ void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read 
       [self = QPointer(this)](FolderMount&, const DiskRead& previous) {
         if (self && previous.entries) self->syncToDisk({&*previous.entries}, true);
       });
-  binding_->start();
+  if (readInBackground_) {
+    readingFolder_ = binding_->startInBackground();
+  } else {
+    binding_->start();
+  }
 }
 
 // --- Entries ---------------------------------------------------------------------------------
@@ -128,6 +152,7 @@ void NuvraStore::setEntries(QList<JournalEntry> entries) { assign(std::move(entr
 
 void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
+  days_.reset();
   emit changed();
   if (writeBack && binding_ && !inSync_) binding_->didMutate(DiskRead{std::move(previous), 0, {}});
   scheduleFreezeTimer(now_());
@@ -174,7 +199,13 @@ QList<JournalEntry> NuvraStore::entriesOn(qint64 ms, const QTimeZone& zone) cons
 }
 
 QList<EntryDay> NuvraStore::days(const QTimeZone& zone, qint64 nowMs) const {
-  QList<EntryDay> days = NuvraDay::group(entries_, zone);
+  QList<EntryDay> days;
+  if (zone == zone_) {
+    if (!days_) days_ = NuvraDay::group(entries_, zone_);
+    days = *days_;
+  } else {
+    days = NuvraDay::group(entries_, zone);
+  }
   const qint64 today = localDate(nowMs, zone).startOfDay(zone).toMSecsSinceEpoch();
   if (std::none_of(days.begin(), days.end(), [today](const EntryDay& day) { return day.date == today; })) {
     days.prepend(EntryDay{today, {}});
@@ -339,6 +370,7 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
 }
 
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
+  readingFolder_ = false;
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;

@@ -10,7 +10,8 @@
 // not seen is taken in, never overwritten. A one-shot timer wakes the store when its next entry
 // freezes.
 //
-// Main thread only; the binding's read step alone runs on the mount's event queue.
+// Main thread only; the binding's read step, and a first listing started in the background, run on
+// the mount's event queue.
 #pragma once
 
 #include <QHash>
@@ -42,6 +43,10 @@ struct NuvraStoreServices {
   ostrel::platform::NowMs now;                                  // default: the wall clock
   ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
   ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
+  // With a mounted folder, the first listing of the database's entries and the first full read of
+  // the folder run on the mount's event queue and are applied later, so that a window can show
+  // before a large journal has been listed and its folder read; default: at once.
+  bool readFolderInBackground = false;
 };
 
 class NuvraStore final : public QObject {
@@ -73,6 +78,8 @@ class NuvraStore final : public QObject {
   // Replaces the entries, writes back every day whose entries changed and re-arms the freeze timer.
   void setEntries(QList<JournalEntry> entries);
   const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
+  // True while a first read of the folder started in the background has not been applied yet.
+  bool readingFolder() const { return readingFolder_; }
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
@@ -143,6 +150,9 @@ class NuvraStore final : public QObject {
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
   std::optional<std::string> journalArgument() const;  // none for the root journal
+  // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
+  // them unless the store has loaded by then.
+  void loadInBackground(ostrel::shell::FolderMount& mount);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
@@ -172,6 +182,9 @@ class NuvraStore final : public QObject {
   QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
+  bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
+  bool readingFolder_ = false;        // that read has not been applied yet
+  mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;
 };

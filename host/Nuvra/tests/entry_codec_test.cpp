@@ -15,11 +15,21 @@ std::string record(const std::string& fields) {
   return R"({"id":")" + kUuid + R"(","createdAt":1700000000123,"updatedAt":1700000000999,)" + fields + "}";
 }
 
-TEST(EntryCodec, DecodesTheEntryAndChecksEveryField) {
-  const struct {
-    std::string json;
-    std::optional<WireError> error;
-  } cases[] = {
+// A record with `count` extra keys, the fourth repeated at the end when asked.
+std::string manyKeys(int count, bool repeat) {
+  std::string fields;
+  for (int i = 0; i < count; ++i) fields += "\"k" + std::to_string(i) + "\":1,";
+  if (repeat) fields += R"("k3":2,)";
+  return record(fields + R"("body":"hi")");
+}
+
+struct RecordCase {
+  std::string json;
+  std::optional<WireError> error;
+};
+
+const std::vector<RecordCase>& recordCases() {
+  static const std::vector<RecordCase> cases = {
       {record(R"("body":"hi")"), std::nullopt},
       {record(R"("body":"hi","title":null,"tags":null,"deviceId":null,"lamport":null,"deletedAt":null)"), std::nullopt},
       {record(R"("body":"hi","title":"t","tags":["a","b"],"deviceId":"D","lamport":7,"deletedAt":1,"extra":{"x":[1]})"),
@@ -41,8 +51,22 @@ TEST(EntryCodec, DecodesTheEntryAndChecksEveryField) {
       {record("\"body\":\"\xff\""), WireError{Kind::invalidJson, {}}},
       {"", WireError{Kind::invalidJson, {}}},
       {std::string(100000, '['), WireError{Kind::invalidJson, {}}},
+      {record(R"("body":"hi","tags":[])"), std::nullopt},
+      {record(R"("body":"hi","tags":[["a"]])"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("body":"hi","tags":[{"a":"b"}],"lamport":"x")"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("body":"hi","tags":["a",null])"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("extra":{"body":"no","tags":5},"more":[{"id":1}],"body":"hi")"), std::nullopt},
+      {record(R"("body":{"text":"hi"})"), WireError{Kind::wrongType, "body"}},
+      {R"({"id":"x","createdAt":true,"updatedAt":1,"body":"hi"})", WireError{Kind::wrongType, "createdAt"}},
+      {"7", WireError{Kind::wrongShape, {}}},
+      {manyKeys(40, false), std::nullopt},
+      {manyKeys(40, true), WireError{Kind::duplicateKey, {}}},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(EntryCodec, DecodesTheEntryAndChecksEveryField) {
+  for (const auto& c : recordCases()) {
     SCOPED_TRACE(c.json.substr(0, 200));
     const auto decoded = EntryCodec::decode(c.json);
     if (c.error) {
@@ -81,6 +105,32 @@ TEST(EntryCodec, ListsKeepTheirOrderAndFailWhole) {
   for (const std::string& bad : {"[" + a + R"(,{"id":"c"}])", "[" + a, std::string(R"([{"id":"a","id":"b"}])")}) {
     EXPECT_FALSE(EntryCodec::decodeList(bad)) << bad;
   }
+}
+
+// A list answers as decoding its elements one by one would: each record case placed before and
+// after a good record.
+TEST(EntryCodec, ListsDecodeTheirElementsAsSingleRecordsDo) {
+  const std::string good = R"({"id":"g","createdAt":9,"updatedAt":9,"body":"good","tags":["t"]})";
+  for (const auto& c : recordCases()) {
+    for (const std::string& list : {"[" + good + "," + c.json + "]", "[" + c.json + "," + good + "]"}) {
+      SCOPED_TRACE(list.substr(0, 200));
+      const auto decoded = EntryCodec::decodeList(list);
+      if (c.error) {
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error(), *c.error) << decoded.error().message().toStdString();
+      } else {
+        ASSERT_TRUE(decoded) << decoded.error().message().toStdString();
+        ASSERT_EQ(decoded->size(), 2);
+        EXPECT_TRUE(decoded->contains(JournalEntry{"g", 9, "good"}));
+        EXPECT_TRUE(decoded->contains(JournalEntry{QString::fromStdString(kUuid), 1'700'000'000'123, "hi"}));
+      }
+    }
+  }
+  // A broken JSON text or a repeated key anywhere outranks an element that fails first.
+  const std::string missingBody = R"({"id":"a","createdAt":1,"updatedAt":1})";
+  EXPECT_EQ(EntryCodec::decodeList("[" + missingBody + R"(,{"k":1,"k":2}])").error().kind, Kind::duplicateKey);
+  EXPECT_EQ(EntryCodec::decodeList("[" + missingBody + ",").error().kind, Kind::invalidJson);
+  EXPECT_EQ(EntryCodec::decodeList(R"({"a":[1,{"b":2}],"c":{"id":3}})")->size(), 0);
 }
 
 TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {

@@ -70,7 +70,10 @@ FolderMount::FolderMount(const QString& defaultsKey, platform::Defaults& default
 
 FolderMount::~FolderMount() {
   stopWatching();
-  eventQueue_.reset();
+  // Not reset(): that empties the pointer before the queue's destructor lets its running task
+  // finish, and a batch still being handled reaches the queue through it.
+  delete eventQueue_.get();
+  eventQueue_.release();
 }
 
 std::optional<QString> FolderMount::url() const {
@@ -269,6 +272,8 @@ QStringList FolderMount::listMarkdownRecursive() const {
   std::stable_sort(out.begin(), out.end());
   return out;
 }
+
+void FolderMount::post(std::function<void()> task) { eventQueue_->post(std::move(task)); }
 
 void FolderMount::setOnExternalChange(ExternalChangeHandler handler) {
   std::lock_guard guard(lock_);

@@ -99,6 +99,9 @@ class FolderMount final : public QObject {
   // by full path.
   QStringList listMarkdownRecursive() const;
 
+  // Runs `task` on the event queue after the work already queued there. Any thread.
+  void post(std::function<void()> task);
+
   // The one change handler, called on the event queue with the changed paths relative to the root
   // (no duplicates, no order; empty when only the root or paths outside it changed). Replaces the
   // earlier handler.

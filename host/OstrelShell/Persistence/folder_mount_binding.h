@@ -6,8 +6,8 @@
 // another folder is opened, and writes back after every change of the model except while it applies
 // a value it has just read, so that a load never writes itself back.
 //
-// Threads: everything runs on the main thread except the read step of an outside change, which runs
-// on the mount's event queue; its value reaches the main thread through the event loop. Destroying
+// Threads: everything runs on the main thread except the read step of an outside change (and of a
+// first load started in the background), which runs on the mount's event queue; its value reaches the main thread through the event loop. Destroying
 // the binding waits for a read in progress and makes every later outside change a no-op for it.
 #pragma once
 
@@ -61,6 +61,18 @@ class FolderMountBinding {
     state_->mount->setOnExternalChange([weak = std::weak_ptr<State>(state_)](const QStringList& paths) {
       onExternalChange(weak, paths);
     });
+  }
+
+  // As start(), except that the first load reads on the mount's event queue, as an outside change
+  // does, and its value reaches the model later, on the main thread: the model's owner can show what
+  // it already has meanwhile. True when such a load was queued.
+  bool startInBackground() {
+    if (!state_->mount) return false;
+    const bool mounted = state_->mount->isMounted();
+    const std::weak_ptr<State> weak(state_);
+    state_->mount->setOnExternalChange([weak](const QStringList& paths) { onExternalChange(weak, paths); });
+    if (mounted) state_->mount->post([weak] { onExternalChange(weak, {}); });
+    return mounted;
   }
 
   // Mounts `folder` and, on success, loads everything.

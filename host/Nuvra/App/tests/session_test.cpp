@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +143,23 @@ TEST_F(Session, AnOutsideEditReachesTheInMemoryStoreOverTheMountedFolder) {
               "first, edited outside");
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return session.primaryStore->entries().value(0).body == "first, edited outside"; }, 5000));
+}
+
+TEST_F(Session, ADatabaseSessionTakesItsFolderInAfterReturning) {
+  QTemporaryDir folder;
+  defaults_.setValue("nuvra.folderMount", folder.path());
+  const qint64 at = 1'772'700'000'000;
+  const QString path = folder.filePath(NuvraArchive::dayFilePath(at, QTimeZone::utc(), "Journal/"));
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(NuvraArchive::serializeDay({{newEntryId(), at, "from the folder"}}, at, QTimeZone::utc()).toUtf8());
+  file.close();
+
+  const NuvraSession session = makeSession("default", environment(data_.path()));
+  EXPECT_TRUE(session.primaryStore->readingFolder());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !session.primaryStore->readingFolder(); }, 10'000));
+  EXPECT_EQ(session.primaryStore->entries().value(0).body, "from the folder");
 }
 
 // The mount has one change handler and each store's binding takes it when the store starts, so the

@@ -172,6 +172,42 @@ TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
   EXPECT_EQ(onDisk(kToday).split('|').size(), 2);
 }
 
+TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile) {
+  const JournalEntry known{newEntryId(), berlin("2026-03-04T08:00:00"), "known"};
+  records_->createInJournal("known", known.id.toStdString(), known.createdAt, now(), std::nullopt);
+  writeDay(kToday, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
+  const QString outsideText = *fileText(kToday);
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  const auto makeBackgroundStore = [&] {
+    return std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                        background);
+  };
+
+  // Released before its queue ran: nothing is listed, read or written.
+  makeBackgroundStore().reset();
+  events_->runPending();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bodies(stored()), QStringList({"known"}));
+  EXPECT_EQ(fileText(kToday), outsideText);
+
+  auto store = makeBackgroundStore();
+  EXPECT_TRUE(store->entries().isEmpty()) << "nothing is listed on the main thread";
+  EXPECT_TRUE(store->readingFolder());
+  // Saved before anything was loaded: recorded, but no day file is written from a partial list.
+  store->save("mine", now());
+  EXPECT_EQ(fileText(kToday), outsideText);
+  EXPECT_EQ(fileText(kYesterday), std::nullopt);
+
+  events_->runPending();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(store->readingFolder());
+  EXPECT_EQ(bodies(store->entries()), QStringList({"mine", "outside today", "known"}));
+  EXPECT_EQ(bodies(stored()), QStringList({"mine", "outside today", "known"}));
+  EXPECT_EQ(onDisk(kToday), "outside today|mine");  // a day file runs oldest first
+  EXPECT_EQ(onDisk(kYesterday), "known");  // the full scan wrote the day the folder lacked
+}
+
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
   auto store = makeStore();
   const auto first = store->save("first", now() - kHour);

@@ -76,6 +76,37 @@ TEST_F(BindingTest, OutsideChangesAreReadOnTheQueueAndAppliedOnTheMainThread) {
   EXPECT_TRUE(syncs_.isEmpty());
 }
 
+TEST_F(BindingTest, AStartInTheBackgroundReadsOnTheQueueAndAppliesLater) {
+  auto unmounted = shared(makeMount("other.key"));
+  binding_ = bind(unmounted);
+  EXPECT_FALSE(binding_->startInBackground());
+  queue_->runPending();
+  EXPECT_TRUE(reads_.isEmpty());
+
+  auto mount = shared(mountAt(root_));
+  binding_ = bind(mount);
+  EXPECT_TRUE(binding_->startInBackground());
+  EXPECT_TRUE(reads_.isEmpty()) << "nothing is read on the main thread";
+  queue_->runPending();
+  EXPECT_EQ(reads_, QStringList{"model:all"});
+  EXPECT_TRUE(model_.isEmpty());
+  drainMainThread();
+  EXPECT_EQ(model_, QStringList{"model value 1"});
+  EXPECT_TRUE(syncs_.isEmpty()) << "a load never writes itself back";
+
+  outsideChange({"a.md"});  // the binding holds the change handler as after start()
+  EXPECT_EQ(reads_.last(), "model:a.md");
+
+  // Released before its queued read runs: nothing is read.
+  reads_.clear();
+  auto gone = bind(mount, "gone");
+  gone->startInBackground();
+  gone.reset();
+  queue_->runPending();
+  drainMainThread();
+  EXPECT_TRUE(reads_.isEmpty());
+}
+
 TEST_F(BindingTest, ModelChangesWriteBackOnlyWhileMounted) {
   auto mount = shared(mountAt(root_));
   binding_ = bind(mount);

@@ -1,5 +1,11 @@
 #include "OstrelShell/Persistence/tests/mount_fixture.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+
+#include "platform/thread_queue.h"
+
 namespace ostrel::shell::testing {
 namespace {
 
@@ -113,6 +119,36 @@ TEST_F(WatchTest, OnlyTheLatestHandlerIsCalledAndNoHandlerDiscards) {
   batch({"root/c.md"});
   queue_->advance(FolderMount::kDebounceMs);
   EXPECT_EQ(second, QList<QStringList>({{"a.md"}, {"c.md"}}));
+}
+
+TEST_F(WatchTest, AMountReleasedWhileItHandlesABatchLetsTheBatchFinish) {
+  std::atomic<bool> slowClock{false};
+  QSemaphore inBatch;
+  platform::SerialQueue* queue = nullptr;
+  platform::FileBatchHandler onBatch;
+  FolderMountServices services;
+  services.eventQueue = std::make_unique<platform::ThreadQueue>("watch.test");
+  services.nowMs = [&] {
+    if (slowClock.exchange(false)) {
+      inBatch.release();
+      QThread::msleep(200);  // the mount is being released meanwhile
+    }
+    return kStartMs;
+  };
+  services.startWatcher = [&](const QString&, platform::SerialQueue& q, platform::FileBatchHandler handler) {
+    queue = &q;
+    onBatch = std::move(handler);
+    return std::make_unique<FakeWatcher>(watch_);
+  };
+  auto mount = std::make_unique<FolderMount>("nuvra.folderMount", defaults_, std::move(services));
+  ASSERT_TRUE(mount->set(root_));
+  ASSERT_TRUE(queue);
+  const int watching = watch_.live;
+  slowClock = true;
+  queue->post([onBatch, path = root_ + "/a.md"] { onBatch({path}); });
+  inBatch.acquire();
+  mount.reset();
+  EXPECT_EQ(watch_.live, watching - 1);
 }
 
 }  // namespace
