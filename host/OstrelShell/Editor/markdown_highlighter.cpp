@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "OstrelCore/ostrel_editor.h"
@@ -230,20 +231,31 @@ void MarkdownHighlighter::apply(const QString& source, const std::vector<editor:
 
   const Utf16PrefixIndex index(source);
   const qsizetype length = source.size();
+  std::unordered_map<int, QTextCharFormat> spanFormats;
   for (const auto& span : spans) {
     const qsizetype start = index.utf16Offset(span.range.start);
     const qsizetype end = index.utf16Offset(span.range.end);
     if (end > length) break;
-    const QTextCharFormat format = Palette::attributes(span, scheme_);
+    // One format per class and level: building fonts is the costly part of a restyle.
+    const int key = int(span.kind) * 256 + (span.headingLevel ? *span.headingLevel : 255);
+    auto found = spanFormats.find(key);
+    if (found == spanFormats.end()) found = spanFormats.emplace(key, Palette::attributes(span, scheme_)).first;
+    const QTextCharFormat& format = found->second;
     if (!format.properties().isEmpty()) add(start, end, format);
     if (span.kind == editor::HighlightClass::headingMarker || span.kind == editor::HighlightClass::headingText)
       formats.setLineSize(map.start(start), span.headingLevel ? Palette::headingSize(*span.headingLevel) : 28);
   }
-  for (const auto& range : candidates) add(range.location, range.end(), Palette::facetPill(scheme_));
-  for (const auto& range : HashtagScanner::ranges(source))
-    add(range.location, range.end(), Palette::hashtag(scheme_));
-  for (const auto& token : CodeHighlight::overlayTokens(source, spans))
-    add(token.range.location, token.range.end(), Palette::attributes(token.kind, Palette::baseFontSize, scheme_));
+  const QTextCharFormat facetPill = Palette::facetPill(scheme_);
+  for (const auto& range : candidates) add(range.location, range.end(), facetPill);
+  const QTextCharFormat hashtag = Palette::hashtag(scheme_);
+  for (const auto& range : HashtagScanner::ranges(source)) add(range.location, range.end(), hashtag);
+  std::unordered_map<int, QTextCharFormat> tokenFormats;
+  for (const auto& token : CodeHighlight::overlayTokens(source, spans)) {
+    auto found = tokenFormats.find(int(token.kind));
+    if (found == tokenFormats.end())
+      found = tokenFormats.emplace(int(token.kind), Palette::attributes(token.kind, Palette::baseFontSize, scheme_)).first;
+    add(token.range.location, token.range.end(), found->second);
+  }
   if (mode_ == MarkdownEditorMode::source) {
     QTextCharFormat code;
     code.setFont(Palette::codeFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
