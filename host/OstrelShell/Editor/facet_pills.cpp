@@ -126,16 +126,17 @@ void FacetPillSubstitution::registerPainter(QTextDocument& document) {
   layout->registerHandler(facetPillObjectType, new FacetPillPainter(layout));
 }
 
-std::vector<FacetPillSubstitution::PillChar> FacetPillSubstitution::pillChars(const QTextDocument& document) {
+std::vector<FacetPillSubstitution::PillChar> FacetPillSubstitution::pillChars(const QTextDocument& document,
+                                                                              QStringView text) {
   std::vector<PillChar> found;
-  const QString text = document.toRawText();
   QTextCursor cursor(const_cast<QTextDocument*>(&document));
   for (qsizetype at = text.indexOf(QChar::ObjectReplacementCharacter); at >= 0;
        at = text.indexOf(QChar::ObjectReplacementCharacter, at + 1)) {
     cursor.setPosition(int(at + 1));  // the format of the character before the cursor
     const QTextCharFormat format = cursor.charFormat();
     PillChar pill{at, {}, {}};
-    if (format.objectType() == facetPillObjectType && format.property(facetRawTokenProperty).typeId() == QMetaType::QString) {
+    if (format.objectType() == facetPillObjectType &&
+        format.property(facetRawTokenProperty).typeId() == QMetaType::QString) {
       pill.token = format.property(facetRawTokenProperty).toString();
       pill.description = format.toolTip();
     }
@@ -144,43 +145,59 @@ std::vector<FacetPillSubstitution::PillChar> FacetPillSubstitution::pillChars(co
   return found;
 }
 
-// ---- The pill members of MarkdownHighlighter --------------------------------------------------
+std::vector<FacetPillSubstitution::PillChar> FacetPillSubstitution::pillChars(const QTextDocument& document) {
+  return pillChars(document, document.toRawText());
+}
 
-QString MarkdownHighlighter::rawSource(const QTextDocument& document) {
-  const QString text = document.toRawText();
-  const auto pills = FacetPillSubstitution::pillChars(document);
+QString FacetPillSubstitution::rawSource(QStringView text, const std::vector<PillChar>& pills) {
   QString raw;
   raw.reserve(text.size());
   qsizetype from = 0;
   for (const auto& pill : pills) {
-    raw.append(QStringView(text).sliced(from, pill.position - from));
+    raw.append(text.sliced(from, pill.position - from));
     raw.append(pill.token);
     from = pill.position + 1;
   }
-  raw.append(QStringView(text).sliced(from));
+  raw.append(text.sliced(from));
   raw.replace(QChar::ParagraphSeparator, u'\n');
   return raw;
 }
 
-qsizetype MarkdownHighlighter::rawOffset(qsizetype storageOffset, const QTextDocument& document) {
+qsizetype FacetPillSubstitution::rawOffset(qsizetype storageOffset, const std::vector<PillChar>& pills) {
   qsizetype raw = std::max<qsizetype>(storageOffset, 0);
-  for (const auto& pill : FacetPillSubstitution::pillChars(document)) {
+  for (const auto& pill : pills) {
     if (pill.position >= storageOffset) break;
     raw += pill.token.size() - 1;
   }
   return raw;
 }
 
-qsizetype MarkdownHighlighter::storageOffset(qsizetype rawOffset, const QTextDocument& document) {
-  const qsizetype length = document.characterCount() - 1;
+qsizetype FacetPillSubstitution::storageOffset(qsizetype rawOffset, const std::vector<PillChar>& pills,
+                                               qsizetype length) {
   qsizetype shift = 0;  // raw minus storage, before the pill at hand
-  for (const auto& pill : FacetPillSubstitution::pillChars(document)) {
+  for (const auto& pill : pills) {
     const qsizetype rawStart = pill.position + shift;
     if (rawOffset <= rawStart) break;
     if (rawOffset < rawStart + pill.token.size()) return pill.position + 1;  // inside: after the pill
     shift += pill.token.size() - 1;
   }
   return std::clamp<qsizetype>(rawOffset - shift, 0, length);
+}
+
+// ---- The pill members of MarkdownHighlighter --------------------------------------------------
+
+QString MarkdownHighlighter::rawSource(const QTextDocument& document) {
+  const QString text = document.toRawText();
+  return FacetPillSubstitution::rawSource(text, FacetPillSubstitution::pillChars(document, text));
+}
+
+qsizetype MarkdownHighlighter::rawOffset(qsizetype storageOffset, const QTextDocument& document) {
+  return FacetPillSubstitution::rawOffset(storageOffset, FacetPillSubstitution::pillChars(document));
+}
+
+qsizetype MarkdownHighlighter::storageOffset(qsizetype rawOffset, const QTextDocument& document) {
+  return FacetPillSubstitution::storageOffset(rawOffset, FacetPillSubstitution::pillChars(document),
+                                              document.characterCount() - 1);
 }
 
 QString MarkdownHighlighter::revertSubstitutions(QTextDocument& document) {

@@ -56,8 +56,15 @@ struct PillChar {
   QString description;  // "!due Fri"; empty for a character that is no pill
 };
 
-// Every object replacement character of `document`, in text order.
+// Every object replacement character of `document`, whose raw text is `text`, in text order.
+std::vector<PillChar> pillChars(const QTextDocument& document, QStringView text);
 std::vector<PillChar> pillChars(const QTextDocument& document);
+
+// The readers behind MarkdownHighlighter's, over a document's raw text and its pills, for callers
+// that read several things at once.
+QString rawSource(QStringView text, const std::vector<PillChar>& pills);
+qsizetype rawOffset(qsizetype storageOffset, const std::vector<PillChar>& pills);
+qsizetype storageOffset(qsizetype rawOffset, const std::vector<PillChar>& pills, qsizetype length);
 
 }  // namespace FacetPillSubstitution
 

@@ -86,10 +86,19 @@ class BlockFormats {
       cursor.setBlockFormat(wanted);
     }
     edit.reset();
-    for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].layout()->setFormats(formats_[i]);
-    // Relayout without a change signal: nothing outside the view must see a restyle as an edit.
+    // Only blocks whose styles changed are laid out again, without a change signal: nothing
+    // outside the view must see a restyle as an edit.
     const QSignalBlocker blocker(&document);
-    document.markContentsDirty(0, length_ + 1);
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      QTextLayout* layout = blocks_[i].layout();
+      if (layout->formats() == formats_[i]) continue;
+      layout->setFormats(formats_[i]);
+      if (dirtyFrom < 0) dirtyFrom = blocks_[i].position();
+      dirtyTo = blocks_[i].position() + blocks_[i].length();
+    }
+    if (dirtyFrom >= 0) document.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
   }
 
  private:
@@ -131,10 +140,10 @@ class RawToStorage {
 
 // Facet-like text that overlaps any span but body text (code, a link, a heading, emphasis) stays
 // as that span styles it; the rest are the tokens that may become pills.
-std::vector<Utf16Range> facetCandidates(const QString& source, const std::vector<editor::HighlightSpan>& spans) {
+std::vector<Utf16Range> facetCandidates(const QString& source, const std::vector<editor::HighlightSpan>& spans,
+                                        const Utf16PrefixIndex& index) {
   const auto found = FacetScanner::ranges(source);
   if (found.empty()) return {};
-  const Utf16PrefixIndex index(source);
   std::vector<std::pair<qsizetype, qsizetype>> styled;
   for (const auto& span : spans)
     if (span.kind != editor::HighlightClass::bodyText)
@@ -171,15 +180,19 @@ void MarkdownHighlighter::highlightNow() {
   isStyling_ = true;
   QTextDocument& document = *document_;
 
+  namespace Pills = FacetPillSubstitution;
+  const QString shown = document.toRawText();
+  auto shownPills = Pills::pillChars(document, shown);
   std::optional<std::pair<qsizetype, qsizetype>> rawSelection;  // anchor, position
   if (view_) {
     const QTextCursor cursor = view_->textCursor();
-    rawSelection = {rawOffset(cursor.anchor(), document), rawOffset(cursor.position(), document)};
+    rawSelection = {Pills::rawOffset(cursor.anchor(), shownPills), Pills::rawOffset(cursor.position(), shownPills)};
   }
-  const QString source = rawSource(document);
+  const QString source = Pills::rawSource(shown, shownPills);
   const QByteArray utf8 = source.toUtf8();
   const auto spans = editor::highlightSpans(std::string_view(utf8.constData(), utf8.size()));
-  const auto candidates = taskCapture_ ? facetCandidates(source, spans) : std::vector<Utf16Range>{};
+  const Utf16PrefixIndex index(source);
+  const auto candidates = taskCapture_ ? facetCandidates(source, spans, index) : std::vector<Utf16Range>{};
 
   // Pills: only in task capture and the visual look. The document is edited only when the pills
   // it should show differ from the ones it shows.
@@ -191,7 +204,7 @@ void MarkdownHighlighter::highlightNow() {
                    std::abs(rawSelection->first - rawSelection->second)};
     pills = planPills(candidates, selection, source, QDateTime::currentMSecsSinceEpoch());
   }
-  if (!samePills(FacetPillSubstitution::pillChars(document), pills)) {
+  if (!samePills(shownPills, pills)) {
     const QuietEdit edit(document);
     revertSubstitutions(document);
     QTextCursor cursor(&document);
@@ -201,14 +214,16 @@ void MarkdownHighlighter::highlightNow() {
       cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                         FacetPillSubstitution::pillFormat(it->token, it->label, scheme_));
     }
+    shownPills = Pills::pillChars(document);
   }
   std::vector<Utf16Range> pillRanges;
   for (const auto& pill : pills) pillRanges.push_back(pill.range);
-  apply(source, spans, candidates, pillRanges);
+  apply(source, index, spans, candidates, pillRanges);
 
   if (view_ && rawSelection) {
-    const qsizetype anchor = storageOffset(rawSelection->first, document);
-    const qsizetype position = storageOffset(rawSelection->second, document);
+    const qsizetype length = document.characterCount() - 1;
+    const qsizetype anchor = Pills::storageOffset(rawSelection->first, shownPills, length);
+    const qsizetype position = Pills::storageOffset(rawSelection->second, shownPills, length);
     QTextCursor cursor = view_->textCursor();
     if (cursor.anchor() != anchor || cursor.position() != position) {
       cursor.setPosition(int(anchor));
@@ -220,46 +235,49 @@ void MarkdownHighlighter::highlightNow() {
   emit restyled();
 }
 
-void MarkdownHighlighter::apply(const QString& source, const std::vector<editor::HighlightSpan>& spans,
+void MarkdownHighlighter::apply(const QString& source, const Utf16PrefixIndex& index,
+                                const std::vector<editor::HighlightSpan>& spans,
                                 const std::vector<Utf16Range>& candidates, const std::vector<Utf16Range>& pills) {
   BlockFormats formats(*document_);
   const RawToStorage map(pills);
   const auto add = [&](qsizetype start, qsizetype end, const QTextCharFormat& format) {
     formats.add(map.start(start), map.end(end), format);
   };
-  formats.add(0, formats.length(), Palette::base(scheme_));
+  const auto cached = [this](int key, const auto& make) -> const QTextCharFormat& {
+    auto found = formats_.find(key);
+    if (found == formats_.end()) found = formats_.emplace(key, make()).first;
+    return found->second;
+  };
+  enum : int { tokenKeys = 1 << 16, baseKey = 1 << 20, facetPillKey, hashtagKey, sourceKey };
+  formats.add(0, formats.length(), cached(baseKey, [&] { return Palette::base(scheme_); }));
 
-  const Utf16PrefixIndex index(source);
   const qsizetype length = source.size();
-  std::unordered_map<int, QTextCharFormat> spanFormats;
   for (const auto& span : spans) {
     const qsizetype start = index.utf16Offset(span.range.start);
     const qsizetype end = index.utf16Offset(span.range.end);
     if (end > length) break;
-    // One format per class and level: building fonts is the costly part of a restyle.
     const int key = int(span.kind) * 256 + (span.headingLevel ? *span.headingLevel : 255);
-    auto found = spanFormats.find(key);
-    if (found == spanFormats.end()) found = spanFormats.emplace(key, Palette::attributes(span, scheme_)).first;
-    const QTextCharFormat& format = found->second;
+    const QTextCharFormat& format = cached(key, [&] { return Palette::attributes(span, scheme_); });
     if (!format.properties().isEmpty()) add(start, end, format);
     if (span.kind == editor::HighlightClass::headingMarker || span.kind == editor::HighlightClass::headingText)
       formats.setLineSize(map.start(start), span.headingLevel ? Palette::headingSize(*span.headingLevel) : 28);
   }
-  const QTextCharFormat facetPill = Palette::facetPill(scheme_);
+  const QTextCharFormat& facetPill = cached(facetPillKey, [&] { return Palette::facetPill(scheme_); });
   for (const auto& range : candidates) add(range.location, range.end(), facetPill);
-  const QTextCharFormat hashtag = Palette::hashtag(scheme_);
-  for (const auto& range : HashtagScanner::ranges(source)) add(range.location, range.end(), hashtag);
-  std::unordered_map<int, QTextCharFormat> tokenFormats;
-  for (const auto& token : CodeHighlight::overlayTokens(source, spans)) {
-    auto found = tokenFormats.find(int(token.kind));
-    if (found == tokenFormats.end())
-      found = tokenFormats.emplace(int(token.kind), Palette::attributes(token.kind, Palette::baseFontSize, scheme_)).first;
-    add(token.range.location, token.range.end(), found->second);
+  const QTextCharFormat& hashtag = cached(hashtagKey, [&] { return Palette::hashtag(scheme_); });
+  for (const auto& range : HashtagScanner::ranges(source, index)) add(range.location, range.end(), hashtag);
+  for (const auto& token : CodeHighlight::overlayTokens(source, spans, index)) {
+    const QTextCharFormat& format = cached(tokenKeys + int(token.kind), [&] {
+      return Palette::attributes(token.kind, Palette::baseFontSize, scheme_);
+    });
+    add(token.range.location, token.range.end(), format);
   }
   if (mode_ == MarkdownEditorMode::source) {
-    QTextCharFormat code;
-    code.setFont(Palette::codeFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
-    formats.add(0, formats.length(), code);
+    formats.add(0, formats.length(), cached(sourceKey, [] {
+      QTextCharFormat code;
+      code.setFont(Palette::codeFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+      return code;
+    }));
   }
   formats.commit(*document_);
 }

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <chrono>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
@@ -20,6 +21,7 @@
 
 #include "OstrelCore/ostrel_editor.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
+#include "OstrelShell/Editor/scalar_offset.h"
 #include "OstrelShell/Editor/settle_timer.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
@@ -40,7 +42,10 @@ class MarkdownHighlighter : public QObject {
   bool taskCapture() const { return taskCapture_; }
   void setTaskCapture(bool on) { taskCapture_ = on; }
   Fairglow::Scheme scheme() const { return scheme_; }
-  void setScheme(Fairglow::Scheme scheme) { scheme_ = scheme; }
+  void setScheme(Fairglow::Scheme scheme) {
+    if (scheme != scheme_) formats_.clear();
+    scheme_ = scheme;
+  }
   bool isStyling() const { return isStyling_; }
   // The view whose selection a restyle reads and restores (held weakly). Without one, no token
   // is held back from becoming a pill.
@@ -81,7 +86,8 @@ class MarkdownHighlighter : public QObject {
 
  private:
   // Styles the document, which holds `source` with the tokens at `pills` turned into pills.
-  void apply(const QString& source, const std::vector<binding::editor::HighlightSpan>& spans,
+  void apply(const QString& source, const Utf16PrefixIndex& index,
+             const std::vector<binding::editor::HighlightSpan>& spans,
              const std::vector<Utf16Range>& candidates, const std::vector<Utf16Range>& pills);
 
   QPointer<QTextDocument> document_;
@@ -91,6 +97,9 @@ class MarkdownHighlighter : public QObject {
   bool taskCapture_ = false;
   Fairglow::Scheme scheme_ = Fairglow::Scheme::light;
   bool isStyling_ = false;
+  // Formats made once per scheme: building fonts is the costly part of a restyle, and shared
+  // formats make an unchanged block cheap to recognise.
+  std::unordered_map<int, QTextCharFormat> formats_;
 };
 
 }  // namespace ostrel::shell
