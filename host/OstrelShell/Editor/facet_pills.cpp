@@ -232,8 +232,11 @@ std::vector<MarkdownHighlighter::PlannedPill> MarkdownHighlighter::planPills(
 
 void MarkdownHighlighter::substituteFacetPills(const std::vector<Utf16Range>& candidates, Utf16Range selection,
                                                QTextDocument& document, Fairglow::Scheme scheme, qint64 nowMs) {
-  const QString source = document.toRawText();
-  const auto planned = planPills(candidates, selection, source, nowMs);
+  insertPills(planPills(candidates, selection, document.toRawText(), nowMs), document, scheme);
+}
+
+void MarkdownHighlighter::insertPills(const std::vector<PlannedPill>& planned, QTextDocument& document,
+                                      Fairglow::Scheme scheme) {
   if (planned.empty()) return;
   const QuietEdit edit(document);
   QTextCursor cursor(&document);

@@ -207,13 +207,7 @@ void MarkdownHighlighter::highlightNow() {
   if (!samePills(shownPills, pills)) {
     const QuietEdit edit(document);
     revertSubstitutions(document);
-    QTextCursor cursor(&document);
-    for (auto it = pills.rbegin(); it != pills.rend(); ++it) {
-      cursor.setPosition(int(it->range.location));
-      cursor.setPosition(int(it->range.end()), QTextCursor::KeepAnchor);
-      cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                        FacetPillSubstitution::pillFormat(it->token, it->label, scheme_));
-    }
+    insertPills(pills, document, scheme_);
     shownPills = Pills::pillChars(document);
   }
   std::vector<Utf16Range> pillRanges;

@@ -80,6 +80,9 @@ class MarkdownHighlighter : public QObject {
   // The candidates that become pills, in text order.
   static std::vector<PlannedPill> planPills(const std::vector<Utf16Range>& candidates, Utf16Range selection,
                                             QStringView source, qint64 nowMs);
+  // Replaces each planned token of the document, which holds the raw source, with its pill.
+  static void insertPills(const std::vector<PlannedPill>& planned, QTextDocument& document,
+                          Fairglow::Scheme scheme);
 
  signals:
   void restyled();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
+#include <ctime>
 
 namespace ostrel::shell {
 namespace {
@@ -27,6 +28,18 @@ TEST(CaptureFacetFormatTest, DayIsAWeekdayWithinTheComingWeekElseAMonthDay) {
       {utcMs(2025, 5, 2), "May 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(CaptureFacetFormat::day(c.day, now), QString::fromUtf8(c.want)) << c.want;
+}
+
+TEST(CaptureFacetFormatTest, DaysAreUtcDaysWhateverTheLocalZone) {
+  // The parser's days are UTC midnights; read in a zone west of UTC they would fall a day early.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "America/Los_Angeles");
+  tzset();
+  const QString tomorrow = CaptureFacetFormat::day(utcMs(2024, 5, 2), utcMs(2024, 5, 1, 12));
+  qputenv("TZ", zone);
+  tzset();
+  EXPECT_EQ(tomorrow, u"Thu"_qs);
 }
 
 TEST(CaptureFacetFormatTest, EstimateWritesHoursAndMinutes) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QTextDocument>
@@ -215,6 +217,16 @@ TEST(MarkdownEditorTest, ARestyleKeepsTheSelectionAndAddsNoUndoStep) {
   QTest::keyClick(e.editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(e.editor->markdown(), u"x ~1h "_qs);
   EXPECT_EQ(e.written.last(), u"x ~1h "_qs);
+}
+
+TEST(MarkdownEditorTest, CopiesCarryTheRawSourceAndPillsArePainted) {
+  Editing e(u"a ~1h b c"_qs, taskCapture());
+  e.caretAt(5);  // storage "a \uFFFC b c": after "b"
+  ASSERT_EQ(e.storage(), u"a \uFFFC b c"_qs);
+  e.caretAt(5, 4);
+  e.editor->copy();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"b"_qs);
+  EXPECT_NE(e.editor->document()->documentLayout()->handlerForObject(facetPillObjectType), nullptr);
 }
 
 TEST(MarkdownEditorTest, InsertPutsTheCaretCursorBackFromTheEnd) {

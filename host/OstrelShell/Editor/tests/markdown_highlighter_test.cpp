@@ -77,6 +77,17 @@ TEST(MarkdownHighlighterTest, FormatsLandOnTheirUtf16Ranges) {
   }
 }
 
+TEST(MarkdownHighlighterTest, LinesAreSetAtOneAndAHalfTimesTheirSize) {
+  Highlighted h(u"# Title\nbody\n### Three"_qs);
+  h.highlighter.highlightNow();
+  const double want[] = {28 * 1.55, 17 * 1.55, 20 * 1.55};
+  int i = 0;
+  for (QTextBlock block = h.doc.begin(); block.isValid(); block = block.next(), ++i) {
+    EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+    EXPECT_DOUBLE_EQ(block.blockFormat().lineHeight(), want[i]) << i;
+  }
+}
+
 TEST(MarkdownHighlighterTest, SourceModeUsesTheCodeFaceEverywhere) {
   Highlighted h(u"# Title\n**b** and `c`"_qs);
   h.highlighter.setMode(MarkdownEditorMode::source);
