@@ -159,7 +159,8 @@ std::vector<Utf16Range> facetCandidates(const QString& source, const std::vector
 }
 
 // Whether the document's pills are exactly the planned ones, at the same raw places.
-bool samePills(const std::vector<FacetPillSubstitution::PillChar>& current, const std::vector<MarkdownHighlighter::PlannedPill>& planned) {
+bool samePills(const std::vector<FacetPillSubstitution::PillChar>& current,
+               const std::vector<MarkdownHighlighter::PlannedPill>& planned) {
   if (current.size() != planned.size()) return false;
   qsizetype shift = 0;
   for (size_t i = 0; i < current.size(); ++i) {

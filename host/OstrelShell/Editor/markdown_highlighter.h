@@ -1,9 +1,10 @@
 // Restyles the whole text of a document from the editor core's highlight spans.
 //
-// Styles are layout formats of the document's blocks, so styling never changes the text. In task
-// capture a restyle also turns facet tokens into pills and back (facet_pills.h); those edits are
-// quiet: no contentsChange, no undo step of their own (quiet_edit.h). The selection of the text
-// view, if one is set, is kept at the same place of the raw source.
+// Character styles are layout formats of the document's blocks, so they never change the text.
+// Line heights are block formats, and in task capture facet tokens turn into pills and back
+// (facet_pills.h); those edits are made only where something changes, and quietly (quiet_edit.h):
+// no change signal, never a change of the source. The selection of the text view, if one is set,
+// stays at the same place of the raw source.
 #pragma once
 
 #include <QObject>
@@ -16,10 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "OstrelCore/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
 #include "OstrelShell/Editor/facet_pills.h"
-
-#include "OstrelCore/ostrel_editor.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
 #include "OstrelShell/Editor/scalar_offset.h"
 #include "OstrelShell/Editor/settle_timer.h"

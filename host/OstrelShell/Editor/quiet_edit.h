@@ -17,20 +17,18 @@ class QuietEdit {
         modified_(document.isModified()) {
     if (!outer_) return;
     document.setProperty(kDepth, true);
-    joined_ = document.isUndoAvailable();
-    if (joined_) {
+    if (document.isUndoAvailable()) {
       cursor_ = QTextCursor(&document);
       cursor_.joinPreviousEditBlock();
-    } else {
+    } else if (document.isUndoRedoEnabled()) {
+      undoPaused_ = true;
       document.setUndoRedoEnabled(false);
     }
   }
   ~QuietEdit() {
     if (!outer_) return;
-    if (joined_)
-      cursor_.endEditBlock();
-    else
-      document_.setUndoRedoEnabled(true);
+    if (!cursor_.isNull()) cursor_.endEditBlock();
+    if (undoPaused_) document_.setUndoRedoEnabled(true);
     document_.setModified(modified_);
     document_.setProperty(kDepth, false);
   }
@@ -43,7 +41,7 @@ class QuietEdit {
   QSignalBlocker blocker_;
   bool outer_;
   bool modified_;
-  bool joined_ = false;
+  bool undoPaused_ = false;
   QTextCursor cursor_;
 };
 

@@ -46,7 +46,8 @@ TEST(CaptureFacetFormatTest, EstimateWritesHoursAndMinutes) {
   const struct {
     qint64 minutes;
     const char* want;
-  } cases[] = {{0, "0m"}, {45, "45m"}, {59, "59m"}, {60, "1h"}, {61, "1h1m"}, {90, "1h30m"}, {120, "2h"}, {135, "2h15m"}};
+  } cases[] = {{0, "0m"},     {45, "45m"},    {59, "59m"}, {60, "1h"},
+               {61, "1h1m"}, {90, "1h30m"}, {120, "2h"}, {135, "2h15m"}};
   for (const auto& c : cases) EXPECT_EQ(CaptureFacetFormat::estimate(c.minutes), QString::fromUtf8(c.want));
 }
 

@@ -251,7 +251,11 @@ TEST(MarkdownEditorTest, RandomEditsWithPillsNeverWriteAReplacementCharacter) {
       case 1: e.editor->insertPlainText(pieces[random() % std::size(pieces)]); break;
       case 2: e.caretAt(int(random() % (length + 1)), int(random() % (length + 1))); break;
       case 3: QTest::keyClick(e.editor, random() % 2 ? Qt::Key_Backspace : Qt::Key_Delete); break;
-      case 4: QTest::keyClick(e.editor, Qt::Key_Z, random() % 2 ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier); break;
+      case 4: {
+        const bool redo = random() % 2;
+        QTest::keyClick(e.editor, Qt::Key_Z, redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        break;
+      }
       case 5: e.timer->advance(200ms); break;
     }
     const QString shown = e.editor->markdown();
