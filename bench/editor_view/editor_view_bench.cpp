@@ -30,12 +30,13 @@ void restyleAfterKeystroke(benchmark::State& state, bool taskCapture) {
   config.taskCapture = taskCapture;
   MarkdownEditor editor(entry(), config);
   editor.resize(900, 700);
-  if (qEnvironmentVariableIsSet("BENCH_SHOW")) editor.show();
+  editor.show();
   QTextCursor cursor = editor.textCursor();
   cursor.setPosition(editor.document()->characterCount() / 2);
   editor.setTextCursor(cursor);
   for (auto _ : state) {
-    editor.insertPlainText(QStringLiteral("a"));  // the keystroke: written to the caller at once
+    // The keystroke: written to the caller at once; in task capture its caret move restyles too.
+    editor.insertPlainText(QStringLiteral("a"));
     editor.highlighter().highlightNow();          // what the settle delay runs
   }
   state.counters["chars"] = double(editor.document()->characterCount());
