@@ -25,11 +25,10 @@ QString fenceContent(QStringView blockSource);
 // The code tokens of every fenced block of `source` whose language is known, in UTF-16 offsets of the
 // source. `spans` are the editor core's highlight spans of the source (scalar ranges, in order); only
 // its code-fence and code-content spans are read. Spans reaching past the source are clamped to it.
+// `index` is the source's own, for a caller that already has it.
 template <class HighlightSpans>
-std::vector<CodeToken> overlayTokens(QStringView source, const HighlightSpans& spans) {
+std::vector<CodeToken> overlayTokens(QStringView source, const HighlightSpans& spans, const Utf16PrefixIndex& index) {
   std::vector<CodeToken> tokens;
-  if (std::empty(spans)) return tokens;
-  const Utf16PrefixIndex index(source);
   std::optional<CodeLanguage> language;
   bool insideFence = false;
   for (const auto& span : spans) {
@@ -51,6 +50,12 @@ std::vector<CodeToken> overlayTokens(QStringView source, const HighlightSpans& s
     }
   }
   return tokens;
+}
+
+template <class HighlightSpans>
+std::vector<CodeToken> overlayTokens(QStringView source, const HighlightSpans& spans) {
+  if (std::empty(spans)) return {};
+  return overlayTokens(source, spans, Utf16PrefixIndex(source));
 }
 
 }  // namespace ostrel::shell::CodeHighlight

@@ -24,12 +24,15 @@ std::vector<Utf16Range> FacetScanner::ranges(QStringView text) {
 }
 
 std::vector<Utf16Range> HashtagScanner::ranges(QStringView text) {
+  if (text.isEmpty()) return {};
+  return ranges(text, Utf16PrefixIndex(text));
+}
+
+std::vector<Utf16Range> HashtagScanner::ranges(QStringView text, const Utf16PrefixIndex& index) {
   std::vector<Utf16Range> found;
   if (text.isEmpty()) return found;
   const QByteArray utf8 = text.toUtf8();
   const auto spans = binding::markdown::hashtagSpans(std::string_view(utf8.constData(), utf8.size()));
-  if (spans.empty()) return found;
-  const Utf16PrefixIndex index(text);
   for (const auto& span : spans) {
     const qsizetype start = index.utf16Offset(span.start);
     const qsizetype end = index.utf16Offset(qsizetype(span.start) + span.len);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
+#include "OstrelShell/Editor/scalar_offset.h"
 
 namespace ostrel::shell {
 
@@ -17,6 +18,8 @@ std::vector<Utf16Range> ranges(QStringView text);
 namespace HashtagScanner {
 // One range per hashtag the core finds, the "#" included.
 std::vector<Utf16Range> ranges(QStringView text);
+// The same, given the text's own index.
+std::vector<Utf16Range> ranges(QStringView text, const Utf16PrefixIndex& index);
 }  // namespace HashtagScanner
 
 }  // namespace ostrel::shell
