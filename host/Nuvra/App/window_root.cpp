@@ -42,6 +42,7 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
 void WorkspaceWindowRoot::watchStore() {
   disconnect(storeChanged_);
   storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
+  window_.setStore(&windowSession_->store(), zone_);
   showDays();
 }
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,6 +57,36 @@ void setTextColor(QWidget* widget, ColorName name) {
   widget->setPalette(palette);
 }
 
+// A word-wrapped label that remembers its height for a width: QLabel lays its text out anew for
+// every heightForWidth(), and a stream's layout asks each of its rows many times.
+class WrappedLabel final : public QLabel {
+ public:
+  WrappedLabel() { setWordWrap(true); }
+
+  void setShownText(const QString& text) {
+    if (text == this->text()) return;
+    heights_.clear();
+    setText(text);
+  }
+
+  int heightForWidth(int width) const override {
+    if (const auto it = heights_.constFind(width); it != heights_.cend()) return *it;
+    if (heights_.size() > 8) heights_.clear();
+    const int height = QLabel::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) heights_.clear();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  mutable QHash<int, int> heights_;
+};
+
 }  // namespace
 
 QString InlineMarkdown::render(const QString& text, bool muted, bool linkHashtags) {
@@ -67,8 +98,8 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
     : QWidget(parent),
       app_(app),
       time_(new QLabel),
-      heading_(new QLabel),
-      body_(new QLabel),
+      heading_(new WrappedLabel),
+      body_(new WrappedLabel),
       chipBox_(new QWidget),
       chipFlow_(new FlowLayout(8, chipBox_)),
       history_(new QToolButton),
@@ -87,14 +118,12 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   content->setContentsMargins(0, 0, 0, 0);
   content->setSpacing(4);
   heading_->setFont(FairglowType::serif(19, QFont::DemiBold));
-  heading_->setWordWrap(true);
   content->addWidget(heading_);
 
   QFont bodyFont = QApplication::font();
   bodyFont.setPixelSize(17);
   body_->setFont(bodyFont);
   body_->setTextFormat(Qt::RichText);
-  body_->setWordWrap(true);
   body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
@@ -142,9 +171,10 @@ void EntryRow::redraw() {
 
   const auto heading = ostrel::binding::markdown::journalHeading(utf8(entry_.body));
   heading_->setVisible(heading.has_value());
-  heading_->setText(heading ? QString::fromStdString(heading->heading) : QString());
+  static_cast<WrappedLabel*>(heading_)->setShownText(heading ? QString::fromStdString(heading->heading) : QString());
   setTextColor(heading_, ink);
-  body_->setText(InlineMarkdown::render(heading ? QString::fromStdString(heading->rest) : entry_.body, frozen_, true));
+  static_cast<WrappedLabel*>(body_)->setShownText(
+      InlineMarkdown::render(heading ? QString::fromStdString(heading->rest) : entry_.body, frozen_, true));
 
   while (QLayoutItem* item = chipFlow_->takeAt(0)) {
     delete item->widget();
