@@ -54,7 +54,7 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     TodayStream today(journal.app, journal.clock());
     today.resize(1100, 720);
-    today.setStore(journal.store.get(), QTimeZone::systemTimeZone());
+    today.setStore(journal.store.get(), nullptr, QTimeZone::systemTimeZone());
     today.show();
     settle(today);
   }
@@ -65,7 +65,7 @@ void BM_RedrawAfterOneSave(benchmark::State& state) {
   Journal journal;
   TodayStream today(journal.app, journal.clock());
   today.resize(1100, 720);
-  today.setStore(journal.store.get(), QTimeZone::systemTimeZone());
+  today.setStore(journal.store.get(), nullptr, QTimeZone::systemTimeZone());
   today.show();
   QCoreApplication::processEvents();
   settle(today);

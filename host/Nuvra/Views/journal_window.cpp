@@ -136,8 +136,8 @@ void JournalWindow::setDays(const QList<EntryDay>& days) {
   updateHeading();
 }
 
-void JournalWindow::setStore(NuvraStore* store, const QTimeZone& zone) {
-  todayStream_->setStore(store, zone);
+void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
+  todayStream_->setStore(store, search, zone);
   dayView_->setStore(store, zone);
 }
 

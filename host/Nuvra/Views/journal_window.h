@@ -23,6 +23,7 @@ class SuiteSidebar;
 namespace nuvra {
 
 class DayRailContent;
+class EntrySearch;
 class FrozenDayView;
 class JumpToDateSheet;
 class NuvraStore;
@@ -53,9 +54,9 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
 
   // The days of the window's journal, newest first, as the store groups them.
   void setDays(const QList<EntryDay>& days);
-  // The journal the detail shows and the zone its days are local to; the store must outlive the
-  // window or be replaced first.
-  void setStore(NuvraStore* store, const QTimeZone& zone);
+  // The journal the detail shows, the search its hits come from (may be null) and the zone its days
+  // are local to; both must outlive the window or be replaced first.
+  void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
