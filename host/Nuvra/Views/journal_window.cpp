@@ -4,11 +4,13 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
 
+#include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/rail_icons.h"
@@ -77,14 +79,18 @@ void searchTextChanged(AppModel& app) {
 
 JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
     : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), new DayRailContent(app, now)),
-                           new QWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
+                           new QStackedWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
       app_(app),
       now_(std::move(now)),
       rail_(static_cast<DayRailContent*>(suiteSidebar()->content())),
+      detailStack_(static_cast<QStackedWidget*>(detail())),
+      heatmap_(new ActivityHeatmap(app_, now_)),
       activityAction_(new QAction(tr("Activity"), this)),
       moreButton_(new QToolButton) {
   setMinimumSize(720, 480);
   resize(1100, 720);
+  detailStack_->addWidget(new QWidget);
+  detailStack_->addWidget(heatmap_);
 
   SuiteSidebar* sidebar = suiteSidebar();
   sidebar->setSearchText(app_.query());
@@ -109,8 +115,10 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   updateToolbarIcons();
 
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
+  connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
   connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
   updateHeading();
+  showDetail();
   presentJump();
 }
 
@@ -121,6 +129,7 @@ SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSide
 void JournalWindow::setDays(const QList<EntryDay>& days) {
   days_ = days;
   rail_->setDays(days_);
+  heatmap_->setDays(days_);
   updateHeading();
 }
 
@@ -138,6 +147,11 @@ void JournalWindow::updateToolbarIcons() {
 void JournalWindow::updateHeading() {
   setTitle(navigationTitle(app_.view()));
   setSubtitle(navigationSubtitle(app_.view(), days_, now_()));
+}
+
+void JournalWindow::showDetail() {
+  const bool activity = app_.view().kind == NuvraView::Kind::activity;
+  detailStack_->setCurrentIndex(activity ? 1 : 0);
 }
 
 void JournalWindow::presentJump() {

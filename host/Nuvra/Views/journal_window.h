@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 
 class QAction;
+class QStackedWidget;
 class QToolButton;
 
 namespace ostrel::shell {
@@ -20,6 +21,7 @@ class SuiteSidebar;
 
 namespace nuvra {
 
+class ActivityHeatmap;
 class DayRailContent;
 class JumpToDateSheet;
 
@@ -51,6 +53,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
+  ActivityHeatmap* heatmap() const { return heatmap_; }
   QAction* activityAction() const { return activityAction_; }
   // The jump sheet while it is shown.
   JumpToDateSheet* jumpSheet() const;
@@ -62,10 +65,13 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   void updateHeading();
   void updateToolbarIcons();
   void presentJump();
+  void showDetail();
 
   AppModel& app_;
   ostrel::platform::NowMs now_;
   DayRailContent* rail_;
+  QStackedWidget* detailStack_;
+  ActivityHeatmap* heatmap_;
   QAction* activityAction_;
   QToolButton* moreButton_;
   QList<EntryDay> days_;
