@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
@@ -89,10 +90,10 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       detail_(static_cast<QStackedWidget*>(detail())),
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
-      emptyPage_(new QWidget) {
+      heatmap_(new ActivityHeatmap(app_, now_)) {
   detail_->addWidget(todayStream_);
   detail_->addWidget(dayView_);
-  detail_->addWidget(emptyPage_);
+  detail_->addWidget(heatmap_);
   setMinimumSize(720, 480);
   resize(1100, 720);
 
@@ -120,9 +121,9 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
 
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
-  showDetail();
   connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
   updateHeading();
+  showDetail();
   presentJump();
 }
 
@@ -133,6 +134,7 @@ SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSide
 void JournalWindow::setDays(const QList<EntryDay>& days) {
   days_ = days;
   rail_->setDays(days_);
+  heatmap_->setDays(days_);
   updateHeading();
 }
 
@@ -151,7 +153,7 @@ void JournalWindow::showDetail() {
       dayView_->setDate(view.date);
       detail_->setCurrentWidget(dayView_);
       break;
-    case NuvraView::Kind::activity: detail_->setCurrentWidget(emptyPage_); break;
+    case NuvraView::Kind::activity: detail_->setCurrentWidget(heatmap_); break;
   }
 }
 

@@ -22,6 +22,7 @@ class SuiteSidebar;
 
 namespace nuvra {
 
+class ActivityHeatmap;
 class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
@@ -60,6 +61,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
+  ActivityHeatmap* heatmap() const { return heatmap_; }
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   FrozenDayView* dayView() const { return dayView_; }
@@ -84,7 +86,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QStackedWidget* detail_;
   TodayStream* todayStream_;
   FrozenDayView* dayView_;
-  QWidget* emptyPage_;
+  ActivityHeatmap* heatmap_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
@@ -120,4 +121,22 @@ TEST(JournalWindow, JumpSheetOpensTheStartOfTheChosenDay) {
   window.jumpSheet()->cancelButton()->click();
   EXPECT_FALSE(app.showingJump());
   EXPECT_EQ(app.view(), NuvraView::day(QDate(2026, 2, 1).startOfDay().toMSecsSinceEpoch()));
+}
+
+TEST(JournalWindow, ActivityViewShowsTheHeatMapOfTheWindowsDays) {
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5 + 2 * kDay; });  // a Saturday
+  window.setDays(daysWithEntries(3));
+  EXPECT_TRUE(window.detail()->isAncestorOf(window.heatmap()));
+  EXPECT_FALSE(window.heatmap()->isVisibleTo(&window));
+  app.setView(NuvraView::activity());
+  EXPECT_TRUE(window.heatmap()->isVisibleTo(&window));
+  EXPECT_EQ(window.heatmap()->figureTexts(), (QStringList{"3", "1%", "3"}));
+
+  // A click on a day of the grid opens it in the window.
+  const int index = static_cast<int>(window.heatmap()->summary().start.daysTo(QDate(2026, 3, 4)));
+  QTest::mouseClick(window.heatmap()->grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(index).center());
+  EXPECT_EQ(app.view(), NuvraView::day(kMar5 - kDay));
+  EXPECT_EQ(window.title(), "Wednesday");
+  EXPECT_FALSE(window.heatmap()->isVisibleTo(&window));
 }

@@ -1,0 +1,105 @@
+// The "Activity" view of a journal window: three figures over the whole journal (active days,
+// coverage of a year, entries) and a grid of 53 Sunday-to-Saturday weeks, one square per day,
+// shaded by that day's share of entries. A click on a day with entries opens that day in every
+// window. Nothing is kept between draws: the figures are made anew from the journal's days.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QScrollArea>
+#include <QTimeZone>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "platform/clock.h"
+
+class QLabel;
+
+namespace nuvra {
+
+inline constexpr int kHeatmapWeeks = 53;
+inline constexpr int kHeatmapDays = kHeatmapWeeks * 7;
+
+struct ActivitySummary {
+  qint64 activeDays = 0;       // distinct days with entries, however old
+  qint64 coveragePercent = 0;  // active days of 365, rounded half away from zero; may pass 100
+  qint64 entries = 0;
+  QDate start;                 // the Sunday of the first square
+  QList<qint64> counts;        // entries of each square's day, start first
+  QList<int> levels;           // 0 for an empty day, else 1..4 by the quartiles of the grid's counts
+};
+
+// The Sunday on or before today − 370 days; the grid's last square, start + 370, is the latest
+// Saturday on or before today.
+QDate heatmapStart(QDate today);
+
+// The figures and the grid for `today`. `days` are the journal's days as the store groups them in
+// `zone`; a day without entries counts for nothing.
+ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& zone, QDate today);
+
+// The grid: 53 columns of 7 squares, Sunday on top, 13 points square and 3 apart.
+class HeatmapGrid : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kCell = 13;
+  static constexpr int kGap = 3;
+
+  explicit HeatmapGrid(QWidget* parent = nullptr);
+
+  void setLevels(QList<int> levels);
+  // The square of day `index` (column × 7 + row), or -1 for a point between or outside squares.
+  static QRect cellRect(int index);
+  static int cellAt(QPoint point);
+
+  QSize sizeHint() const override;
+
+ signals:
+  void clicked(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QList<int> levels_;
+  int pressed_ = -1;
+};
+
+class ActivityHeatmap : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the view; `now` is read at every draw, so the grid moves on with the days.
+  explicit ActivityHeatmap(AppModel& app, ostrel::platform::NowMs now = ostrel::platform::wallClockMs,
+                           const QTimeZone& zone = QTimeZone::systemTimeZone(), QWidget* parent = nullptr);
+
+  // The journal's days, newest first, as the store groups them.
+  void setDays(const QList<EntryDay>& days);
+
+  const ActivitySummary& summary() const { return summary_; }
+  HeatmapGrid* grid() const { return grid_; }
+  // The value texts of "active days", "coverage" and "entries".
+  QStringList figureTexts() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void refresh();
+  void applyColors();
+  void openDay(int index);
+
+  AppModel& app_;
+  ostrel::platform::NowMs now_;
+  QTimeZone zone_;
+  QList<EntryDay> days_;
+  ActivitySummary summary_;
+  QList<QLabel*> values_;
+  QList<QLabel*> labels_;
+  HeatmapGrid* grid_;
+};
+
+}  // namespace nuvra
