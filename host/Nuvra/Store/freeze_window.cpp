@@ -21,7 +21,9 @@ std::optional<qint64> FreezeWindow::nextFreezeMs(const QList<qint64>& createdAtM
   std::optional<qint64> next;
   for (const qint64 createdAt : createdAtMsValues) {
     qint64 candidate = 0;
-    if (__builtin_add_overflow(createdAt, windowMs, &candidate) || candidate <= nowMs) continue;
+    if (__builtin_add_overflow(createdAt, windowMs, &candidate) || __builtin_add_overflow(candidate, 1, &candidate) ||
+        candidate <= nowMs)
+      continue;
     if (!next || candidate < *next) next = candidate;
   }
   return next;

@@ -18,8 +18,9 @@ bool isFrozen(qint64 createdAtMs, qint64 nowMs, qint64 windowMs);
 // 0 stays 0; any other window is held to kMinMs ..= kMaxMs.
 qint64 clampWindowMs(qint64 requested);
 
-// The earliest creation time plus window that lies strictly after `nowMs`; nothing for a window
-// below 1, for no entries, or when every entry has frozen. A sum beyond 64 bits is skipped.
+// The next instant after `nowMs` at which one more entry is frozen: its creation time plus the
+// window plus 1 ms, as frozen means strictly older. Nothing for a window below 1, for no entries,
+// or when every entry has frozen. A sum beyond 64 bits is skipped.
 std::optional<qint64> nextFreezeMs(const QList<qint64>& createdAtMsValues, qint64 nowMs, qint64 windowMs);
 
 }  // namespace nuvra::FreezeWindow

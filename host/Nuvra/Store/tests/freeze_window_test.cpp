@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace nuvra {
@@ -14,17 +16,24 @@ TEST(FreezeWindow, NextFreezeIsTheEarliestInstantStillToCome) {
     qint64 now, window;
     std::optional<qint64> next;
   } cases[] = {
-      {{1000, 5000}, 2000, 2000, 3000},
-      {{1000, 5000}, 3000, 2000, 7000},  // equal to now is not later
-      {{1000, 5000}, 7000, 2000, std::nullopt},
+      {{1000, 5000}, 2000, 2000, 3001},  // the first instant at which the entry is frozen
+      {{1000, 5000}, 3001, 2000, 7001},  // equal to now is not later
+      {{1000, 5000}, 7001, 2000, std::nullopt},
       {{1000}, 0, 0, std::nullopt},
       {{1000}, 0, -5, std::nullopt},
       {{kMax}, 0, 1, std::nullopt},  // the overflowing sum is skipped, not wrapped
-      {{kMax, 10}, 0, 1, 11},
+      {{kMax - 1}, 0, 1, std::nullopt},
+      {{kMax, 10}, 0, 1, 12},
       {{}, 0, 86'400'000, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FreezeWindow::nextFreezeMs(c.created, c.now, c.window), c.next) << c.now << " " << c.window;
+    const std::optional<qint64> next = FreezeWindow::nextFreezeMs(c.created, c.now, c.window);
+    EXPECT_EQ(next, c.next) << c.now << " " << c.window;
+    if (next) {  // some entry is frozen at that instant and was not a millisecond before
+      EXPECT_TRUE(std::any_of(c.created.begin(), c.created.end(), [&](qint64 t) {
+        return FreezeWindow::isFrozen(t, *next, c.window) && !FreezeWindow::isFrozen(t, *next - 1, c.window);
+      })) << *next;
+    }
   }
 }
 

@@ -118,9 +118,9 @@ TEST_F(OfflineStoreTest, TheFreezeTimerWakesTheStoreWhenTheNextEntryFreezes) {
   } cases[] = {
       {{}, {}},
       {{25 * kHour}, {}},
-      {{kHour}, {23 * kHour}},
+      {{kHour}, {23 * kHour + 1}},  // 1 ms past the window: frozen means strictly older
       {{24 * kHour - 100}, {500}},  // never sooner than half a second
-      {{20 * kHour, 10 * kHour}, {4 * kHour, 10 * kHour}},
+      {{20 * kHour, 10 * kHour}, {4 * kHour + 1, 10 * kHour}},
   };
   for (const Case& c : cases) {
     QList<JournalEntry> entries;
