@@ -1,15 +1,21 @@
 #include "OstrelShell/Editor/markdown_highlighter.h"
 
+#include <QDateTime>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "OstrelCore/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_highlight.h"
 #include "OstrelShell/Editor/markdown_editor_palette.h"
 #include "OstrelShell/Editor/scalar_offset.h"
+#include "OstrelShell/Editor/quiet_edit.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
 #include "OstrelShell/Editor/text_scanners.h"
 
 namespace ostrel::shell {
@@ -29,22 +35,6 @@ void MarkdownHighlighter::schedule() {
 
 void MarkdownHighlighter::cancel() { timer_->stop(); }
 
-QString MarkdownHighlighter::rawSource(const QTextDocument& document) {
-  QString text = document.toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  return text;
-}
-
-void MarkdownHighlighter::highlightNow() {
-  cancel();
-  if (!document_ || isStyling_) return;
-  isStyling_ = true;
-  const QString source = rawSource(*document_);
-  apply(source);
-  isStyling_ = false;
-  emit restyled();
-}
-
 namespace {
 
 // Layered format ranges per block; later layers override earlier ones where they overlap.
@@ -56,6 +46,7 @@ class BlockFormats {
       starts_.push_back(block.position());
     }
     formats_.resize(blocks_.size());
+    lineSizes_.assign(blocks_.size(), Palette::baseFontSize);
     length_ = document.characterCount() - 1;
   }
 
@@ -74,7 +65,27 @@ class BlockFormats {
     }
   }
 
+  // The block holding `at` takes the line height of text set at `fontSize`.
+  void setLineSize(qsizetype at, double fontSize) {
+    if (at < 0 || at > length_ || blocks_.empty()) return;
+    const auto it = std::upper_bound(starts_.begin(), starts_.end(), at);
+    lineSizes_[size_t(it - starts_.begin()) - 1] = fontSize;
+  }
+
   void commit(QTextDocument& document) {
+    // Line heights are block formats: set quietly, and only where they change, so a restyle of an
+    // unchanged text edits nothing.
+    std::optional<QuietEdit> edit;
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      const QTextBlockFormat wanted = FairglowType::lineHeight(lineSizes_[i]);
+      const QTextBlockFormat current = blocks_[i].blockFormat();
+      if (current.lineHeightType() == wanted.lineHeightType() && current.lineHeight() == wanted.lineHeight())
+        continue;
+      if (!edit) edit.emplace(document);
+      QTextCursor cursor(blocks_[i]);
+      cursor.setBlockFormat(wanted);
+    }
+    edit.reset();
     for (size_t i = 0; i < blocks_.size(); ++i) blocks_[i].layout()->setFormats(formats_[i]);
     // Relayout without a change signal: nothing outside the view must see a restyle as an edit.
     const QSignalBlocker blocker(&document);
@@ -85,6 +96,7 @@ class BlockFormats {
   std::vector<QTextBlock> blocks_;
   std::vector<qsizetype> starts_;
   std::vector<QList<QTextLayout::FormatRange>> formats_;
+  std::vector<double> lineSizes_;
   qsizetype length_ = 0;
 };
 
@@ -92,40 +104,158 @@ bool intersects(qsizetype start, qsizetype end, qsizetype otherStart, qsizetype 
   return start < otherEnd && otherStart < end;
 }
 
+// Raw-source offsets to document offsets, given the pills' ranges in the raw source (in order).
+class RawToStorage {
+ public:
+  explicit RawToStorage(const std::vector<Utf16Range>& pills) : pills_(pills) {
+    qsizetype shift = 0;
+    for (const auto& pill : pills_) shiftAfter_.push_back(shift += pill.length - 1);
+  }
+  // A range starting inside a pill's token starts at the pill; one ending inside it ends after it.
+  qsizetype start(qsizetype raw) const { return map(raw, 0); }
+  qsizetype end(qsizetype raw) const { return map(raw, 1); }
+
+ private:
+  qsizetype map(qsizetype raw, qsizetype inside) const {
+    const auto it = std::lower_bound(pills_.begin(), pills_.end(), raw,
+                                     [](const Utf16Range& pill, qsizetype at) { return pill.location < at; });
+    if (it == pills_.begin()) return raw;
+    const size_t i = size_t(it - pills_.begin()) - 1;
+    if (raw >= pills_[i].end()) return raw - shiftAfter_[i];
+    return pills_[i].location - (shiftAfter_[i] - (pills_[i].length - 1)) + inside;
+  }
+
+  const std::vector<Utf16Range>& pills_;
+  std::vector<qsizetype> shiftAfter_;
+};
+
+// Facet-like text that overlaps any span but body text (code, a link, a heading, emphasis) stays
+// as that span styles it; the rest are the tokens that may become pills.
+std::vector<Utf16Range> facetCandidates(const QString& source, const std::vector<editor::HighlightSpan>& spans) {
+  const auto found = FacetScanner::ranges(source);
+  if (found.empty()) return {};
+  const Utf16PrefixIndex index(source);
+  std::vector<std::pair<qsizetype, qsizetype>> styled;
+  for (const auto& span : spans)
+    if (span.kind != editor::HighlightClass::bodyText)
+      styled.emplace_back(index.utf16Offset(span.range.start), index.utf16Offset(span.range.end));
+  std::vector<Utf16Range> candidates;
+  for (const auto& range : found) {
+    const bool covered = std::any_of(styled.begin(), styled.end(), [&](const auto& s) {
+      return intersects(range.location, range.end(), s.first, s.second);
+    });
+    if (!covered) candidates.push_back(range);
+  }
+  return candidates;
+}
+
+// Whether the document's pills are exactly the planned ones, at the same raw places.
+bool samePills(const std::vector<FacetPillSubstitution::PillChar>& current, const std::vector<MarkdownHighlighter::PlannedPill>& planned) {
+  if (current.size() != planned.size()) return false;
+  qsizetype shift = 0;
+  for (size_t i = 0; i < current.size(); ++i) {
+    const auto& label = planned[i].label;
+    if (current[i].position + shift != planned[i].range.location || current[i].token != planned[i].token ||
+        current[i].description != label.sigil + label.marker + u' ' + label.value)
+      return false;
+    shift += current[i].token.size() - 1;
+  }
+  return true;
+}
+
 }  // namespace
 
-void MarkdownHighlighter::apply(const QString& source) {
+void MarkdownHighlighter::highlightNow() {
+  cancel();
+  if (!document_ || isStyling_) return;
+  isStyling_ = true;
+  QTextDocument& document = *document_;
+
+  std::optional<std::pair<qsizetype, qsizetype>> rawSelection;  // anchor, position
+  if (view_) {
+    const QTextCursor cursor = view_->textCursor();
+    rawSelection = {rawOffset(cursor.anchor(), document), rawOffset(cursor.position(), document)};
+  }
+  const QString source = rawSource(document);
   const QByteArray utf8 = source.toUtf8();
   const auto spans = editor::highlightSpans(std::string_view(utf8.constData(), utf8.size()));
+  const auto candidates = taskCapture_ ? facetCandidates(source, spans) : std::vector<Utf16Range>{};
 
+  // Pills: only in task capture and the visual look. The document is edited only when the pills
+  // it should show differ from the ones it shows.
+  std::vector<PlannedPill> pills;
+  if (taskCapture_ && mode_ == MarkdownEditorMode::visual) {
+    Utf16Range selection{-1, 0};
+    if (rawSelection)
+      selection = {std::min(rawSelection->first, rawSelection->second),
+                   std::abs(rawSelection->first - rawSelection->second)};
+    pills = planPills(candidates, selection, source, QDateTime::currentMSecsSinceEpoch());
+  }
+  if (!samePills(FacetPillSubstitution::pillChars(document), pills)) {
+    const QuietEdit edit(document);
+    revertSubstitutions(document);
+    QTextCursor cursor(&document);
+    for (auto it = pills.rbegin(); it != pills.rend(); ++it) {
+      cursor.setPosition(int(it->range.location));
+      cursor.setPosition(int(it->range.end()), QTextCursor::KeepAnchor);
+      cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                        FacetPillSubstitution::pillFormat(it->token, it->label, scheme_));
+    }
+  }
+  std::vector<Utf16Range> pillRanges;
+  for (const auto& pill : pills) pillRanges.push_back(pill.range);
+  apply(source, spans, candidates, pillRanges);
+
+  if (view_ && rawSelection) {
+    const qsizetype anchor = storageOffset(rawSelection->first, document);
+    const qsizetype position = storageOffset(rawSelection->second, document);
+    QTextCursor cursor = view_->textCursor();
+    if (cursor.anchor() != anchor || cursor.position() != position) {
+      cursor.setPosition(int(anchor));
+      cursor.setPosition(int(position), QTextCursor::KeepAnchor);
+      view_->setTextCursor(cursor);
+    }
+  }
+  isStyling_ = false;
+  emit restyled();
+}
+
+void MarkdownHighlighter::apply(const QString& source, const std::vector<editor::HighlightSpan>& spans,
+                                const std::vector<Utf16Range>& candidates, const std::vector<Utf16Range>& pills) {
   BlockFormats formats(*document_);
+  const RawToStorage map(pills);
+  const auto add = [&](qsizetype start, qsizetype end, const QTextCharFormat& format) {
+    formats.add(map.start(start), map.end(end), format);
+  };
   formats.add(0, formats.length(), Palette::base(scheme_));
 
   const Utf16PrefixIndex index(source);
-  std::vector<std::pair<qsizetype, qsizetype>> styled;  // non-body spans, for facet candidates
+  const qsizetype length = source.size();
+  std::unordered_map<int, QTextCharFormat> spanFormats;
   for (const auto& span : spans) {
     const qsizetype start = index.utf16Offset(span.range.start);
     const qsizetype end = index.utf16Offset(span.range.end);
-    if (end > formats.length()) break;
-    const QTextCharFormat format = Palette::attributes(span, scheme_);
-    if (!format.properties().isEmpty()) formats.add(start, end, format);
-    if (taskCapture_ && span.kind != editor::HighlightClass::bodyText) styled.emplace_back(start, end);
+    if (end > length) break;
+    // One format per class and level: building fonts is the costly part of a restyle.
+    const int key = int(span.kind) * 256 + (span.headingLevel ? *span.headingLevel : 255);
+    auto found = spanFormats.find(key);
+    if (found == spanFormats.end()) found = spanFormats.emplace(key, Palette::attributes(span, scheme_)).first;
+    const QTextCharFormat& format = found->second;
+    if (!format.properties().isEmpty()) add(start, end, format);
+    if (span.kind == editor::HighlightClass::headingMarker || span.kind == editor::HighlightClass::headingText)
+      formats.setLineSize(map.start(start), span.headingLevel ? Palette::headingSize(*span.headingLevel) : 28);
   }
-
-  if (taskCapture_) {
-    // Facet-like text inside code, links, headings or emphasis stays as that span styles it.
-    for (const auto& range : FacetScanner::ranges(source)) {
-      const bool covered = std::any_of(styled.begin(), styled.end(), [&](const auto& s) {
-        return intersects(range.location, range.end(), s.first, s.second);
-      });
-      if (!covered) formats.add(range.location, range.end(), Palette::facetPill(scheme_));
-    }
+  const QTextCharFormat facetPill = Palette::facetPill(scheme_);
+  for (const auto& range : candidates) add(range.location, range.end(), facetPill);
+  const QTextCharFormat hashtag = Palette::hashtag(scheme_);
+  for (const auto& range : HashtagScanner::ranges(source)) add(range.location, range.end(), hashtag);
+  std::unordered_map<int, QTextCharFormat> tokenFormats;
+  for (const auto& token : CodeHighlight::overlayTokens(source, spans)) {
+    auto found = tokenFormats.find(int(token.kind));
+    if (found == tokenFormats.end())
+      found = tokenFormats.emplace(int(token.kind), Palette::attributes(token.kind, Palette::baseFontSize, scheme_)).first;
+    add(token.range.location, token.range.end(), found->second);
   }
-  for (const auto& range : HashtagScanner::ranges(source))
-    formats.add(range.location, range.end(), Palette::hashtag(scheme_));
-  for (const auto& token : CodeHighlight::overlayTokens(source, spans))
-    formats.add(token.range.location, token.range.end(),
-                Palette::attributes(token.kind, Palette::baseFontSize, scheme_));
   if (mode_ == MarkdownEditorMode::source) {
     QTextCharFormat code;
     code.setFont(Palette::codeFont(), QTextCharFormat::FontPropertiesSpecifiedOnly);

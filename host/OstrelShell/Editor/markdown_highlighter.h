@@ -1,16 +1,24 @@
 // Restyles the whole text of a document from the editor core's highlight spans.
 //
-// Styles are layout formats of the document's blocks: a restyle never changes the text, never
-// records an undo step and never emits contentsChange, so the caret and selection stay as they are.
+// Styles are layout formats of the document's blocks, so styling never changes the text. In task
+// capture a restyle also turns facet tokens into pills and back (facet_pills.h); those edits are
+// quiet: no contentsChange, no undo step of their own (quiet_edit.h). The selection of the text
+// view, if one is set, is kept at the same place of the raw source.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <chrono>
 #include <memory>
+#include <vector>
 
+#include "OstrelShell/CodeHighlight/code_tokenizer.h"
+#include "OstrelShell/Editor/facet_pills.h"
+
+#include "OstrelCore/ostrel_editor.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
 #include "OstrelShell/Editor/settle_timer.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -34,6 +42,9 @@ class MarkdownHighlighter : public QObject {
   Fairglow::Scheme scheme() const { return scheme_; }
   void setScheme(Fairglow::Scheme scheme) { scheme_ = scheme; }
   bool isStyling() const { return isStyling_; }
+  // The view whose selection a restyle reads and restores (held weakly). Without one, no token
+  // is held back from becoming a pill.
+  void setTextView(QTextEdit* view) { view_ = view; }
 
   // Restyle after the settle delay; every call replaces the pending one.
   void schedule();
@@ -41,16 +52,40 @@ class MarkdownHighlighter : public QObject {
   void highlightNow();
   void cancel();
 
-  // The markdown source the document holds: blocks joined by "\n", every other character as is.
+  // The markdown source the document holds: blocks joined by "\n", every pill as its raw token,
+  // every other character as is. Every reader of an editor's text goes through here.
   static QString rawSource(const QTextDocument& document);
+
+  // Turns every pill back into its raw token (quietly) and returns the text, now the raw source.
+  static QString revertSubstitutions(QTextDocument& document);
+  // Turns the tokens at `candidates` (UTF-16 ranges of the raw source the document holds) into
+  // pills, except a token the selection touches and one the capture parser cannot read.
+  static void substituteFacetPills(const std::vector<Utf16Range>& candidates, Utf16Range selection,
+                                   QTextDocument& document, Fairglow::Scheme scheme, qint64 nowMs);
+  // A caret in the document to the raw source: every pill counts as its token's length.
+  static qsizetype rawOffset(qsizetype storageOffset, const QTextDocument& document);
+  // A caret in the raw source to the document; one inside a pill's token lands after the pill.
+  static qsizetype storageOffset(qsizetype rawOffset, const QTextDocument& document);
+
+  struct PlannedPill {
+    Utf16Range range;  // of the raw source
+    QString token;
+    FacetLabel label;
+  };
+  // The candidates that become pills, in text order.
+  static std::vector<PlannedPill> planPills(const std::vector<Utf16Range>& candidates, Utf16Range selection,
+                                            QStringView source, qint64 nowMs);
 
  signals:
   void restyled();
 
  private:
-  void apply(const QString& source);
+  // Styles the document, which holds `source` with the tokens at `pills` turned into pills.
+  void apply(const QString& source, const std::vector<binding::editor::HighlightSpan>& spans,
+             const std::vector<Utf16Range>& candidates, const std::vector<Utf16Range>& pills);
 
   QPointer<QTextDocument> document_;
+  QPointer<QTextEdit> view_;
   std::unique_ptr<SettleTimer> timer_;
   MarkdownEditorMode mode_ = MarkdownEditorMode::visual;
   bool taskCapture_ = false;

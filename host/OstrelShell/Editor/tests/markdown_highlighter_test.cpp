@@ -4,6 +4,7 @@
 
 #include <QTextBlock>
 #include <QTextLayout>
+#include "OstrelShell/Editor/tests/editor_test_support.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
 #include <optional>
 
@@ -14,41 +15,6 @@ namespace {
 
 using Fairglow::ColorName;
 using Fairglow::Scheme;
-
-// A timer driven by the test's own clock.
-class FakeTimer final : public SettleTimer {
- public:
-  explicit FakeTimer(std::chrono::milliseconds* now) : now_(now) {}
-  void restart(std::chrono::milliseconds delay, std::function<void()> fire) override {
-    due_ = *now_ + delay;
-    fire_ = std::move(fire);
-  }
-  void stop() override { due_.reset(); }
-  bool isActive() const override { return due_.has_value(); }
-  void advance(std::chrono::milliseconds by) {
-    *now_ += by;
-    if (due_ && *due_ <= *now_) {
-      due_.reset();
-      fire_();
-    }
-  }
-
- private:
-  std::chrono::milliseconds* now_;
-  std::optional<std::chrono::milliseconds> due_;
-  std::function<void()> fire_;
-};
-
-// The format drawn at UTF-16 position `pos`: the block's layout formats merged in order.
-QTextCharFormat formatAt(const QTextDocument& doc, int pos) {
-  const QTextBlock block = doc.findBlock(pos);
-  QTextCharFormat format;
-  for (const auto& range : block.layout()->formats()) {
-    const int inBlock = pos - block.position();
-    if (range.start <= inBlock && inBlock < range.start + range.length) format.merge(range.format);
-  }
-  return format;
-}
 
 struct Highlighted {
   std::chrono::milliseconds now{0};
