@@ -6,6 +6,32 @@ namespace nuvra {
 
 using namespace ostrel::workspace;
 
+namespace {
+
+// The window's workspace search as the store's search; it follows the scope when it rebinds.
+class ScopeSearch final : public EntrySearch {
+ public:
+  explicit ScopeSearch(const NuvraWindowScope& scope) : scope_(scope) {}
+
+  bool isBacked() const override { return scope_.search().isBacked(); }
+
+  QList<SearchHit> documents(const QString& query, const QString& kind, quint32 limit) const override {
+    QList<SearchHit> hits;
+    for (const auto& hit : scope_.search().documents(query, kind, limit)) {
+      std::optional<QString> title;
+      if (hit.title) title = QString::fromStdString(*hit.title);
+      hits.append(SearchHit{QString::fromStdString(hit.id), title, QString::fromStdString(hit.snippet), hit.createdAtMs,
+                            hit.updatedAtMs, hit.score, QString::fromStdString(hit.kind)});
+    }
+    return hits;
+  }
+
+ private:
+  const NuvraWindowScope& scope_;
+};
+
+}  // namespace
+
 QString windowTitle(const WorkspaceBinding& binding) {
   return binding.info.name + QStringLiteral(" — ") + kAppName;
 }
@@ -18,7 +44,8 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
     : QObject(&window),
       window_(window),
       zone_(scopes.environment.zone),
-      scope_(new NuvraWindowScope(scopes, controller, initialWorkspaceID, defaults, this)) {
+      scope_(new NuvraWindowScope(scopes, controller, initialWorkspaceID, defaults, this)),
+      search_(std::make_unique<ScopeSearch>(*scope_)) {
   setWorkspaceActions(&window_, &scope_->actions());
   connect(scope_, &NuvraWindowScope::rebound, this, [this] {
     applyBinding();
@@ -42,6 +69,7 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
 void WorkspaceWindowRoot::watchStore() {
   disconnect(storeChanged_);
   storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
+  window_.setStore(&windowSession_->store(), search_.get(), zone_);
   showDays();
 }
 

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 #include "Nuvra/App/window_scope.h"
 #include "Nuvra/App/window_session.h"
+#include "Nuvra/Store/entry_search.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 
 namespace nuvra {
@@ -47,6 +49,7 @@ class WorkspaceWindowRoot : public QObject {
   JournalWindow& window_;
   QTimeZone zone_;
   NuvraWindowScope* scope_;
+  std::unique_ptr<EntrySearch> search_;  // the scope's workspace search, as the store asks for it
   WindowSession* windowSession_ = nullptr;
   QMetaObject::Connection storeChanged_;
 };

@@ -4,14 +4,17 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QMenu>
+#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <cmath>
 
 #include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -77,12 +80,19 @@ void searchTextChanged(AppModel& app) {
 
 JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
     : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), new DayRailContent(app, now)),
-                           new QWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
+                           new QStackedWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
       app_(app),
       now_(std::move(now)),
       rail_(static_cast<DayRailContent*>(suiteSidebar()->content())),
       activityAction_(new QAction(tr("Activity"), this)),
-      moreButton_(new QToolButton) {
+      moreButton_(new QToolButton),
+      detail_(static_cast<QStackedWidget*>(detail())),
+      todayStream_(new TodayStream(app, now_)),
+      dayView_(new FrozenDayView(app, now_)),
+      emptyPage_(new QWidget) {
+  detail_->addWidget(todayStream_);
+  detail_->addWidget(dayView_);
+  detail_->addWidget(emptyPage_);
   setMinimumSize(720, 480);
   resize(1100, 720);
 
@@ -109,6 +119,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   updateToolbarIcons();
 
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
+  connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
+  showDetail();
   connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
   updateHeading();
   presentJump();
@@ -122,6 +134,25 @@ void JournalWindow::setDays(const QList<EntryDay>& days) {
   days_ = days;
   rail_->setDays(days_);
   updateHeading();
+}
+
+void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
+  todayStream_->setStore(store, search, zone);
+  dayView_->setStore(store, zone);
+}
+
+QWidget* JournalWindow::currentDetail() const { return detail_->currentWidget(); }
+
+void JournalWindow::showDetail() {
+  const NuvraView& view = app_.view();
+  switch (view.kind) {
+    case NuvraView::Kind::today: detail_->setCurrentWidget(todayStream_); break;
+    case NuvraView::Kind::day:
+      dayView_->setDate(view.date);
+      detail_->setCurrentWidget(dayView_);
+      break;
+    case NuvraView::Kind::activity: detail_->setCurrentWidget(emptyPage_); break;
+  }
 }
 
 void JournalWindow::changeEvent(QEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimeZone>
 
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 
 class QAction;
+class QStackedWidget;
 class QToolButton;
 
 namespace ostrel::shell {
@@ -21,7 +23,11 @@ class SuiteSidebar;
 namespace nuvra {
 
 class DayRailContent;
+class EntrySearch;
+class FrozenDayView;
 class JumpToDateSheet;
+class NuvraStore;
+class TodayStream;
 
 // "Today", "Activity", or the weekday of the shown day.
 QString navigationTitle(const NuvraView& view);
@@ -48,10 +54,16 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
 
   // The days of the window's journal, newest first, as the store groups them.
   void setDays(const QList<EntryDay>& days);
+  // The journal the detail shows, the search its hits come from (may be null) and the zone its days
+  // are local to; both must outlive the window or be replaced first.
+  void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
   QAction* activityAction() const { return activityAction_; }
+  TodayStream* todayStream() const { return todayStream_; }
+  FrozenDayView* dayView() const { return dayView_; }
+  QWidget* currentDetail() const;
   // The jump sheet while it is shown.
   JumpToDateSheet* jumpSheet() const;
 
@@ -60,6 +72,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
 
  private:
   void updateHeading();
+  void showDetail();
   void updateToolbarIcons();
   void presentJump();
 
@@ -68,6 +81,10 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   DayRailContent* rail_;
   QAction* activityAction_;
   QToolButton* moreButton_;
+  QStackedWidget* detail_;
+  TodayStream* todayStream_;
+  FrozenDayView* dayView_;
+  QWidget* emptyPage_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
 };

@@ -1,0 +1,238 @@
+#include "Nuvra/Views/entry_row.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Nuvra/Views/flow_layout.h"
+#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Editor/markdown_inline.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+namespace nuvra {
+
+namespace Fairglow = ostrel::shell::Fairglow;
+namespace FairglowType = ostrel::shell::FairglowType;
+using Fairglow::ColorName;
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+// A clock face with an arrow around it: the way into an entry's revision history.
+QIcon historyIcon(const QColor& color) {
+  constexpr int kSize = 64;
+  QPixmap pixmap(kSize, kSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap));
+  const QRectF face(8, 8, 48, 48);
+  p.drawArc(face, 120 * 16, 300 * 16);  // open at the upper left, where the arrow turns
+  p.drawLine(QPointF(8, 14), QPointF(14, 22));
+  p.drawLine(QPointF(14, 22), QPointF(22, 16));
+  p.drawLine(QPointF(32, 32), QPointF(32, 18));
+  p.drawLine(QPointF(32, 32), QPointF(42, 38));
+  p.end();
+  return QIcon(pixmap);
+}
+
+void setTextColor(QWidget* widget, ColorName name) {
+  QPalette palette = widget->palette();
+  const QColor color = Fairglow::color(name);
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::ButtonText, color);
+  palette.setColor(QPalette::Text, color);
+  widget->setPalette(palette);
+}
+
+// A word-wrapped label that remembers its height for a width: QLabel lays its text out anew for
+// every heightForWidth(), and a stream's layout asks each of its rows many times.
+class WrappedLabel final : public QLabel {
+ public:
+  WrappedLabel() { setWordWrap(true); }
+
+  void setShownText(const QString& text) {
+    if (text == this->text()) return;
+    heights_.clear();
+    setText(text);
+  }
+
+  int heightForWidth(int width) const override {
+    if (const auto it = heights_.constFind(width); it != heights_.cend()) return *it;
+    if (heights_.size() > 8) heights_.clear();
+    const int height = QLabel::heightForWidth(width);
+    heights_.insert(width, height);
+    return height;
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) heights_.clear();
+    QLabel::changeEvent(event);
+  }
+
+ private:
+  mutable QHash<int, int> heights_;
+};
+
+}  // namespace
+
+QString InlineMarkdown::render(const QString& text, bool muted, bool linkHashtags) {
+  return ostrel::shell::MarkdownInline::render(text, muted ? ColorName::frozenFg : ColorName::fg,
+                                               muted ? ColorName::frozenFg : ColorName::hashtagFg, linkHashtags);
+}
+
+EntryRow::EntryRow(AppModel& app, QWidget* parent)
+    : QWidget(parent),
+      app_(app),
+      time_(new QLabel),
+      heading_(new WrappedLabel),
+      body_(new WrappedLabel),
+      chipBox_(new QWidget),
+      chipFlow_(new FlowLayout(8, chipBox_)),
+      history_(new QToolButton),
+      historyOpacity_(new QGraphicsOpacityEffect(history_)),
+      historyAction_(new QAction(tr("Revision History…"), this)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 4, 0, 4);
+  row->setSpacing(16);
+
+  time_->setFont(FairglowType::mono(12));
+  time_->setFixedWidth(44);
+  time_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  row->addWidget(time_, 0, Qt::AlignTop);
+
+  auto* content = new QVBoxLayout;
+  content->setContentsMargins(0, 0, 0, 0);
+  content->setSpacing(4);
+  heading_->setFont(FairglowType::serif(19, QFont::DemiBold));
+  content->addWidget(heading_);
+
+  QFont bodyFont = QApplication::font();
+  bodyFont.setPixelSize(17);
+  body_->setFont(bodyFont);
+  body_->setTextFormat(Qt::RichText);
+  body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  body_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                 Qt::LinksAccessibleByMouse);
+  body_->setOpenExternalLinks(false);
+  connect(body_, &QLabel::linkActivated, this, &EntryRow::openLink);
+  content->addWidget(body_);
+
+  chipBox_->setContentsMargins(0, 4, 0, 0);
+  chipBox_->setAccessibleName(tr("Tags"));
+  content->addWidget(chipBox_);
+  row->addLayout(content, 1);
+
+  history_->setAutoRaise(true);
+  history_->setFixedWidth(16);
+  history_->setIconSize(QSize(12, 12));
+  history_->setToolTip(tr("Revision history"));
+  history_->setAccessibleName(tr("Revision history"));
+  history_->setGraphicsEffect(historyOpacity_);
+  row->addWidget(history_, 0, Qt::AlignTop);
+
+  const auto showHistory = [this] { app_.setRevisionHistoryEntry(entry_); };
+  connect(history_, &QToolButton::clicked, this, showHistory);
+  connect(historyAction_, &QAction::triggered, this, showHistory);
+  addAction(historyAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  setHovering(false);
+}
+
+bool EntryRow::setEntry(const JournalEntry& entry, bool frozen) {
+  if (drawn_ && entry == entry_ && frozen == frozen_) return false;
+  entry_ = entry;
+  frozen_ = frozen;
+  drawn_ = true;
+  redraw();
+  return true;
+}
+
+void EntryRow::redraw() {
+  const ColorName ink = frozen_ ? ColorName::frozenFg : ColorName::fg;
+  const ColorName tagInk = frozen_ ? ColorName::frozenFg : ColorName::hashtagFg;
+
+  time_->setText(ostrel::shell::SuiteFormatters::timeHHmm().format(QDateTime::fromMSecsSinceEpoch(entry_.createdAt)));
+  setTextColor(time_, ColorName::fgFaint);
+
+  const auto heading = ostrel::binding::markdown::journalHeading(utf8(entry_.body));
+  heading_->setVisible(heading.has_value());
+  static_cast<WrappedLabel*>(heading_)->setShownText(heading ? QString::fromStdString(heading->heading) : QString());
+  setTextColor(heading_, ink);
+  static_cast<WrappedLabel*>(body_)->setShownText(
+      InlineMarkdown::render(heading ? QString::fromStdString(heading->rest) : entry_.body, frozen_, true));
+
+  while (QLayoutItem* item = chipFlow_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto tags = ostrel::binding::markdown::extractHashtags(utf8(entry_.body));
+  for (const std::string& name : tags) {
+    const QString tag = QString::fromStdString(name);
+    auto* chip = new QToolButton;
+    chip->setAutoRaise(true);
+    chip->setText(u'#' + tag);
+    chip->setFont(FairglowType::mono(12));
+    chip->setAccessibleName(tr("Filter by tag #") + tag);
+    chip->setCursor(Qt::PointingHandCursor);
+    setTextColor(chip, tagInk);
+    connect(chip, &QToolButton::clicked, this, [this, tag] { app_.toggleTag(tag); });
+    chipFlow_->addWidget(chip);
+  }
+  chipBox_->setVisible(!tags.empty());
+
+  const QIcon icon = historyIcon(Fairglow::color(ColorName::fgFaint));
+  history_->setIcon(icon);
+  historyAction_->setIcon(icon);
+}
+
+QList<QAbstractButton*> EntryRow::chips() const {
+  QList<QAbstractButton*> buttons;
+  for (int i = 0; i < chipFlow_->count(); ++i) buttons.append(qobject_cast<QAbstractButton*>(chipFlow_->itemAt(i)->widget()));
+  return buttons;
+}
+
+void EntryRow::openLink(const QString& link) {
+  const QString tag = ostrel::shell::MarkdownInline::tagOfLink(link);
+  if (!tag.isEmpty()) {
+    app_.toggleTag(tag);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(link));
+}
+
+void EntryRow::setHovering(bool hovering) {
+  hovering_ = hovering;
+  historyOpacity_->setOpacity(hovering ? 1 : 0);
+}
+
+void EntryRow::enterEvent(QEnterEvent* event) {
+  setHovering(true);
+  QWidget::enterEvent(event);
+}
+
+void EntryRow::leaveEvent(QEvent* event) {
+  setHovering(false);
+  QWidget::leaveEvent(event);
+}
+
+void EntryRow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange && drawn_) redraw();  // the scheme changed
+  QWidget::changeEvent(event);
+}
+
+}  // namespace nuvra

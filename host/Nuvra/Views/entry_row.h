@@ -1,0 +1,81 @@
+// One journal entry inside a day of the entry stream: its time, its bold heading if it has one,
+// its body as inline markdown with live hashtag links, and a chip per tag. A hashtag, clicked in
+// the text or on its chip, toggles the search for that tag. The revision history opens from a
+// clock button that shows while the pointer is over the row, and from the row's context menu.
+// A frozen entry changes only its colours.
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+
+class QAbstractButton;
+class QAction;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace nuvra {
+
+class FlowLayout;
+
+namespace InlineMarkdown {
+// Rich text of `text` for a label: the whole in frozenFg when `muted`, else fg; hashtags in
+// frozenFg when `muted`, else hashtagFg, linked when `linkHashtags`.
+QString render(const QString& text, bool muted, bool linkHashtags);
+}  // namespace InlineMarkdown
+
+class EntryRow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the row.
+  explicit EntryRow(AppModel& app, QWidget* parent = nullptr);
+
+  // Draws `entry`, in the frozen colours when `frozen`; redraws only when either changed since the
+  // last call. True when it redrew.
+  bool setEntry(const JournalEntry& entry, bool frozen);
+  const JournalEntry& entry() const { return entry_; }
+  bool frozen() const { return frozen_; }
+
+  // A clicked link of the body: a "bwtag://" link with a tag toggles that tag's search; any other
+  // goes to the system.
+  void openLink(const QString& link);
+
+  QLabel* timeLabel() const { return time_; }
+  QLabel* headingLabel() const { return heading_; }
+  QLabel* bodyLabel() const { return body_; }
+  QList<QAbstractButton*> chips() const;
+  QToolButton* historyButton() const { return history_; }
+  QAction* historyAction() const { return historyAction_; }
+  bool hovering() const { return hovering_; }
+
+ protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void redraw();
+  void setHovering(bool hovering);
+
+  AppModel& app_;
+  JournalEntry entry_;
+  bool frozen_ = false;
+  bool drawn_ = false;
+  bool hovering_ = false;
+  QLabel* time_;
+  QLabel* heading_;
+  QLabel* body_;
+  QWidget* chipBox_;
+  FlowLayout* chipFlow_;
+  QToolButton* history_;
+  QGraphicsOpacityEffect* historyOpacity_;
+  QAction* historyAction_;
+};
+
+}  // namespace nuvra

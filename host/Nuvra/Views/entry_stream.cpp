@@ -1,0 +1,124 @@
+#include "Nuvra/Views/entry_stream.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "Nuvra/Store/freeze_window.h"
+#include "Nuvra/Views/entry_row.h"
+#include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+namespace nuvra {
+
+namespace Fairglow = ostrel::shell::Fairglow;
+
+namespace {
+
+// Puts `widgets` into `layout` in order, unless they stand there in that order already.
+template <typename W>
+void order(QVBoxLayout* layout, const QList<W*>& widgets, int first) {
+  bool inOrder = layout->count() == first + widgets.size();
+  for (qsizetype i = 0; inOrder && i < widgets.size(); ++i) {
+    inOrder = layout->itemAt(first + int(i))->widget() == widgets[i];
+  }
+  if (inOrder) return;
+  for (W* widget : widgets) layout->removeWidget(widget);
+  for (W* widget : widgets) layout->addWidget(widget);
+}
+
+}  // namespace
+
+EntryDayView::EntryDayView(AppModel& app, qint64 date, QWidget* parent)
+    : QWidget(parent), app_(app), date_(date), header_(new QLabel), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(12);
+  QFont font = ostrel::shell::FairglowType::sans(13, QFont::Bold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  header_->setFont(font);
+  QPalette palette = header_->palette();
+  palette.setColor(QPalette::WindowText, Fairglow::color(Fairglow::ColorName::fgMuted));
+  header_->setPalette(palette);
+  header_->setText(ostrel::shell::SuiteFormatters::dayHeader().format(QDateTime::fromMSecsSinceEpoch(date)).toUpper());
+  layout_->addWidget(header_);
+}
+
+qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 nowMs) {
+  QList<bool> frozen;
+  frozen.reserve(entries.size());
+  for (const JournalEntry& entry : entries) {
+    frozen.append(FreezeWindow::isFrozen(entry.createdAt, nowMs, FreezeWindow::kDefaultMs));
+  }
+  if (entries == entries_ && frozen == frozen_) return 0;
+
+  QHash<QString, EntryRow*> byId;
+  for (EntryRow* row : rows_) byId.insert(row->entry().id, row);
+  QList<EntryRow*> rows;
+  rows.reserve(entries.size());
+  qsizetype drawn = 0;
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    EntryRow* row = byId.take(entries[i].id);
+    if (!row) row = new EntryRow(app_, this);
+    if (row->setEntry(entries[i], frozen[i])) ++drawn;
+    rows.append(row);
+  }
+  qDeleteAll(byId);
+  order(layout_, rows, 1);
+  rows_ = rows;
+  entries_ = entries;
+  frozen_ = frozen;
+  return drawn;
+}
+
+EntryStream::EntryStream(AppModel& app, QWidget* parent)
+    : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(24);
+}
+
+void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs) {
+  const qsizetype wanted = std::max(rowsShown(), kBatchRows);
+  days_.clear();
+  for (const EntryDay& day : days) {
+    if (!day.entries.isEmpty()) days_.append(day);
+  }
+  nowMs_ = nowMs;
+  QHash<qint64, EntryDayView*> reuse;
+  for (EntryDayView* view : views_) reuse.insert(view->date(), view);
+  views_.clear();
+  build(wanted, reuse);
+  qDeleteAll(reuse);
+}
+
+bool EntryStream::hasMore() const { return views_.size() < days_.size(); }
+
+bool EntryStream::showMore() {
+  if (!hasMore()) return false;
+  QHash<qint64, EntryDayView*> none;
+  build(rowsShown() + kBatchRows, none);
+  return true;
+}
+
+qsizetype EntryStream::rowsShown() const {
+  qsizetype rows = 0;
+  for (qsizetype i = 0; i < views_.size(); ++i) rows += days_[i].entries.size();
+  return rows;
+}
+
+void EntryStream::build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse) {
+  qsizetype shown = rowsShown();
+  while (views_.size() < days_.size() && shown < rows) {
+    const EntryDay& day = days_[views_.size()];
+    EntryDayView* view = reuse.take(day.date);
+    if (!view) view = new EntryDayView(app_, day.date, this);
+    rowsDrawn_ += view->setEntries(day.entries, nowMs_);
+    views_.append(view);
+    shown += day.entries.size();
+  }
+  order(layout_, views_, 0);
+}
+
+}  // namespace nuvra

@@ -1,0 +1,86 @@
+// Days of entries, in the order given: for each day that has entries, its upper-case header and
+// one row per entry, each frozen or not at the stream's instant.
+//
+// A journal may hold tens of thousands of entries, so the stream builds the widgets of its days in
+// batches as the reader reaches them (showMore()), keeps a day's widgets while its entries and
+// frozen states stay the same, and reuses a day's rows by entry id.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/journal_entry.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace nuvra {
+
+class EntryRow;
+
+// The widgets of one day: the header and its rows.
+class EntryDayView : public QWidget {
+  Q_OBJECT
+
+ public:
+  EntryDayView(AppModel& app, qint64 date, QWidget* parent = nullptr);
+
+  qint64 date() const { return date_; }
+  // Shows the entries, rows reused by id; nothing changes when the entries and their frozen states
+  // are the ones shown. Returns the number of rows that redrew.
+  qsizetype setEntries(const QList<JournalEntry>& entries, qint64 nowMs);
+
+  QLabel* header() const { return header_; }
+  QList<EntryRow*> rows() const { return rows_; }
+
+ private:
+  AppModel& app_;
+  qint64 date_;
+  QLabel* header_;
+  QVBoxLayout* layout_;
+  QList<JournalEntry> entries_;
+  QList<bool> frozen_;
+  QList<EntryRow*> rows_;
+};
+
+class EntryStream : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Days get widgets in batches of at least this many entries.
+  static constexpr qsizetype kBatchRows = 40;
+
+  // `app` must outlive the stream.
+  explicit EntryStream(AppModel& app, QWidget* parent = nullptr);
+
+  // Shows `days` (days without entries draw nothing) at the instant `nowMs`. Days that keep their
+  // entries and frozen states keep their widgets untouched; at least as many entries as before
+  // keep widgets.
+  void setDays(const QList<EntryDay>& days, qint64 nowMs);
+
+  // Builds the widgets of the next batch of days; false when every day has them already.
+  bool showMore();
+  bool hasMore() const;
+
+  // The days with widgets, in order.
+  QList<EntryDayView*> dayViews() const { return views_; }
+  // Rows drawn since the stream was made: what a redraw cost.
+  qsizetype rowsDrawn() const { return rowsDrawn_; }
+
+ private:
+  // Gives widgets to further days until `rows` entries have them, taking a day's widgets from
+  // `reuse` when it holds them; then puts the days' widgets in order.
+  void build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse);
+  qsizetype rowsShown() const;
+
+  AppModel& app_;
+  QVBoxLayout* layout_;
+  QList<EntryDay> days_;  // only days with entries
+  qint64 nowMs_ = 0;
+  QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size())
+  qsizetype rowsDrawn_ = 0;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,119 @@
+#include "Nuvra/Views/frozen_day_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "Nuvra/Store/freeze_window.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/rail_icons.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+
+namespace nuvra {
+
+namespace Fairglow = ostrel::shell::Fairglow;
+using Fairglow::ColorName;
+
+namespace {
+
+// The banner's sunken, rounded background.
+class Banner : public QWidget {
+ public:
+  Banner() {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+    icon_ = new QLabel;
+    text_ = new QLabel(FrozenDayView::tr("This day is frozen — written and sealed."));
+    QFont font = text_->font();
+    font.setPixelSize(13);
+    text_->setFont(font);
+    layout->addWidget(icon_);
+    layout->addWidget(text_, 1);
+    applyColors();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), Fairglow::radiusSm, Fairglow::radiusSm);
+    painter.fillPath(path, Fairglow::color(ColorName::bgSunken));
+  }
+
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange && !applying_) applyColors();
+    QWidget::changeEvent(event);
+  }
+
+ private:
+  void applyColors() {
+    applying_ = true;
+    const QColor color = Fairglow::color(ColorName::frozenFg);
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::WindowText, color);
+    text_->setPalette(palette);
+    const int side = text_->fontMetrics().height();
+    icon_->setPixmap(RailIcons::snowflake(color).pixmap(side, side));
+    applying_ = false;
+  }
+
+  QLabel* icon_;
+  QLabel* text_;
+  bool applying_ = false;
+};
+
+}  // namespace
+
+FrozenDayView::FrozenDayView(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
+    : QScrollArea(parent), now_(std::move(now)), banner_(new Banner), stream_(new EntryStream(app)) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* centre = new QHBoxLayout(page);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget;
+  column->setMaximumWidth(720);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(16);
+  layout->addWidget(banner_);
+  layout->addWidget(stream_);
+  layout->addStretch(1);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  setWidget(page);
+  redraw();
+}
+
+void FrozenDayView::setStore(NuvraStore* store, const QTimeZone& zone) {
+  disconnect(storeConnection_);
+  store_ = store;
+  zone_ = zone;
+  if (store_) storeConnection_ = connect(store_, &NuvraStore::changed, this, &FrozenDayView::redraw);
+  redraw();
+}
+
+void FrozenDayView::setDate(qint64 dateMs) {
+  date_ = dateMs;
+  redraw();
+}
+
+void FrozenDayView::redraw() {
+  const QList<JournalEntry> entries = store_ ? store_->entriesOn(date_, zone_) : QList<JournalEntry>{};
+  qint64 latest = 0;
+  for (const JournalEntry& entry : entries) latest = std::max(latest, entry.createdAt);
+  const qint64 nowMs = now_();
+  banner_->setVisible(!entries.isEmpty() && FreezeWindow::isFrozen(latest, nowMs, FreezeWindow::kDefaultMs));
+  stream_->setDays({EntryDay{date_, entries}}, now_());
+}
+
+}  // namespace nuvra

@@ -1,0 +1,104 @@
+#include "Nuvra/Views/search_results.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+#include "OstrelShell/Search/SnippetText.h"
+
+namespace nuvra {
+
+namespace Fairglow = ostrel::shell::Fairglow;
+using Fairglow::ColorName;
+
+namespace {
+
+void setTextColor(QWidget* widget, ColorName name) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, Fairglow::color(name));
+  widget->setPalette(palette);
+}
+
+QWidget* divider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, Fairglow::color(ColorName::borderDivider));
+  line->setPalette(palette);
+  return line;
+}
+
+}  // namespace
+
+QString searchStamp(qint64 ms) {
+  // Quoted: the formatter reads unquoted literal text byte by byte.
+  static const ostrel::shell::SuiteDateFormatter stamp("EEE d MMM '·' HH:mm");
+  return stamp.format(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
+    : QAbstractButton(parent), hit_(hit), stamp_(new QLabel), snippet_(new ostrel::shell::SnippetText(hit.snippet, 17)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  stamp_->setText(searchStamp(hit.createdAtMs));
+  stamp_->setFont(ostrel::shell::FairglowType::mono(12));
+  setTextColor(stamp_, ColorName::fgFaint);
+  layout->addWidget(stamp_);
+  snippet_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  layout->addWidget(snippet_);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(stamp_->text());
+}
+
+void SearchHitRow::paintEvent(QPaintEvent*) {}  // the labels draw everything
+
+SearchResults::SearchResults(QWidget* parent)
+    : QWidget(parent), layout_(new QVBoxLayout), empty_(new QLabel(tr("No results"))), list_(new QWidget) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  QFont font = empty_->font();
+  font.setPixelSize(13);
+  empty_->setFont(font);
+  setTextColor(empty_, ColorName::fgFaint);
+  outer->addWidget(empty_);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(12);
+  list_->setLayout(layout_);
+  outer->addWidget(list_);
+  setHits({});
+}
+
+void SearchResults::setHits(const QList<SearchHit>& hits) {
+  hits_ = hits;
+  // Later: the row whose click led here may still be in its clicked signal.
+  while (QLayoutItem* item = layout_->takeAt(0)) {
+    item->widget()->hide();
+    item->widget()->deleteLater();
+    delete item;
+  }
+  for (const SearchHit& hit : hits_) {
+    auto* row = new SearchHitRow(hit);
+    connect(row, &SearchHitRow::clicked, this, [this, row] { emit selected(row->hit()); });
+    layout_->addWidget(row);
+    layout_->addWidget(divider());
+  }
+  empty_->setVisible(hits_.isEmpty());
+  list_->setVisible(!hits_.isEmpty());
+}
+
+QList<SearchHitRow*> SearchResults::rows() const {
+  QList<SearchHitRow*> rows;
+  for (int i = 0; i < layout_->count(); ++i) {
+    if (auto* row = qobject_cast<SearchHitRow*>(layout_->itemAt(i)->widget())) rows.append(row);
+  }
+  return rows;
+}
+
+}  // namespace nuvra

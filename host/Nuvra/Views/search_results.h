@@ -1,0 +1,65 @@
+// The hits of the journal search as clickable rows, each with its date stamp and its highlighted
+// snippet, a divider under each; "No results" when there are none.
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+#include "Nuvra/Store/entry_search.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ostrel::shell {
+class SnippetText;
+}
+
+namespace nuvra {
+
+// "EEE d MMM · HH:mm" of an instant, in the user's locale and time zone.
+QString searchStamp(qint64 ms);
+
+// One hit: the whole rectangle takes clicks.
+class SearchHitRow : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit SearchHitRow(const SearchHit& hit, QWidget* parent = nullptr);
+
+  const SearchHit& hit() const { return hit_; }
+  QLabel* stamp() const { return stamp_; }
+  ostrel::shell::SnippetText* snippet() const { return snippet_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  SearchHit hit_;
+  QLabel* stamp_;
+  ostrel::shell::SnippetText* snippet_;
+};
+
+class SearchResults : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SearchResults(QWidget* parent = nullptr);
+
+  // The rows, in the order given.
+  void setHits(const QList<SearchHit>& hits);
+  const QList<SearchHit>& hits() const { return hits_; }
+  QList<SearchHitRow*> rows() const;
+  QLabel* emptyLabel() const { return empty_; }
+
+ signals:
+  void selected(const SearchHit& hit);
+
+ private:
+  QList<SearchHit> hits_;
+  QVBoxLayout* layout_;
+  QLabel* empty_;
+  QWidget* list_;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,165 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/entry_row.h"
+#include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/flow_layout.h"
+#include "Nuvra/Views/frozen_day_view.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "platform/manual_queue.h"
+#include "platform/notification_center.h"
+
+using namespace nuvra;
+namespace Fairglow = ostrel::shell::Fairglow;
+
+namespace {
+
+constexpr qint64 kHour = 3'600'000;
+constexpr qint64 kDay = 24 * kHour;
+constexpr qint64 kDec9 = 1'765'238'400'000;  // 2025-12-09 00:00 UTC, a Tuesday
+
+class EntryViews : public ::testing::Test {
+ protected:
+  EntryViews() : timers_(kDec9 + 14 * kHour) {}
+
+  std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
+    return std::make_unique<NuvraStore>(std::move(entries), nullptr, QTimeZone::utc(),
+                                        NuvraStoreServices{[this] { return timers_.nowMs(); }, &timers_, &center_});
+  }
+
+  ostrel::platform::NowMs clock() {
+    return [this] { return timers_.nowMs(); };
+  }
+  qint64 now() const { return timers_.nowMs(); }
+
+  AppModel app_;
+  ostrel::platform::ManualQueue timers_;
+  ostrel::platform::NotificationCenter center_;
+};
+
+JournalEntry entry(qint64 createdAt, const QString& body) { return {newEntryId(), createdAt, body}; }
+
+}  // namespace
+
+TEST(FlowGeometry, WrapsOnlyWhenAFilledRowWouldEndBeyondTheWidth) {
+  const QList<QSize> three(3, QSize(50, 20));
+  const struct {
+    std::optional<int> width;
+    QSize size;
+  } cases[] = {{158, {108, 48}}, {166, {166, 20}}, {std::nullopt, {166, 20}}, {30, {30, 76}}};
+  for (const auto& c : cases) EXPECT_EQ(FlowGeometry::sizeThatFits(three, c.width, 8), c.size) << c.width.value_or(-1);
+
+  EXPECT_EQ(FlowGeometry::positions(three, QRect(0, 0, 158, 100), 8),
+            (QList<QPoint>{{0, 0}, {58, 0}, {0, 28}}));
+  EXPECT_EQ(FlowGeometry::positions(three, QRect(0, 0, 166, 100), 8),
+            (QList<QPoint>{{0, 0}, {58, 0}, {116, 0}}));
+  // A chip wider than the whole width stands alone at the left edge.
+  EXPECT_EQ(FlowGeometry::sizeThatFits({QSize(200, 20)}, 100, 8), QSize(100, 20));
+  EXPECT_EQ(FlowGeometry::positions({QSize(200, 20), QSize(10, 10)}, QRect(0, 0, 100, 100), 8),
+            (QList<QPoint>{{0, 0}, {0, 28}}));
+}
+
+TEST_F(EntryViews, RowShowsHeadingBodyAndOneChipPerTag) {
+  EntryRow row(app_);
+  row.setEntry(entry(now(), u"**Standup**\nShipped #Native and #native, `#code`, <b>bold?</b>"_qs), false);
+  EXPECT_TRUE(row.headingLabel()->isVisibleTo(&row));
+  EXPECT_EQ(row.headingLabel()->text(), u"Standup"_qs);
+  EXPECT_TRUE(row.bodyLabel()->text().contains(u"&lt;b&gt;bold?&lt;/b&gt;"_qs));
+  EXPECT_FALSE(row.bodyLabel()->text().contains(u"Standup"_qs));
+  EXPECT_TRUE(row.bodyLabel()->text().contains(u"href=\"bwtag://native\""_qs));
+  ASSERT_EQ(row.chips().size(), 1);
+  EXPECT_EQ(row.chips()[0]->text(), u"#native"_qs);
+  EXPECT_EQ(row.chips()[0]->accessibleName(), u"Filter by tag #native"_qs);
+
+  row.setEntry(entry(now(), u"plain words"_qs), false);
+  EXPECT_FALSE(row.headingLabel()->isVisibleTo(&row));
+  EXPECT_TRUE(row.chips().isEmpty());
+}
+
+TEST_F(EntryViews, FrozenRowChangesOnlyItsColours) {
+  EntryRow row(app_);
+  const JournalEntry written = entry(now() - 2 * kDay, u"**Title**\nold #tag"_qs);
+  row.setEntry(written, true);
+  const QColor frozen = Fairglow::color(Fairglow::ColorName::frozenFg);
+  EXPECT_EQ(row.headingLabel()->palette().color(QPalette::WindowText), frozen);
+  EXPECT_EQ(row.chips()[0]->palette().color(QPalette::ButtonText), frozen);
+  EXPECT_TRUE(row.bodyLabel()->text().contains(frozen.name()));
+  EXPECT_EQ(row.timeLabel()->palette().color(QPalette::WindowText), Fairglow::color(Fairglow::ColorName::fgFaint));
+
+  row.historyAction()->trigger();
+  ASSERT_TRUE(app_.revisionHistoryEntry().has_value());
+  EXPECT_EQ(*app_.revisionHistoryEntry(), written);
+}
+
+TEST_F(EntryViews, TagsInTextAndChipsToggleTheSearch) {
+  EntryRow row(app_);
+  row.setEntry(entry(now(), u"a #Walk"_qs), false);
+  row.chips()[0]->click();
+  EXPECT_EQ(app_.query(), u"#walk"_qs);
+  EXPECT_TRUE(app_.searching());
+  row.openLink(u"bwtag://walk"_qs);
+  EXPECT_EQ(app_.query(), QString());
+  EXPECT_FALSE(app_.searching());
+}
+
+TEST_F(EntryViews, HistoryButtonShowsOnlyWhileHovering) {
+  EntryRow row(app_);
+  row.setEntry(entry(now(), u"x"_qs), false);
+  auto* opacity = static_cast<QGraphicsOpacityEffect*>(row.historyButton()->graphicsEffect());
+  EXPECT_EQ(opacity->opacity(), 0);
+  EXPECT_EQ(row.historyButton()->toolTip(), u"Revision history"_qs);
+  EXPECT_EQ(row.historyAction()->text(), u"Revision History…"_qs);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(&row, &enter);
+  EXPECT_EQ(opacity->opacity(), 1);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&row, &leave);
+  EXPECT_EQ(opacity->opacity(), 0);
+}
+
+TEST_F(EntryViews, StreamJudgesEachEntryFrozenAtItsInstant) {
+  const JournalEntry edge = entry(now() - kDay, u"edge"_qs);
+  const JournalEntry fresh = entry(now() - kHour, u"fresh"_qs);
+  EntryStream stream(app_);
+  stream.setDays({EntryDay{kDec9, {fresh}}, EntryDay{kDec9 - kDay, {edge}}}, now());
+  ASSERT_EQ(stream.dayViews().size(), 2);
+  EXPECT_FALSE(stream.dayViews()[1]->rows()[0]->frozen());
+  const qsizetype drawn = stream.rowsDrawn();
+
+  stream.setDays({EntryDay{kDec9, {fresh}}, EntryDay{kDec9 - kDay, {edge}}}, now() + 1);
+  EXPECT_TRUE(stream.dayViews()[1]->rows()[0]->frozen());
+  EXPECT_FALSE(stream.dayViews()[0]->rows()[0]->frozen());
+  EXPECT_EQ(stream.rowsDrawn(), drawn + 1);  // only the row that froze
+}
+
+TEST_F(EntryViews, FrozenDayBannerComesOneMillisecondAfterTheLastEntrysDay) {
+  const qint64 yesterday = kDec9 - kDay;
+  auto store = makeStore({entry(now() - kDay, u"latest"_qs), entry(now() - kDay - kHour, u"older"_qs)});
+  FrozenDayView view(app_, clock());
+  view.setStore(store.get(), QTimeZone::utc());
+  view.setDate(yesterday + 20 * kHour);  // any instant of the day
+
+  EXPECT_TRUE(view.banner()->isHidden());
+  ASSERT_EQ(view.entryStream()->dayViews().size(), 1);
+  const QList<EntryRow*> rows = view.entryStream()->dayViews()[0]->rows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_FALSE(rows[0]->frozen());
+  EXPECT_TRUE(rows[1]->frozen());
+
+  timers_.advance(1);
+  store->setEntries(store->entries());
+  EXPECT_FALSE(view.banner()->isHidden());
+  EXPECT_TRUE(view.entryStream()->dayViews()[0]->rows()[0]->frozen());
+
+  view.setDate(yesterday - kDay);
+  EXPECT_TRUE(view.banner()->isHidden());
+  EXPECT_TRUE(view.entryStream()->dayViews().isEmpty());
+}

@@ -1,0 +1,224 @@
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/entry_row.h"
+#include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/frozen_day_view.h"
+#include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/search_results.h"
+#include "Nuvra/Views/today_stream.h"
+#include "OstrelShell/Search/SnippetText.h"
+#include "platform/manual_queue.h"
+#include "platform/notification_center.h"
+
+using namespace nuvra;
+
+namespace {
+
+constexpr qint64 kHour = 3'600'000;
+constexpr qint64 kDay = 24 * kHour;
+constexpr qint64 kDec9 = 1'765'238'400'000;  // 2025-12-09 00:00 UTC, a Tuesday
+
+// A backed search that answers with fixed hits and counts the searches.
+class CountingSearch final : public EntrySearch {
+ public:
+  bool isBacked() const override { return true; }
+  QList<SearchHit> documents(const QString& query, const QString&, quint32) const override {
+    ++calls;
+    lastQuery = query;
+    return hits;
+  }
+  QList<SearchHit> hits;
+  mutable int calls = 0;
+  mutable QString lastQuery;
+};
+
+class TodayViews : public ::testing::Test {
+ protected:
+  TodayViews() : timers_(kDec9 + 14 * kHour) {}
+
+  std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
+    return std::make_unique<NuvraStore>(std::move(entries), nullptr, QTimeZone::utc(),
+                                        NuvraStoreServices{[this] { return timers_.nowMs(); }, &timers_, &center_});
+  }
+
+  ostrel::platform::NowMs clock() {
+    return [this] { return timers_.nowMs(); };
+  }
+  qint64 now() const { return timers_.nowMs(); }
+
+  AppModel app_;
+  ostrel::platform::ManualQueue timers_;
+  ostrel::platform::NotificationCenter center_;
+};
+
+JournalEntry entry(qint64 createdAt, const QString& body) { return {newEntryId(), createdAt, body}; }
+
+// Entries spread over `days` days before `nowMs`, `perDay` a day, newest first.
+QList<JournalEntry> journal(qint64 nowMs, int days, int perDay) {
+  QList<JournalEntry> entries;
+  for (int d = 0; d < days; ++d) {
+    for (int i = 0; i < perDay; ++i) entries.append(entry(nowMs - d * kDay - i * 60'000, u"entry #tag"_qs));
+  }
+  return entries;
+}
+
+QList<EntryRow*> allRows(const EntryStream& stream) {
+  QList<EntryRow*> rows;
+  for (EntryDayView* day : stream.dayViews()) rows += day->rows();
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(TodayViews, ASaveRedrawsOnlyTheNewRow) {
+  auto store = makeStore(journal(now() - kHour, 5, 3));
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  EntryStream& stream = *today.entryStream();
+  const QList<EntryDayView*> daysBefore = stream.dayViews();
+  const QList<EntryRow*> rowsBefore = allRows(stream);
+  const qsizetype drawnBefore = stream.rowsDrawn();
+  ASSERT_EQ(daysBefore.size(), 5);
+
+  app_.setDraft(u"typing does not redraw"_qs);
+  EXPECT_EQ(stream.rowsDrawn(), drawnBefore);
+  ASSERT_TRUE(store->save(u"new one"_qs, now()));
+
+  EXPECT_EQ(stream.rowsDrawn(), drawnBefore + 1);
+  EXPECT_EQ(stream.dayViews(), daysBefore);  // the same day widgets, today's among them
+  const QList<EntryRow*> rowsAfter = allRows(stream);
+  ASSERT_EQ(rowsAfter.size(), rowsBefore.size() + 1);
+  EXPECT_EQ(rowsAfter[0]->entry().body, u"new one"_qs);
+  EXPECT_EQ(rowsAfter.mid(1), rowsBefore);
+}
+
+TEST_F(TodayViews, DaysGetWidgetsAsTheReaderReachesThem) {
+  auto store = makeStore(journal(now(), 100, 5));
+  TodayStream today(app_, clock());
+  today.resize(800, 600);
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  EntryStream& stream = *today.entryStream();
+  EXPECT_EQ(allRows(stream).size(), EntryStream::kBatchRows);
+  EXPECT_TRUE(stream.hasMore());
+  EXPECT_TRUE(stream.showMore());
+  EXPECT_EQ(allRows(stream).size(), 2 * EntryStream::kBatchRows);
+
+  // A redraw keeps what the reader has reached.
+  ASSERT_TRUE(store->save(u"new"_qs, now()));
+  EXPECT_GE(allRows(stream).size(), 2 * EntryStream::kBatchRows);
+
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  QScrollBar* bar = today.verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));  // laid out
+  const qsizetype before = allRows(stream).size();
+  bar->setValue(bar->maximum());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return allRows(stream).size() > before; }));
+}
+
+TEST_F(TodayViews, EmptyJournalAndEmptyTodayDrawNoDay) {
+  auto store = makeStore({entry(now() - kDay - kHour, u"yesterday"_qs)});
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  ASSERT_EQ(today.entryStream()->dayViews().size(), 1);
+  EXPECT_EQ(today.entryStream()->dayViews()[0]->header()->text(), u"MONDAY, DECEMBER 8"_qs);
+
+  store->setEntries({});
+  EXPECT_TRUE(today.entryStream()->dayViews().isEmpty());
+}
+
+TEST_F(TodayViews, SearchRunsWhenTheQueryChangesNotOnEveryRedraw) {
+  auto store = makeStore({entry(now(), u"walk"_qs)});
+  CountingSearch search;
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), &search, QTimeZone::utc());
+
+  app_.setQuery(u"  \t"_qs);
+  app_.setSearching(true);
+  EXPECT_FALSE(today.showsResults());
+  EXPECT_EQ(search.calls, 0);
+
+  app_.setQuery(u"walk "_qs);
+  EXPECT_TRUE(today.showsResults());
+  EXPECT_EQ(search.calls, 1);
+  EXPECT_EQ(search.lastQuery, u"walk"_qs);
+  app_.setDraft(u"x"_qs);
+  app_.setQuery(u"walk "_qs);
+  app_.setView(NuvraView::today());
+  EXPECT_EQ(search.calls, 1);
+
+  app_.setQuery(u"walks"_qs);
+  EXPECT_EQ(search.calls, 2);
+  ASSERT_TRUE(store->save(u"another walk"_qs, now()));
+  EXPECT_EQ(search.calls, 3);
+  EXPECT_TRUE(today.searchResults()->emptyLabel()->isVisibleTo(today.searchResults()));
+}
+
+TEST_F(TodayViews, ResultsShowStampAndMarkedSnippetWithUserMarkupLiteral) {
+  EXPECT_EQ(searchStamp(kDec9 + 14 * kHour + 5 * 60'000), QString::fromUtf8("Tue 9 Dec · 14:05"));
+
+  SearchResults results;
+  results.setHits({SearchHit{u"a"_qs, std::nullopt, u"<img src=x> <mark>walk</mark> </mark> <b>"_qs, kDec9, kDec9, 0,
+                             u"log"_qs}});
+  ASSERT_EQ(results.rows().size(), 1);
+  EXPECT_FALSE(results.emptyLabel()->isVisibleTo(&results));
+  const QString shown = results.rows()[0]->snippet()->text();
+  EXPECT_TRUE(shown.contains(u"&lt;img src=x&gt;"_qs)) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(u"&lt;/mark&gt; &lt;b&gt;"_qs)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(u"<mark>"_qs));
+  EXPECT_FALSE(shown.contains(u"<img"_qs));
+}
+
+TEST_F(TodayViews, ClickingAHitOpensItsDay) {
+  auto store = makeStore({});
+  CountingSearch search;
+  const qint64 created = kDec9 - 3 * kDay + 14 * kHour;
+  search.hits = {SearchHit{u"h"_qs, std::nullopt, u"x"_qs, created, created, 0, u"log"_qs}};
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), &search, QTimeZone::utc());
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  app_.setQuery(u"x"_qs);
+  app_.setSearching(true);
+  ASSERT_EQ(today.searchResults()->rows().size(), 1);
+
+  QTest::mouseClick(today.searchResults()->rows()[0], Qt::LeftButton);
+  EXPECT_EQ(app_.view(), NuvraView::day(created));
+  EXPECT_EQ(app_.query(), QString());
+  EXPECT_FALSE(app_.searching());
+  EXPECT_FALSE(today.showsResults());
+}
+
+TEST_F(TodayViews, WindowDetailFollowsTheView) {
+  auto store = makeStore({entry(now() - 2 * kDay, u"old"_qs)});
+  JournalWindow window(app_, clock());
+  window.setStore(store.get(), nullptr, QTimeZone::utc());
+  EXPECT_EQ(window.currentDetail(), window.todayStream());
+  ASSERT_EQ(window.todayStream()->entryStream()->dayViews().size(), 1);
+
+  app_.setView(NuvraView::day(now() - 2 * kDay));
+  EXPECT_EQ(window.currentDetail(), window.dayView());
+  EXPECT_FALSE(window.dayView()->banner()->isHidden());
+
+  app_.setView(NuvraView::today());
+  EXPECT_EQ(window.currentDetail(), window.todayStream());
+}
+
+TEST_F(TodayViews, ComposerStandsAboveTheStream) {
+  auto store = makeStore({entry(now(), u"today"_qs)});
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  auto* composer = new QWidget;
+  composer->setMinimumHeight(40);
+  today.setComposer(composer);
+  today.resize(800, 600);
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  const QWidget* page = today.widget();
+  EXPECT_LT(composer->mapTo(page, QPoint(0, composer->height())).y(), today.entryStream()->mapTo(page, QPoint()).y());
+}

@@ -1,0 +1,111 @@
+#include "Nuvra/Views/today_stream.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/search_results.h"
+
+namespace nuvra {
+
+namespace {
+
+bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+bool isSearching(const AppModel& app) {
+  return app.searching() && !std::all_of(app.query().begin(), app.query().end(), isSpaceOrTab);
+}
+
+TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
+    : QScrollArea(parent),
+      app_(app),
+      now_(std::move(now)),
+      composerSlot_(new QVBoxLayout),
+      stream_(new EntryStream(app)),
+      results_(new SearchResults) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* centre = new QHBoxLayout(page);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget;
+  column->setMaximumWidth(720);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(24);
+  composerSlot_->setContentsMargins(0, 0, 0, 0);
+  layout->addLayout(composerSlot_);
+  layout->addWidget(stream_);
+  layout->addWidget(results_);
+  layout->addStretch(1);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  setWidget(page);
+
+  connect(results_, &SearchResults::selected, this, [this](const SearchHit& hit) { openDay(hit.createdAtMs); });
+  connect(&app_, &AppModel::queryChanged, this, &TodayStream::appChanged);
+  connect(&app_, &AppModel::searchingChanged, this, &TodayStream::appChanged);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TodayStream::fillViewport);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TodayStream::fillViewport);
+  appChanged();
+}
+
+void TodayStream::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
+  disconnect(storeConnection_);
+  store_ = store;
+  search_ = search;
+  zone_ = zone;
+  if (store_) storeConnection_ = connect(store_, &NuvraStore::changed, this, &TodayStream::storeChanged);
+  storeChanged();
+}
+
+void TodayStream::setComposer(QWidget* composer) { composerSlot_->addWidget(composer); }
+
+bool TodayStream::showsResults() const { return !results_->isHidden(); }
+
+void TodayStream::storeChanged() {
+  daysStale_ = true;
+  searchedQuery_.reset();
+  appChanged();
+}
+
+void TodayStream::appChanged() {
+  const bool searching = isSearching(app_);
+  if (searching && searchedQuery_ != app_.query()) runSearch();
+  if (!searching && daysStale_) showDays();
+  stream_->setVisible(!searching);
+  results_->setVisible(searching);
+}
+
+void TodayStream::showDays() {
+  const qint64 nowMs = now_();
+  stream_->setDays(store_ ? store_->days(zone_, nowMs) : QList<EntryDay>{}, nowMs);
+  daysStale_ = false;
+}
+
+void TodayStream::runSearch() {
+  results_->setHits(store_ ? store_->findHits(app_.query(), search_) : QList<SearchHit>{});
+  searchedQuery_ = app_.query();
+}
+
+void TodayStream::openDay(qint64 ms) {
+  app_.setSearching(false);
+  app_.setQuery(QString());
+  app_.setView(NuvraView::day(ms));
+}
+
+void TodayStream::fillViewport() {
+  const QScrollBar* bar = verticalScrollBar();
+  if (!showsResults() && stream_->hasMore() && bar->maximum() - bar->value() < viewport()->height()) {
+    stream_->showMore();
+  }
+}
+
+}  // namespace nuvra

@@ -1,0 +1,70 @@
+// Today's page of a journal window: one scrolling column with the composer's place on top and,
+// below it, either the whole journal as a stream of days, newest first, or, while the user
+// searches, the hits of the search. Clicking a hit leaves the search and opens the hit's day.
+//
+// The days follow every change of the store; the search runs again only when the query, the
+// searching flag or the store's entries change, not on every change of the app state.
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimeZone>
+
+#include <optional>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Store/entry_search.h"
+#include "platform/clock.h"
+
+class QVBoxLayout;
+
+namespace nuvra {
+
+class EntryStream;
+class NuvraStore;
+class SearchResults;
+
+// The search text counts when, trimmed of spaces and tabs at both ends, it is not empty.
+bool isSearching(const AppModel& app);
+
+class TodayStream : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the stream; `now` is its clock.
+  TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* parent = nullptr);
+
+  // The journal shown, the search its hits come from (may be null: the store then scans its own
+  // entries) and the zone its days are local to. The store and search must outlive the stream or
+  // be replaced first.
+  void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+
+  // Places `composer` above the stream, in the place kept for it; the stream owns it.
+  void setComposer(QWidget* composer);
+
+  EntryStream* entryStream() const { return stream_; }
+  SearchResults* searchResults() const { return results_; }
+  bool showsResults() const;
+
+ private:
+  void storeChanged();
+  void appChanged();
+  void showDays();
+  void runSearch();
+  void openDay(qint64 ms);
+  void fillViewport();
+
+  AppModel& app_;
+  ostrel::platform::NowMs now_;
+  QPointer<NuvraStore> store_;
+  const EntrySearch* search_ = nullptr;
+  QTimeZone zone_;
+  QMetaObject::Connection storeConnection_;
+  QVBoxLayout* composerSlot_;
+  EntryStream* stream_;
+  SearchResults* results_;
+  bool daysStale_ = true;
+  std::optional<QString> searchedQuery_;  // the query the hits are for; none when they are stale
+};
+
+}  // namespace nuvra

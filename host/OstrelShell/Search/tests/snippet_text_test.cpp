@@ -1,0 +1,99 @@
+#include "OstrelShell/Search/SnippetText.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include "OstrelShell/Fairglow/fairglow.h"
+
+using namespace ostrel::shell;
+
+namespace {
+
+SnippetRun plain(const char* text) { return {QString::fromUtf8(text), false}; }
+SnippetRun marked(const char* text) { return {QString::fromUtf8(text), true}; }
+
+// The text and the marked flag of every fragment of the rich text as Qt lays it out.
+QList<SnippetRun> rendered(const QString& snippet) {
+  QTextDocument doc;
+  doc.setHtml(SnippetText::attributed(snippet, 13));
+  QList<SnippetRun> out;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const bool isMarked = fragment.charFormat().fontWeight() == QFont::DemiBold;
+      out.append({fragment.text(), isMarked});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SnippetText, MarkersBecomeRuns) {
+  struct Case {
+    const char* snippet;
+    QList<SnippetRun> runs;
+  } cases[] = {
+      {"", {}},
+      {"no markers here", {plain("no markers here")}},
+      {"a <mark>b</mark> c <mark>d</mark>", {plain("a "), marked("b"), plain(" c "), marked("d")}},
+      {"…before <mark>tea</mark>", {plain("…before "), marked("tea")}},
+      // unclosed: the marker is dropped and the rest is plain
+      {"x <mark>y z", {plain("x "), plain("y z")}},
+      {"<mark>a</mark> and <mark>b", {marked("a"), plain(" and "), plain("b")}},
+      // stray closing marker stays literal
+      {"x </mark> y", {plain("x </mark> y")}},
+      // nested: the inner opening is literal inside the run, the first closing ends it
+      {"<mark>a <mark>b</mark> c</mark>", {marked("a <mark>b"), plain(" c</mark>")}},
+      {"a<mark></mark>b", {plain("a"), marked(""), plain("b")}},
+      {"<MARK>x</MARK> <Mark>y</mark>", {plain("<MARK>x</MARK> <Mark>y</mark>")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SnippetText::runs(QString::fromUtf8(c.snippet)), c.runs) << c.snippet;
+}
+
+TEST(SnippetText, UserMarkupShowsLiterally) {
+  struct Case {
+    const char* snippet;
+    QList<SnippetRun> shown;
+  } cases[] = {
+      {"<b>bold</b> & <img src=\"x.png\">",
+       {plain("<b>bold</b> & <img src=\"x.png\">")}},
+      {"say <mark><b>hi</b></mark> <a href='u'>link</a>",
+       {plain("say "), marked("<b>hi</b>"), plain(" <a href='u'>link</a>")}},
+      {"<mark>&amp;</mark> &lt;", {marked("&amp;"), plain(" &lt;")}},
+      {"<mark><img src=x></mark>", {marked("<img src=x>")}},
+  };
+  for (const Case& c : cases) {
+    const QString html = SnippetText::attributed(QString::fromUtf8(c.snippet), 13);
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>")) || html.contains(QStringLiteral("<img")) ||
+                 html.contains(QStringLiteral("<a ")))
+        << html.toStdString();
+    EXPECT_EQ(rendered(QString::fromUtf8(c.snippet)), c.shown) << c.snippet;
+  }
+}
+
+TEST(SnippetText, MarkedRunsTakeTheAccent) {
+  QTextDocument doc;
+  doc.setHtml(SnippetText::attributed(QStringLiteral("plain <mark>hit</mark>"), 13));
+  const QColor accent = Fairglow::color(Fairglow::ColorName::accent);
+  bool sawHit = false;
+  for (auto it = doc.begin().begin(); !it.atEnd(); ++it) {
+    const QTextFragment f = it.fragment();
+    const bool hasAccent = f.charFormat().foreground().color() == accent;
+    EXPECT_EQ(hasAccent, f.text() == QStringLiteral("hit")) << f.text().toStdString();
+    sawHit = sawHit || f.text() == QStringLiteral("hit");
+  }
+  EXPECT_TRUE(sawHit);
+}
+
+TEST(SnippetText, LabelShowsAtMostTwoLinesInTheMutedColour) {
+  SnippetText label(QStringLiteral("<mark>one</mark> <i>two</i>"), 13);
+  EXPECT_EQ(label.textFormat(), Qt::RichText);
+  EXPECT_EQ(label.palette().color(QPalette::WindowText), Fairglow::color(Fairglow::ColorName::fgMuted));
+  EXPECT_LE(label.maximumHeight(), 2 * QFontMetrics(label.font()).lineSpacing());
+  label.setSnippet(QStringLiteral("<script>x</script>"));
+  EXPECT_EQ(label.snippet(), QStringLiteral("<script>x</script>"));
+  EXPECT_TRUE(label.text().contains(QStringLiteral("&lt;script&gt;")));
+}
