@@ -22,6 +22,7 @@ class SuiteSidebar;
 
 namespace nuvra {
 
+class Composer;
 class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
@@ -62,6 +63,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   DayRailContent* rail() const { return rail_; }
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
+  Composer* composer() const { return composer_; }
   FrozenDayView* dayView() const { return dayView_; }
   QWidget* currentDetail() const;
   // The jump sheet while it is shown.
@@ -83,6 +85,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QToolButton* moreButton_;
   QStackedWidget* detail_;
   TodayStream* todayStream_;
+  Composer* composer_;
   FrozenDayView* dayView_;
   QWidget* emptyPage_;
   QList<EntryDay> days_;

@@ -10,6 +10,8 @@
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/composer_card.h"
 #include "OstrelShell/Forms/capture_field.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
@@ -140,6 +142,19 @@ TEST_F(ComposerTest, AFocusRequestPutsTheCaretInTheComposerAndLightsTheCard) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return a_.composer->card()->isFocused(); }, 1000));
   other->setFocus();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !a_.composer->card()->isFocused(); }, 1000));
+}
+
+TEST_F(ComposerTest, TheJournalWindowShowsItsComposerAtTheHeadOfTodayOverTheWindowsStore) {
+  JournalWindow window(app_, [this] { return now(); });
+  window.setStore(a_.store.get(), nullptr, kBerlin);
+  ASSERT_NE(window.composer(), nullptr);
+  EXPECT_TRUE(window.todayStream()->isAncestorOf(window.composer()));
+  app_.setDraft("from the window");
+  EXPECT_EQ(window.composer()->field()->text(), "from the window");
+  window.composer()->saveButton()->click();
+  ASSERT_EQ(a_.store->entries().size(), 1);
+  EXPECT_EQ(a_.store->entries().first().body, "from the window");
+  EXPECT_EQ(shown(b_), "");
 }
 
 TEST(EditorModeSettingTest, ReadsTheKeptModeAndFallsBackToVisual) {
