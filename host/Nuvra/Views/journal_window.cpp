@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Nuvra/Views/activity_heatmap.h"
+#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
@@ -91,6 +92,9 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
       heatmap_(new ActivityHeatmap(app_, now_)) {
+  // The editors' mode is the one kept in the user's settings when the window opens.
+  composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
+  todayStream_->setComposer(composer_);
   detail_->addWidget(todayStream_);
   detail_->addWidget(dayView_);
   detail_->addWidget(heatmap_);
@@ -140,6 +144,7 @@ void JournalWindow::setDays(const QList<EntryDay>& days) {
 
 void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
   todayStream_->setStore(store, search, zone);
+  composer_->setStore(store);
   dayView_->setStore(store, zone);
 }
 

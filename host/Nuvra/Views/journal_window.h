@@ -23,6 +23,7 @@ class SuiteSidebar;
 namespace nuvra {
 
 class ActivityHeatmap;
+class Composer;
 class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
@@ -64,6 +65,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   ActivityHeatmap* heatmap() const { return heatmap_; }
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
+  Composer* composer() const { return composer_; }
   FrozenDayView* dayView() const { return dayView_; }
   QWidget* currentDetail() const;
   // The jump sheet while it is shown.
@@ -85,6 +87,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QToolButton* moreButton_;
   QStackedWidget* detail_;
   TodayStream* todayStream_;
+  Composer* composer_;
   FrozenDayView* dayView_;
   ActivityHeatmap* heatmap_;
   QList<EntryDay> days_;

@@ -1,0 +1,88 @@
+#include "Nuvra/Views/composer.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "OstrelShell/Chrome/composer_card.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Forms/capture_field.h"
+#include "OstrelShell/Forms/live_stamp.h"
+
+namespace nuvra {
+
+using ostrel::shell::CaptureField;
+using ostrel::shell::MarkdownEditorMode;
+
+MarkdownEditorMode editorModeSetting(const ostrel::platform::Defaults& defaults) {
+  return ostrel::shell::markdownEditorMode(defaults.value(kEditorModeKey).toString())
+      .value_or(MarkdownEditorMode::visual);
+}
+
+Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMode, ostrel::platform::NowMs now,
+                   QWidget* parent)
+    : QWidget(parent), app_(app), store_(store), now_(std::move(now)) {
+  field_ = new CaptureField(CaptureField::CaptureMode::note, app.draft(), CaptureField::Prominence::inline_, false,
+                            CaptureField::TrailingMeta::none(), editorMode, QStringLiteral("composer-editor"),
+                            app.composerFocusRequests(), nullptr, now_);
+
+  auto* footer = new QWidget;
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(0, 0, 0, 0);
+  stamp_ = new ostrel::shell::LiveStamp(now_, footer);
+  row->addWidget(stamp_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  save_ = new QPushButton(tr("Save Ctrl+↵"), footer);
+  save_->setObjectName(QStringLiteral("composerSave"));
+  QFont font = save_->font();
+  font.setPixelSize(13);
+  font.setWeight(QFont::Medium);
+  save_->setFont(font);
+  save_->setDefault(true);
+  QPalette palette = save_->palette();
+  palette.setColor(QPalette::Button, ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::accent));
+  palette.setColor(QPalette::ButtonText,
+                   ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::accentContrast));
+  save_->setPalette(palette);
+  row->addWidget(save_, 0, Qt::AlignVCenter);
+  footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  card_ = new ostrel::shell::ComposerCard(field_, footer, 16, this);
+  // The field and the footer span the card's width: the save button sits at its trailing edge.
+  card_->layout()->setAlignment(field_, {});
+  card_->layout()->setAlignment(footer, {});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(card_);
+
+  connect(field_, &CaptureField::textChanged, this, [this](const QString& text) { app_.setDraft(text); });
+  connect(field_, &CaptureField::focusChanged, card_, &ostrel::shell::ComposerCard::setFocused);
+  connect(&app_, &AppModel::draftChanged, this, &Composer::draftDidChange);
+  connect(&app_, &AppModel::composerFocusRequested, this,
+          [this] { field_->setFocusToken(app_.composerFocusRequests()); });
+  connect(save_, &QPushButton::clicked, this, &Composer::save);
+  // The button's own shortcut would click it a moment later, after keys typed meanwhile; this one
+  // saves at once, and is off whenever the button is.
+  saveShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+  connect(saveShortcut_, &QShortcut::activated, this, &Composer::save);
+  draftDidChange();
+}
+
+void Composer::setStore(NuvraStore* store) { store_ = store; }
+
+void Composer::draftDidChange() {
+  field_->setText(app_.draft());
+  const bool savable = !app_.draft().trimmed().isEmpty();
+  save_->setEnabled(savable);
+  saveShortcut_->setEnabled(savable);
+}
+
+void Composer::save() {
+  if (!store_) return;
+  // The store trims the text and makes nothing of a blank one; the draft then stays.
+  if (store_->save(app_.draft(), now_())) app_.setDraft(QString());
+}
+
+}  // namespace nuvra

@@ -1,0 +1,65 @@
+// The entry card at the head of today's stream: the capture field in note mode over the one
+// app-wide draft, and a footer with the live time and "Save". Saving hands the draft to the
+// window's journal store and empties the draft, in every window, once the store made the entry.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "OstrelShell/Editor/markdown_editor_mode.h"
+#include "platform/clock.h"
+#include "platform/defaults.h"
+
+class QPushButton;
+class QShortcut;
+
+namespace ostrel::shell {
+class CaptureField;
+class ComposerCard;
+class LiveStamp;
+}  // namespace ostrel::shell
+
+namespace nuvra {
+
+// The user default that holds the editors' mode ("visual" or "source").
+inline constexpr const char* kEditorModeKey = "nuvra.editorMode";
+
+// The mode kept under kEditorModeKey; visual when it holds nothing valid.
+ostrel::shell::MarkdownEditorMode editorModeSetting(const ostrel::platform::Defaults& defaults);
+
+class Composer : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `app` must outlive the composer. `store` is the window's journal store; saving does nothing
+  // while there is none.
+  Composer(AppModel& app, NuvraStore* store, ostrel::shell::MarkdownEditorMode editorMode,
+           ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QWidget* parent = nullptr);
+
+  // The window switched journals.
+  void setStore(NuvraStore* store);
+
+  ostrel::shell::ComposerCard* card() const { return card_; }
+  ostrel::shell::CaptureField* field() const { return field_; }
+  ostrel::shell::LiveStamp* stamp() const { return stamp_; }
+  // Enabled while the draft holds more than white space; Ctrl+Return anywhere in the window
+  // saves too, exactly while the button is enabled.
+  QPushButton* saveButton() const { return save_; }
+
+ private:
+  void save();
+  void draftDidChange();
+
+  AppModel& app_;
+  QPointer<NuvraStore> store_;
+  ostrel::platform::NowMs now_;
+  ostrel::shell::ComposerCard* card_;
+  ostrel::shell::CaptureField* field_;
+  ostrel::shell::LiveStamp* stamp_;
+  QPushButton* save_;
+  QShortcut* saveShortcut_;
+};
+
+}  // namespace nuvra

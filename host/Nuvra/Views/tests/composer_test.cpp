@@ -1,0 +1,177 @@
+// The composer over a real journal store: the app-wide draft, Save and Ctrl+Return, line breaks.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/Store/tests/store_fixture.h"
+#include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/today_stream.h"
+#include "OstrelShell/Chrome/composer_card.h"
+#include "OstrelShell/Forms/capture_field.h"
+#include "OstrelShell/Workspace/WorkspaceStore.h"
+
+namespace nuvra::testing {
+namespace {
+
+using ostrel::binding::records::ConflictFacade;
+using ostrel::binding::records::RecordsFacade;
+
+const QString kTodayFile = "Journal/2026/03/20260305_log.md";
+
+// Two windows on the root journal of a real workspace database, each with its own store and
+// composer, sharing one AppModel.
+class ComposerTest : public StoreFixture {
+ protected:
+  struct Window {
+    QWidget top;
+    std::unique_ptr<NuvraStore> store;
+    Composer* composer = nullptr;
+  };
+
+  void SetUp() override {
+    StoreFixture::SetUp();
+    ASSERT_TRUE(dbDir_.isValid());
+    const QString dbPath = dbDir_.path() + "/workspace.wheel";
+    ostrel::workspace::WorkspaceStore::open(dbPath);
+    records_ = RecordsFacade::open(dbPath.toStdString(), "TEST-DEVICE", journalRecordTable());
+    conflicts_ = ConflictFacade::open(dbPath.toStdString());
+    for (Window* w : {&a_, &b_}) {
+      w->store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                              services());
+      w->composer = new Composer(app_, w->store.get(), ostrel::shell::MarkdownEditorMode::visual,
+                                 [this] { return now(); }, &w->top);
+      w->top.resize(600, 300);
+      w->top.show();
+    }
+    activate(a_);
+  }
+
+  static void activate(Window& w) {
+    w.top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.top));
+    w.composer->field()->editor()->setFocus();
+  }
+
+  static QString shown(const Window& w) { return w.composer->field()->text(); }
+  static ostrel::shell::MarkdownEditor* editorOf(const Window& w) { return w.composer->field()->editor(); }
+  QList<JournalEntry> stored() { return DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{}); }
+
+  QTemporaryDir dbDir_;
+  std::shared_ptr<RecordsFacade> records_;
+  std::shared_ptr<ConflictFacade> conflicts_;
+  AppModel app_;
+  Window a_, b_;
+};
+
+TEST_F(ComposerTest, TypingAndCtrlReturnSaveTheTrimmedBodyAndEmptyTheDraftInEveryWindow) {
+  QTest::keyClicks(editorOf(a_), "  two words");
+  QTest::keyClick(editorOf(a_), Qt::Key_Return);
+  EXPECT_EQ(app_.draft(), "  two words\n");
+  EXPECT_EQ(shown(b_), "  two words\n");
+  EXPECT_TRUE(b_.composer->saveButton()->isEnabled());
+
+  QTest::keyClick(editorOf(a_), Qt::Key_Return, Qt::ControlModifier);
+
+  ASSERT_EQ(a_.store->entries().size(), 1);
+  const JournalEntry saved = a_.store->entries().first();
+  EXPECT_EQ(saved.body, "two words");
+  EXPECT_EQ(saved.createdAt, now());
+  EXPECT_EQ(stored(), QList<JournalEntry>{saved});
+  const auto day = fileText(kTodayFile);
+  ASSERT_TRUE(day);
+  EXPECT_EQ(NuvraArchive::parseDay(*day), QList<JournalEntry>{saved});
+  EXPECT_EQ(b_.store->entries(), QList<JournalEntry>{saved});  // the other window's store reloaded
+
+  EXPECT_EQ(app_.draft(), "");
+  for (const Window* w : {&a_, &b_}) {
+    EXPECT_EQ(shown(*w), "");
+    EXPECT_FALSE(w->composer->field()->placeholder()->isHidden());
+    EXPECT_FALSE(w->composer->saveButton()->isEnabled());
+  }
+}
+
+TEST_F(ComposerTest, TheSecondWindowSavesTheSharedDraftWithItsButton) {
+  app_.setDraft("from the menu");
+  EXPECT_EQ(shown(a_), "from the menu");
+  b_.composer->saveButton()->click();
+  ASSERT_EQ(b_.store->entries().size(), 1);
+  EXPECT_EQ(b_.store->entries().first().body, "from the menu");
+  EXPECT_EQ(shown(a_), "");
+  EXPECT_EQ(shown(b_), "");
+}
+
+TEST_F(ComposerTest, ABlankDraftDisablesSaveAndCtrlReturn) {
+  for (const char* blank : {"", " ", "  \n\t\n ", "\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(blank));
+    app_.setDraft(blank);
+    for (const Window* w : {&a_, &b_}) EXPECT_FALSE(w->composer->saveButton()->isEnabled());
+    QTest::keyClick(editorOf(a_), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(a_.store->entries().isEmpty());
+    EXPECT_EQ(app_.draft(), blank);
+  }
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_FALSE(QFile::exists(root_ + '/' + kTodayFile));
+}
+
+TEST_F(ComposerTest, ReturnBreaksTheLineAndNeverSaves) {
+  QTest::keyClicks(editorOf(a_), "a");
+  QTest::keyClick(editorOf(a_), Qt::Key_Return);
+  QTest::keyClicks(editorOf(a_), "b");
+  EXPECT_EQ(app_.draft(), "a\nb");
+  EXPECT_TRUE(a_.store->entries().isEmpty());
+  QTest::keyClick(editorOf(a_), Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_EQ(a_.store->entries().size(), 1);
+  EXPECT_EQ(a_.store->entries().first().body, "a\nb");
+}
+
+TEST_F(ComposerTest, AFocusRequestPutsTheCaretInTheComposerAndLightsTheCard) {
+  auto* other = new QPushButton(&a_.top);
+  other->show();
+  other->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a_.composer->card()->isFocused(); }, 1000));
+  app_.setView(NuvraView::activity());
+  app_.focusComposer();
+  EXPECT_EQ(app_.view(), NuvraView::today());
+  EXPECT_TRUE(editorOf(a_)->hasFocus());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return a_.composer->card()->isFocused(); }, 1000));
+  other->setFocus();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !a_.composer->card()->isFocused(); }, 1000));
+}
+
+TEST_F(ComposerTest, TheJournalWindowShowsItsComposerAtTheHeadOfTodayOverTheWindowsStore) {
+  JournalWindow window(app_, [this] { return now(); });
+  window.setStore(a_.store.get(), nullptr, kBerlin);
+  ASSERT_NE(window.composer(), nullptr);
+  EXPECT_TRUE(window.todayStream()->isAncestorOf(window.composer()));
+  app_.setDraft("from the window");
+  EXPECT_EQ(window.composer()->field()->text(), "from the window");
+  window.composer()->saveButton()->click();
+  ASSERT_EQ(a_.store->entries().size(), 1);
+  EXPECT_EQ(a_.store->entries().first().body, "from the window");
+  EXPECT_EQ(shown(b_), "");
+}
+
+TEST(EditorModeSettingTest, ReadsTheKeptModeAndFallsBackToVisual) {
+  using ostrel::shell::MarkdownEditorMode;
+  const struct {
+    QVariant value;
+    MarkdownEditorMode mode;
+  } cases[] = {{{}, MarkdownEditorMode::visual},
+               {"source", MarkdownEditorMode::source},
+               {"visual", MarkdownEditorMode::visual},
+               {"Source", MarkdownEditorMode::visual}};
+  for (const auto& c : cases) {
+    ostrel::platform::MemoryDefaults defaults;
+    if (c.value.isValid()) defaults.setValue(kEditorModeKey, c.value);
+    EXPECT_EQ(editorModeSetting(defaults), c.mode);
+  }
+}
+
+}  // namespace
+}  // namespace nuvra::testing
