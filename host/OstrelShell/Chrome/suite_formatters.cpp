@@ -44,10 +44,12 @@ std::optional<QString> qtDatePattern(std::string_view pattern) {
       i = end + 1;
       continue;
     }
-    if (!isLetter(c)) {
-      out += QString::fromUtf8(pattern.substr(i, 1));
+    if (!isLetter(c)) {  // the whole run at once, so a character of several bytes stays whole
+      std::size_t end = i;
+      while (end < pattern.size() && !isLetter(pattern[end]) && pattern[end] != '\'') ++end;
+      out += QString::fromUtf8(pattern.substr(i, end - i));
       lastQtLetter = 0;
-      ++i;
+      i = end;
       continue;
     }
     std::size_t run = i;

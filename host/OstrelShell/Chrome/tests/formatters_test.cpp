@@ -67,6 +67,7 @@ TEST(Formatters, MapsUnicodePatternsToQtFormats) {
       {"MMM d", QString("MMM d")},
       {"EEEE, MMMM d", QString("dddd, MMMM d")},
       {"'at' HH:mm", QString("'at' HH:mm")},
+      {"d \u00B7 HH:mm \u2014 yyyy", QString::fromUtf8("d \u00B7 HH:mm \u2014 yyyy")},  // characters of several bytes stay whole
       {"", QString("")},
       {"zzzz", std::nullopt},
       {"h:mm a", std::nullopt},
