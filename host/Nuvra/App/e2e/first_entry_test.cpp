@@ -1,0 +1,105 @@
+// A new user's first entry, end to end: the app started on a mounted folder, an entry typed and
+// saved with Ctrl+Return, found in today's day file and in the workspace database; then the day
+// file edited by another program, and the window showing the new text.
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Editor/markdown_editor.h"
+#include "OstrelShell/Forms/capture_field.h"
+#include "platform/defaults.h"
+
+using namespace nuvra;
+
+namespace {
+
+QString readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The live entry bodies in the workspace database, read over a connection of the test's own.
+QStringList databaseBodies(const QString& path) {
+  sqlite3* db = nullptr;
+  QStringList bodies;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT body FROM documents WHERE deleted_at IS NULL", -1, &statement, nullptr) ==
+        SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW)
+        bodies << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return bodies;
+}
+
+bool windowShows(const QWidget& window, const QString& text) {
+  for (const QLabel* label : window.findChildren<QLabel*>())
+    if (label->isVisible() && label->text().contains(text)) return true;
+  return false;
+}
+
+TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QString folder = home.filePath("journal");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QSettings settings(home.filePath("nuvra.ini"), QSettings::IniFormat);
+  ostrel::platform::MemoryDefaults defaults;
+  defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
+
+  auto app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
+  app->finishLaunching();
+  JournalWindow* window = app->makeWindow(std::nullopt);
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  NuvraStore& store = *app->defaultSession().primaryStore;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
+
+  ostrel::shell::MarkdownEditor* editor = window->composer()->field()->editor();
+  editor->setFocus();
+  QTest::keyClicks(editor, "Walked to the river #outside");
+  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 5'000));
+  EXPECT_TRUE(editor->markdown().isEmpty());
+
+  const QDate today = QDate::currentDate();
+  const QString dayFile = folder + QStringLiteral("/Journal/%1/%2/%3_log.md")
+                                       .arg(today.year(), 4, 10, QLatin1Char('0'))
+                                       .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                       .arg(today.toString(QStringLiteral("yyyyMMdd")));
+  EXPECT_TRUE(readAll(dayFile).contains(QStringLiteral("Walked to the river #outside"))) << dayFile.toStdString();
+  EXPECT_EQ(databaseBodies(home.filePath("data/Brackwheel/workspace.wheel")),
+            QStringList{QStringLiteral("Walked to the river #outside")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the river")); }, 5'000));
+
+  // Another program saves the file the way editors do: a new file renamed over the old one.
+  QString text = readAll(dayFile);
+  text.replace(QStringLiteral("Walked to the river"), QStringLiteral("Walked to the sea"));
+  QSaveFile outside(dayFile);
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write(text.toUtf8());
+  ASSERT_TRUE(outside.commit());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the sea")); }, 10'000));
+
+  window->close();
+  app.reset();
+}
+
+}  // namespace
