@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Saves pictures of today's stream, a frozen day and the activity heat map on a ten-year workspace
+# (36,500 entries): tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-nuvra-views}")
+mkdir -p "$out"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build/release -j4 --target nuvra_view_shots make_day_files > /dev/null
+[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+bash bench/startup/workspace.sh "$home" ten-years
+HOME=$home build/release/host/Nuvra/App/nuvra_view_shots "$out"
