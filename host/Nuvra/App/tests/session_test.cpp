@@ -168,6 +168,8 @@ TEST_F(Session, AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAndBack) {
   QTemporaryDir folder;
   defaults_.setValue("nuvra.folderMount", folder.path());
   const NuvraSession session = makeSession("default", environment(data_.path()));
+  // The store reads its folder behind the window; its own writes of that read come first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session.primaryStore->readingFolder(); }, 10'000));
   ASSERT_TRUE(session.primaryStore->save("first", 1'772'700'000'000));
 
   WindowSession selection(session.primaryStore, session.makeScoped, {});
@@ -186,6 +188,8 @@ TEST_F(Session, EachLiveStoreTakesInTheOutsideEditsOfItsOwnJournal) {
   const std::optional<Journal> work = session.journals->create("Work");
   ASSERT_TRUE(work);
   const auto workStore = session.makeScoped(work->id, session.journals->archiveName(work->id));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !session.primaryStore->readingFolder() && !workStore->readingFolder(); }, 10'000));
   const qint64 at = 1'772'700'000'000;
   ASSERT_TRUE(session.primaryStore->save("root words", at));
   ASSERT_TRUE(workStore->save("work words", at));
