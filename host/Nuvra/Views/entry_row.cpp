@@ -1,15 +1,12 @@
 #include "Nuvra/Views/entry_row.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,24 +26,6 @@ using Fairglow::ColorName;
 namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-// A clock face with an arrow around it: the way into an entry's revision history.
-QIcon historyIcon(const QColor& color) {
-  constexpr int kSize = 64;
-  QPixmap pixmap(kSize, kSize);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap));
-  const QRectF face(8, 8, 48, 48);
-  p.drawArc(face, 120 * 16, 300 * 16);  // open at the upper left, where the arrow turns
-  p.drawLine(QPointF(8, 14), QPointF(14, 22));
-  p.drawLine(QPointF(14, 22), QPointF(22, 16));
-  p.drawLine(QPointF(32, 32), QPointF(32, 18));
-  p.drawLine(QPointF(32, 32), QPointF(42, 38));
-  p.end();
-  return QIcon(pixmap);
-}
 
 void setTextColor(QWidget* widget, ColorName name) {
   QPalette palette = widget->palette();
@@ -101,10 +80,7 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
       heading_(new WrappedLabel),
       body_(new WrappedLabel),
       chipBox_(new QWidget),
-      chipFlow_(new FlowLayout(8, chipBox_)),
-      history_(new QToolButton),
-      historyOpacity_(new QGraphicsOpacityEffect(history_)),
-      historyAction_(new QAction(tr("Revision History…"), this)) {
+      chipFlow_(new FlowLayout(8, chipBox_)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(16);
@@ -136,21 +112,6 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   chipBox_->setAccessibleName(tr("Tags"));
   content->addWidget(chipBox_);
   row->addLayout(content, 1);
-
-  history_->setAutoRaise(true);
-  history_->setFixedWidth(16);
-  history_->setIconSize(QSize(12, 12));
-  history_->setToolTip(tr("Revision history"));
-  history_->setAccessibleName(tr("Revision history"));
-  history_->setGraphicsEffect(historyOpacity_);
-  row->addWidget(history_, 0, Qt::AlignTop);
-
-  const auto showHistory = [this] { app_.setRevisionHistoryEntry(entry_); };
-  connect(history_, &QToolButton::clicked, this, showHistory);
-  connect(historyAction_, &QAction::triggered, this, showHistory);
-  addAction(historyAction_);
-  setContextMenuPolicy(Qt::ActionsContextMenu);
-  setHovering(false);
 }
 
 bool EntryRow::setEntry(const JournalEntry& entry, bool frozen) {
@@ -194,10 +155,6 @@ void EntryRow::redraw() {
     chipFlow_->addWidget(chip);
   }
   chipBox_->setVisible(!tags.empty());
-
-  const QIcon icon = historyIcon(Fairglow::color(ColorName::fgFaint));
-  history_->setIcon(icon);
-  historyAction_->setIcon(icon);
 }
 
 QList<QAbstractButton*> EntryRow::chips() const {
@@ -213,21 +170,6 @@ void EntryRow::openLink(const QString& link) {
     return;
   }
   QDesktopServices::openUrl(QUrl(link));
-}
-
-void EntryRow::setHovering(bool hovering) {
-  hovering_ = hovering;
-  historyOpacity_->setOpacity(hovering ? 1 : 0);
-}
-
-void EntryRow::enterEvent(QEnterEvent* event) {
-  setHovering(true);
-  QWidget::enterEvent(event);
-}
-
-void EntryRow::leaveEvent(QEvent* event) {
-  setHovering(false);
-  QWidget::leaveEvent(event);
 }
 
 void EntryRow::changeEvent(QEvent* event) {
