@@ -1,5 +1,4 @@
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -12,38 +11,14 @@
 #include "Nuvra/Views/flow_layout.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "OstrelShell/Fairglow/fairglow.h"
-#include "platform/manual_queue.h"
-#include "platform/notification_center.h"
+#include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;
 namespace Fairglow = ostrel::shell::Fairglow;
 
 namespace {
 
-constexpr qint64 kHour = 3'600'000;
-constexpr qint64 kDay = 24 * kHour;
-constexpr qint64 kDec9 = 1'765'238'400'000;  // 2025-12-09 00:00 UTC, a Tuesday
-
-class EntryViews : public ::testing::Test {
- protected:
-  EntryViews() : timers_(kDec9 + 14 * kHour) {}
-
-  std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
-    return std::make_unique<NuvraStore>(std::move(entries), nullptr, QTimeZone::utc(),
-                                        NuvraStoreServices{[this] { return timers_.nowMs(); }, &timers_, &center_});
-  }
-
-  ostrel::platform::NowMs clock() {
-    return [this] { return timers_.nowMs(); };
-  }
-  qint64 now() const { return timers_.nowMs(); }
-
-  AppModel app_;
-  ostrel::platform::ManualQueue timers_;
-  ostrel::platform::NotificationCenter center_;
-};
-
-JournalEntry entry(qint64 createdAt, const QString& body) { return {newEntryId(), createdAt, body}; }
+using EntryViews = ViewsFixture;
 
 }  // namespace
 

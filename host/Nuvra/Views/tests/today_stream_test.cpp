@@ -12,16 +12,11 @@
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Search/SnippetText.h"
-#include "platform/manual_queue.h"
-#include "platform/notification_center.h"
+#include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;
 
 namespace {
-
-constexpr qint64 kHour = 3'600'000;
-constexpr qint64 kDay = 24 * kHour;
-constexpr qint64 kDec9 = 1'765'238'400'000;  // 2025-12-09 00:00 UTC, a Tuesday
 
 // A backed search that answers with fixed hits and counts the searches.
 class CountingSearch final : public EntrySearch {
@@ -37,26 +32,7 @@ class CountingSearch final : public EntrySearch {
   mutable QString lastQuery;
 };
 
-class TodayViews : public ::testing::Test {
- protected:
-  TodayViews() : timers_(kDec9 + 14 * kHour) {}
-
-  std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
-    return std::make_unique<NuvraStore>(std::move(entries), nullptr, QTimeZone::utc(),
-                                        NuvraStoreServices{[this] { return timers_.nowMs(); }, &timers_, &center_});
-  }
-
-  ostrel::platform::NowMs clock() {
-    return [this] { return timers_.nowMs(); };
-  }
-  qint64 now() const { return timers_.nowMs(); }
-
-  AppModel app_;
-  ostrel::platform::ManualQueue timers_;
-  ostrel::platform::NotificationCenter center_;
-};
-
-JournalEntry entry(qint64 createdAt, const QString& body) { return {newEntryId(), createdAt, body}; }
+using TodayViews = ViewsFixture;
 
 // Entries spread over `days` days before `nowMs`, `perDay` a day, newest first.
 QList<JournalEntry> journal(qint64 nowMs, int days, int perDay) {
