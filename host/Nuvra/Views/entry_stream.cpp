@@ -1,7 +1,9 @@
 #include "Nuvra/Views/entry_stream.h"
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,6 +121,24 @@ void EntryStream::build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse) {
     shown += day.entries.size();
   }
   order(layout_, views_, 0);
+}
+
+QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {
+  area.setWidgetResizable(true);
+  area.setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* centre = new QHBoxLayout(page);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget;
+  column->setMaximumWidth(720);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(spacing);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  area.setWidget(page);
+  return layout;
 }
 
 }  // namespace nuvra

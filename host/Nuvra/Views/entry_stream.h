@@ -14,6 +14,7 @@
 #include "Nuvra/Model/journal_entry.h"
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace nuvra {
@@ -82,5 +83,9 @@ class EntryStream : public QWidget {
   QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size())
   qsizetype rowsDrawn_ = 0;
 };
+
+// Makes `area` a borderless page holding one column of at most 720 points with 24 points of
+// padding, centred in the area's width, and gives the column's layout to fill.
+QVBoxLayout* readingColumn(QScrollArea& area, int spacing);
 
 }  // namespace nuvra

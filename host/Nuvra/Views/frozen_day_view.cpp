@@ -74,23 +74,10 @@ class Banner : public QWidget {
 
 FrozenDayView::FrozenDayView(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
     : QScrollArea(parent), now_(std::move(now)), banner_(new Banner), stream_(new EntryStream(app)) {
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  auto* page = new QWidget;
-  auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(0, 0, 0, 0);
-  auto* column = new QWidget;
-  column->setMaximumWidth(720);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(16);
+  QVBoxLayout* layout = readingColumn(*this, 16);
   layout->addWidget(banner_);
   layout->addWidget(stream_);
   layout->addStretch(1);
-  centre->addStretch(1);
-  centre->addWidget(column, 100);
-  centre->addStretch(1);
-  setWidget(page);
   redraw();
 }
 

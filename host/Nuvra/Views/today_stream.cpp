@@ -1,6 +1,5 @@
 #include "Nuvra/Views/today_stream.h"
 
-#include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -29,25 +28,12 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
       composerSlot_(new QVBoxLayout),
       stream_(new EntryStream(app)),
       results_(new SearchResults) {
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  auto* page = new QWidget;
-  auto* centre = new QHBoxLayout(page);
-  centre->setContentsMargins(0, 0, 0, 0);
-  auto* column = new QWidget;
-  column->setMaximumWidth(720);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->setSpacing(24);
+  QVBoxLayout* layout = readingColumn(*this, 24);
   composerSlot_->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(composerSlot_);
   layout->addWidget(stream_);
   layout->addWidget(results_);
   layout->addStretch(1);
-  centre->addStretch(1);
-  centre->addWidget(column, 100);
-  centre->addStretch(1);
-  setWidget(page);
 
   connect(results_, &SearchResults::selected, this, [this](const SearchHit& hit) { openDay(hit.createdAtMs); });
   connect(&app_, &AppModel::queryChanged, this, &TodayStream::appChanged);
