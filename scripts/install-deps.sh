@@ -6,6 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre2-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev  # test-only: the reference renderer
   xvfb xauth xdotool
 )
 missing=()

@@ -7,7 +7,7 @@ namespace ostrel::editor {
 
 bool is_ws(char32_t c) { return c == kAbsent || is_white_space(c); }
 
-bool is_punct(char32_t c) { return c != kAbsent && !is_alphanumeric(c) && !is_white_space(c); }
+bool is_punct(char32_t c) { return c != kAbsent && is_punctuation(c); }
 
 Flanking flanking(char32_t before, char32_t after) {
   Flanking f;

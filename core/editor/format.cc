@@ -216,10 +216,30 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
+// A lone carriage return ends a line for a markdown reader, and a NUL reads
+// as U+FFFD; the line model here sees neither.
+bool read_otherwise(std::string_view bytes) {
+  if (bytes.find('\0') != std::string_view::npos) return true;
+  for (size_t p = bytes.find('\r'); p != std::string_view::npos; p = bytes.find('\r', p + 1)) {
+    if (p + 1 == bytes.size() || bytes[p + 1] != '\n') return true;
+  }
+  return false;
+}
+
+// The text as it is, every character copied.
+FormatResult unchanged(std::string_view bytes) {
+  const size_t n = decode_utf8(bytes).size();
+  MapBuilder map(1);
+  map.visible(0, n);
+  return {std::string(bytes), map.finish(n)};
+}
+
 }  // namespace
 
 FormatResult format_source(std::string_view source, FormatOpts opts) {
-  if (is_valid_utf8(source)) return format_valid(source, opts);
+  const bool valid = is_valid_utf8(source);
+  if (read_otherwise(source)) return unchanged(valid ? std::string(source) : encode_utf8(decode_utf8(source)));
+  if (valid) return format_valid(source, opts);
   // Invalid bytes become U+FFFD first, so lines copied as bytes match the scalars.
   return format_valid(encode_utf8(decode_utf8(source)), opts);
 }

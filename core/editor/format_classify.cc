@@ -8,12 +8,6 @@ namespace ostrel::editor::fmt {
 
 namespace {
 
-ScalarView trim_end(ScalarView s) {
-  size_t e = s.size();
-  while (e > 0 && is_white_space(s[e - 1])) --e;
-  return s.substr(0, e);
-}
-
 bool is_ascii_letter(char32_t c) { return (c | 0x20) >= U'a' && (c | 0x20) <= U'z'; }
 
 char32_t ascii_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c + 32 : c; }
@@ -24,9 +18,21 @@ Scalars lower(ScalarView s) {
   return out;
 }
 
-bool only_white_space_after(ScalarView s) { return is_blank(s); }
-
 }  // namespace
+
+bool md_blank(ScalarView line) { return std::all_of(line.begin(), line.end(), md_space); }
+
+ScalarView md_trim_start(ScalarView s) {
+  size_t b = 0;
+  while (b < s.size() && md_space(s[b])) ++b;
+  return s.substr(b);
+}
+
+ScalarView md_trim_end(ScalarView s) {
+  size_t e = s.size();
+  while (e > 0 && md_space(s[e - 1])) --e;
+  return s.substr(0, e);
+}
 
 std::optional<ScalarView> strip_le3_spaces(ScalarView line) {
   size_t k = 0;
@@ -72,7 +78,7 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
     marker_len = d + 1;
   }
   const ScalarView after = rest.substr(marker_len);
-  m.is_empty = only_white_space_after(after);
+  m.is_empty = md_blank(after);
   if (!m.is_empty && after[0] != U' ' && after[0] != U'\t') return std::nullopt;
   m.content_start = m.indent + marker_len + 1;
   return m;
@@ -94,18 +100,18 @@ bool is_fence_close(ScalarView line, char32_t ch, size_t min_run) {
   if (!s) return false;
   size_t run = 0;
   while (run < s->size() && (*s)[run] == ch) ++run;
-  return run > 0 && run >= min_run && only_white_space_after(s->substr(run));
+  return run > 0 && run >= min_run && md_blank(s->substr(run));
 }
 
 bool atx_heading(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
-  return s && heading_level(trim_end(*s)) > 0;
+  return s && heading_level(md_trim_end(*s)) > 0;
 }
 
 bool thematic_break(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s) return false;
-  const ScalarView t = trim_end(*s);
+  const ScalarView t = md_trim_end(*s);
   if (t.empty() || (t[0] != U'*' && t[0] != U'-' && t[0] != U'_')) return false;
   size_t count = 0;
   for (char32_t c : t) {
@@ -122,7 +128,7 @@ bool rule_or_setext(ScalarView line) {
   if (thematic_break(line)) return true;
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s) return false;
-  const ScalarView t = trim_end(*s);
+  const ScalarView t = md_trim_end(*s);
   if (t.empty() || (t[0] != U'=' && t[0] != U'-')) return false;
   return std::all_of(t.begin(), t.end(), [&](char32_t c) { return c == t[0]; });
 }
@@ -165,7 +171,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   if (std::find(std::begin(kBlockTags), std::end(kBlockTags), name) != std::end(kBlockTags)) {
     return HtmlStart{HtmlKind::BlockTag, {}};
   }
-  const ScalarView t = trim_end(line);
+  const ScalarView t = md_trim_end(line);
   if (!t.empty() && t.back() == U'>') return HtmlStart{HtmlKind::OtherTag, {}};
   return std::nullopt;
 }
@@ -182,7 +188,7 @@ bool has_unescaped_pipe(ScalarView line) {
 }
 
 std::vector<Scalars> split_cells(ScalarView line) {
-  ScalarView t = trim(line);
+  ScalarView t = md_trim(line);
   if (starts_with(t, "|")) t.remove_prefix(1);
   std::vector<Scalars> cells;
   Scalars cell;
@@ -208,7 +214,7 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line) {
   if (!strip_le3_spaces(line) || !contains(line, U'-') || !has_unescaped_pipe(line)) return std::nullopt;
   std::vector<TableAlign> aligns;
   for (const Scalars& raw : split_cells(line)) {
-    ScalarView c = trim(raw);
+    ScalarView c = md_trim(raw);
     const bool lead = starts_with(c, ":");
     const bool trail = !c.empty() && c.back() == U':';
     while (!c.empty() && c.front() == U':') c.remove_prefix(1);
@@ -261,7 +267,7 @@ class Classifier {
   size_t step(size_t i, BlockContext& c) {
     const size_t n = lines_.size();
     const ScalarView line = text(i);
-    if (is_blank(line)) {
+    if (md_blank(line)) {
       set(i, LineClass::Blank);
       c = BlockContext::None;
       return i + 1;
@@ -283,7 +289,7 @@ class Classifier {
       c = BlockContext::None;
       return i + 1;
     }
-    if (rule_or_setext(line) && (trim(line) != U"-" || c == BlockContext::Paragraph)) {
+    if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph)) {
       set(i, LineClass::RuleOrSetext);
       if (thematic_break(line)) {
         c = BlockContext::None;
@@ -323,7 +329,7 @@ class Classifier {
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
         s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
       set(i, LineClass::LinkRefDef);
-      if (i + 1 < n && !text(i + 1).empty() && is_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
+      if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
         return i + 2;
@@ -353,7 +359,8 @@ class Classifier {
   }
 
   bool is_table_row(ScalarView line) const {
-    return !is_blank(line) && has_unescaped_pipe(line) && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
+    // A lone pipe holds no cell: it ends the table.
+    return !md_blank(line) && md_trim(line) != U"|" && has_unescaped_pipe(line) && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
            !atx_heading(line) && !rule_or_setext(line) && !quote_line(line) && !list_marker(line, tw_);
   }
 
@@ -374,7 +381,7 @@ class Classifier {
       std::optional<FenceOpen> fence;
       for (size_t j = i + 1; j < n; ++j) {
         const ScalarView line = text(j);
-        if (!fence && is_blank(line)) break;
+        if (!fence && md_blank(line)) break;
         if (h.kind == HtmlKind::OtherTag) {
           if (!fence) {
             fence = strict_fence_open(line);
@@ -392,17 +399,63 @@ class Classifier {
     return last + 1;
   }
 
+  struct RunFence {
+    FenceOpen open;
+    size_t col = 0;  // code lines indented less end the item, and the code with it
+  };
+
+  static size_t content_col(const ListMarker& m) { return m.indent_cols + (m.content_start - m.indent); }
+
+  // A code fence opened after the list markers of a line ("- ```", "1. - ~~~").
+  std::optional<RunFence> fence_after_markers(ScalarView line) const {
+    size_t col = 0;
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) {
+      col += content_col(*m);
+      line = line.substr(m->content_start);
+    }
+    if (const std::optional<FenceOpen> f = strict_fence_open(line)) return RunFence{*f, col};
+    return std::nullopt;
+  }
+
+  // A code fence opened by a line at the content column of its item.
+  std::optional<RunFence> fence_in_item(ScalarView line, size_t cc) const {
+    size_t count = 0;
+    const size_t w = leading_cols(line, tw_, &count);
+    if (w < cc || w >= cc + 4) return std::nullopt;
+    if (const std::optional<FenceOpen> f = strict_fence_open(line.substr(count))) return RunFence{*f, cc};
+    return std::nullopt;
+  }
+
   size_t list_run(size_t i, const ListMarker& first) {
     const size_t n = lines_.size();
-    auto content_col = [](const ListMarker& m) { return m.indent_cols + (m.content_start - m.indent); };
     size_t cc = content_col(first);
     bool open = !first.is_empty;
+    // Lines of a fenced code block in an item are code, not list structure.
+    std::optional<RunFence> fence = fence_after_markers(text(i));
+    bool holds_fence = fence.has_value();
     size_t end = n;
     for (size_t j = i + 1; j < n;) {
       const ScalarView line = text(j);
-      if (is_blank(line)) {
+      if (fence && !md_blank(line)) {
+        if (leading_cols(line, tw_) >= fence->col) {
+          if (is_fence_close(md_trim_start(line), fence->open.ch, fence->open.len)) {
+            fence.reset();
+            open = false;
+          }
+          ++j;
+          continue;
+        }
+        // A line left of the code ends the item, and the code with it.
+        fence.reset();
+        if (!list_marker(line, tw_)) {
+          end = j;
+          break;
+        }
+      }
+      if (md_blank(line)) {
         size_t k = j + 1;
-        while (k < n && is_blank(text(k))) ++k;
+        while (k < n && md_blank(text(k))) ++k;
         if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) == 0)) {
           end = j;
           break;
@@ -415,9 +468,21 @@ class Classifier {
         end = j;
         break;
       }
-      if (const std::optional<ListMarker> m = list_marker(line, tw_)) {
+      const std::optional<ListMarker> m = list_marker(line, tw_);
+      if (m && m->is_empty && open) {
+        ++j;  // an empty item cannot interrupt a paragraph: this is its text
+        continue;
+      }
+      if (m) {
         cc = content_col(*m);
         open = !m->is_empty;
+        fence = fence_after_markers(line);
+        holds_fence = holds_fence || fence;
+        ++j;
+        continue;
+      }
+      if ((fence = fence_in_item(line, cc))) {
+        holds_fence = true;
         ++j;
         continue;
       }
@@ -428,7 +493,7 @@ class Classifier {
           break;
         }
       } else {
-        const ScalarView s = trim_start(line);
+        const ScalarView s = md_trim_start(line);
         if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">")) {
           open = open && w >= cc + 4;
         } else {
@@ -438,12 +503,12 @@ class Classifier {
       }
       ++j;
     }
-    classify_run(i, end);
+    classify_run(i, end, holds_fence);
     return end;
   }
 
-  void classify_run(size_t i, size_t end) {
-    bool verbatim = false;
+  void classify_run(size_t i, size_t end, bool holds_fence) {
+    bool verbatim = holds_fence;
     for (size_t j = i; j < end && !verbatim; ++j) verbatim = is_fence(text(j));
     if (verbatim) {
       for (size_t j = i; j < end; ++j) set(j, LineClass::ListVerbatim);
@@ -452,7 +517,7 @@ class Classifier {
     std::vector<std::optional<ListMarker>> markers(end - i);
     for (size_t j = i; j < end; ++j) {
       const ScalarView line = text(j);
-      if (is_blank(line)) {
+      if (md_blank(line)) {
         set(j, LineClass::Blank);
       } else if ((markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
@@ -464,14 +529,21 @@ class Classifier {
 
     // One bullet character for a run of top-level items that all share another.
     size_t above = i;
-    while (above > 0 && is_blank(text(above - 1))) --above;
-    const bool after_hyphen_line = above > 0 && trim(text(above - 1)) == U"-";
+    while (above > 0 && md_blank(text(above - 1))) --above;
+    const bool after_hyphen_line = above > 0 && md_trim(text(above - 1)) == U"-";
     std::optional<char32_t> bullet;
     bool uniform = true;
-    for (const auto& m : markers) {
+    for (size_t j = i; j < end; ++j) {
+      const auto& m = markers[j - i];
       if (!m || !m->bullet) continue;
       if (!bullet) bullet = m->bullet;
       uniform = uniform && *m->bullet == *bullet;
+      // A list opened on an item's own line ("* * a") has siblings below
+      // that would change without it.
+      uniform = uniform && (m->is_empty || !list_marker(text(j).substr(m->content_start), tw_));
+      // An empty item right under text may be that text's last line, and
+      // "-" would underline it.
+      uniform = uniform && !(m->is_empty && j > i && !md_blank(text(j - 1)));
     }
     if (!after_hyphen_line && bullet && *bullet != U'-' && uniform) {
       std::vector<size_t> top;

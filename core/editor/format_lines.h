@@ -65,6 +65,15 @@ struct FenceOpen {
   size_t len = 0;
 };
 
+// Block structure is decided as a CommonMark renderer reads it: only spaces,
+// tabs and a carriage return before the line feed count as white space there
+// (a no-break space or a form feed is text).
+inline bool md_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r'; }
+bool md_blank(ScalarView line);
+ScalarView md_trim_start(ScalarView s);
+ScalarView md_trim_end(ScalarView s);
+inline ScalarView md_trim(ScalarView s) { return md_trim_end(md_trim_start(s)); }
+
 std::optional<ScalarView> strip_le3_spaces(ScalarView line);
 size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count = nullptr);
 std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width);

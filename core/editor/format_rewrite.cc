@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
 
@@ -64,14 +65,30 @@ class Rewriter {
     switch (action) {
       case WsAction::Strip: return put(i, content);
       case WsAction::Keep: return put(i, t);
-      case WsAction::Backslash: return put(i, Scalars(content) + U'\\');
+      case WsAction::Backslash:
+        // A backslash after a bare web or mail address would read as part of
+        // it, and one after a delimiter run could let that run open emphasis.
+        if (ends_in_address(content) || ends_in_delimiter(content)) return put(i, t);
+        return put(i, Scalars(content) + U'\\');
     }
+  }
+
+  static bool ends_in_delimiter(ScalarView content) {
+    return !content.empty() && (content.back() == U'*' || content.back() == U'_' || content.back() == U'~');
+  }
+
+  static bool ends_in_address(ScalarView content) {
+    size_t b = content.size();
+    while (b > 0 && !md_space(content[b - 1])) --b;
+    const ScalarView word = content.substr(b);
+    return word.find(U"://") != ScalarView::npos || word.find(U"www.") != ScalarView::npos ||
+           word.find(U'@') != ScalarView::npos;
   }
 
   // Whether a blank line follows line i in the output: the next line is blank,
   // or is a heading or fence opening, which get an empty line before them.
   bool next_blank(size_t i) const {
-    if (i + 1 >= lines_.size() || is_blank(text(i + 1))) return true;
+    if (i + 1 >= lines_.size() || md_blank(text(i + 1))) return true;
     const LineClass next = cls_.classes[i + 1];
     return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
   }
@@ -97,6 +114,9 @@ class Rewriter {
       }
       if (quote_line(next)) return ctx == WsContext::Quote ? WsAction::Keep : WsAction::Strip;
       if (strict_fence_open(next) || atx_heading(next)) return WsAction::Strip;
+      // Before what may start an HTML block the spaces stay: a break if it is
+      // text, nothing if the block interrupts the paragraph.
+      if (html_block_start(next)) return WsAction::Keep;
       return ctx == WsContext::Quote ? WsAction::Keep : WsAction::Backslash;
     }
     if (m->is_empty) return WsAction::Keep;
@@ -124,7 +144,8 @@ class Rewriter {
         put(i, heading(line));
         break;
       case LineClass::Quote:
-        if (!quote_keeps_break(i)) put(i, split_trailing_ws(line).first);
+        if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
+        if (!quote_code_ && !quote_keeps_break(i)) put(i, split_trailing_ws(line).first);
         break;
       case LineClass::LinkRefDef:
         link_ref_def(i);
@@ -148,16 +169,31 @@ class Rewriter {
     while (k < line.size() && (line[k] == U' ' || line[k] == U'\t')) ++k;
     size_t level = 0;
     while (k < line.size() && line[k] == U'#') ++k, ++level;
-    ScalarView rest = trim(line.substr(k));
+    ScalarView rest = md_trim(line.substr(k));
     // The text without its closing run, unless that text would itself end in
     // what reads as a closing run ("# a # #" shows "a #").
     if (const size_t h = closing_run(rest); h < rest.size()) {
-      const ScalarView open = trim(rest.substr(0, h));
+      const ScalarView open = md_trim(rest.substr(0, h));
       if (closing_run(open) == open.size()) rest = open;
     }
     Scalars out(level, U'#');
     if (!rest.empty()) out += U' ' + normalize(rest, nullptr);
     return out;
+  }
+
+  // Whether the quote lines from line i on hold code, whose trailing white
+  // space is its own: a fence, or text indented four columns past the markers.
+  bool quote_holds_code(size_t i) const {
+    for (; i < lines_.size() && cls_.classes[i] == LineClass::Quote; ++i) {
+      ScalarView rest = text(i);
+      std::optional<ScalarView> s;
+      while ((s = strip_le3_spaces(rest)) && starts_with(*s, ">")) {
+        rest = s->substr(1);
+        if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
+      }
+      if (is_fence(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+    }
+    return false;
   }
 
   bool quote_keeps_break(size_t i) const {
@@ -178,6 +214,12 @@ class Rewriter {
     put(i, content);
   }
 
+  // "- [ ] " is a task only while white space follows its box.
+  static bool bare_task_box(ScalarView content) {
+    const ScalarView box = md_trim(content);
+    return box.size() == 3 && box[0] == U'[' && box[2] == U']' && box.size() < content.size();
+  }
+
   void list_item(size_t i) {
     Scalars t(text(i));
     if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
@@ -185,7 +227,7 @@ class Rewriter {
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
-    if ((m && m->is_empty) || cls_.break_in_inline[i]) {
+    if ((m && m->is_empty) || cls_.break_in_inline[i] || (m && bare_task_box(text(i).substr(m->content_start)))) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
@@ -211,7 +253,7 @@ class Rewriter {
     for (size_t k = h; k < end; ++k) {
       if (k == h + 1) continue;
       std::vector<Scalars> cells = split_cells(text(k));
-      for (Scalars& c : cells) c = Scalars(trim(c));
+      for (Scalars& c : cells) c = Scalars(md_trim(c));
       rows.push_back(std::move(cells));
     }
     std::vector<size_t> width(cols, 3);
@@ -337,6 +379,7 @@ class Rewriter {
   const Classified& cls_;
   const uint32_t tw_;
   std::vector<NewText> out_;  // in line order: the walk never goes back
+  bool quote_code_ = false;   // the quote being walked holds code
 };
 
 }  // namespace

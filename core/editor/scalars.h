@@ -30,6 +30,10 @@ inline bool is_white_space(char32_t c) {
 // Unicode Alphabetic, or a number (general category N).
 bool is_alphanumeric(char32_t c);
 
+// ASCII punctuation, or Unicode general category P: what a markdown reader
+// counts as punctuation beside an emphasis delimiter.
+bool is_punctuation(char32_t c);
+
 // Index of the first scalar at or after `from` that is not white space.
 size_t skip_white_space(ScalarView s, size_t from = 0);
 

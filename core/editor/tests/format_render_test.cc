@@ -1,0 +1,104 @@
+// The formatter against a reference renderer: formatting never changes what a
+// document renders to, and formatting twice changes nothing more.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cmark_html.h"
+#include "editor/format.h"
+
+namespace ostrel::editor {
+namespace {
+
+std::string formatted(std::string_view s) { return format_source(s, {4}).new_source; }
+
+void expect_same_rendering(const std::string& source) {
+  const std::string once = formatted(source);
+  EXPECT_EQ(oracle::rendered(once), oracle::rendered(source)) << "formatted:\n" << once;
+  EXPECT_EQ(formatted(once), once);
+}
+
+std::string with_crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string F = "```";
+
+// Each kind of document that was once rendered differently after formatting.
+TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
+  const std::string nbsp = "\u00a0";
+  const std::string cases[] = {
+      // A fence in a list item whose code holds a thematic-break line.
+      "- item\n\n  " + F + "\n  ---\n  code\n  " + F + "\n\n* a\n* b\n",
+      "1. step\n   " + F + "sh\n   * * *\n   make  \n   " + F + "\n2. next\n\n" + F + "\n* x\n" + F + "\n",
+      "1. a\n   " + F + "\n # b\n   c\n   " + F + "\nd  \ne\n",
+      // A fence opened on the list-marker line itself.
+      "- " + F + "\n  * one  \n  two   \n    three\n  " + F + "\n",
+      "1. " + F + "\n   + a\n   b  \n   " + F + "\n2. c\n",
+      "- - " + F + "\n    * x\n    " + F + "\n",
+      "- " + F + "\n  * one  \n  two   \n" + F + "\n",
+      "* " + F + "\n  * a  \n  b  \n",
+      // Lines holding only no-break spaces or a form feed are not blank.
+      "one\n" + nbsp + "\ntwo\n",
+      "para\n" + nbsp + nbsp + "\n---\n",
+      "para\n\f\n===\n",
+      nbsp + "\n\nafter\n",
+      "- a\n" + nbsp + "\n- b\n",
+      "# Head" + nbsp + "\n",
+      "---" + nbsp + "\n",
+      "<div>\n" + nbsp + "\n*x*\n",
+      // A task box stays one while white space follows it.
+      "- [ ] todo\n- [x] \n",
+      // A backslash break would lengthen a bare address.
+      "See https://example.org/docs  \nnext\n",
+      "Mail me@example.org  \nnext www.example.org  \nend\n",
+      // An HTML block ends the paragraph before it.
+      "text  \n<pre>\nx\n</pre>\n",
+      "text  \n<preview\n",
+      "- a\nb>  \n<c>\n",
+      // Code in a quote keeps its trailing white space.
+      "> " + F + "\n > a  \n> " + F + "\n",
+      ">     code  \n> text  \n",
+      // A list opened on an item's line keeps its bullets.
+      "* * two\n  * two b\n",
+      "* one\n* two\n  *\n",
+      "* a\n    +\nb\n* c\n",
+      // A lone pipe is no table row.
+      "| a | b |\n|---|---|\n|  \ntext\n",
+      "a *b *  \nc*\n",
+      // A lone carriage return ends a line.
+      "Line one  \r\r\nLine two\n",
+      "# a\r* b\r_c_  \r",
+      // A NUL reads as a replacement character.
+      std::string("a \0_b_ c", 9),
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    expect_same_rendering(c);
+    expect_same_rendering(with_crlf(c));
+  }
+}
+
+TEST(FormatRendering, CorpusRendersTheSame) {
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(NUVRA_FORMAT_CORPUS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    SCOPED_TRACE(entry.path().filename().string());
+    expect_same_rendering(buffer.str());
+    expect_same_rendering(with_crlf(buffer.str()));
+    ++files;
+  }
+  EXPECT_GE(files, 24u);
+}
+
+}  // namespace
+}  // namespace ostrel::editor
