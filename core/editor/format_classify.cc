@@ -427,6 +427,10 @@ class Classifier {
     return std::nullopt;
   }
 
+  static bool starts_block(ScalarView line) {
+    return strict_fence_open(line) || atx_heading(line) || quote_line(line) || html_block_start(line);
+  }
+
   size_t list_run(size_t i, const ListMarker& first) {
     const size_t n = lines_.size();
     size_t cc = content_col(first);
@@ -488,10 +492,13 @@ class Classifier {
       }
       const size_t w = leading_cols(line, tw_);
       if (w == 0) {
-        if (!open || strict_fence_open(line) || atx_heading(line) || quote_line(line) || html_block_start(line)) {
+        if (!open || starts_block(line)) {
           end = j;
           break;
         }
+      } else if (w < content_col(first) && starts_block(line)) {
+        end = j;  // left of every item, a block start is no lazy text
+        break;
       } else {
         const ScalarView s = md_trim_start(line);
         if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">")) {

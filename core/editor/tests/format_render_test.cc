@@ -39,6 +39,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- item\n\n  " + F + "\n  ---\n  code\n  " + F + "\n\n* a\n* b\n",
       "1. step\n   " + F + "sh\n   * * *\n   make  \n   " + F + "\n2. next\n\n" + F + "\n* x\n" + F + "\n",
       "1. a\n   " + F + "\n # b\n   c\n   " + F + "\nd  \ne\n",
+      "* three\n " + F + "\n- a  \nb\n",
       // A fence opened on the list-marker line itself.
       "- " + F + "\n  * one  \n  two   \n    three\n  " + F + "\n",
       "1. " + F + "\n   + a\n   b  \n   " + F + "\n2. c\n",
