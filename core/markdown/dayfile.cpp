@@ -36,6 +36,30 @@ std::string_view collapse_trailing_newlines(std::string_view text) {
   return last == npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
+// The writer drops trailing line ends, LF and CR LF alike: a CR left before a
+// dropped LF would change the body's revision.
+std::string_view without_trailing_line_ends(std::string_view text) {
+  while (text.ends_with('\n')) {
+    text.remove_suffix(1);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The body and its closing line feed. The reader turns every CR LF into LF, so
+// a CR that ends a body line is written twice and comes back once.
+void append_body(std::string& out, std::string_view body) {
+  for (std::size_t from = 0;;) {
+    const std::size_t lf = body.find('\n', from);
+    const std::string_view line = body.substr(from, lf == npos ? npos : lf - from);
+    out += line;
+    if (line.ends_with('\r')) out += '\r';
+    out += '\n';
+    if (lf == npos) return;
+    from = lf + 1;
+  }
+}
+
 void serialize_block(std::string& out, const ArchiveBlock& b) {
   out += kMarkerPrefix;
   append_clean(out, b.id);
@@ -60,8 +84,7 @@ void serialize_block(std::string& out, const ArchiveBlock& b) {
     append_without(out, b.tags[i], "\n\r,[]");
   }
   out += "]\n---\n";
-  out += collapse_trailing_newlines(b.body);
-  out += '\n';
+  append_body(out, without_trailing_line_ends(b.body));
 }
 
 // Entries sort by creation time. Keys of one kind compare by value; a day that mixes

@@ -130,13 +130,16 @@ TEST(DayFile, WriterCleansValuesAndCollapsesBody) {
   EXPECT_EQ(text,
             "---\nnuvra_archive: 1\ndate: date\ngenerated_at: gen\nentry_count: 1\ntombstones:\n  - id: t1\n"
             "    deleted_at: d\n    rev: r\n---\n\n<!-- nuvra:entry id -->\n---\nid: id\ncreated_at: 2025-03-14T08:00:00Z\n"
-            "updated_at: u\nrev: r\nbase: base\ntags: [ab, c, de, ]\n---\nbody\r\n");
-  // The CR that ends the body is lost on reading; the empty tag reads as "null".
+            "updated_at: u\nrev: r\nbase: base\ntags: [ab, c, de, ]\n---\nbody\n");
+  // Trailing line ends of either kind go; the empty tag reads as "null".
   const ParsedDayFile parsed = parse_day_file(text);
   EXPECT_EQ(parsed.blocks.at(0).body, "body");
   EXPECT_EQ(parsed.blocks.at(0).tags, (std::vector<std::string>{"ab", "c", "de", "null"}));
+  // A CR that ends the body is written twice, since reading turns CR LF into LF.
   b.body = "body\r";
-  EXPECT_EQ(serialize_day_file({"da\nte", "g\r\nen", {b}, {{"t\n1", "d\r", "r\n"}}}), text);
+  const std::string with_cr = serialize_day_file({"da\nte", "g\r\nen", {b}, {{"t\n1", "d\r", "r\n"}}});
+  EXPECT_TRUE(with_cr.ends_with("---\nbody\r\r\n"));
+  EXPECT_EQ(parse_day_file(with_cr).blocks.at(0).body, "body\r");
 }
 
 std::vector<std::string> written_order(std::vector<ArchiveBlock> blocks) {
