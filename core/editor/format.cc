@@ -110,7 +110,8 @@ class Assembler {
     const LineClass cls = a_.cls.classes[index];
     const fmt::Line& l = a_.lines[index];
     const bool empty = fresh ? fresh->empty() : l.start == l.end;
-    if (pending_ && !prev_empty_ && !empty &&
+    // After a list that holds code, an empty line could land in that code.
+    if (pending_ && !prev_empty_ && !empty && prev_class_ != LineClass::ListVerbatim &&
         (prev_class_ == LineClass::FenceClose || prev_class_ == LineClass::AtxHeading || cls == LineClass::FenceOpen ||
          cls == LineClass::AtxHeading)) {
       separator();
@@ -205,7 +206,13 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     }
     size_t b = i;
     while (b < n && a.cls.classes[b] == LineClass::Blank) ++b;
-    if (b == n) break;
+    if (b == n) {
+      // An HTML block the document ends in may be unclosed: its blank lines are its own.
+      if (i > 0 && a.cls.classes[i - 1] == LineClass::HtmlBlock) {
+        for (size_t k = i; k < b; ++k) out.line(k, nullptr);
+      }
+      break;
+    }
     if (i > 0 && a.cls.protect[i - 1] && a.cls.protect[b]) {
       for (size_t k = i; k < b; ++k) out.line(k, nullptr);
     } else if (!out.empty()) {
@@ -216,10 +223,29 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
-// A lone carriage return ends a line for a markdown reader, and a NUL reads
-// as U+FFFD; the line model here sees neither.
+// ":-", "-:" or ":-:" alone on a line: a renderer takes it for the delimiter
+// row of a one-column table without pipes.
+bool pipeless_delimiter_row(std::string_view line) {
+  const size_t b = line.find_first_not_of(" \t");
+  const size_t e = line.find_last_not_of(" \t\r");
+  if (b == std::string_view::npos) return false;
+  std::string_view t = line.substr(b, e + 1 - b);
+  const bool colon = t.front() == ':' || t.back() == ':';
+  if (t.front() == ':') t.remove_prefix(1);
+  if (!t.empty() && t.back() == ':') t.remove_suffix(1);
+  return colon && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
+}
+
+// A lone carriage return ends a line for a markdown reader, a NUL reads as
+// U+FFFD, and a pipeless delimiter row makes a table; the line model here
+// sees none of them.
 bool read_otherwise(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return true;
+  for (size_t from = 0; from < bytes.size();) {
+    const size_t lf = std::min(bytes.find('\n', from), bytes.size());
+    if (pipeless_delimiter_row(bytes.substr(from, lf - from))) return true;
+    from = lf + 1;
+  }
   for (size_t p = bytes.find('\r'); p != std::string_view::npos; p = bytes.find('\r', p + 1)) {
     if (p + 1 == bytes.size() || bytes[p + 1] != '\n') return true;
   }

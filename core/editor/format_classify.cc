@@ -358,10 +358,16 @@ class Classifier {
            (thematic_break(text(i - 1)) || (i >= 2 && out_.classes[i - 2] == LineClass::Paragraph));
   }
 
+  static bool interrupting_html(ScalarView line) {
+    const std::optional<HtmlStart> h = html_block_start(line);
+    return h && h->kind != HtmlKind::OtherTag;
+  }
+
   bool is_table_row(ScalarView line) const {
     // A lone pipe holds no cell: it ends the table.
     return !md_blank(line) && md_trim(line) != U"|" && has_unescaped_pipe(line) && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
-           !atx_heading(line) && !rule_or_setext(line) && !quote_line(line) && !list_marker(line, tw_);
+           !atx_heading(line) && !rule_or_setext(line) && !quote_line(line) && !list_marker(line, tw_) &&
+           !interrupting_html(line);
   }
 
   size_t html_block(size_t i, const HtmlStart& h) {
@@ -460,6 +466,10 @@ class Classifier {
       if (md_blank(line)) {
         size_t k = j + 1;
         while (k < n && md_blank(text(k))) ++k;
+        if (fence) {
+          j = k;  // blank lines in code are code, up to where the item ends
+          continue;
+        }
         if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) == 0)) {
           end = j;
           break;

@@ -63,7 +63,10 @@ class Rewriter {
   void put_ws(size_t i, ScalarView t, WsAction action) {
     const ScalarView content = split_trailing_ws(t).first;
     switch (action) {
-      case WsAction::Strip: return put(i, content);
+      case WsAction::Strip:
+        // Bared, a backslash at the end of a line would break it from the next.
+        if (!content.empty() && content.back() == U'\\' && !next_blank(i)) return put(i, t);
+        return put(i, content);
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
         // A backslash after a bare web or mail address would read as part of
@@ -145,7 +148,7 @@ class Rewriter {
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
-        if (!quote_code_ && !quote_keeps_break(i)) put(i, split_trailing_ws(line).first);
+        if (!quote_code_ && !quote_keeps_break(i)) put_ws(i, line, WsAction::Strip);
         break;
       case LineClass::LinkRefDef:
         link_ref_def(i);

@@ -40,6 +40,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "1. step\n   " + F + "sh\n   * * *\n   make  \n   " + F + "\n2. next\n\n" + F + "\n* x\n" + F + "\n",
       "1. a\n   " + F + "\n # b\n   c\n   " + F + "\nd  \ne\n",
       "* three\n " + F + "\n- a  \nb\n",
+      "- " + F + "\n \n",
+      "- item\n  " + F + "\n" + F + "\n\np\n",
+      "- " + F + "\n  a\n\n\n\nb\n",
       // A fence opened on the list-marker line itself.
       "- " + F + "\n  * one  \n  two   \n    three\n  " + F + "\n",
       "1. " + F + "\n   + a\n   b  \n   " + F + "\n2. c\n",
@@ -63,6 +66,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An HTML block ends the paragraph before it.
       "text  \n<pre>\nx\n</pre>\n",
       "text  \n<preview\n",
+      "<span>a</span>\ntext\n<pre>\n  keep\n  ",
       "- a\nb>  \n<c>\n",
       // Code in a quote keeps its trailing white space.
       "> " + F + "\n > a  \n> " + F + "\n",
@@ -71,9 +75,16 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* * two\n  * two b\n",
       "* one\n* two\n  *\n",
       "* a\n    +\nb\n* c\n",
+      // An HTML block ends a table.
+      "| a | b |\n|:--|---|\n<div>| a\n",
       // A lone pipe is no table row.
       "| a | b |\n|---|---|\n|  \ntext\n",
       "a *b *  \nc*\n",
+      // A backslash bared at the end of a line would break it.
+      "a\\\t \nb\n",
+      "> a\\\t\n> b\n",
+      // A one-column table needs no pipes.
+      "a\n:-\nb  \nc\n",
       // A lone carriage return ends a line.
       "Line one  \r\r\nLine two\n",
       "# a\r* b\r_c_  \r",

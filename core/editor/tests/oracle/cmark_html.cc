@@ -13,24 +13,26 @@ namespace {
 
 constexpr const char* kExtensions[] = {"table", "strikethrough", "tasklist", "autolink"};
 
+// What a browser shows: outside preformatted code a run of white space is one
+// space, and white space between two tags is none.
 std::string normalised(std::string_view html) {
   std::string out;
   out.reserve(html.size());
+  bool in_pre = false;
   for (size_t i = 0; i < html.size();) {
-    if (html[i] == '>' || html[i] == '\n') {
-      // White space that only separates a tag from the next tag.
-      size_t j = i + 1;
-      while (j < html.size() && (html[j] == ' ' || html[j] == '\n' || html[j] == '\t')) ++j;
-      if (html[i] == '>') out += '>';
-      if (j >= html.size() || html[j] == '<') {
-        i = j;
-        continue;
-      }
-      if (html[i] == '\n') out += '\n';
+    if (html.substr(i).starts_with("<pre")) in_pre = true;
+    if (html.substr(i).starts_with("</pre>")) in_pre = false;
+    const char c = html[i];
+    if (in_pre || (c != ' ' && c != '\n' && c != '\t')) {
+      out += c;
       ++i;
       continue;
     }
-    out += html[i++];
+    size_t j = i;
+    while (j < html.size() && (html[j] == ' ' || html[j] == '\n' || html[j] == '\t')) ++j;
+    const bool between_tags = (out.empty() || out.back() == '>') && (j == html.size() || html[j] == '<');
+    if (!between_tags) out += ' ';
+    i = j;
   }
   return out;
 }
