@@ -54,23 +54,38 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QString>> textRead;     // path -> its text when read (none: no file)
-  QSet<QString> held, heldForConflict, touched;
+  QSet<QString> held, heldForConflict, touched, refusedPaths;
+  DiskRead read;
+  read.fullScan = !changedPaths;
 
   for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
     if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
-    const std::optional<QString> text = mount.read(path);
-    const std::string utf8 = text.value_or(QString()).toStdString();
-    const md::ParsedDayFile parsed = md::parseDayFile(utf8);
+    // Half written: read once its writer closed it or renamed it into place, which reports it again.
+    if (mount.isBeingWritten(path)) {
+      refusedPaths.insert(path);
+      if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
+      continue;
+    }
+    DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);
+    const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
+    if (file.refusal) {
+      // Left byte for byte: nothing of it is taken in, and its day is not written over it.
+      read.refused.insert(path, *file.refusal);
+      refusedPaths.insert(path);
+      if (key) held.insert(*key);
+      if (const auto named = DiskFiles::dayKey(path)) held.insert(*named);
+      continue;
+    }
+    read.readable.append(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
     if (!start) continue;
+    const std::optional<QString>& text = file.text;
     pathByDay.insert(*key, path);
     textRead.insert(path, text);
     if (changedPaths) touched.insert(*key);
-    const bool uncarried = DiskFiles::holdsUncarriedText(parsed);
-    if (uncarried) held.insert(*key);
 
     const QDate date = QDate::fromString(*key, Qt::ISODate);
     QDateTime endOfDay = date.addDays(1).startOfDay(zone);
@@ -96,10 +111,9 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     lamport += qint64{applied->ingested} + applied->created + applied->deleted;
     if (applied->conflicts > 0) heldForConflict.insert(*key);
     // Taken in: a conflicting outside version is kept as the conflict's revision.
-    if (!uncarried) ledger.note(path, text);
+    ledger.note(path, text);
   }
 
-  DiskRead read;
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   read.entries = loadAll(records, journal.id);
   if (!read.entries) return read;
@@ -117,6 +131,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (group != byDay.constEnd()) {
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
+      if (refusedPaths.contains(path)) continue;
       writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone),
                       textRead.value(path, std::nullopt));
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {

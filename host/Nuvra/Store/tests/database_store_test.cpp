@@ -213,6 +213,8 @@ TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNext
   const auto first = store->save("first", now() - kHour);
   writeDay(kToday, {*first, {newEntryId(), berlin("2026-03-05T10:00:00"), "typed elsewhere"}});
   store->save("second", now());
+  events_->runPending();  // taken in behind the window
+  QCoreApplication::processEvents();
   EXPECT_EQ(bodies(stored()), QStringList({"second", "first", "typed elsewhere"}));
   EXPECT_EQ(onDisk(kToday).split('|').size(), 3);
 }

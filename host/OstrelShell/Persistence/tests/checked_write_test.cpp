@@ -53,7 +53,7 @@ TEST_F(CheckedWriteTest, WritesReplaceOnlyTheTextTheCallerExpects) {
       {"differs", "saved elsewhere", "old", Error::fileChanged},
       {"gone", std::nullopt, "old", Error::fileChanged},
       {"appeared", "new elsewhere", std::nullopt, Error::fileChanged},
-      {"not UTF-8, which reads as nothing", "\xff\xfe", std::nullopt, std::nullopt},
+      {"not UTF-8, never taken for no file", "\xff\xfe", std::nullopt, Error::fileChanged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,7 +94,7 @@ TEST_F(CheckedWriteTest, RemovalsRemoveOnlyTheFileTheCallerExpects) {
 
   // A folder is never what a checked removal removes.
   makeFile(root_ + "/folder.md/inside.md", "kept");
-  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("folder.md", std::nullopt)), std::nullopt);
+  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("folder.md", std::nullopt)), Error::fileChanged);
   EXPECT_EQ(bytes("folder.md/inside.md"), "kept");
   drainMainThread();
   EXPECT_TRUE(failures_.isEmpty());
