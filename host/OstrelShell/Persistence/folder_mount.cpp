@@ -25,7 +25,8 @@ QString bookmarkKey(const QString& defaultsKey) { return defaultsKey + ".bookmar
 QString absoluteFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless, so that a sequence cut off at the end is an error rather than dropped.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
