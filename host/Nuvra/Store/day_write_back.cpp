@@ -29,6 +29,12 @@ std::optional<std::optional<QString>> currentText(FolderMount& mount, const QStr
 
 DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                   const std::optional<QString>& text) {
+  // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
+  // for nothing on every save.
+  if (const std::optional<qint64> size = mount.sizeOf(path)) {
+    const bool possible = size == ledger.knownSize(path) || (text && *size == QStringView(*text).toUtf8().size());
+    if (!possible) return DayWrite::unseen;
+  }
   const auto looked = currentText(mount, path);
   if (!looked) return DayWrite::unseen;
   const std::optional<QString>& current = *looked;

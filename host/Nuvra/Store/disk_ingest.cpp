@@ -1,6 +1,7 @@
 #include "Nuvra/Store/disk_ingest.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 #include "Nuvra/Model/entry_codec.h"
@@ -17,6 +18,9 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// Items of a reconcile plan applied in one transaction.
+constexpr size_t kPlanPart = 200;
 
 }  // namespace
 
@@ -103,13 +107,26 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       held.insert(*key);
       continue;
     }
-    const auto applied = attempt([&] { return records.applyReconcile(*plan, nowMs, lamport, journalId); });
-    if (!applied) {
+    // In parts, each its own transaction, so that the facade's lock is let go between them and a
+    // save on the main thread waits for one part at most. A part that fails holds the day; what
+    // the parts before it took in stands, and the next run finds those entries in sync.
+    bool appliedWhole = true;
+    for (size_t at = 0; at < plan->size() && appliedWhole; at += kPlanPart) {
+      const std::vector<ostrel::binding::records::ReconcileItem> part(
+          plan->begin() + static_cast<std::ptrdiff_t>(at),
+          plan->begin() + static_cast<std::ptrdiff_t>(std::min(plan->size(), at + kPlanPart)));
+      const auto applied = attempt([&] { return records.applyReconcile(part, nowMs, lamport, journalId); });
+      if (!applied) {
+        appliedWhole = false;
+        break;
+      }
+      lamport += qint64{applied->ingested} + applied->created + applied->deleted;
+      if (applied->conflicts > 0) heldForConflict.insert(*key);
+    }
+    if (!appliedWhole) {
       held.insert(*key);
       continue;
     }
-    lamport += qint64{applied->ingested} + applied->created + applied->deleted;
-    if (applied->conflicts > 0) heldForConflict.insert(*key);
     // Taken in: a conflicting outside version is kept as the conflict's revision.
     ledger.note(path, text);
   }

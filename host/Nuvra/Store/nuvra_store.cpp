@@ -512,6 +512,11 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
     QStringList unseen;
     const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(which);
     for (auto it = which.begin(); it != which.end(); ++it) {
+      // Left as it is until it changes; the watch then reports it.
+      if (notTakenIn_.contains(it.key())) {
+        unseen.append(it.key());
+        continue;
+      }
       const auto found = byPath.constFind(it.key());
       std::optional<QString> text;
       if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_);

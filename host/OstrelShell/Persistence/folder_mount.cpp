@@ -212,6 +212,15 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
   return {FileState::unreadable, {}};
 }
 
+std::optional<qint64> FolderMount::sizeOf(const QString& relativePath) const {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativePath) : std::nullopt;
+  if (!target) return std::nullopt;
+  const FileStamp stamp = stampOf(target->root + '/' + target->relative);
+  if (!stamp.exists) return std::nullopt;
+  return stamp.size;
+}
+
 bool FolderMount::isBeingWritten(const QString& relativePath) const {
   const auto root = url();
   if (!root) return false;

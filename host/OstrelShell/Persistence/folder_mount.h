@@ -89,6 +89,9 @@ class FolderMount final : public QObject {
   };
   static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
   FileRead readFile(const QString& relativePath) const;
+  // The size of the item at a path without reading it; none when there is nothing, or the path
+  // leaves the root.
+  std::optional<qint64> sizeOf(const QString& relativePath) const;
 
   // True while another program has the file open and is writing it: it changed and has not been
   // closed since. Such a file is read only after its writer closed it or renamed it into place.
