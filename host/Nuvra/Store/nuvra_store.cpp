@@ -67,9 +67,9 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
-    DiskRead read;
-    read.startedAt = context->changes.load();
-    read.entries = DiskFiles::readFromDisk(m, *context->ledger);
+    const quint64 startedAt = context->changes.load();
+    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger);
+    read.startedAt = startedAt;
     return read;
   });
   scheduleFreezeTimer(now_());
@@ -137,7 +137,7 @@ void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read 
         if (self) self->apply(std::move(value), true);
       },
       [self = QPointer(this)](FolderMount&, const DiskRead& previous) {
-        if (self && previous.entries) self->syncToDisk({&*previous.entries}, true);
+        if (self && previous.entries) self->syncToDisk({&*previous.entries});
       });
   if (readInBackground_) {
     readingFolder_ = binding_->startInBackground();
@@ -154,7 +154,11 @@ void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
   days_.reset();
   emit changed();
-  if (writeBack && binding_ && !inSync_) binding_->didMutate(DiskRead{std::move(previous), 0, {}});
+  if (writeBack && binding_ && !inSync_) {
+    DiskRead before;
+    before.entries = std::move(previous);
+    binding_->didMutate(before);
+  }
   scheduleFreezeTimer(now_());
 }
 
@@ -369,8 +373,42 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
       Qt::QueuedConnection);
 }
 
+QList<NotTakenIn> NuvraStore::notTakenIn() const {
+  QList<NotTakenIn> list;
+  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) list.append({it.key(), it.value()});
+  std::sort(list.begin(), list.end(), [](const NotTakenIn& a, const NotTakenIn& b) { return a.path < b.path; });
+  return list;
+}
+
+void NuvraStore::noteRefusals(const DiskRead& read) {
+  QHash<QString, QString> next = read.fullScan ? QHash<QString, QString>{} : notTakenIn_;
+  for (const QString& path : read.readable) next.remove(path);
+  next.insert(read.refused);
+  if (next == notTakenIn_) return;
+  notTakenIn_ = std::move(next);
+  emit notTakenInChanged();
+}
+
+void NuvraStore::ingestLater(const QStringList& paths) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!mount || paths.isEmpty()) return;
+  // The read step holds the facades; it goes back to the main thread with the result, so that they
+  // are never released on the mount's queue.
+  mount->post([mount, paths, read = readStep_, self = QPointer(this)]() mutable {
+    DiskRead value = read(*mount, paths);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [read = std::move(read), self = std::move(self), value = std::move(value)]() mutable {
+          FolderMount* m = self && self->binding_ ? self->binding_->mount() : nullptr;
+          if (m && m->isMounted()) self->apply(std::move(value), true);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   readingFolder_ = false;
+  noteRefusals(read);
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
@@ -387,7 +425,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   loaded_ = true;
   assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow.
-  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, false);
+  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries});
   refreshConflicts();
 }
 
@@ -461,7 +499,7 @@ QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QStrin
   return byPath;
 }
 
-void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen) {
+void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
   inSync_ = true;
@@ -474,6 +512,11 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
     QStringList unseen;
     const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(which);
     for (auto it = which.begin(); it != which.end(); ++it) {
+      // Left as it is until it changes; the watch then reports it.
+      if (notTakenIn_.contains(it.key())) {
+        unseen.append(it.key());
+        continue;
+      }
       const auto found = byPath.constFind(it.key());
       std::optional<QString> text;
       if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_);
@@ -482,21 +525,13 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
     return unseen;
   };
 
-  const QStringList unseen = writeDays(days);
-  if (!unseen.isEmpty() && ingestUnseen) {
-    // Someone else's words are in those files: take them in first, then write the days again.
-    DiskRead read = readStep_(*mount, unseen);
-    QHash<QString, qint64> again;
-    for (const QString& path : unseen) again.insert(path, days.value(path));
-    if (read.entries) {
-      const QList<JournalEntry> fromRead = *read.entries;
-      apply(std::move(read), false);
-      again.insert(changedDays(fromRead, entries_));
-    } else {
-      apply(std::move(read), false);
-    }
-    writeDays(again);
-  }
+  // Someone else's words are in those files, or another program is writing them: they are taken
+  // in behind the window, never read half written here, and the ingest then writes their days.
+  // A file already not taken in is left to the watch, which reports it once it changes.
+  QStringList unseen = writeDays(days);
+  unseen.removeIf([this](const QString& path) { return notTakenIn_.contains(path); });
+  for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
+  ingestLater(unseen);
   inSync_ = false;
 }
 

@@ -49,6 +49,13 @@ struct NuvraStoreServices {
   bool readFolderInBackground = false;
 };
 
+// A day file the store left as it is because it cannot read it exactly.
+struct NotTakenIn {
+  QString path;    // relative to the mounted folder
+  QString reason;  // a sentence
+  friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
+};
+
 class NuvraStore final : public QObject {
   Q_OBJECT
 
@@ -78,6 +85,9 @@ class NuvraStore final : public QObject {
   // Replaces the entries, writes back every day whose entries changed and re-arms the freeze timer.
   void setEntries(QList<JournalEntry> entries);
   const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
+  // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
+  // it changes; entries saved to its day meanwhile wait in the database.
+  QList<NotTakenIn> notTakenIn() const;
   // True while a first read of the folder started in the background has not been applied yet.
   bool readingFolder() const { return readingFolder_; }
 
@@ -121,6 +131,8 @@ class NuvraStore final : public QObject {
  signals:
   // The entries, the open conflicts or what is frozen changed.
   void changed();
+  // notTakenIn() changed.
+  void notTakenInChanged();
 
  private:
   NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
@@ -157,7 +169,10 @@ class NuvraStore final : public QObject {
   void apply(DiskRead read, bool writeBackAfter);
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
   void assign(QList<JournalEntry> entries, bool writeBack);
-  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen);
+  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
+  // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
+  void ingestLater(const QStringList& paths);
+  void noteRefusals(const DiskRead& read);
   // Day file path -> an instant of that day, for every day whose entries differ between the lists.
   QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after) const;
   QHash<QString, QList<JournalEntry>> entriesOfDays(const QHash<QString, qint64>& days) const;
@@ -180,6 +195,7 @@ class NuvraStore final : public QObject {
   std::shared_ptr<ReadContext> context_;
   QHash<QString, Pending> pending_;   // entry id -> entry saved here that no read has shown yet
   QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
+  QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue

@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
+#include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
@@ -82,19 +84,25 @@ void searchTextChanged(AppModel& app) {
 
 JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
     : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), new DayRailContent(app, now)),
-                           new QStackedWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
+                           new QWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
       app_(app),
       now_(std::move(now)),
       rail_(static_cast<DayRailContent*>(suiteSidebar()->content())),
       activityAction_(new QAction(tr("Activity"), this)),
       moreButton_(new QToolButton),
-      detail_(static_cast<QStackedWidget*>(detail())),
+      detail_(new QStackedWidget),
+      notTakenIn_(new NotTakenInNote),
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
       heatmap_(new ActivityHeatmap(app_, now_)) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);
+  auto* column = new QVBoxLayout(detail());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(notTakenIn_);
+  column->addWidget(detail_, 1);
   detail_->addWidget(todayStream_);
   detail_->addWidget(dayView_);
   detail_->addWidget(heatmap_);
@@ -146,6 +154,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   todayStream_->setStore(store, search, zone);
   composer_->setStore(store);
   dayView_->setStore(store, zone);
+  notTakenIn_->setStore(store);
 }
 
 QWidget* JournalWindow::currentDetail() const { return detail_->currentWidget(); }

@@ -28,6 +28,7 @@ class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
 class JumpToDateSheet;
+class NotTakenInNote;
 class NuvraStore;
 class TodayStream;
 
@@ -67,6 +68,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
   FrozenDayView* dayView() const { return dayView_; }
+  NotTakenInNote* notTakenInNote() const { return notTakenIn_; }
   QWidget* currentDetail() const;
   // The jump sheet while it is shown.
   JumpToDateSheet* jumpSheet() const;
@@ -86,6 +88,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction_;
   QToolButton* moreButton_;
   QStackedWidget* detail_;
+  NotTakenInNote* notTakenIn_;
   TodayStream* todayStream_;
   Composer* composer_;
   FrozenDayView* dayView_;
