@@ -250,11 +250,11 @@ void NuvraStore::startCrossWindowSync() {
   connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
           [this](const QString& name, const QVariantMap& info) {
             if (name != QLatin1StringView(kJournalDidChange)) return;
-            const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() != QMetaType::QString || journal.toString() != journalId_) return;
             const QVariant sender = info.value(QStringLiteral("sender"));
             if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
-            reload();
+            // The conflicts are the whole workspace's: every journal's banner follows them.
+            const QVariant journal = info.value(QStringLiteral("journalId"));
+            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) reload();
             refreshConflicts();
           });
 }
@@ -287,6 +287,32 @@ void NuvraStore::refreshConflicts() {
   }
   openConflicts_ = std::move(*open);
   emit changed();
+}
+
+std::optional<QString> NuvraStore::storedBody(const QString& documentId) const {
+  if (!records_) return std::nullopt;
+  const std::optional<std::optional<std::string>> json = attempt([&] { return records_->get(documentId.toStdString()); });
+  if (!json || !*json) return std::nullopt;
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::nullopt;
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!entry) return std::nullopt;
+  return std::move(entry->body);
+}
+
+std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) const {
+  if (!records_) return std::nullopt;
+  for (const QString& journalId : journalIds) {
+    const std::optional<QList<JournalEntry>> entries = DiskIngest::loadAll(*records_, journalId);
+    if (!entries) continue;
+    const bool holds = std::any_of(entries->begin(), entries->end(), [&](const JournalEntry& e) {
+      return e.id.compare(documentId, Qt::CaseInsensitive) == 0;
+    });
+    if (holds) return journalId;
+  }
+  return std::nullopt;
 }
 
 QList<Revision> NuvraStore::revisions(const QString& documentId) const {
@@ -377,7 +403,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     if (start) dirtyDays_.insert(path, *start);
   }
   if (!read.entries) {
-    refreshConflicts();
+    refreshConflictsAfterRead();
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
@@ -388,7 +414,18 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow.
   if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, false);
+  refreshConflictsAfterRead();
+}
+
+void NuvraStore::refreshConflictsAfterRead() {
+  const QList<OpenConflict> before = openConflicts_;
   refreshConflicts();
+  // A conflict found here must reach the banners of the other windows, whatever their journal.
+  // No journal named: the entries did not change for the other stores, only the conflicts.
+  if (records_ && openConflicts_ != before) {
+    notifications_->post(QString::fromLatin1(kJournalDidChange),
+                         {{QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  }
 }
 
 QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {

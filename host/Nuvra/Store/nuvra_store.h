@@ -58,7 +58,8 @@ class NuvraStore final : public QObject {
   using ConflictFacade = DiskIngest::ConflictFacade;
 
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*).
+  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
+  // store refreshes its conflicts on it; the other stores of the journal also reload their entries.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -109,6 +110,11 @@ class NuvraStore final : public QObject {
   // only once the version chosen is stored.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
+  // The entry's body as the database holds it; none without a database, on any failure, and for an
+  // entry that is deleted or not there.
+  std::optional<QString> storedBody(const QString& documentId) const;
+  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
   QList<Revision> revisions(const QString& documentId) const;
   void keepMine(const OpenConflict& conflict);    // the database version stays; the day file follows it
   void keepTheirs(const OpenConflict& conflict);  // the outside version replaces the entry
@@ -155,6 +161,7 @@ class NuvraStore final : public QObject {
   void loadInBackground(ostrel::shell::FolderMount& mount);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
+  void refreshConflictsAfterRead();
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
   void assign(QList<JournalEntry> entries, bool writeBack);
   void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen);
