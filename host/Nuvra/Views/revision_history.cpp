@@ -86,8 +86,8 @@ RevisionRow::RevisionRow(const Revision& revision, bool isCurrent, QWidget* pare
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(8);
-  row->addWidget(origin_);
-  row->addStretch(1);
+  origin_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // yields to the time in a narrow list
+  row->addWidget(origin_, 1);
   row->addWidget(current_);
   row->addWidget(time_);
   current_->setVisible(isCurrent);
@@ -141,6 +141,7 @@ RevisionHistorySheet::RevisionHistorySheet(NuvraStore& store, AppModel& app, con
   list_->setSpacing(4);
   QScrollArea* listScroll = scrollOf(rowsHolder);
   listScroll->setFixedWidth(240);
+  listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   columns->addWidget(listScroll, 0);
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::VLine);
