@@ -239,10 +239,11 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange() {
-  notifications_->post(QString::fromLatin1(kJournalDidChange),
-                       {{QStringLiteral("journalId"), journalId_},
-                        {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+void NuvraStore::broadcastJournalDidChange(const QStringList& documentIds) {
+  QVariantMap info{{QStringLiteral("journalId"), journalId_},
+                   {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
+  if (!documentIds.isEmpty()) info.insert(QStringLiteral("documentIds"), documentIds);
+  notifications_->post(QString::fromLatin1(kJournalDidChange), info);
 }
 
 void NuvraStore::startCrossWindowSync() {
@@ -254,7 +255,14 @@ void NuvraStore::startCrossWindowSync() {
             if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
             // The conflicts are the whole workspace's: every journal's banner follows them.
             const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) reload();
+            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
+              const QVariant ids = info.value(QStringLiteral("documentIds"));
+              if (ids.typeId() == QMetaType::QStringList) {
+                reloadEntries(ids.toStringList());
+              } else {
+                reload();
+              }
+            }
             refreshConflicts();
           });
 }
@@ -270,6 +278,32 @@ void NuvraStore::reload() {
     return;
   }
   setEntries(std::move(merged));
+}
+
+void NuvraStore::reloadEntries(const QStringList& ids) {
+  if (!records_) return;
+  if (!loaded_) return reload();
+  QList<JournalEntry> next = entries_;
+  for (const QString& id : ids) {
+    const std::optional<std::optional<std::string>> json = attempt([&] { return records_->get(id.toStdString()); });
+    if (!json) return reload();
+    std::optional<JournalEntry> live;
+    if (*json) {
+      const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+      if (!parsed || !parsed->is_object() || !entry) return reload();
+      const auto deleted = parsed->find("deletedAt");
+      if (deleted == parsed->end() || deleted->is_null()) live = std::move(*entry);
+    }
+    const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
+    if (it != next.end() && live && it->createdAt == live->createdAt) {
+      *it = std::move(*live);  // in place: the order stays
+      continue;
+    }
+    if (it != next.end()) next.erase(it);
+    if (live) next.insert(std::upper_bound(next.begin(), next.end(), *live, newerFirst), *live);
+  }
+  setEntries(std::move(next));
 }
 
 // --- Conflicts -------------------------------------------------------------------------------
@@ -329,7 +363,7 @@ void NuvraStore::keepMine(const OpenConflict& conflict) {
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reserializeDay(conflict.documentId);
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
 void NuvraStore::keepTheirs(const OpenConflict& conflict) {
@@ -340,9 +374,9 @@ void NuvraStore::keepTheirs(const OpenConflict& conflict) {
   const bool stored =
       attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
 void NuvraStore::keepBoth(const OpenConflict& conflict) {
@@ -350,13 +384,14 @@ void NuvraStore::keepBoth(const OpenConflict& conflict) {
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
   const qint64 t = now_();
+  const QString copy = newEntryId();
   const bool stored = attempt([&] {
-    return records_->createInJournal(**body, newEntryId().toStdString(), t, t, journalArgument());
+    return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId, copy});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId, copy});
 }
 
 void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
@@ -366,9 +401,9 @@ void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
       attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
           .has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
 // --- Reads from the folder -------------------------------------------------------------------

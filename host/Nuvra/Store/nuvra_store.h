@@ -59,7 +59,8 @@ class NuvraStore final : public QObject {
 
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
   // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
-  // store refreshes its conflicts on it; the other stores of the journal also reload their entries.
+  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
+  // only those named in "documentIds" (text list) when it is there.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -151,10 +152,13 @@ class NuvraStore final : public QObject {
   };
 
   void persist(const JournalEntry& entry);
-  void broadcastJournalDidChange();
+  void broadcastJournalDidChange(const QStringList& documentIds = {});
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
+  // As reload(), for the entries with these ids only: each is replaced, added or dropped as the
+  // database now holds it. A failed read reloads everything.
+  void reloadEntries(const QStringList& ids);
   std::optional<std::string> journalArgument() const;  // none for the root journal
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.

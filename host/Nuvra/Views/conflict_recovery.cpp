@@ -140,7 +140,7 @@ void ConflictBanner::paintEvent(QPaintEvent*) {
 // --- Row ---------------------------------------------------------------------------------------
 
 ConflictRow::ConflictRow(NuvraStore& store, const JournalStore* journals, const OpenConflict& conflict,
-                         QWidget* parent)
+                         const std::optional<qint64>& createdAt, QWidget* parent)
     : QFrame(parent),
       store_(store),
       journals_(journals),
@@ -162,7 +162,7 @@ ConflictRow::ConflictRow(NuvraStore& store, const JournalStore* journals, const 
   column->addWidget(pages_);
   note_->setWordWrap(true);
   column->addWidget(note_);
-  refresh(conflict, std::nullopt);
+  refresh(conflict, createdAt);
 }
 
 QWidget* ConflictRow::buildVersions() {
@@ -260,21 +260,18 @@ void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint
   versions_.mine = store_.storedBody(conflict_.documentId);
   versions_.theirs = diskText(store_, conflict_.theirsRev);
   versions_.createdAt = createdAt;
-  // A live entry the store lacks belongs to another journal, or to this one not yet loaded; only
-  // its own journal can settle it. Found once: an entry does not change journals while listed.
+  // A live entry the store lacks may belong to another journal; only its own journal can settle
+  // it. Looked for once: an entry does not change journals while it is listed.
   if (createdAt || !versions_.mine) {
     versions_.otherJournal.reset();
-  } else if (!journalLooked_) {
+  } else if (!journalLooked_ && journals_) {
     journalLooked_ = true;
-    QStringList ids{store_.journalId()};
-    if (journals_) {
-      for (const Journal& journal : journals_->journals()) {
-        if (journal.id != store_.journalId()) ids.append(journal.id);
-      }
+    QStringList others;
+    for (const Journal& journal : journals_->journals()) {
+      if (journal.id != store_.journalId()) others.append(journal.id);
     }
-    const std::optional<QString> holder = store_.journalHolding(conflict_.documentId, ids);
-    if (!holder || *holder != store_.journalId()) {
-      versions_.otherJournal = holder && journals_ ? journals_->name(*holder) : tr("Journal");
+    if (const std::optional<QString> holder = store_.journalHolding(conflict_.documentId, others)) {
+      versions_.otherJournal = journals_->name(*holder);
     }
   }
   redraw();
@@ -416,10 +413,11 @@ void ConflictRecoverySheet::sync() {
     listed.insert(conflict.documentId);
     ConflictRow* row = rows_.value(conflict.documentId);
     if (!row) {
-      row = new ConflictRow(store_, journals_, conflict);
+      row = new ConflictRow(store_, journals_, conflict, createdAt.value(conflict.documentId));
       rows_.insert(conflict.documentId, row);
+    } else {
+      row->refresh(conflict, createdAt.value(conflict.documentId));
     }
-    row->refresh(conflict, createdAt.value(conflict.documentId));
     if (list_->indexOf(row) != i) {
       list_->removeWidget(row);
       list_->insertWidget(static_cast<int>(i), row);

@@ -52,7 +52,7 @@ struct ConflictVersions {
   std::optional<QString> mine;    // the database's text of the entry
   std::optional<QString> theirs;  // the disk version's text
   std::optional<qint64> createdAt;  // the entry's, when the store's journal holds it
-  std::optional<QString> otherJournal;  // the name of the journal that holds it instead
+  std::optional<QString> otherJournal;  // the name of another journal that holds it
 };
 
 class ConflictRow : public QFrame {
@@ -60,8 +60,9 @@ class ConflictRow : public QFrame {
 
  public:
   // `journals` names the workspace's journals and may be null; both must outlive the row.
+  // `createdAt`: the entry's creation time when the store's journal holds it.
   ConflictRow(NuvraStore& store, const JournalStore* journals, const OpenConflict& conflict,
-              QWidget* parent = nullptr);
+              const std::optional<qint64>& createdAt, QWidget* parent = nullptr);
 
   const OpenConflict& conflict() const { return conflict_; }
   // Reads both versions again for `conflict` (same document) and redraws; the merge draft stays.
