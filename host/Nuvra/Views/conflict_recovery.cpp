@@ -77,6 +77,19 @@ class RoundedPanel : public QWidget {
   std::optional<ColorName> outline_;
 };
 
+// The rows' fonts, looked up once: a sheet may hold many rows.
+struct RowFonts {
+  QFont title = FairglowType::serif(17, QFont::Medium);
+  QFont body = FairglowType::serif(17);
+  QFont small = FairglowType::serif(12);
+  QFont mono = FairglowType::mono(12);
+};
+
+const RowFonts& rowFonts() {
+  static const RowFonts fonts;
+  return fonts;
+}
+
 bool isOpen(const NuvraStore& store, const QString& documentId) {
   const QList<OpenConflict>& open = store.openConflicts();
   return std::any_of(open.begin(), open.end(), [&](const OpenConflict& c) { return c.documentId == documentId; });
@@ -145,10 +158,10 @@ ConflictRow::ConflictRow(NuvraStore& store, const JournalStore* journals, const 
       store_(store),
       journals_(journals),
       conflict_(conflict),
-      title_(plainLabel(QString(), FairglowType::serif(17, QFont::Medium), ColorName::fg)),
-      detected_(plainLabel(QString(), FairglowType::mono(12), ColorName::fgFaint)),
+      title_(plainLabel(QString(), rowFonts().title, ColorName::fg)),
+      detected_(plainLabel(QString(), rowFonts().mono, ColorName::fgFaint)),
       pages_(new QStackedWidget),
-      note_(plainLabel(QString(), FairglowType::serif(12), ColorName::danger)) {
+      note_(plainLabel(QString(), rowFonts().small, ColorName::danger)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(16);
@@ -157,8 +170,7 @@ ConflictRow::ConflictRow(NuvraStore& store, const JournalStore* journals, const 
   header->addStretch(1);
   header->addWidget(detected_, 0, Qt::AlignBaseline);
   column->addLayout(header);
-  pages_->addWidget(buildVersions());
-  pages_->addWidget(buildMergeEditor());
+  pages_->addWidget(buildVersions());  // the merge editor is made when first asked for
   column->addWidget(pages_);
   note_->setWordWrap(true);
   column->addWidget(note_);
@@ -175,8 +187,8 @@ QWidget* ConflictRow::buildVersions() {
   const auto version = [&](const QString& label, QLabel*& text, ColorName tint, const QString& keep) {
     auto* box = new QVBoxLayout;
     box->setSpacing(8);
-    box->addWidget(plainLabel(label.toUpper(), FairglowType::mono(12), ColorName::fgMuted));
-    text = plainLabel(QString(), FairglowType::serif(17), ColorName::fg);
+    box->addWidget(plainLabel(label.toUpper(), rowFonts().mono, ColorName::fgMuted));
+    text = plainLabel(QString(), rowFonts().body, ColorName::fg);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -222,9 +234,9 @@ QWidget* ConflictRow::buildMergeEditor() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(plainLabel(tr("MERGE THE TWO VERSIONS"), FairglowType::mono(12), ColorName::fgMuted));
+  column->addWidget(plainLabel(tr("MERGE THE TWO VERSIONS"), rowFonts().mono, ColorName::fgMuted));
   editor_ = new QPlainTextEdit;
-  editor_->setFont(FairglowType::serif(17));
+  editor_->setFont(rowFonts().body);
   editor_->setFrameShape(QFrame::NoFrame);
   editor_->viewport()->setAutoFillBackground(false);
   auto* well = new RoundedPanel(ColorName::bgSunken, ColorName::border);
@@ -292,7 +304,7 @@ void ConflictRow::redraw() {
   keepTheirs_->setEnabled(settlesHere);
   keepBoth_->setEnabled(settlesHere && bothReadable);
   merge_->setEnabled(settlesHere && bothReadable);
-  saveMerge_->setEnabled(settlesHere && mergeDraft_ && !mergeDraft_->trimmed().isEmpty());
+  if (saveMerge_) saveMerge_->setEnabled(settlesHere && mergeDraft_ && !mergeDraft_->trimmed().isEmpty());
   if (!settlesHere) {
     note_->setText(tr("Open the journal “%1” to resolve this.").arg(*versions_.otherJournal));
     setInk(note_, ColorName::fgMuted);
@@ -305,6 +317,7 @@ void ConflictRow::startMerge() {
 }
 
 void ConflictRow::showDraft(const std::optional<QString>& draft) {
+  if (!editor_) pages_->addWidget(buildMergeEditor());
   mergeDraft_.reset();  // the editor's own change below is not an edit
   editor_->setPlainText(draft.value_or(QString()));
   mergeDraft_ = draft;

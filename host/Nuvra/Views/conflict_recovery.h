@@ -78,6 +78,7 @@ class ConflictRow : public QFrame {
   QPushButton* keepTheirsButton() const { return keepTheirs_; }
   QPushButton* keepBothButton() const { return keepBoth_; }
   QPushButton* mergeButton() const { return merge_; }
+  // The merge editor and its buttons; null until "Merge…" is first pressed.
   QPlainTextEdit* mergeEditor() const { return editor_; }
   QPushButton* backButton() const { return back_; }
   QPushButton* saveMergeButton() const { return saveMerge_; }
@@ -109,9 +110,9 @@ class ConflictRow : public QFrame {
   QPushButton* keepTheirs_;
   QPushButton* keepBoth_;
   QPushButton* merge_;
-  QPlainTextEdit* editor_;
-  QPushButton* back_;
-  QPushButton* saveMerge_;
+  QPlainTextEdit* editor_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* saveMerge_ = nullptr;
   QLabel* note_;
 };
 
