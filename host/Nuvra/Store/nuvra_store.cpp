@@ -239,10 +239,13 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange(const QStringList& documentIds) {
+void NuvraStore::broadcastJournalDidChange(const QStringList& changedIds, const QStringList& createdIds) {
   QVariantMap info{{QStringLiteral("journalId"), journalId_},
                    {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
-  if (!documentIds.isEmpty()) info.insert(QStringLiteral("documentIds"), documentIds);
+  if (!changedIds.isEmpty() || !createdIds.isEmpty()) {
+    info.insert(QStringLiteral("documentIds"), changedIds);
+    info.insert(QStringLiteral("createdIds"), createdIds);
+  }
   notifications_->post(QString::fromLatin1(kJournalDidChange), info);
 }
 
@@ -256,9 +259,10 @@ void NuvraStore::startCrossWindowSync() {
             // The conflicts are the whole workspace's: every journal's banner follows them.
             const QVariant journal = info.value(QStringLiteral("journalId"));
             if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
-              const QVariant ids = info.value(QStringLiteral("documentIds"));
-              if (ids.typeId() == QMetaType::QStringList) {
-                reloadEntries(ids.toStringList());
+              const QVariant changed = info.value(QStringLiteral("documentIds"));
+              const QVariant created = info.value(QStringLiteral("createdIds"));
+              if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
+                reloadEntries(changed.toStringList(), created.toStringList());
               } else {
                 reload();
               }
@@ -280,11 +284,11 @@ void NuvraStore::reload() {
   setEntries(std::move(merged));
 }
 
-void NuvraStore::reloadEntries(const QStringList& ids) {
+void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
   if (!records_) return;
   if (!loaded_) return reload();
   QList<JournalEntry> next = entries_;
-  for (const QString& id : ids) {
+  for (const QString& id : changedIds + createdIds) {
     const std::optional<std::optional<std::string>> json = attempt([&] { return records_->get(id.toStdString()); });
     if (!json) return reload();
     std::optional<JournalEntry> live;
@@ -300,6 +304,7 @@ void NuvraStore::reloadEntries(const QStringList& ids) {
       *it = std::move(*live);  // in place: the order stays
       continue;
     }
+    if (it == next.end() && !createdIds.contains(id)) continue;
     if (it != next.end()) next.erase(it);
     if (live) next.insert(std::upper_bound(next.begin(), next.end(), *live, newerFirst), *live);
   }
@@ -389,9 +394,9 @@ void NuvraStore::keepBoth(const OpenConflict& conflict) {
     return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reloadEntries({conflict.documentId, copy});
+  reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId, copy});
+  broadcastJournalDidChange({conflict.documentId}, {copy});
 }
 
 void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {

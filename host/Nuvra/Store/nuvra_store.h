@@ -60,7 +60,7 @@ class NuvraStore final : public QObject {
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
   // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
   // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
-  // only those named in "documentIds" (text list) when it is there.
+  // only those named in "documentIds" and "createdIds" (text lists) when these are there.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -152,13 +152,14 @@ class NuvraStore final : public QObject {
   };
 
   void persist(const JournalEntry& entry);
-  void broadcastJournalDidChange(const QStringList& documentIds = {});
+  void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
-  // As reload(), for the entries with these ids only: each is replaced, added or dropped as the
-  // database now holds it. A failed read reloads everything.
-  void reloadEntries(const QStringList& ids);
+  // As reload(), for these entries only: a changed one the store holds is replaced or dropped as the
+  // database now holds it (one it lacks may be another journal's and stays out); a created one of
+  // this journal is added. A failed read reloads everything.
+  void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.

@@ -127,6 +127,16 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   EXPECT_TRUE(work->openConflicts().isEmpty());
   EXPECT_EQ(bodies(work->entries()), QStringList({"work note"}));
   EXPECT_EQ(spy_->lists, listsBefore);
+
+  // Settled from the wrong journal's store, the entry still stays out of that journal.
+  conflicts_->record(noted->id.toStdString(), std::nullopt, "sha256:work", "work on disk", noted->createdAt, now());
+  store_->refreshConflicts();
+  ASSERT_EQ(store_->openConflicts().size(), 1);
+  store_->keepTheirs(store_->openConflicts().first());
+  for (const NuvraStore* root : {store_.get(), window_.get()}) {
+    EXPECT_EQ(bodies(root->entries()), QStringList({"database side"}));
+  }
+  EXPECT_EQ(onDisk(), QStringList({"database side"}));
 }
 
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
