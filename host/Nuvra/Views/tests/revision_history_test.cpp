@@ -81,11 +81,17 @@ TEST_F(RevisionHistory, TiesKeepTheStoresOrder) {
   const QList<Revision> listed = store_->revisions(saved->id);
   ASSERT_GE(listed.size(), 2);
   EXPECT_EQ(sheet.revisions(), listed);
+  bool tie = false;
   for (qsizetype i = 1; i < listed.size(); ++i) {
     if (listed[i].recordedAt == listed[i - 1].recordedAt) {
+      tie = true;
       EXPECT_GT(listed[i - 1].rev, listed[i].rev);
     }
   }
+  EXPECT_TRUE(tie) << "two revisions recorded at one instant";
+  QStringList shown;
+  for (RevisionRow* row : sheet.rows()) shown.append(row->timeLabel()->text());
+  EXPECT_EQ(shown.size(), listed.size());
 }
 
 TEST_F(RevisionHistory, AStoreWithoutADatabaseShowsTheEmptyState) {
