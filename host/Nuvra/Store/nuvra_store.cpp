@@ -35,6 +35,20 @@ QString leadingCharacters(const QString& text, qsizetype count) {
   return text.left(end);
 }
 
+// The entry as the database holds it: none when the read fails; an empty value when no live entry
+// has the id (none there, or deleted).
+std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFacade& records, const QString& id) {
+  const std::optional<std::optional<std::string>> json = attempt([&] { return records.get(id.toStdString()); });
+  if (!json) return std::nullopt;
+  if (!*json) return std::optional<JournalEntry>();
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!parsed || !parsed->is_object() || !entry) return std::nullopt;
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
+  return std::optional<JournalEntry>(std::move(*entry));
+}
+
 QString trimSpacesAndTabs(const QString& text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
@@ -289,16 +303,9 @@ void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList&
   if (!loaded_) return reload();
   QList<JournalEntry> next = entries_;
   for (const QString& id : changedIds + createdIds) {
-    const std::optional<std::optional<std::string>> json = attempt([&] { return records_->get(id.toStdString()); });
-    if (!json) return reload();
-    std::optional<JournalEntry> live;
-    if (*json) {
-      const WireResult<nlohmann::json> parsed = parseWireJson(**json);
-      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-      if (!parsed || !parsed->is_object() || !entry) return reload();
-      const auto deleted = parsed->find("deletedAt");
-      if (deleted == parsed->end() || deleted->is_null()) live = std::move(*entry);
-    }
+    std::optional<std::optional<JournalEntry>> read = readLiveEntry(*records_, id);
+    if (!read) return reload();
+    std::optional<JournalEntry>& live = *read;
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
     if (it != next.end() && live && it->createdAt == live->createdAt) {
       *it = std::move(*live);  // in place: the order stays
@@ -330,15 +337,9 @@ void NuvraStore::refreshConflicts() {
 
 std::optional<QString> NuvraStore::storedBody(const QString& documentId) const {
   if (!records_) return std::nullopt;
-  const std::optional<std::optional<std::string>> json = attempt([&] { return records_->get(documentId.toStdString()); });
-  if (!json || !*json) return std::nullopt;
-  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const auto deleted = parsed->find("deletedAt");
-  if (deleted != parsed->end() && !deleted->is_null()) return std::nullopt;
-  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-  if (!entry) return std::nullopt;
-  return std::move(entry->body);
+  std::optional<std::optional<JournalEntry>> entry = readLiveEntry(*records_, documentId);
+  if (!entry || !*entry) return std::nullopt;
+  return std::move((*entry)->body);
 }
 
 std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) const {
