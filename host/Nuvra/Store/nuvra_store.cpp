@@ -363,7 +363,7 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
-void NuvraStore::keepMine(const OpenConflict& conflict) {
+void NuvraStore::keepMine(OpenConflict conflict) {
   if (!conflicts_) return;
   const qint64 t = now_();
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
@@ -372,7 +372,7 @@ void NuvraStore::keepMine(const OpenConflict& conflict) {
   broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepTheirs(const OpenConflict& conflict) {
+void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
@@ -385,7 +385,7 @@ void NuvraStore::keepTheirs(const OpenConflict& conflict) {
   broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepBoth(const OpenConflict& conflict) {
+void NuvraStore::keepBoth(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
@@ -400,7 +400,7 @@ void NuvraStore::keepBoth(const OpenConflict& conflict) {
   broadcastJournalDidChange({conflict.documentId}, {copy});
 }
 
-void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
+void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
   const qint64 t = now_();
   const bool stored =

@@ -108,7 +108,8 @@ class NuvraStore final : public QObject {
   void reserializeDay(const QString& documentId);
 
   // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
-  // only once the version chosen is stored.
+  // only once the version chosen is stored. The resolutions take their conflict by value: one taken
+  // from openConflicts() outlives the refresh of that list.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
   // The entry's body as the database holds it; none without a database, on any failure, and for an
@@ -117,10 +118,10 @@ class NuvraStore final : public QObject {
   // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
   std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
   QList<Revision> revisions(const QString& documentId) const;
-  void keepMine(const OpenConflict& conflict);    // the database version stays; the day file follows it
-  void keepTheirs(const OpenConflict& conflict);  // the outside version replaces the entry
-  void keepBoth(const OpenConflict& conflict);    // the outside version becomes a new entry, now
-  void merge(const OpenConflict& conflict, const QString& body);
+  void keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
+  void keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
+  void keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now
+  void merge(OpenConflict conflict, const QString& body);
 
   // Three sample entries before `nowMs`, newest first, with fresh ids.
   static QList<JournalEntry> starterFixture(qint64 nowMs);
