@@ -89,6 +89,8 @@ struct Way {
   std::function<void(ConflictRow&)> resolve;
 };
 
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
 class ConflictEndToEnd : public ::testing::TestWithParam<Way> {};
 
 TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabaseAndDayFiles) {

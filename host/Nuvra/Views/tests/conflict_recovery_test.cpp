@@ -112,6 +112,8 @@ struct Way {
   QStringList stored;  // the app's entries afterwards, newest first, for the conflict of "mine 1"
 };
 
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
 class Resolutions : public ConflictViews, public ::testing::WithParamInterface<Way> {};
 
 TEST_P(Resolutions, RowGoesCountDropsAndTheLastClosesTheSheet) {
