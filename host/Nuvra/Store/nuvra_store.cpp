@@ -35,6 +35,20 @@ QString leadingCharacters(const QString& text, qsizetype count) {
   return text.left(end);
 }
 
+// The entry as the database holds it: none when the read fails; an empty value when no live entry
+// has the id (none there, or deleted).
+std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFacade& records, const QString& id) {
+  const std::optional<std::optional<std::string>> json = attempt([&] { return records.get(id.toStdString()); });
+  if (!json) return std::nullopt;
+  if (!*json) return std::optional<JournalEntry>();
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!parsed || !parsed->is_object() || !entry) return std::nullopt;
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
+  return std::optional<JournalEntry>(std::move(*entry));
+}
+
 QString trimSpacesAndTabs(const QString& text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
@@ -243,10 +257,14 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange() {
-  notifications_->post(QString::fromLatin1(kJournalDidChange),
-                       {{QStringLiteral("journalId"), journalId_},
-                        {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+void NuvraStore::broadcastJournalDidChange(const QStringList& changedIds, const QStringList& createdIds) {
+  QVariantMap info{{QStringLiteral("journalId"), journalId_},
+                   {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
+  if (!changedIds.isEmpty() || !createdIds.isEmpty()) {
+    info.insert(QStringLiteral("documentIds"), changedIds);
+    info.insert(QStringLiteral("createdIds"), createdIds);
+  }
+  notifications_->post(QString::fromLatin1(kJournalDidChange), info);
 }
 
 void NuvraStore::startCrossWindowSync() {
@@ -254,11 +272,19 @@ void NuvraStore::startCrossWindowSync() {
   connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
           [this](const QString& name, const QVariantMap& info) {
             if (name != QLatin1StringView(kJournalDidChange)) return;
-            const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() != QMetaType::QString || journal.toString() != journalId_) return;
             const QVariant sender = info.value(QStringLiteral("sender"));
             if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
-            reload();
+            // The conflicts are the whole workspace's: every journal's banner follows them.
+            const QVariant journal = info.value(QStringLiteral("journalId"));
+            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
+              const QVariant changed = info.value(QStringLiteral("documentIds"));
+              const QVariant created = info.value(QStringLiteral("createdIds"));
+              if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
+                reloadEntries(changed.toStringList(), created.toStringList());
+              } else {
+                reload();
+              }
+            }
             refreshConflicts();
           });
 }
@@ -274,6 +300,26 @@ void NuvraStore::reload() {
     return;
   }
   setEntries(std::move(merged));
+}
+
+void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
+  if (!records_) return;
+  if (!loaded_) return reload();
+  QList<JournalEntry> next = entries_;
+  for (const QString& id : changedIds + createdIds) {
+    std::optional<std::optional<JournalEntry>> read = readLiveEntry(*records_, id);
+    if (!read) return reload();
+    std::optional<JournalEntry>& live = *read;
+    const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
+    if (it != next.end() && live && it->createdAt == live->createdAt) {
+      *it = std::move(*live);  // in place: the order stays
+      continue;
+    }
+    if (it == next.end() && !createdIds.contains(id)) continue;
+    if (it != next.end()) next.erase(it);
+    if (live) next.insert(std::upper_bound(next.begin(), next.end(), *live, newerFirst), *live);
+  }
+  setEntries(std::move(next));
 }
 
 // --- Conflicts -------------------------------------------------------------------------------
@@ -293,6 +339,26 @@ void NuvraStore::refreshConflicts() {
   emit changed();
 }
 
+std::optional<QString> NuvraStore::storedBody(const QString& documentId) const {
+  if (!records_) return std::nullopt;
+  std::optional<std::optional<JournalEntry>> entry = readLiveEntry(*records_, documentId);
+  if (!entry || !*entry) return std::nullopt;
+  return std::move((*entry)->body);
+}
+
+std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) const {
+  if (!records_) return std::nullopt;
+  for (const QString& journalId : journalIds) {
+    const std::optional<QList<JournalEntry>> entries = DiskIngest::loadAll(*records_, journalId);
+    if (!entries) continue;
+    const bool holds = std::any_of(entries->begin(), entries->end(), [&](const JournalEntry& e) {
+      return e.id.compare(documentId, Qt::CaseInsensitive) == 0;
+    });
+    if (holds) return journalId;
+  }
+  return std::nullopt;
+}
+
 QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   if (!conflicts_) return {};
   const auto json = attempt([&] { return conflicts_->listRevisions(documentId.toStdString()); });
@@ -301,16 +367,16 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
-void NuvraStore::keepMine(const OpenConflict& conflict) {
+void NuvraStore::keepMine(OpenConflict conflict) {
   if (!conflicts_) return;
   const qint64 t = now_();
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reserializeDay(conflict.documentId);
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepTheirs(const OpenConflict& conflict) {
+void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
@@ -318,35 +384,36 @@ void NuvraStore::keepTheirs(const OpenConflict& conflict) {
   const bool stored =
       attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepBoth(const OpenConflict& conflict) {
+void NuvraStore::keepBoth(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
   const qint64 t = now_();
+  const QString copy = newEntryId();
   const bool stored = attempt([&] {
-    return records_->createInJournal(**body, newEntryId().toStdString(), t, t, journalArgument());
+    return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId}, {copy});
 }
 
-void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
+void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
   const qint64 t = now_();
   const bool stored =
       attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
           .has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
 // --- Reads from the folder -------------------------------------------------------------------
@@ -415,7 +482,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     if (start) dirtyDays_.insert(path, *start);
   }
   if (!read.entries) {
-    refreshConflicts();
+    refreshConflictsAfterRead();
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
@@ -426,7 +493,18 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow.
   if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries});
+  refreshConflictsAfterRead();
+}
+
+void NuvraStore::refreshConflictsAfterRead() {
+  const QList<OpenConflict> before = openConflicts_;
   refreshConflicts();
+  // A conflict found here must reach the banners of the other windows, whatever their journal.
+  // No journal named: the entries did not change for the other stores, only the conflicts.
+  if (records_ && openConflicts_ != before) {
+    notifications_->post(QString::fromLatin1(kJournalDidChange),
+                         {{QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  }
 }
 
 QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {

@@ -65,7 +65,9 @@ class NuvraStore final : public QObject {
   using ConflictFacade = DiskIngest::ConflictFacade;
 
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*).
+  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
+  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
+  // only those named in "documentIds" and "createdIds" (text lists) when these are there.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -116,14 +118,20 @@ class NuvraStore final : public QObject {
   void reserializeDay(const QString& documentId);
 
   // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
-  // only once the version chosen is stored.
+  // only once the version chosen is stored. The resolutions take their conflict by value: one taken
+  // from openConflicts() outlives the refresh of that list.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
+  // The entry's body as the database holds it; none without a database, on any failure, and for an
+  // entry that is deleted or not there.
+  std::optional<QString> storedBody(const QString& documentId) const;
+  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
   QList<Revision> revisions(const QString& documentId) const;
-  void keepMine(const OpenConflict& conflict);    // the database version stays; the day file follows it
-  void keepTheirs(const OpenConflict& conflict);  // the outside version replaces the entry
-  void keepBoth(const OpenConflict& conflict);    // the outside version becomes a new entry, now
-  void merge(const OpenConflict& conflict, const QString& body);
+  void keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
+  void keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
+  void keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now
+  void merge(OpenConflict conflict, const QString& body);
 
   // Three sample entries before `nowMs`, newest first, with fresh ids.
   static QList<JournalEntry> starterFixture(qint64 nowMs);
@@ -157,16 +165,21 @@ class NuvraStore final : public QObject {
   };
 
   void persist(const JournalEntry& entry);
-  void broadcastJournalDidChange();
+  void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
+  // As reload(), for these entries only: a changed one the store holds is replaced or dropped as the
+  // database now holds it (one it lacks may be another journal's and stays out); a created one of
+  // this journal is added. A failed read reloads everything.
+  void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
+  void refreshConflictsAfterRead();
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
   void assign(QList<JournalEntry> entries, bool writeBack);
   void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);

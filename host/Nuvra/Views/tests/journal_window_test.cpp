@@ -1,5 +1,6 @@
 #include "Nuvra/Views/journal_window.h"
 
+#include <QLabel>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +114,9 @@ TEST(JournalWindow, JumpSheetOpensTheStartOfTheChosenDay) {
   JournalWindow window(app, [] { return kMar5 + 15 * 3'600'000; });
   app.setShowingJump(true);
   ASSERT_TRUE(window.jumpSheet());
+  EXPECT_EQ(window.jumpSheet()->titleLabel()->text(), "Jump to Date");
+  EXPECT_EQ(window.jumpSheet()->width(), 360);
+  EXPECT_EQ(window.jumpSheet()->windowModality(), Qt::WindowModal);
   EXPECT_EQ(window.jumpSheet()->calendar()->selectedDate(), QDate(2026, 3, 5));
   window.jumpSheet()->calendar()->setSelectedDate(QDate(2026, 2, 1));
   window.jumpSheet()->goButton()->click();
