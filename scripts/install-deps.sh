@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libpcre2-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev  # test-only: the reference renderer
-  xvfb xauth xdotool
+  xvfb xauth xdotool ccache
 )
 missing=()
 for p in "${packages[@]}"; do
