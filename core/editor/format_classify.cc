@@ -138,6 +138,49 @@ bool quote_line(ScalarView line) {
   return s && starts_with(*s, ">");
 }
 
+namespace {
+
+bool is_space_or_tab(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// The rest of a tag after its name, up to the end of the line: attributes
+// (for an open tag), an optional "/" and the closing ">".
+bool complete_tag(ScalarView rest, bool closing) {
+  size_t k = 0;
+  auto skip_space = [&] {
+    const size_t from = k;
+    while (k < rest.size() && is_space_or_tab(rest[k])) ++k;
+    return k > from;
+  };
+  while (!closing) {
+    const bool spaced = skip_space();
+    if (k >= rest.size() || !spaced || !(is_ascii_letter(rest[k]) || rest[k] == U'_' || rest[k] == U':')) break;
+    while (k < rest.size() && (is_ascii_letter(rest[k]) || is_ascii_digit(rest[k]) || contains(U"_.:-", rest[k]))) ++k;
+    const size_t before_value = k;
+    skip_space();
+    if (k >= rest.size() || rest[k] != U'=') {
+      k = before_value;
+      continue;
+    }
+    ++k;
+    skip_space();
+    if (k >= rest.size()) return false;
+    if (rest[k] == U'"' || rest[k] == U'\'') {
+      const size_t close = rest.find(rest[k], k + 1);
+      if (close == ScalarView::npos) return false;
+      k = close + 1;
+    } else {
+      const size_t from = k;
+      while (k < rest.size() && !is_space_or_tab(rest[k]) && !contains(U"\"'=<>`", rest[k])) ++k;
+      if (k == from) return false;
+    }
+  }
+  skip_space();
+  if (!closing && k < rest.size() && rest[k] == U'/') ++k;
+  return k + 1 == rest.size() && rest[k] == U'>';
+}
+
+}  // namespace
+
 std::optional<HtmlStart> html_block_start(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s || !starts_with(*s, "<")) return std::nullopt;
@@ -171,8 +214,8 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   if (std::find(std::begin(kBlockTags), std::end(kBlockTags), name) != std::end(kBlockTags)) {
     return HtmlStart{HtmlKind::BlockTag, {}};
   }
-  const ScalarView t = md_trim_end(line);
-  if (!t.empty() && t.back() == U'>') return HtmlStart{HtmlKind::OtherTag, {}};
+  // Any other tag starts a block only as a whole open or closing tag alone on its line.
+  if (complete_tag(md_trim_end(lv.substr(e)), lv[1] == U'/')) return HtmlStart{HtmlKind::OtherTag, {}};
   return std::nullopt;
 }
 
@@ -217,8 +260,9 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line) {
     ScalarView c = md_trim(raw);
     const bool lead = starts_with(c, ":");
     const bool trail = !c.empty() && c.back() == U':';
-    while (!c.empty() && c.front() == U':') c.remove_prefix(1);
-    while (!c.empty() && c.back() == U':') c.remove_suffix(1);
+    // One colon at most on each side, or a renderer sees no delimiter row.
+    if (lead) c.remove_prefix(1);
+    if (trail && !c.empty()) c.remove_suffix(1);
     if (c.empty() || c.find_first_not_of(U'-') != ScalarView::npos) return std::nullopt;
     aligns.push_back(lead && trail ? TableAlign::center
                      : lead        ? TableAlign::left

@@ -67,6 +67,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "text  \n<pre>\nx\n</pre>\n",
       "text  \n<preview\n",
       "<span>a</span>\ntext\n<pre>\n  keep\n  ",
+      "<span>pan>\nt  \n<pre>\na  \n\nb</pre>\nc  \nd\n",
+      "<a href=\"x\" b='y' c=z d>\ntext  \nmore\n",
       "- a\nb>  \n<c>\n",
       // Code in a quote keeps its trailing white space.
       "> " + F + "\n > a  \n> " + F + "\n",
@@ -77,6 +79,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* a\n    +\nb\n* c\n",
       // An HTML block ends a table.
       "| a | b |\n|:--|---|\n<div>| a\n",
+      "a | b\n--|::-\n",
       // A lone pipe is no table row.
       "| a | b |\n|---|---|\n|  \ntext\n",
       "a *b *  \nc*\n",
