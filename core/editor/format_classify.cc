@@ -523,8 +523,13 @@ class Classifier {
         continue;
       }
       if (thematic_break(line)) {
-        end = j;
-        break;
+        if (leading_cols(line, tw_) < cc) {
+          end = j;
+          break;
+        }
+        open = false;  // a rule or underline inside the item
+        ++j;
+        continue;
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
       if (m && m->is_empty && open) {
@@ -580,7 +585,7 @@ class Classifier {
       const ScalarView line = text(j);
       if (md_blank(line)) {
         set(j, LineClass::Blank);
-      } else if ((markers[j - i] = list_marker(line, tw_))) {
+      } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
       } else {
         set(j, LineClass::ListContinuation);

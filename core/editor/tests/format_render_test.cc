@@ -43,6 +43,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- " + F + "\n \n",
       "- item\n  " + F + "\n" + F + "\n\np\n",
       "- " + F + "\n  a\n\n\n\nb\n",
+      "1. a\n   make  \n   ---\n   b\n   " + F + "\n   c\n   " + F + "\n",
+      "* a\n\n  * * *\n* b\n",
       // A fence opened on the list-marker line itself.
       "- " + F + "\n  * one  \n  two   \n    three\n  " + F + "\n",
       "1. " + F + "\n   + a\n   b  \n   " + F + "\n2. c\n",
