@@ -241,10 +241,13 @@ bool pipeless_delimiter_row(std::string_view line) {
 // sees none of them.
 bool read_otherwise(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return true;
-  for (size_t from = 0; from < bytes.size();) {
-    const size_t lf = std::min(bytes.find('\n', from), bytes.size());
-    if (pipeless_delimiter_row(bytes.substr(from, lf - from))) return true;
-    from = lf + 1;
+  // Only lines with a colon can be such a row.
+  for (size_t colon = bytes.find(':'); colon != std::string_view::npos;) {
+    const size_t lf = bytes.rfind('\n', colon);
+    const size_t from = lf == std::string_view::npos ? 0 : lf + 1;
+    const size_t to = std::min(bytes.find('\n', colon), bytes.size());
+    if (pipeless_delimiter_row(bytes.substr(from, to - from))) return true;
+    colon = bytes.find(':', to);
   }
   for (size_t p = bytes.find('\r'); p != std::string_view::npos; p = bytes.find('\r', p + 1)) {
     if (p + 1 == bytes.size() || bytes[p + 1] != '\n') return true;

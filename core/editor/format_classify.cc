@@ -20,19 +20,6 @@ Scalars lower(ScalarView s) {
 
 }  // namespace
 
-bool md_blank(ScalarView line) { return std::all_of(line.begin(), line.end(), md_space); }
-
-ScalarView md_trim_start(ScalarView s) {
-  size_t b = 0;
-  while (b < s.size() && md_space(s[b])) ++b;
-  return s.substr(b);
-}
-
-ScalarView md_trim_end(ScalarView s) {
-  size_t e = s.size();
-  while (e > 0 && md_space(s[e - 1])) --e;
-  return s.substr(0, e);
-}
 
 std::optional<ScalarView> strip_le3_spaces(ScalarView line) {
   size_t k = 0;

@@ -69,9 +69,22 @@ struct FenceOpen {
 // tabs and a carriage return before the line feed count as white space there
 // (a no-break space or a form feed is text).
 inline bool md_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r'; }
-bool md_blank(ScalarView line);
-ScalarView md_trim_start(ScalarView s);
-ScalarView md_trim_end(ScalarView s);
+inline bool md_blank(ScalarView line) {
+  for (char32_t c : line) {
+    if (!md_space(c)) return false;
+  }
+  return true;
+}
+inline ScalarView md_trim_start(ScalarView s) {
+  size_t b = 0;
+  while (b < s.size() && md_space(s[b])) ++b;
+  return s.substr(b);
+}
+inline ScalarView md_trim_end(ScalarView s) {
+  size_t e = s.size();
+  while (e > 0 && md_space(s[e - 1])) --e;
+  return s.substr(0, e);
+}
 inline ScalarView md_trim(ScalarView s) { return md_trim_end(md_trim_start(s)); }
 
 std::optional<ScalarView> strip_le3_spaces(ScalarView line);
