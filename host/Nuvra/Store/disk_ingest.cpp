@@ -57,6 +57,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   QSet<QString> held, heldForConflict, touched;
 
   for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
+    if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
     const std::optional<QString> text = mount.read(path);
     const std::string utf8 = text.value_or(QString()).toStdString();

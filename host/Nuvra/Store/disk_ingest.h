@@ -36,7 +36,8 @@ QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 // database. A day is held, its file left as it is, when its listing, plan or application fails,
 // when one of its entries is in conflict, or when its file holds words no block carries. A file
 // is rewritten or removed only while it still holds the text this run read. When the final listing
-// fails, nothing is rewritten and the result has no entries.
+// fails, nothing is rewritten and the result has no entries; likewise when the mount begins to
+// shut down, which ends the run between two files.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs);

@@ -16,6 +16,7 @@
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
@@ -91,7 +92,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       detail_(static_cast<QStackedWidget*>(detail())),
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
-      heatmap_(new ActivityHeatmap(app_, now_)) {
+      heatmap_(new ActivityHeatmap(app_, now_)),
+      problemBanner_(new StoreProblemBanner(this)) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);
@@ -122,6 +124,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   moreButton_->setPopupMode(QToolButton::InstantPopup);
   toolBar()->addWidget(moreButton_);
   updateToolbarIcons();
+  addToolBarBreak();
+  addToolBar(Qt::TopToolBarArea, problemBanner_);
 
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
@@ -146,6 +150,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   todayStream_->setStore(store, search, zone);
   composer_->setStore(store);
   dayView_->setStore(store, zone);
+  problemBanner_->setStore(store);
 }
 
 QWidget* JournalWindow::currentDetail() const { return detail_->currentWidget(); }

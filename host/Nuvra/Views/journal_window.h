@@ -29,6 +29,7 @@ class EntrySearch;
 class FrozenDayView;
 class JumpToDateSheet;
 class NuvraStore;
+class StoreProblemBanner;
 class TodayStream;
 
 // "Today", "Activity", or the weekday of the shown day.
@@ -66,6 +67,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
+  // Why something written was not stored where it belongs; hidden while nothing is wrong.
+  StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }
   QWidget* currentDetail() const;
   // The jump sheet while it is shown.
@@ -90,6 +93,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   Composer* composer_;
   FrozenDayView* dayView_;
   ActivityHeatmap* heatmap_;
+  StoreProblemBanner* problemBanner_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
 };

@@ -68,7 +68,10 @@ FolderMount::FolderMount(const QString& defaultsKey, platform::Defaults& default
   restore();
 }
 
-FolderMount::~FolderMount() {
+FolderMount::~FolderMount() { shutDown(); }
+
+void FolderMount::shutDown() {
+  if (stopping_.exchange(true)) return;
   stopWatching();
   // Not reset(): that empties the pointer before the queue's destructor lets its running task
   // finish, and a batch still being handled reaches the queue through it.
@@ -84,6 +87,7 @@ std::optional<QString> FolderMount::url() const {
 bool FolderMount::isMounted() const { return url().has_value(); }
 
 void FolderMount::restore() {
+  const QString path = defaults_.value(defaultsKey_).toString();
   const QVariant bookmark = defaults_.value(bookmarkKey(defaultsKey_));
   if (bookmark.isValid()) {
     if (const auto resolved = platform::resolveFolderBookmark(bookmark.toByteArray())) {
@@ -100,8 +104,14 @@ void FolderMount::restore() {
       return;
     }
   }
-  const QString path = defaults_.value(defaultsKey_).toString();
-  if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+  if (path.isEmpty() && !bookmark.isValid()) return;
+  if (path.isEmpty() || !QFileInfo(path).isDir()) {
+    // The journal would silently stop reaching its day files: the window has to hear of it.
+    mountLog().error("restore: access denied / unreachable: " + path);
+    const auto error = FolderMountError::accessDenied(path);
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return;
+  }
   {
     std::lock_guard guard(lock_);
     url_ = absoluteFolder(path);
@@ -273,7 +283,10 @@ QStringList FolderMount::listMarkdownRecursive() const {
   return out;
 }
 
-void FolderMount::post(std::function<void()> task) { eventQueue_->post(std::move(task)); }
+void FolderMount::post(std::function<void()> task) {
+  if (stopping_.load() || !eventQueue_) return;
+  eventQueue_->post(std::move(task));
+}
 
 void FolderMount::setOnExternalChange(ExternalChangeHandler handler) {
   std::lock_guard guard(lock_);

@@ -107,7 +107,7 @@ class FolderMountBinding {
   // On the mount's event queue.
   static void onExternalChange(const std::weak_ptr<State>& weak, const QStringList& paths) {
     std::shared_ptr<State> state = weak.lock();
-    if (!state || !state->mount) return;
+    if (!state || !state->mount || state->mount->stopping()) return;
     std::optional<Value> value;
     {
       std::lock_guard guard(state->reading);
@@ -119,7 +119,7 @@ class FolderMountBinding {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [state = std::move(state), value = std::move(*value)]() mutable {
-          if (state->released || state->loading || !state->mount->isMounted()) return;
+          if (state->released || state->loading || !state->mount->isMounted() || state->mount->stopping()) return;
           state->loading = true;
           state->apply(std::move(value));
           state->loading = false;
