@@ -15,7 +15,8 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("WorkspaceDatabase", text); }
 
 QString problemText(const QString& path, const StoreError& error) {
-  const QString detail = QString::fromStdString(error.text);
+  QString detail = QString::fromStdString(error.text);
+  if (detail.endsWith(QLatin1String(": ") + path)) detail.chop(path.size() + 2);  // named once is enough
   switch (error.kind) {
     case StoreError::Kind::SchemaNewerThanApp:
       return tr("The journal database \"%1\" was written by a newer version of the app (v%2; this one knows v%3).")

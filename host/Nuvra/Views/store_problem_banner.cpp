@@ -12,7 +12,7 @@ StoreProblemBanner::StoreProblemBanner(QWidget* parent) : QToolBar(parent) {
   setFloatable(false);
   auto* content = new QWidget(this);
   auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(8, 4, 8, 4);
+  row->setContentsMargins(8, 2, 8, 2);
   label_ = new QLabel(content);
   label_->setObjectName(QStringLiteral("storeProblemText"));
   label_->setWordWrap(true);
