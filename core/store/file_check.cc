@@ -55,7 +55,9 @@ StoreStatus check_file(const std::string& path, const std::vector<SchemaBundle>&
   if (!is_uri(path)) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
-    if (!S_ISREG(info.st_mode)) return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": " + path));
+    if (!S_ISREG(info.st_mode)) {
+      return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": " + path));
+    }
   }
   const std::string uri = is_uri(path) ? path : read_only_uri(path);
   auto db = NativeStore::open_read_only(uri);
@@ -70,7 +72,8 @@ StoreStatus check_file(const std::string& path, const std::vector<SchemaBundle>&
   for (const SchemaBundle& bundle : schemas) {
     auto version = current_schema_version(*db, bundle.meta_table);
     if (!version) return err(std::move(version).error());
-    if (*version > newest_version(bundle)) return err(StoreError::schema_newer_than_app(*version, newest_version(bundle)));
+    const std::uint32_t known = newest_version(bundle);
+    if (*version > known) return err(StoreError::schema_newer_than_app(*version, known));
   }
   if (!is_uri(path) && ::access(path.c_str(), W_OK) != 0) {
     return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_READONLY)) + ": " + path));

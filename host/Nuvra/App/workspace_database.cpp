@@ -43,7 +43,8 @@ ostrel::Result<QString, QString> prepareWorkspaceDatabase(const QString& workspa
   } catch (const StoreError& error) {
     return ostrel::err(problemText(*url, error));
   } catch (const ostrel::binding::BindingInternalError& error) {
-    return ostrel::err(tr("The journal database \"%1\" cannot be used: %2.").arg(*url, QString::fromUtf8(error.what())));
+    return ostrel::err(
+        tr("The journal database \"%1\" cannot be used: %2.").arg(*url, QString::fromUtf8(error.what())));
   }
   return *url;
 }

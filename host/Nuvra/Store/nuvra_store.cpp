@@ -173,7 +173,8 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   next.append(entries_);
   setEntries(std::move(next));
   if (!records_ && !keepOnlyWhatIsStored_) return entry;
-  const std::optional<QString> refused = records_ ? persist(entry) : std::optional(StoreProblem::noFolderAndNoDatabase());
+  const std::optional<QString> refused =
+      records_ ? persist(entry) : std::optional(StoreProblem::noFolderAndNoDatabase());
   if (!refused) return entry;
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (dayFileHolds(entry)) {

@@ -119,7 +119,9 @@ class FolderMountBinding {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [state = std::move(state), value = std::move(*value)]() mutable {
-          if (state->released || state->loading || !state->mount->isMounted() || state->mount->stopping()) return;
+          if (state->released || state->loading || !state->mount->isMounted() || state->mount->stopping()) {
+            return;
+          }
           state->loading = true;
           state->apply(std::move(value));
           state->loading = false;

@@ -29,7 +29,9 @@ class Quit : public testing::Test {
     for (int d = 0; d < days; ++d) {
       const qint64 at = 1'700'000'000'000 + qint64(d) * 86'400'000;
       QList<JournalEntry> entries;
-      for (int i = 4; i >= 0; --i) entries.append({newEntryId(), at + i * 60'000, QString("day %1, entry %2").arg(d).arg(i)});
+      for (int i = 4; i >= 0; --i) {
+        entries.append({newEntryId(), at + i * 60'000, QString("day %1, entry %2").arg(d).arg(i)});
+      }
       const QString path = folder + '/' + NuvraArchive::dayFilePath(at, QTimeZone::utc(), "Journal/");
       QDir().mkpath(QFileInfo(path).path());
       QFile file(path);
