@@ -24,6 +24,10 @@ constexpr qint64 kQuitMs = 1000;
 
 class Quit : public testing::Test {
  protected:
+  void TearDown() override { RecordProperty("slowest_quit_ms", int(slowestMs_)); }
+
+  qint64 slowestMs_ = 0;
+
   // A folder of day files to take in: `days` days of five entries each, before 2026.
   static void writeDays(const QString& folder, int days) {
     for (int d = 0; d < days; ++d) {
@@ -75,6 +79,7 @@ class Quit : public testing::Test {
       child.waitForFinished();
     }
     ASSERT_TRUE(ended) << mode << ": still running " << took << " ms after its window closed";
+    slowestMs_ = std::max(slowestMs_, took);
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     ASSERT_FALSE(acknowledged.isEmpty());
