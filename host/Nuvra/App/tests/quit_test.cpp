@@ -58,6 +58,10 @@ class Quit : public testing::Test {
     writeDays(folder.path(), days);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The sanitizer's leak scan at exit is its own work, not the app's quit; the other tests keep it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    child.setProcessEnvironment(env);
     child.start(NUVRA_QUIT_CHILD, {data.path(), folder.path(), mode, QString::number(delayMs)});
     ASSERT_TRUE(child.waitForStarted());
     QStringList acknowledged;
