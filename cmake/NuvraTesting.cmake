@@ -1,17 +1,25 @@
-# nuvra_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary per module; each test case becomes a CTest test.
+# nuvra_add_test(<name> [SLOW] SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary per module; each test case becomes a CTest test. SLOW marks a binary whose
+# tests wait on real processes, files or timers: they carry the label "slow" and start first, so a
+# parallel run does not end on one long test.
 if(NUVRA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+# ctest starts the tests of highest cost first.
+set(NUVRA_SLOW_TEST_COST 1000)
 
 function(nuvra_add_test name)
   if(NOT NUVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SLOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(properties TIMEOUT 300)
+  if(T_SLOW)
+    list(APPEND properties LABELS slow COST ${NUVRA_SLOW_TEST_COST})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -6,7 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre2-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool ccache
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,12 @@ namespace ostrel::platform {
 class FileWatcher {
  public:
   virtual ~FileWatcher() = default;
+  // True while the file at `absolutePath` was changed and not closed since (another program is
+  // writing it). Any thread.
+  virtual bool isBeingWritten(const QString& absolutePath) const {
+    (void)absolutePath;
+    return false;
+  }
 };
 
 // Receives one batch of changed absolute paths, on the queue the watch was started with.

@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <climits>
 #include <optional>
 #include <thread>
@@ -26,6 +28,9 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | 
                            IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 // How long the first change after a quiet spell waits for the events that belong with it.
 constexpr auto kGather = std::chrono::milliseconds(20);
+// A file changed without being closed and then left alone this long has no writer any more (a link
+// made to it, or events lost); it no longer counts as being written.
+constexpr auto kWriterSilence = std::chrono::seconds(30);
 
 class InotifyWatcher final : public FileWatcher {
  public:
@@ -48,6 +53,12 @@ class InotifyWatcher final : public FileWatcher {
     if (!addTree(root_, false)) return false;
     thread_ = std::thread([this] { run(); });
     return true;
+  }
+
+  bool isBeingWritten(const QString& absolutePath) const override {
+    std::lock_guard guard(writingLock_);
+    const auto it = writing_.constFind(absolutePath);
+    return it != writing_.constEnd() && Clock::now() - *it < kWriterSilence;
   }
 
  private:
@@ -80,6 +91,10 @@ class InotifyWatcher final : public FileWatcher {
 
   void handle(const inotify_event& event) {
     if (event.mask & IN_Q_OVERFLOW) {
+      {
+        std::lock_guard guard(writingLock_);
+        writing_.clear();
+      }
       note(root_);
       addTree(root_, false);
       return;
@@ -91,11 +106,41 @@ class InotifyWatcher final : public FileWatcher {
       return;
     }
     const QString path = event.len ? it->second + '/' + QFile::decodeName(event.name) : it->second;
-    note(path);
-    if (event.mask & IN_ISDIR) {
-      if (event.mask & (IN_CREATE | IN_MOVED_TO)) addTree(path, true);
-      if (event.mask & IN_MOVED_FROM) forgetTree(path);
+    if (event.mask & IN_ISDIR || !event.len) {
+      note(path);
+      if (event.mask & IN_ISDIR && event.mask & (IN_CREATE | IN_MOVED_TO)) addTree(path, true);
+      if (event.mask & IN_ISDIR && event.mask & IN_MOVED_FROM) forgetTree(path);
+      return;
     }
+    handleFile(event.mask, path);
+  }
+
+  // A file is reported only once its writer is done with it: closed after writing, renamed into
+  // place, moved away or deleted; never while it is half written.
+  void handleFile(uint32_t mask, const QString& path) {
+    const bool created = mask & IN_CREATE;
+    if (created && !isRegularFile(path)) {
+      note(path);  // a pipe, link or other item: no writer will close it
+      return;
+    }
+    if (created || mask & IN_MODIFY) {
+      std::lock_guard guard(writingLock_);
+      writing_.insert(path, Clock::now());
+    }
+    if (mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)) {
+      {
+        std::lock_guard guard(writingLock_);
+        writing_.remove(path);
+      }
+      note(path);
+    } else if (mask & IN_ATTRIB && !isBeingWritten(path)) {
+      note(path);  // rights changed: a file that could not be read may be readable now
+    }
+  }
+
+  static bool isRegularFile(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
   // Watches `dir` and every folder under it; with `report`, also notes everything found there.
@@ -167,6 +212,9 @@ class InotifyWatcher final : public FileWatcher {
   QSet<QString> pendingSet_;
   std::optional<Clock::time_point> flushAt_;
   std::optional<Clock::time_point> lastFlush_;
+  // Files changed and not closed since, with their latest change; also read by other threads.
+  mutable std::mutex writingLock_;
+  QHash<QString, Clock::time_point> writing_;
 };
 
 }  // namespace

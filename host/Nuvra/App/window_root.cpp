@@ -66,6 +66,7 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
     const std::shared_ptr<JournalStore> list = journals.lock();
     return list ? list->archiveName(id) : QString();
   };
+  window_.setJournals(session.journals.get());
   windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, std::move(nameForJournal), this);
   connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);
   watchStore();

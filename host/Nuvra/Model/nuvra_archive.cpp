@@ -61,16 +61,20 @@ std::optional<qint64> parseInternetDateTime(const std::string& text) {
 
 }  // namespace
 
+std::optional<JournalEntry> entryOf(const md::ParsedBlock& block) {
+  if (!block.id || !block.createdAt) return std::nullopt;
+  const QString id = QString::fromStdString(*block.id);
+  if (!parseUuid(id)) return std::nullopt;
+  const std::optional<qint64> createdAt = parseInternetDateTime(*block.createdAt);
+  if (!createdAt) return std::nullopt;
+  return JournalEntry{id.toLower(), *createdAt, QString::fromStdString(block.body)};
+}
+
 QList<JournalEntry> parseDay(const QString& text) {
   const md::ParsedDayFile parsed = md::parseDayFile(text.toStdString());
   QList<JournalEntry> entries;
   for (const md::ParsedBlock& block : parsed.blocks) {
-    if (!block.id || !block.createdAt) continue;
-    const QString id = QString::fromStdString(*block.id);
-    if (!parseUuid(id)) continue;
-    const std::optional<qint64> createdAt = parseInternetDateTime(*block.createdAt);
-    if (!createdAt) continue;
-    entries.append(JournalEntry{id.toLower(), *createdAt, QString::fromStdString(block.body)});
+    if (auto entry = entryOf(block)) entries.append(std::move(*entry));
   }
   return entries;
 }

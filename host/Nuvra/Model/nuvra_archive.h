@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 #include "Nuvra/Model/journal_entry.h"
+#include "OstrelCore/ostrel_markdown.h"
 
 namespace nuvra::NuvraArchive {
 
@@ -22,5 +25,8 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
 // The entries of a day file's text, in file order: blocks whose id reads as a UUID (kept in lower
 // case) and whose created-at text is an instant with a zone. Every other block is dropped.
 QList<JournalEntry> parseDay(const QString& text);
+
+// The entry one parsed block holds, by the rule of parseDay; none when the block is dropped.
+std::optional<JournalEntry> entryOf(const ostrel::binding::markdown::ParsedBlock& block);
 
 }  // namespace nuvra::NuvraArchive

@@ -10,19 +10,28 @@ QByteArray DayFileLedger::digest(const QString& text) {
 }
 
 void DayFileLedger::note(const QString& path, const std::optional<QString>& text) {
+  const std::optional<Noted> noted =
+      text ? std::optional(Noted{digest(*text), QStringView(*text).toUtf8().size()}) : std::nullopt;
   std::lock_guard guard(mutex_);
-  if (text) {
-    digests_.insert(path, digest(*text));
+  if (noted) {
+    noted_.insert(path, *noted);
   } else {
-    digests_.remove(path);
+    noted_.remove(path);
   }
 }
 
 bool DayFileLedger::knows(const QString& path, const QString& text) const {
   const QByteArray wanted = digest(text);
   std::lock_guard guard(mutex_);
-  const auto it = digests_.constFind(path);
-  return it != digests_.constEnd() && *it == wanted;
+  const auto it = noted_.constFind(path);
+  return it != noted_.constEnd() && it->digest == wanted;
+}
+
+std::optional<qint64> DayFileLedger::knownSize(const QString& path) const {
+  std::lock_guard guard(mutex_);
+  const auto it = noted_.constFind(path);
+  if (it == noted_.constEnd()) return std::nullopt;
+  return it->size;
 }
 
 }  // namespace nuvra

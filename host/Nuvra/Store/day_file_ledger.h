@@ -19,12 +19,19 @@ class DayFileLedger {
   void note(const QString& path, const std::optional<QString>& text);
   // True when `text` is the text last noted for `path`.
   bool knows(const QString& path, const QString& text) const;
+  // The size in UTF-8 bytes of the text last noted for `path`, so that a file of another size is
+  // known to be unseen without reading it.
+  std::optional<qint64> knownSize(const QString& path) const;
 
  private:
+  struct Noted {
+    QByteArray digest;
+    qint64 size = 0;
+  };
   static QByteArray digest(const QString& text);
 
   mutable std::mutex mutex_;
-  QHash<QString, QByteArray> digests_;  // relative path -> digest of the text
+  QHash<QString, Noted> noted_;  // relative path -> the text last noted
 };
 
 }  // namespace nuvra

@@ -15,11 +15,29 @@ DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, c
   return text ? DayWrite::written : DayWrite::removed;
 }
 
+// The file's text, none when there is no file; nothing at all when the file is one the app must
+// leave alone: another kind of item, bytes that are not text, or a writer still at work on it.
+std::optional<std::optional<QString>> currentText(FolderMount& mount, const QString& path) {
+  if (mount.isBeingWritten(path)) return std::nullopt;
+  FolderMount::FileRead read = mount.readFile(path);
+  if (read.state == FolderMount::FileState::missing) return std::optional<QString>();
+  if (read.state != FolderMount::FileState::text) return std::nullopt;
+  return std::optional<QString>(std::move(read.text));
+}
+
 }  // namespace
 
 DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                   const std::optional<QString>& text) {
-  const std::optional<QString> current = mount.read(path);
+  // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
+  // for nothing on every save.
+  if (const std::optional<qint64> size = mount.sizeOf(path)) {
+    const bool possible = size == ledger.knownSize(path) || (text && *size == QStringView(*text).toUtf8().size());
+    if (!possible) return DayWrite::unseen;
+  }
+  const auto looked = currentText(mount, path);
+  if (!looked) return DayWrite::unseen;
+  const std::optional<QString>& current = *looked;
   if (current == text) {
     ledger.note(path, current);
     return DayWrite::unchanged;
@@ -30,7 +48,9 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                          const std::optional<QString>& text, const std::optional<QString>& expected) {
-  const std::optional<QString> current = mount.read(path);
+  const auto looked = currentText(mount, path);
+  if (!looked) return DayWrite::unseen;
+  const std::optional<QString>& current = *looked;
   if (current == text) {
     ledger.note(path, current);
     return DayWrite::unchanged;

@@ -14,7 +14,8 @@ enum class DayWrite {
   unchanged,  // the file already held the text (or was already gone)
   written,
   removed,
-  unseen,     // the file holds text the ledger does not know, or changed while it was written; left alone
+  unseen,     // the file holds text the ledger does not know, changed while it was written, is being
+              // written by another program, or is not a file of text; left alone
   failed,     // reported by the mount
 };
 

@@ -1,6 +1,7 @@
 #include "Nuvra/Store/disk_ingest.h"
 
 #include <QHash>
+#include <algorithm>
 #include <utility>
 
 #include "Nuvra/Model/entry_codec.h"
@@ -17,6 +18,9 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// Items of a reconcile plan applied in one transaction.
+constexpr size_t kPlanPart = 200;
 
 }  // namespace
 
@@ -54,24 +58,39 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QString>> textRead;     // path -> its text when read (none: no file)
-  QSet<QString> held, heldForConflict, touched;
+  QSet<QString> held, heldForConflict, touched, refusedPaths;
+  DiskRead read;
+  read.fullScan = !changedPaths;
 
   for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
-    const std::optional<QString> text = mount.read(path);
-    const std::string utf8 = text.value_or(QString()).toStdString();
-    const md::ParsedDayFile parsed = md::parseDayFile(utf8);
+    // Half written: read once its writer closed it or renamed it into place, which reports it again.
+    if (mount.isBeingWritten(path)) {
+      refusedPaths.insert(path);
+      if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
+      continue;
+    }
+    DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);
+    const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
+    if (file.refusal) {
+      // Left byte for byte: nothing of it is taken in, and its day is not written over it.
+      read.refused.insert(path, *file.refusal);
+      refusedPaths.insert(path);
+      if (key) held.insert(*key);
+      if (const auto named = DiskFiles::dayKey(path)) held.insert(*named);
+      continue;
+    }
+    read.readable.append(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
     if (!start) continue;
+    const std::optional<QString>& text = file.text;
     pathByDay.insert(*key, path);
     textRead.insert(path, text);
     if (changedPaths) touched.insert(*key);
-    const bool uncarried = DiskFiles::holdsUncarriedText(parsed);
-    if (uncarried) held.insert(*key);
 
     const QDate date = QDate::fromString(*key, Qt::ISODate);
     QDateTime endOfDay = date.addDays(1).startOfDay(zone);
@@ -89,18 +108,30 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       held.insert(*key);
       continue;
     }
-    const auto applied = attempt([&] { return records.applyReconcile(*plan, nowMs, lamport, journalId); });
-    if (!applied) {
+    // In parts, each its own transaction, so that the facade's lock is let go between them and a
+    // save on the main thread waits for one part at most. A part that fails holds the day; what
+    // the parts before it took in stands, and the next run finds those entries in sync.
+    bool appliedWhole = true;
+    for (size_t at = 0; at < plan->size() && appliedWhole; at += kPlanPart) {
+      const std::vector<ostrel::binding::records::ReconcileItem> part(
+          plan->begin() + static_cast<std::ptrdiff_t>(at),
+          plan->begin() + static_cast<std::ptrdiff_t>(std::min(plan->size(), at + kPlanPart)));
+      const auto applied = attempt([&] { return records.applyReconcile(part, nowMs, lamport, journalId); });
+      if (!applied) {
+        appliedWhole = false;
+        break;
+      }
+      lamport += qint64{applied->ingested} + applied->created + applied->deleted;
+      if (applied->conflicts > 0) heldForConflict.insert(*key);
+    }
+    if (!appliedWhole) {
       held.insert(*key);
       continue;
     }
-    lamport += qint64{applied->ingested} + applied->created + applied->deleted;
-    if (applied->conflicts > 0) heldForConflict.insert(*key);
     // Taken in: a conflicting outside version is kept as the conflict's revision.
-    if (!uncarried) ledger.note(path, text);
+    ledger.note(path, text);
   }
 
-  DiskRead read;
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   read.entries = loadAll(records, journal.id);
   if (!read.entries) return read;
@@ -118,6 +149,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (group != byDay.constEnd()) {
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
+      if (refusedPaths.contains(path)) continue;
       writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone),
                       textRead.value(path, std::nullopt));
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {

@@ -33,11 +33,12 @@ QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
-// database. A day is held, its file left as it is, when its listing, plan or application fails,
-// when one of its entries is in conflict, or when its file holds words no block carries. A file
-// is rewritten or removed only while it still holds the text this run read. When the final listing
-// fails, nothing is rewritten and the result has no entries; likewise when the mount begins to
-// shut down, which ends the run between two files.
+// database. A day is held, its file left as it is, when its listing, plan or application fails
+// or when one of its entries is in conflict. A file the app cannot read exactly is not taken in
+// at all and is listed as refused; a file another program is still writing is left for the report
+// of its close. A file is rewritten or removed only while it still holds the text this run read.
+// When the final listing fails, nothing is rewritten and the result has no entries; likewise when
+// the mount begins to shut down, which ends the run between two files.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/nuvra_archive.h"
 
 namespace nuvra {
@@ -71,20 +72,98 @@ bool DiskFiles::holdsUncarriedText(const md::ParsedDayFile& parsed) {
                      [](const md::ParsedBlock& block) { return !block.id || block.malformed; });
 }
 
-QList<JournalEntry> DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger) {
+DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger) {
+  DiskRead read;
+  read.fullScan = true;
   QList<JournalEntry> entries;
   for (const QString& path : scopedJournalPaths(mount, std::nullopt, QStringLiteral("Journal/"))) {
     if (!path.startsWith(QLatin1StringView("Journal/")) || !path.endsWith(kLogSuffix)) continue;
-    const std::optional<QString> text = mount.read(path);
-    if (!text) continue;
-    const QList<JournalEntry> day = NuvraArchive::parseDay(*text);
-    const bool everyBlockKept = static_cast<size_t>(day.size()) == md::parseDayFile(text->toStdString()).blocks.size();
-    if (everyBlockKept && !holdsUncarriedText(*text)) ledger.note(path, text);
-    entries.append(day);
+    const DayFile file = readDayFile(mount, path);
+    if (file.refusal) {
+      read.refused.insert(path, *file.refusal);
+      continue;
+    }
+    read.readable.append(path);
+    if (!file.text) continue;
+    ledger.note(path, file.text);
+    for (const md::ParsedBlock& block : file.parsed.blocks) {
+      if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
+    }
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
-  return entries;
+  read.entries = std::move(entries);
+  return read;
+}
+
+namespace {
+
+using FileState = ostrel::shell::FolderMount::FileState;
+
+std::optional<QString> refusalOfState(FileState state) {
+  switch (state) {
+    case FileState::text:
+    case FileState::missing: return std::nullopt;
+    case FileState::notRegular: return QStringLiteral("It is not a regular file.");
+    case FileState::notUtf8: return QStringLiteral("It is not UTF-8 text.");
+    case FileState::tooLarge: return QStringLiteral("It is larger than 64 MB.");
+    case FileState::unreadable: break;
+  }
+  return QStringLiteral("It could not be read.");
+}
+
+// UTF-16 code units of valid UTF-8 text, counted without decoding it.
+qsizetype utf16Units(const std::string& utf8) {
+  qsizetype units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // a lead byte starts one scalar
+    if (byte >= 0xF0) ++units;           // a scalar above U+FFFF takes two units
+  }
+  return units;
+}
+
+QString quoted(const std::string& text) {
+  constexpr qsizetype kShown = 40;
+  const QString s = QString::fromStdString(text);
+  return '"' + (s.size() > kShown ? s.left(kShown) + QChar(0x2026) : s) + '"';
+}
+
+}  // namespace
+
+DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path) {
+  DayFile file;
+  ostrel::shell::FolderMount::FileRead read = mount.readFile(path);
+  if (read.state != FileState::text) {
+    file.refusal = refusalOfState(read.state);
+    return file;
+  }
+  file.parsed = md::parseDayFile(read.text.toStdString());
+  file.refusal = refusalOf(file.parsed);
+  file.text = std::move(read.text);
+  return file;
+}
+
+std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed) {
+  QSet<QString> ids;
+  for (const md::ParsedBlock& block : parsed.blocks) {
+    if (!block.id) return QStringLiteral("It holds text outside its entries.");
+    if (block.malformed) return QStringLiteral("The front matter of entry %1 cannot be read.").arg(quoted(*block.id));
+    if (!parseUuid(QString::fromStdString(*block.id))) {
+      return QStringLiteral("The entry id %1 is not an id.").arg(quoted(*block.id));
+    }
+    // Measured before anything copies the body.
+    const qsizetype units = utf16Units(block.body);
+    if (units > kMaxBodyUnits) {
+      return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(kMaxBodyUnits);
+    }
+    const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
+    if (!entry) return QStringLiteral("Entry %1 has no creation time that can be read.").arg(quoted(*block.id));
+    if (ids.contains(entry->id)) return QStringLiteral("Two entries share the id %1.").arg(quoted(*block.id));
+    ids.insert(entry->id);
+    if (entry->body.trimmed().isEmpty()) return QStringLiteral("Entry %1 has an empty body.").arg(quoted(*block.id));
+  }
+  return std::nullopt;
 }
 
 }  // namespace nuvra

@@ -3,6 +3,7 @@
 // only their arguments, so that they can run on the mount's event queue.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,12 @@ struct DiskRead {
   quint64 startedAt = 0;
   // Day files left with an outside version of an entry in conflict; the next write-back rewrites them.
   QStringList heldForConflict;
+  // Day files not taken in, by relative path, with the reason. They are left as they are.
+  QHash<QString, QString> refused;
+  // Day files read whole or found gone: an earlier refusal of them no longer stands.
+  QStringList readable;
+  // Every day file of the journal was looked at, so a refusal not made again no longer stands.
+  bool fullScan = false;
 };
 
 namespace DiskFiles {
@@ -41,15 +48,32 @@ std::optional<QString> dayKey(const QString& logPath);
 // exactly that form and a real date.
 std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 
+// The longest entry body, in UTF-16 code units, as the database counts it.
+constexpr qsizetype kMaxBodyUnits = 200'000;
+
+// One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
+// the app cannot read it exactly.
+struct DayFile {
+  std::optional<QString> text;
+  ostrel::binding::markdown::ParsedDayFile parsed;
+  std::optional<QString> refusal;
+};
+DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path);
+
+// Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
+// carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an
+// id, no readable creation time, an empty body, a body past the limit or an id used twice.
+std::optional<QString> refusalOf(const ostrel::binding::markdown::ParsedDayFile& parsed);
+
 // True when a day file's text holds words that no entry block carries: text outside the blocks,
 // a block without an id or a block whose front matter cannot be read. Such a file is never
 // rewritten or removed, since that would drop those words.
 bool holdsUncarriedText(const QString& text);
 bool holdsUncarriedText(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
-// The entries of every day file under "Journal/", newest first; unreadable files are skipped.
-// Files whose every block was taken in are noted in the ledger.
-QList<JournalEntry> readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger);
+// The entries of every day file under "Journal/", newest first; files that are not taken in are
+// skipped and listed. Files taken in are noted in the ledger.
+DiskRead readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger);
 
 }  // namespace DiskFiles
 }  // namespace nuvra

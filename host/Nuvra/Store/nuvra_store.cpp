@@ -37,6 +37,20 @@ QString leadingCharacters(const QString& text, qsizetype count) {
   return text.left(end);
 }
 
+// The entry as the database holds it: none when the read fails; an empty value when no live entry
+// has the id (none there, or deleted).
+std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFacade& records, const QString& id) {
+  const std::optional<std::optional<std::string>> json = attempt([&] { return records.get(id.toStdString()); });
+  if (!json) return std::nullopt;
+  if (!*json) return std::optional<JournalEntry>();
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!parsed || !parsed->is_object() || !entry) return std::nullopt;
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
+  return std::optional<JournalEntry>(std::move(*entry));
+}
+
 QString trimSpacesAndTabs(const QString& text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
@@ -70,9 +84,9 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
-    DiskRead read;
-    read.startedAt = context->changes.load();
-    read.entries = DiskFiles::readFromDisk(m, *context->ledger);
+    const quint64 startedAt = context->changes.load();
+    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger);
+    read.startedAt = startedAt;
     return read;
   });
   scheduleFreezeTimer(now_());
@@ -140,7 +154,7 @@ void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read 
         if (self) self->apply(std::move(value), true);
       },
       [self = QPointer(this)](FolderMount&, const DiskRead& previous) {
-        if (self && previous.entries) self->syncToDisk({&*previous.entries}, true);
+        if (self && previous.entries) self->syncToDisk({&*previous.entries});
       });
   if (readInBackground_) {
     readingFolder_ = binding_->startInBackground();
@@ -157,7 +171,11 @@ void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
   days_.reset();
   emit changed();
-  if (writeBack && binding_ && !inSync_) binding_->didMutate(DiskRead{std::move(previous), 0, {}});
+  if (writeBack && binding_ && !inSync_) {
+    DiskRead before;
+    before.entries = std::move(previous);
+    binding_->didMutate(before);
+  }
   scheduleFreezeTimer(now_());
 }
 
@@ -289,10 +307,14 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange() {
-  notifications_->post(QString::fromLatin1(kJournalDidChange),
-                       {{QStringLiteral("journalId"), journalId_},
-                        {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+void NuvraStore::broadcastJournalDidChange(const QStringList& changedIds, const QStringList& createdIds) {
+  QVariantMap info{{QStringLiteral("journalId"), journalId_},
+                   {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
+  if (!changedIds.isEmpty() || !createdIds.isEmpty()) {
+    info.insert(QStringLiteral("documentIds"), changedIds);
+    info.insert(QStringLiteral("createdIds"), createdIds);
+  }
+  notifications_->post(QString::fromLatin1(kJournalDidChange), info);
 }
 
 void NuvraStore::startCrossWindowSync() {
@@ -300,11 +322,19 @@ void NuvraStore::startCrossWindowSync() {
   connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
           [this](const QString& name, const QVariantMap& info) {
             if (name != QLatin1StringView(kJournalDidChange)) return;
-            const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() != QMetaType::QString || journal.toString() != journalId_) return;
             const QVariant sender = info.value(QStringLiteral("sender"));
             if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
-            reload();
+            // The conflicts are the whole workspace's: every journal's banner follows them.
+            const QVariant journal = info.value(QStringLiteral("journalId"));
+            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
+              const QVariant changed = info.value(QStringLiteral("documentIds"));
+              const QVariant created = info.value(QStringLiteral("createdIds"));
+              if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
+                reloadEntries(changed.toStringList(), created.toStringList());
+              } else {
+                reload();
+              }
+            }
             refreshConflicts();
           });
 }
@@ -320,6 +350,26 @@ void NuvraStore::reload() {
     return;
   }
   setEntries(std::move(merged));
+}
+
+void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
+  if (!records_) return;
+  if (!loaded_) return reload();
+  QList<JournalEntry> next = entries_;
+  for (const QString& id : changedIds + createdIds) {
+    std::optional<std::optional<JournalEntry>> read = readLiveEntry(*records_, id);
+    if (!read) return reload();
+    std::optional<JournalEntry>& live = *read;
+    const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
+    if (it != next.end() && live && it->createdAt == live->createdAt) {
+      *it = std::move(*live);  // in place: the order stays
+      continue;
+    }
+    if (it == next.end() && !createdIds.contains(id)) continue;
+    if (it != next.end()) next.erase(it);
+    if (live) next.insert(std::upper_bound(next.begin(), next.end(), *live, newerFirst), *live);
+  }
+  setEntries(std::move(next));
 }
 
 // --- Conflicts -------------------------------------------------------------------------------
@@ -339,6 +389,26 @@ void NuvraStore::refreshConflicts() {
   emit changed();
 }
 
+std::optional<QString> NuvraStore::storedBody(const QString& documentId) const {
+  if (!records_) return std::nullopt;
+  std::optional<std::optional<JournalEntry>> entry = readLiveEntry(*records_, documentId);
+  if (!entry || !*entry) return std::nullopt;
+  return std::move((*entry)->body);
+}
+
+std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) const {
+  if (!records_) return std::nullopt;
+  for (const QString& journalId : journalIds) {
+    const std::optional<QList<JournalEntry>> entries = DiskIngest::loadAll(*records_, journalId);
+    if (!entries) continue;
+    const bool holds = std::any_of(entries->begin(), entries->end(), [&](const JournalEntry& e) {
+      return e.id.compare(documentId, Qt::CaseInsensitive) == 0;
+    });
+    if (holds) return journalId;
+  }
+  return std::nullopt;
+}
+
 QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   if (!conflicts_) return {};
   const auto json = attempt([&] { return conflicts_->listRevisions(documentId.toStdString()); });
@@ -347,16 +417,16 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
-void NuvraStore::keepMine(const OpenConflict& conflict) {
+void NuvraStore::keepMine(OpenConflict conflict) {
   if (!conflicts_) return;
   const qint64 t = now_();
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reserializeDay(conflict.documentId);
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepTheirs(const OpenConflict& conflict) {
+void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
@@ -364,35 +434,36 @@ void NuvraStore::keepTheirs(const OpenConflict& conflict) {
   const bool stored =
       attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
-void NuvraStore::keepBoth(const OpenConflict& conflict) {
+void NuvraStore::keepBoth(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
   const qint64 t = now_();
+  const QString copy = newEntryId();
   const bool stored = attempt([&] {
-    return records_->createInJournal(**body, newEntryId().toStdString(), t, t, journalArgument());
+    return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId}, {copy});
 }
 
-void NuvraStore::merge(const OpenConflict& conflict, const QString& body) {
+void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
   const qint64 t = now_();
   const bool stored =
       attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
           .has_value();
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
-  reload();
+  reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange();
+  broadcastJournalDidChange({conflict.documentId});
 }
 
 // --- Reads from the folder -------------------------------------------------------------------
@@ -419,15 +490,49 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
       Qt::QueuedConnection);
 }
 
+QList<NotTakenIn> NuvraStore::notTakenIn() const {
+  QList<NotTakenIn> list;
+  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) list.append({it.key(), it.value()});
+  std::sort(list.begin(), list.end(), [](const NotTakenIn& a, const NotTakenIn& b) { return a.path < b.path; });
+  return list;
+}
+
+void NuvraStore::noteRefusals(const DiskRead& read) {
+  QHash<QString, QString> next = read.fullScan ? QHash<QString, QString>{} : notTakenIn_;
+  for (const QString& path : read.readable) next.remove(path);
+  next.insert(read.refused);
+  if (next == notTakenIn_) return;
+  notTakenIn_ = std::move(next);
+  emit notTakenInChanged();
+}
+
+void NuvraStore::ingestLater(const QStringList& paths) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!mount || paths.isEmpty()) return;
+  // The read step holds the facades; it goes back to the main thread with the result, so that they
+  // are never released on the mount's queue.
+  mount->post([mount, paths, read = readStep_, self = QPointer(this)]() mutable {
+    DiskRead value = read(*mount, paths);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [read = std::move(read), self = std::move(self), value = std::move(value)]() mutable {
+          FolderMount* m = self && self->binding_ ? self->binding_->mount() : nullptr;
+          if (m && m->isMounted()) self->apply(std::move(value), true);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   readingFolder_ = false;
+  noteRefusals(read);
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
     if (start) dirtyDays_.insert(path, *start);
   }
   if (!read.entries) {
-    refreshConflicts();
+    refreshConflictsAfterRead();
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
@@ -437,8 +542,19 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   loaded_ = true;
   assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow.
-  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, false);
+  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries});
+  refreshConflictsAfterRead();
+}
+
+void NuvraStore::refreshConflictsAfterRead() {
+  const QList<OpenConflict> before = openConflicts_;
   refreshConflicts();
+  // A conflict found here must reach the banners of the other windows, whatever their journal.
+  // No journal named: the entries did not change for the other stores, only the conflicts.
+  if (records_ && openConflicts_ != before) {
+    notifications_->post(QString::fromLatin1(kJournalDidChange),
+                         {{QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+  }
 }
 
 QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {
@@ -511,7 +627,7 @@ QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QStrin
   return byPath;
 }
 
-void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen) {
+void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
   inSync_ = true;
@@ -524,6 +640,11 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
     QStringList unseen;
     const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(which);
     for (auto it = which.begin(); it != which.end(); ++it) {
+      // Left as it is until it changes; the watch then reports it.
+      if (notTakenIn_.contains(it.key())) {
+        unseen.append(it.key());
+        continue;
+      }
       const auto found = byPath.constFind(it.key());
       std::optional<QString> text;
       if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_);
@@ -532,21 +653,13 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
     return unseen;
   };
 
-  const QStringList unseen = writeDays(days);
-  if (!unseen.isEmpty() && ingestUnseen) {
-    // Someone else's words are in those files: take them in first, then write the days again.
-    DiskRead read = readStep_(*mount, unseen);
-    QHash<QString, qint64> again;
-    for (const QString& path : unseen) again.insert(path, days.value(path));
-    if (read.entries) {
-      const QList<JournalEntry> fromRead = *read.entries;
-      apply(std::move(read), false);
-      again.insert(changedDays(fromRead, entries_));
-    } else {
-      apply(std::move(read), false);
-    }
-    writeDays(again);
-  }
+  // Someone else's words are in those files, or another program is writing them: they are taken
+  // in behind the window, never read half written here, and the ingest then writes their days.
+  // A file already not taken in is left to the watch, which reports it once it changes.
+  QStringList unseen = writeDays(days);
+  unseen.removeIf([this](const QString& path) { return notTakenIn_.contains(path); });
+  for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
+  ingestLater(unseen);
   inSync_ = false;
 }
 

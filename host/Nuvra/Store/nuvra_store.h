@@ -52,6 +52,13 @@ struct NuvraStoreServices {
   bool keepOnlyWhatIsStored = false;
 };
 
+// A day file the store left as it is because it cannot read it exactly.
+struct NotTakenIn {
+  QString path;    // relative to the mounted folder
+  QString reason;  // a sentence
+  friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
+};
+
 class NuvraStore final : public QObject {
   Q_OBJECT
 
@@ -61,7 +68,9 @@ class NuvraStore final : public QObject {
   using ConflictFacade = DiskIngest::ConflictFacade;
 
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*).
+  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
+  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
+  // only those named in "documentIds" and "createdIds" (text lists) when these are there.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -81,6 +90,9 @@ class NuvraStore final : public QObject {
   // Replaces the entries, writes back every day whose entries changed and re-arms the freeze timer.
   void setEntries(QList<JournalEntry> entries);
   const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
+  // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
+  // it changes; entries saved to its day meanwhile wait in the database.
+  QList<NotTakenIn> notTakenIn() const;
   // True while a first read of the folder started in the background has not been applied yet.
   bool readingFolder() const { return readingFolder_; }
 
@@ -118,14 +130,20 @@ class NuvraStore final : public QObject {
   void reserializeDay(const QString& documentId);
 
   // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
-  // only once the version chosen is stored.
+  // only once the version chosen is stored. The resolutions take their conflict by value: one taken
+  // from openConflicts() outlives the refresh of that list.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
+  // The entry's body as the database holds it; none without a database, on any failure, and for an
+  // entry that is deleted or not there.
+  std::optional<QString> storedBody(const QString& documentId) const;
+  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
   QList<Revision> revisions(const QString& documentId) const;
-  void keepMine(const OpenConflict& conflict);    // the database version stays; the day file follows it
-  void keepTheirs(const OpenConflict& conflict);  // the outside version replaces the entry
-  void keepBoth(const OpenConflict& conflict);    // the outside version becomes a new entry, now
-  void merge(const OpenConflict& conflict, const QString& body);
+  void keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
+  void keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
+  void keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now
+  void merge(OpenConflict conflict, const QString& body);
 
   // Three sample entries before `nowMs`, newest first, with fresh ids.
   static QList<JournalEntry> starterFixture(qint64 nowMs);
@@ -135,6 +153,8 @@ class NuvraStore final : public QObject {
   void changed();
   // problem() changed: a new failure, or dismissed (empty).
   void problemChanged(const QString& message);
+  // notTakenIn() changed.
+  void notTakenInChanged();
 
  private:
   NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
@@ -162,19 +182,27 @@ class NuvraStore final : public QObject {
   std::optional<QString> persist(const JournalEntry& entry);
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
-  void broadcastJournalDidChange();
+  void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
+  // As reload(), for these entries only: a changed one the store holds is replaced or dropped as the
+  // database now holds it (one it lacks may be another journal's and stays out); a created one of
+  // this journal is added. A failed read reloads everything.
+  void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
+  void refreshConflictsAfterRead();
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
   void assign(QList<JournalEntry> entries, bool writeBack);
-  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool ingestUnseen);
+  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
+  // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
+  void ingestLater(const QStringList& paths);
+  void noteRefusals(const DiskRead& read);
   // Day file path -> an instant of that day, for every day whose entries differ between the lists.
   QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after) const;
   QHash<QString, QList<JournalEntry>> entriesOfDays(const QHash<QString, qint64>& days) const;
@@ -198,6 +226,7 @@ class NuvraStore final : public QObject {
   std::shared_ptr<ReadContext> context_;
   QHash<QString, Pending> pending_;   // entry id -> entry saved here that no read has shown yet
   QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
+  QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue

@@ -1,9 +1,11 @@
 #include "Nuvra/Views/entry_row.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Nuvra/Views/flow_layout.h"
+#include "Nuvra/Views/rail_icons.h"
 #include "OstrelCore/ostrel_markdown.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Editor/markdown_inline.h"
@@ -80,7 +83,10 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
       heading_(new WrappedLabel),
       body_(new WrappedLabel),
       chipBox_(new QWidget),
-      chipFlow_(new FlowLayout(8, chipBox_)) {
+      chipFlow_(new FlowLayout(8, chipBox_)),
+      history_(new QToolButton),
+      historyOpacity_(new QGraphicsOpacityEffect(history_)),
+      historyAction_(new QAction(tr("Revision History…"), this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(16);
@@ -112,6 +118,21 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   chipBox_->setAccessibleName(tr("Tags"));
   content->addWidget(chipBox_);
   row->addLayout(content, 1);
+
+  history_->setAutoRaise(true);
+  history_->setFixedWidth(16);
+  history_->setIconSize(QSize(12, 12));
+  history_->setToolTip(tr("Revision history"));
+  history_->setAccessibleName(tr("Revision history"));
+  history_->setGraphicsEffect(historyOpacity_);
+  row->addWidget(history_, 0, Qt::AlignTop);
+
+  const auto showHistory = [this] { app_.setRevisionHistoryEntry(entry_); };
+  connect(history_, &QToolButton::clicked, this, showHistory);
+  connect(historyAction_, &QAction::triggered, this, showHistory);
+  addAction(historyAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  setHovering(false);
 }
 
 bool EntryRow::setEntry(const JournalEntry& entry, bool frozen) {
@@ -155,6 +176,10 @@ void EntryRow::redraw() {
     chipFlow_->addWidget(chip);
   }
   chipBox_->setVisible(!tags.empty());
+
+  const QIcon icon = RailIcons::history(Fairglow::color(ColorName::fgFaint));
+  history_->setIcon(icon);
+  historyAction_->setIcon(icon);
 }
 
 QList<QAbstractButton*> EntryRow::chips() const {
@@ -170,6 +195,21 @@ void EntryRow::openLink(const QString& link) {
     return;
   }
   QDesktopServices::openUrl(QUrl(link));
+}
+
+void EntryRow::setHovering(bool hovering) {
+  hovering_ = hovering;
+  historyOpacity_->setOpacity(hovering ? 1 : 0);
+}
+
+void EntryRow::enterEvent(QEnterEvent* event) {
+  setHovering(true);
+  QWidget::enterEvent(event);
+}
+
+void EntryRow::leaveEvent(QEvent* event) {
+  setHovering(false);
+  QWidget::leaveEvent(event);
 }
 
 void EntryRow::changeEvent(QEvent* event) {

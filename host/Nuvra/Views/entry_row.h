@@ -1,6 +1,7 @@
 // One journal entry inside a day of the entry stream: its time, its bold heading if it has one,
 // its body as inline markdown with live hashtag links, and a chip per tag. A hashtag, clicked in
-// the text or on its chip, toggles the search for that tag.
+// the text or on its chip, toggles the search for that tag. The revision history opens from a
+// clock button that shows while the pointer is over the row, and from the row's context menu.
 // A frozen entry changes only its colours.
 #pragma once
 
@@ -12,6 +13,8 @@
 #include "OstrelShell/Fairglow/fairglow.h"
 
 class QAbstractButton;
+class QAction;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -47,22 +50,32 @@ class EntryRow : public QWidget {
   QLabel* headingLabel() const { return heading_; }
   QLabel* bodyLabel() const { return body_; }
   QList<QAbstractButton*> chips() const;
+  QToolButton* historyButton() const { return history_; }
+  QAction* historyAction() const { return historyAction_; }
+  bool hovering() const { return hovering_; }
 
  protected:
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   void redraw();
+  void setHovering(bool hovering);
 
   AppModel& app_;
   JournalEntry entry_;
   bool frozen_ = false;
   bool drawn_ = false;
+  bool hovering_ = false;
   QLabel* time_;
   QLabel* heading_;
   QLabel* body_;
   QWidget* chipBox_;
   FlowLayout* chipFlow_;
+  QToolButton* history_;
+  QGraphicsOpacityEffect* historyOpacity_;
+  QAction* historyAction_;
 };
 
 }  // namespace nuvra

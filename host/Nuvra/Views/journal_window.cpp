@@ -7,17 +7,22 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
+#include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
+#include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -39,6 +44,23 @@ QString trimSpacesAndTabs(const QString& text) {
   while (begin < end && isSpaceOrTab(text[begin])) ++begin;
   while (end > begin && isSpaceOrTab(text[end - 1])) --end;
   return text.mid(begin, end - begin);
+}
+
+// The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, above the rail.
+QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* banner = new ConflictBanner;
+  auto* bannerBox = new QWidget;
+  auto* bannerLayout = new QVBoxLayout(bannerBox);
+  bannerLayout->setContentsMargins(12, 0, 12, 4);
+  bannerLayout->addWidget(banner);
+  bannerBox->hide();
+  layout->addWidget(bannerBox);
+  layout->addWidget(new DayRailContent(app, now), 1);
+  return column;
 }
 
 }  // namespace
@@ -82,21 +104,28 @@ void searchTextChanged(AppModel& app) {
 }
 
 JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget* parent)
-    : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), new DayRailContent(app, now)),
-                           new QStackedWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
+    : SuiteNavigationShell(QString(), QString(), new SuiteSidebar(tr("Search journal"), sidebarContent(app, now)),
+                           new QWidget, ostrel::shell::SidebarColumnWidth{220, 240, 320}, parent),
       app_(app),
       now_(std::move(now)),
-      rail_(static_cast<DayRailContent*>(suiteSidebar()->content())),
+      rail_(suiteSidebar()->content()->findChild<DayRailContent*>()),
       activityAction_(new QAction(tr("Activity"), this)),
       moreButton_(new QToolButton),
-      detail_(static_cast<QStackedWidget*>(detail())),
+      detail_(new QStackedWidget),
+      notTakenIn_(new NotTakenInNote),
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
       heatmap_(new ActivityHeatmap(app_, now_)),
-      problemBanner_(new StoreProblemBanner(this)) {
+      problemBanner_(new StoreProblemBanner(this)),
+      banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);
+  auto* column = new QVBoxLayout(detail());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(notTakenIn_);
+  column->addWidget(detail_, 1);
   detail_->addWidget(todayStream_);
   detail_->addWidget(dayView_);
   detail_->addWidget(heatmap_);
@@ -130,6 +159,9 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
   connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
+  connect(&app_, &AppModel::showingConflictRecoveryChanged, this, &JournalWindow::presentConflicts);
+  connect(&app_, &AppModel::revisionHistoryEntryChanged, this, &JournalWindow::presentHistory);
+  connect(banner_, &ConflictBanner::clicked, this, [this] { app_.setShowingConflictRecovery(true); });
   updateHeading();
   showDetail();
   presentJump();
@@ -151,6 +183,27 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   composer_->setStore(store);
   dayView_->setStore(store, zone);
   problemBanner_->setStore(store);
+  notTakenIn_->setStore(store);
+  if (store == store_) return;
+  store_ = store;
+  disconnect(storeChanged_);
+  if (store_) storeChanged_ = connect(store_, &NuvraStore::changed, this, &JournalWindow::updateBanner);
+  updateBanner();
+  // The sheets read the store they were made with: they start again over this one.
+  delete conflictSheet_.data();
+  delete historySheet_.data();
+  presentConflicts();
+  presentHistory();
+}
+
+ConflictRecoverySheet* JournalWindow::conflictSheet() const { return conflictSheet_.data(); }
+
+RevisionHistorySheet* JournalWindow::historySheet() const { return historySheet_.data(); }
+
+void JournalWindow::updateBanner() {
+  const qsizetype count = store_ ? store_->openConflicts().size() : 0;
+  banner_->setCount(count);
+  banner_->parentWidget()->setVisible(count > 0);
 }
 
 QWidget* JournalWindow::currentDetail() const { return detail_->currentWidget(); }
@@ -196,6 +249,38 @@ void JournalWindow::presentJump() {
     if (app_.showingJump()) app_.setShowingJump(false);
   });
   jumpSheet_->show();
+}
+
+void JournalWindow::presentConflicts() {
+  if (!app_.showingConflictRecovery() || !store_) {
+    if (conflictSheet_) conflictSheet_->close();
+    return;
+  }
+  if (conflictSheet_) return;
+  conflictSheet_ = new ConflictRecoverySheet(*store_, journals_, this);
+  conflictSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(conflictSheet_, &QDialog::finished, this, [this] {
+    if (app_.showingConflictRecovery()) app_.setShowingConflictRecovery(false);
+  });
+  conflictSheet_->show();
+}
+
+void JournalWindow::presentHistory() {
+  const std::optional<JournalEntry>& entry = app_.revisionHistoryEntry();
+  if (!entry || !store_) {
+    if (historySheet_) historySheet_->close();
+    return;
+  }
+  if (historySheet_) {
+    historySheet_->setEntry(*entry);
+    return;
+  }
+  historySheet_ = new RevisionHistorySheet(*store_, app_, *entry, this);
+  historySheet_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(historySheet_, &QDialog::finished, this, [this] {
+    if (app_.revisionHistoryEntry()) app_.setRevisionHistoryEntry(std::nullopt);
+  });
+  historySheet_->show();
 }
 
 }  // namespace nuvra

@@ -1,4 +1,5 @@
-// The journal window: the split-view shell with the journal search and the day rail in its sidebar,
+// The journal window: the split-view shell with the journal search, the conflict banner and the day
+// rail in its sidebar,
 // the detail of the app-wide view beside it, and the view's title and subtitle above. It holds no
 // selection of its own: the view, the search text and the jump sheet live in the shared AppModel.
 #pragma once
@@ -24,11 +25,16 @@ namespace nuvra {
 
 class ActivityHeatmap;
 class Composer;
+class ConflictBanner;
+class ConflictRecoverySheet;
 class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
+class JournalStore;
 class JumpToDateSheet;
+class NotTakenInNote;
 class NuvraStore;
+class RevisionHistorySheet;
 class StoreProblemBanner;
 class TodayStream;
 
@@ -59,7 +65,11 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   void setDays(const QList<EntryDay>& days);
   // The journal the detail shows, the search its hits come from (may be null) and the zone its days
   // are local to; both must outlive the window or be replaced first.
+  // A sheet open over the previous store is opened again over the new one.
   void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  // The workspace's journals, to name the journal of another journal's conflict; may be null, and
+  // must outlive the window or be replaced first.
+  void setJournals(const JournalStore* journals) { journals_ = journals; }
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
@@ -70,9 +80,15 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // Why something written was not stored where it belongs; hidden while nothing is wrong.
   StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }
+  NotTakenInNote* notTakenInNote() const { return notTakenIn_; }
   QWidget* currentDetail() const;
   // The jump sheet while it is shown.
   JumpToDateSheet* jumpSheet() const;
+  // Above the day rail while the store has open conflicts.
+  ConflictBanner* conflictBanner() const { return banner_; }
+  // The sheets while they are shown.
+  ConflictRecoverySheet* conflictSheet() const;
+  RevisionHistorySheet* historySheet() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -82,6 +98,9 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   void showDetail();
   void updateToolbarIcons();
   void presentJump();
+  void presentConflicts();
+  void presentHistory();
+  void updateBanner();
 
   AppModel& app_;
   ostrel::platform::NowMs now_;
@@ -89,6 +108,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction_;
   QToolButton* moreButton_;
   QStackedWidget* detail_;
+  NotTakenInNote* notTakenIn_;
   TodayStream* todayStream_;
   Composer* composer_;
   FrozenDayView* dayView_;
@@ -96,6 +116,12 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   StoreProblemBanner* problemBanner_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
+  QPointer<NuvraStore> store_;
+  const JournalStore* journals_ = nullptr;
+  ConflictBanner* banner_;
+  QMetaObject::Connection storeChanged_;
+  QPointer<ConflictRecoverySheet> conflictSheet_;
+  QPointer<RevisionHistorySheet> historySheet_;
 };
 
 }  // namespace nuvra

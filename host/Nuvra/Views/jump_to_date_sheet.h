@@ -3,16 +3,16 @@
 #pragma once
 
 #include <QDate>
-#include <QDialog>
 
 #include "Nuvra/App/app_model.h"
+#include "OstrelShell/Chrome/os_sheet.h"
 
 class QCalendarWidget;
 class QPushButton;
 
 namespace nuvra {
 
-class JumpToDateSheet : public QDialog {
+class JumpToDateSheet : public ostrel::shell::OsSheet {
   Q_OBJECT
 
  public:

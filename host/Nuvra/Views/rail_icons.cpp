@@ -1,6 +1,7 @@
 #include "Nuvra/Views/rail_icons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QtMath>
 
@@ -73,6 +74,56 @@ QIcon ellipsis(const QColor& color) {
     p.setBrush(p.pen().color());
     p.setPen(Qt::NoPen);
     for (double x : {19.0, 32.0, 45.0}) p.drawEllipse(QPointF(x, kSize / 2.0), 4, 4);
+  });
+}
+
+// A clock face with an arrow around it.
+QIcon history(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawArc(QRectF(8, 8, 48, 48), 120 * 16, 300 * 16);  // open at the upper left, where the arrow turns
+    p.drawLine(QPointF(8, 14), QPointF(14, 22));
+    p.drawLine(QPointF(14, 22), QPointF(22, 16));
+    p.drawLine(QPointF(32, 32), QPointF(32, 18));
+    p.drawLine(QPointF(32, 32), QPointF(42, 38));
+  });
+}
+
+// A filled triangle with an exclamation mark cut out of it.
+QIcon warning(const QColor& color) {
+  return draw(color, [color](QPainter& p) {
+    QPainterPath triangle;
+    triangle.moveTo(32, 6);
+    triangle.lineTo(60, 56);
+    triangle.lineTo(4, 56);
+    triangle.closeSubpath();
+    p.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(color);
+    p.drawPath(triangle);
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(32, 22), QPointF(32, 38));
+    p.drawPoint(QPointF(32, 47));
+  });
+}
+
+QIcon chevron(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.setPen(QPen(p.pen().color(), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(24, 12), QPointF(42, 32), QPointF(24, 52)}));
+  });
+}
+
+// A scalloped seal with a check mark.
+QIcon seal(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    QPolygonF edge;
+    for (int i = 0; i < 24; ++i) {
+      const double a = qDegreesToRadians(15.0 * i);
+      const double r = i % 2 ? 24 : 28;
+      edge << QPointF(32 + r * qCos(a), 32 + r * qSin(a));
+    }
+    p.drawPolygon(edge);
+    p.drawPolyline(QPolygonF({QPointF(22, 33), QPointF(29, 40), QPointF(43, 25)}));
   });
 }
 

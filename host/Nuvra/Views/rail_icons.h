@@ -11,5 +11,9 @@ QIcon sun(const QColor& color = Qt::black);         // today
 QIcon grid(const QColor& color = Qt::black);        // activity
 QIcon snowflake(const QColor& color = Qt::black);  // a frozen day
 QIcon ellipsis(const QColor& color = Qt::black);    // more
+QIcon history(const QColor& color = Qt::black);     // an entry's revision history
+QIcon warning(const QColor& color = Qt::black);     // conflicts wait
+QIcon chevron(const QColor& color = Qt::black);     // goes on
+QIcon seal(const QColor& color = Qt::black);        // nothing left to review
 
 }  // namespace nuvra::RailIcons

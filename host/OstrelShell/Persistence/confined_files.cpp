@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <string_view>
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -223,23 +226,24 @@ CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expec
     return result;
   };
   const Found found = look(dir, name);
+  // Only regular files that could be read are ever replaced: a pipe, link or folder there is
+  // someone else's.
+  if (found.exists && (!found.regular || !found.content)) return drop({0, true});
   if (!expected(found.content)) return drop({0, true});
   if (!found.exists) {
     const int err = renameNoReplace(dir, temp, name);
     return err ? drop({err == EEXIST ? 0 : err, err == EEXIST}) : CheckedResult{};
   }
-  if (found.regular) {
-    if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) == 0) {
-      if (stillAsFound(dir, temp, found, expected)) return drop({});
-      // Someone else's file came in between: give it its name back.
-      if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) != 0) return {errno, false};
-      // Yet another file may have taken the name between the two swaps; it is left where it is.
-      if (identityAt(dir, temp) == ours) ::unlinkat(dir, temp, 0);
-      return {0, true};
-    }
-    if (!unsupported(errno)) return drop({errno, false});
+  if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) == 0) {
+    if (stillAsFound(dir, temp, found, expected)) return drop({});
+    // Someone else's file came in between: give it its name back.
+    if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) != 0) return {errno, false};
+    // Yet another file may have taken the name between the two swaps; it is left where it is.
+    if (identityAt(dir, temp) == ours) ::unlinkat(dir, temp, 0);
+    return {0, true};
   }
-  // An item of another kind, or a file system without RENAME_EXCHANGE: replaced after the check.
+  if (!unsupported(errno)) return drop({errno, false});
+  // A file system without RENAME_EXCHANGE: replaced after the check.
   if (::renameat(dir, temp, dir, name) != 0) return drop({errno, false});
   return {};
 }
@@ -247,27 +251,98 @@ CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expec
 }  // namespace
 
 std::optional<QByteArray> readConfined(const QString& root, const QString& relative) {
+  ConfinedRead read = inspectConfined(root, relative, std::numeric_limits<qint64>::max());
+  if (read.kind != ConfinedRead::Kind::content) return std::nullopt;
+  return std::move(read.bytes);
+}
+
+ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes) {
+  using Kind = ConfinedRead::Kind;
   const QStringList parts = relative.split('/');
-  if (!plainComponents(parts)) return std::nullopt;
+  if (!plainComponents(parts)) return {Kind::failed, {}};
   Fd dir;
   QString dirPath;
-  if (openParent(root, parts, nullptr, dir, dirPath) != 0) return std::nullopt;
-  // Non-blocking so that a pipe put in place of a file cannot stall the read.
-  Fd file(::openat(dir.get(), QFile::encodeName(parts.last()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.ok()) return std::nullopt;
+  if (const int err = openParent(root, parts, nullptr, dir, dirPath)) {
+    return {err == ENOENT ? Kind::missing : (err == ENOTDIR || err == ELOOP ? Kind::notRegular : Kind::failed), {}};
+  }
+  const QByteArray name = QFile::encodeName(parts.last());
   struct stat st;
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {errno == ENOENT ? Kind::missing : Kind::failed, {}};
+  }
+  if (!S_ISREG(st.st_mode)) return {Kind::notRegular, {}};
+  // Non-blocking so that a pipe swapped in after the look cannot stall the read.
+  Fd file(::openat(dir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.ok()) return {errno == ENOENT ? Kind::missing : (errno == ELOOP ? Kind::notRegular : Kind::failed), {}};
+  if (::fstat(file.get(), &st) != 0) return {Kind::failed, {}};
+  if (!S_ISREG(st.st_mode)) return {Kind::notRegular, {}};
+  if (st.st_size > maxBytes) return {Kind::tooLarge, {}};
   QByteArray content;
+  content.reserve(static_cast<qsizetype>(st.st_size));
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return {Kind::failed, {}};
     }
-    if (n == 0) return content;
+    if (n == 0) return {Kind::content, std::move(content)};
+    // It grew while it was read.
+    if (content.size() + n > maxBytes) return {Kind::tooLarge, {}};
     content.append(buffer, n);
   }
+}
+
+FileStamp stampOf(const QString& absolutePath) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(absolutePath).constData(), &st) != 0) return {};
+  return {true, static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_ctim.tv_sec), static_cast<qint64>(st.st_ctim.tv_nsec)};
+}
+
+namespace {
+
+bool isTempName(const QByteArray& name) {
+  static constexpr std::string_view kHead = ".nuvra-", kTail = ".tmp";
+  const std::string_view n(name.constData(), static_cast<size_t>(name.size()));
+  if (n.size() <= kHead.size() + kTail.size() || !n.starts_with(kHead) || !n.ends_with(kTail)) return false;
+  const std::string_view hex = n.substr(kHead.size(), n.size() - kHead.size() - kTail.size());
+  return hex.size() <= 16 && std::all_of(hex.begin(), hex.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+void sweepTemps(int dir, const QString& path, qint64 beforeSecs, const BeforeTouch& before, int depth) {
+  if (depth > 64) return;
+  QList<QByteArray> names;
+  {
+    DIR* listing = ::fdopendir(::dup(dir));
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+      const QByteArray name(entry->d_name);
+      if (name != "." && name != "..") names.append(name);
+    }
+    ::closedir(listing);
+  }
+  for (const QByteArray& name : names) {
+    struct stat st;
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const QString child = path + '/' + QFile::decodeName(name);
+    if (S_ISDIR(st.st_mode)) {
+      Fd sub(::openat(dir, name.constData(), kDirFlags));
+      if (sub.ok()) sweepTemps(sub.get(), child, beforeSecs, before, depth + 1);
+    } else if (S_ISREG(st.st_mode) && isTempName(name) && st.st_uid == ::geteuid() && st.st_mtim.tv_sec < beforeSecs) {
+      if (before) before(child);
+      ::unlinkat(dir, name.constData(), 0);
+    }
+  }
+}
+
+}  // namespace
+
+void removeLeftoverTemps(const QString& root, qint64 beforeSecs, const BeforeTouch& before) {
+  Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.ok()) sweepTemps(dir.get(), root, beforeSecs, before, 0);
 }
 
 int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before) {
@@ -332,8 +407,10 @@ CheckedResult removeConfinedIf(const QString& root, const QString& relative, con
   }
   const QByteArray name = QFile::encodeName(parts.last());
   const Found found = look(dir.get(), name.constData());
+  // Not ours to remove, or not readable, so not known to be what the caller saw.
+  if (found.exists && (!found.regular || !found.content)) return {0, true};
   if (!expected(found.content)) return {0, true};
-  if (!found.regular) return {};
+  if (!found.exists) return {};
 
   // Moved aside first, so that what is then looked at is exactly what would be removed. As with a
   // write, what a program writes after this look into the file it opened earlier goes with it.

@@ -19,6 +19,29 @@ using BeforeTouch = std::function<void(const QString& absolutePath)>;
 // The whole content of a regular file; nothing on any failure.
 std::optional<QByteArray> readConfined(const QString& root, const QString& relative);
 
+// What stands at a path, and the content when it is a regular file no larger than `maxBytes`.
+struct ConfinedRead {
+  enum class Kind { content, missing, notRegular, tooLarge, failed };
+  Kind kind = Kind::missing;
+  QByteArray bytes;  // content only
+};
+ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes);
+
+// Enough of an item's identity to tell whether anyone touched it since: nothing there, or the
+// item's inode, size and change time.
+struct FileStamp {
+  bool exists = false;
+  quint64 dev = 0, ino = 0;
+  qint64 size = 0, ctimeSec = 0, ctimeNsec = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp stampOf(const QString& absolutePath);
+
+// Removes, anywhere under `root`, the temporary files that an interrupted atomic write of this
+// app left: regular files named as writeConfined names them, owned by this user and last changed
+// before `beforeSecs` (seconds since 1970), so that a write still running is left alone.
+void removeLeftoverTemps(const QString& root, qint64 beforeSecs, const BeforeTouch& before);
+
 // Makes the missing parent folders, then replaces the file atomically: a hidden temporary file in
 // the same folder is written, synced and renamed over the target, and the folder is synced.
 int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before);
@@ -37,12 +60,13 @@ struct CheckedResult {
   bool changed = false;
 };
 
-// As writeConfined, but the target is replaced only while it meets `expected`.
+// As writeConfined, but the target is replaced only while it meets `expected`, and never when it
+// is an item of another kind than a regular file (`changed`).
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
                               const Expectation& expected, const BeforeTouch& before);
 
-// Removes a regular file only while it meets `expected`; when there is no regular file, nothing is
-// removed and the result is `expected` of none.
+// Removes a regular file only while it meets `expected`; when there is nothing, nothing is removed
+// and the result is `expected` of none. An item of another kind is left alone, as `changed`.
 CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,
                                const BeforeTouch& before);
 

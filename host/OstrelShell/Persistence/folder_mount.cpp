@@ -25,7 +25,8 @@ QString bookmarkKey(const QString& defaultsKey) { return defaultsKey + ".bookmar
 QString absoluteFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // Stateless, so that a sequence cut off at the end is an error rather than dropped.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
   QString text = decoder.decode(bytes);
   if (decoder.hasError()) return std::nullopt;
   return text;
@@ -35,9 +36,13 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 // a regular file, or one that is not UTF-8.
 Expectation holding(const std::optional<QString>& expected) {
   return [expected](const std::optional<QByteArray>& content) {
-    return (content ? decodeUtf8(*content) : std::nullopt) == expected;
+    if (!content || !expected) return !content && !expected;
+    return decodeUtf8(*content) == expected;  // bytes that are not UTF-8 never match
   };
 }
+
+// How long a temporary file of an atomic write may take before it counts as left behind.
+constexpr qint64 kLeftoverTempAgeSecs = 60;
 
 void collectMarkdown(const QString& folder, QStringList& out) {
   const QFileInfoList entries =
@@ -101,6 +106,7 @@ void FolderMount::restore() {
         }
       }
       startWatching();
+      removeLeftoverTemps();
       return;
     }
   }
@@ -117,6 +123,7 @@ void FolderMount::restore() {
     url_ = absoluteFolder(path);
   }
   startWatching();
+  removeLeftoverTemps();
 }
 
 bool FolderMount::set(const QString& folder) {
@@ -139,7 +146,20 @@ bool FolderMount::set(const QString& folder) {
   }
   defaults_.setValue(defaultsKey_, root);
   startWatching();
+  removeLeftoverTemps();
   return true;
+}
+
+void FolderMount::removeLeftoverTemps() {
+  const auto root = url();
+  if (!root) return;
+  // On the queue: a large tree is walked behind the window, and the walk counts its removals as
+  // the mount's own before the watch can report them.
+  eventQueue_->post([this, root = canonicalPath(*root)] {
+    const qint64 until = nowMs_() + kSelfWriteWindowMs;
+    ostrel::shell::removeLeftoverTemps(root, nowMs_() / 1000 - kLeftoverTempAgeSecs,
+                                       [&](const QString& path) { markSelfWrite(path, until); });
+  });
 }
 
 void FolderMount::clear() {
@@ -179,6 +199,49 @@ std::optional<QString> FolderMount::read(const QString& relativePath) const {
   return decodeUtf8(*bytes);
 }
 
+FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
+  const auto root = url();
+  if (!root) return {FileState::missing, {}};
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    mountLog().error("read rejected path escaping mount: " + relativePath);
+    return {FileState::unreadable, {}};
+  }
+  ConfinedRead read = inspectConfined(target->root, target->relative, kMaxReadBytes);
+  switch (read.kind) {
+    case ConfinedRead::Kind::content: {
+      std::optional<QString> text = decodeUtf8(read.bytes);
+      if (!text) return {FileState::notUtf8, {}};
+      return {FileState::text, std::move(*text)};
+    }
+    case ConfinedRead::Kind::missing: return {FileState::missing, {}};
+    case ConfinedRead::Kind::notRegular: return {FileState::notRegular, {}};
+    case ConfinedRead::Kind::tooLarge: return {FileState::tooLarge, {}};
+    case ConfinedRead::Kind::failed: break;
+  }
+  return {FileState::unreadable, {}};
+}
+
+std::optional<qint64> FolderMount::sizeOf(const QString& relativePath) const {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativePath) : std::nullopt;
+  if (!target) return std::nullopt;
+  const FileStamp stamp = stampOf(target->root + '/' + target->relative);
+  if (!stamp.exists) return std::nullopt;
+  return stamp.size;
+}
+
+bool FolderMount::isBeingWritten(const QString& relativePath) const {
+  const auto root = url();
+  if (!root) return false;
+  const auto target = resolve(*root, relativePath);
+  if (!target) return false;
+  // The watch names files below the root as it was given, not in canonical form.
+  const QString watched = QDir::cleanPath(*root + '/' + target->relative);
+  std::lock_guard guard(lock_);
+  return stream_ && stream_->isBeingWritten(watched);
+}
+
 void FolderMount::write(const QString& relativePath, const QString& text) {
   const auto root = url();
   if (!root) return;
@@ -191,7 +254,11 @@ void FolderMount::write(const QString& relativePath, const QString& text) {
   markSelfWrite(target->root + '/' + target->relative, until);
   const int err = writeConfined(target->root, target->relative, text.toUtf8(),
                                 [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) surface(FolderMountError::writeFailed(relativePath, err));
+  if (err) {
+    surface(FolderMountError::writeFailed(relativePath, err));
+    return;
+  }
+  settleSelfWrite(target->root + '/' + target->relative, until);
 }
 
 void FolderMount::remove(const QString& relativePath) {
@@ -206,7 +273,11 @@ void FolderMount::remove(const QString& relativePath) {
   markSelfWrite(target->root + '/' + target->relative, until);
   const int err =
       removeConfined(target->root, target->relative, [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) surface(FolderMountError::removeFailed(relativePath, err));
+  if (err) {
+    surface(FolderMountError::removeFailed(relativePath, err));
+    return;
+  }
+  settleSelfWrite(target->root + '/' + target->relative, until);
 }
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
@@ -231,6 +302,7 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
     surface(FolderMountError::writeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
+  settleSelfWrite(path, until);
   return {};
 }
 
@@ -256,6 +328,7 @@ FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
     surface(FolderMountError::removeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
+  settleSelfWrite(path, until);
   return {};
 }
 

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 
+#include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
 #include "model/result.h"
 #include "platform/clock.h"
@@ -80,6 +81,30 @@ class FolderMount final : public QObject {
 
   // The whole UTF-8 text of the file; nothing on any failure. An escaping path is logged.
   std::optional<QString> read(const QString& relativePath) const;
+
+  // What stands at a path, told apart: a file the app must not read as text is never taken for a
+  // missing one.
+  enum class FileState {
+    text,        // a regular file of UTF-8 text
+    missing,     // nothing there
+    notRegular,  // a folder, pipe, link or other item
+    notUtf8,     // a regular file whose bytes are not UTF-8
+    tooLarge,    // a regular file of more than kMaxReadBytes
+    unreadable,  // it could not be read (rights, input/output, a path leaving the root)
+  };
+  struct FileRead {
+    FileState state = FileState::missing;
+    QString text;  // text only
+  };
+  static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
+  FileRead readFile(const QString& relativePath) const;
+  // The size of the item at a path without reading it; none when there is nothing, or the path
+  // leaves the root.
+  std::optional<qint64> sizeOf(const QString& relativePath) const;
+
+  // True while another program has the file open and is writing it: it changed and has not been
+  // closed since. Such a file is read only after its writer closed it or renamed it into place.
+  bool isBeingWritten(const QString& relativePath) const;
   // Writes the file atomically, making missing folders. Failures are reported, not returned.
   void write(const QString& relativePath, const QString& text);
   // Removes a file, or a folder with its contents; a missing item is not a failure.
@@ -133,9 +158,14 @@ class FolderMount final : public QObject {
   void startWatching();
   void stopWatching();
   void markSelfWrite(const QString& path, qint64 untilMs);
+  // After a write or removal of `path` marked with `untilMs`: what it left there, so that a change
+  // another program makes to it within the window still counts as theirs.
+  void settleSelfWrite(const QString& path, qint64 untilMs);
+  void removeLeftoverTemps();
   void forgetSelfWrite(const QString& path, qint64 untilMs);  // only the mark made with `untilMs`
   void onStreamBatch(qint64 generation, const QStringList& paths);
-  bool isEntirelySelfWrite(const QStringList& canonicalPaths, qint64 nowMs);  // lock_ held
+  // lock_ held; `stamps` are those of `canonicalPaths`, taken before.
+  bool isEntirelySelfWrite(const QStringList& canonicalPaths, const QList<FileStamp>& stamps, qint64 nowMs);
   void accumulateAndDebounce(const QStringList& canonicalPaths);
   void deliver(qint64 generation);
 
@@ -148,7 +178,11 @@ class FolderMount final : public QObject {
   std::optional<QString> url_;                        // lock_
   std::unique_ptr<platform::FileWatcher> stream_;     // lock_
   qint64 watchGeneration_ = 0;                        // lock_
-  QHash<QString, qint64> pendingSelfWrites_;          // lock_: canonical path -> until (ms)
+  struct SelfWrite {
+    qint64 untilMs = 0;
+    std::optional<FileStamp> left;  // what the write left there; none while it runs, and for its folders and temporary file
+  };
+  QHash<QString, SelfWrite> pendingSelfWrites_;       // lock_: canonical path -> own write
   ExternalChangeHandler onExternalChange_;            // lock_
 
   std::atomic<bool> stopping_{false};

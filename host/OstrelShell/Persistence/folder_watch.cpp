@@ -43,14 +43,22 @@ void FolderMount::stopWatching() {
 void FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
   const QString canonical = canonicalPath(path);
   std::lock_guard guard(lock_);
-  pendingSelfWrites_.insert(canonical, untilMs);
+  pendingSelfWrites_.insert(canonical, SelfWrite{untilMs, std::nullopt});
+}
+
+void FolderMount::settleSelfWrite(const QString& path, qint64 untilMs) {
+  const QString canonical = canonicalPath(path);
+  const FileStamp left = stampOf(canonical);
+  std::lock_guard guard(lock_);
+  const auto it = pendingSelfWrites_.find(canonical);
+  if (it != pendingSelfWrites_.end() && it->untilMs == untilMs) it->left = left;
 }
 
 void FolderMount::forgetSelfWrite(const QString& path, qint64 untilMs) {
   const QString canonical = canonicalPath(path);
   std::lock_guard guard(lock_);
   const auto it = pendingSelfWrites_.constFind(canonical);
-  if (it != pendingSelfWrites_.constEnd() && *it == untilMs) pendingSelfWrites_.erase(it);
+  if (it != pendingSelfWrites_.constEnd() && it->untilMs == untilMs) pendingSelfWrites_.erase(it);
 }
 
 void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
@@ -62,19 +70,26 @@ void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
   QStringList canonical;
   canonical.reserve(paths.size());
   for (const QString& path : paths) canonical.append(canonicalPath(path));
+  QList<FileStamp> stamps;
+  stamps.reserve(canonical.size());
+  for (const QString& path : canonical) stamps.append(stampOf(path));
   const qint64 now = nowMs_();
   {
     std::lock_guard guard(lock_);
-    if (isEntirelySelfWrite(canonical, now)) return;
+    if (isEntirelySelfWrite(canonical, stamps, now)) return;
   }
   accumulateAndDebounce(canonical);
 }
 
-bool FolderMount::isEntirelySelfWrite(const QStringList& canonicalPaths, qint64 nowMs) {
-  pendingSelfWrites_.removeIf([nowMs](const auto& entry) { return entry.value() <= nowMs; });
+bool FolderMount::isEntirelySelfWrite(const QStringList& canonicalPaths, const QList<FileStamp>& stamps,
+                                      qint64 nowMs) {
+  pendingSelfWrites_.removeIf([nowMs](const auto& entry) { return entry.value().untilMs <= nowMs; });
   if (pendingSelfWrites_.isEmpty()) return false;
-  for (const QString& path : canonicalPaths) {
-    if (!pendingSelfWrites_.contains(path)) return false;
+  for (qsizetype i = 0; i < canonicalPaths.size(); ++i) {
+    const auto it = pendingSelfWrites_.constFind(canonicalPaths[i]);
+    if (it == pendingSelfWrites_.constEnd()) return false;
+    // Another program's save after ours, within the window, is theirs.
+    if (it->left && *it->left != stamps[i]) return false;
   }
   return true;
 }

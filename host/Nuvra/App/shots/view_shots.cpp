@@ -1,7 +1,9 @@
 // Saves pictures of the journal window's views for checking the look by eye:
 //   nuvra_view_shots <out-dir>
 // with the user's own defaults and data folder (point HOME at a prepared workspace). Writes
-// today.png, frozen-day.png (the newest day older than a day) and activity.png.
+// today.png, frozen-day.png (the newest day older than a day) and activity.png; then, with two
+// disk versions recorded against the newest entries, conflict-banner.png (the window),
+// conflict-sheet.png and revision-history.png.
 #include <QApplication>
 #include <QDateTime>
 #include <QSettings>
@@ -10,7 +12,9 @@
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/revision_history.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
 int main(int argc, char** argv) {
@@ -50,16 +54,41 @@ int main(int argc, char** argv) {
       {"frozen-day.png", frozenDay ? std::optional(nuvra::NuvraView::day(*frozenDay)) : std::nullopt},
       {"activity.png", nuvra::NuvraView::activity()},
   };
+  const auto save = [&](QWidget* widget, const char* file) {
+    QTest::qWait(400);  // layout and the lazily made rows settle
+    const QString path = out + QLatin1Char('/') + QLatin1String(file);
+    if (!widget || !widget->grab().save(path)) {
+      std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+      return false;
+    }
+    std::printf("saved %s\n", qPrintable(path));
+    return true;
+  };
   for (const Shot& shot : shots) {
     if (!shot.view) continue;
     app.app().setView(*shot.view);
-    QTest::qWait(400);  // layout and the lazily made rows settle
-    const QString path = out + QLatin1Char('/') + QLatin1String(shot.file);
-    if (!window->grab().save(path)) {
-      std::fprintf(stderr, "could not save %s\n", qPrintable(path));
-      return 1;
-    }
-    std::printf("saved %s\n", qPrintable(path));
+    if (!save(window, shot.file)) return 1;
   }
+
+  // Disk versions of the two newest entries, as an outside edit of their day file would leave them.
+  nuvra::NuvraStore::ConflictFacade* conflicts = store.conflictsFacade();
+  if (!conflicts || store.entries().size() < 2) {
+    std::fprintf(stderr, "the journal has no database or too few entries for conflicts\n");
+    return 1;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const nuvra::JournalEntry& entry = store.entries()[i];
+    conflicts->record(entry.id.toStdString(), std::nullopt, QStringLiteral("sha256:shot-%1").arg(i).toStdString(),
+                      (entry.body + QStringLiteral("\n\nAdded on the laptop, later that evening.")).toStdString(),
+                      entry.createdAt, now);
+  }
+  store.refreshConflicts();
+  app.app().setView(nuvra::NuvraView::today());
+  if (!save(window, "conflict-banner.png")) return 1;
+  app.app().setShowingConflictRecovery(true);
+  if (!save(window->conflictSheet(), "conflict-sheet.png")) return 1;
+  app.app().setShowingConflictRecovery(false);
+  app.app().setRevisionHistoryEntry(store.entries().first());
+  if (!save(window->historySheet(), "revision-history.png")) return 1;
   return 0;
 }

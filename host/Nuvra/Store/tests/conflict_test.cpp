@@ -91,6 +91,54 @@ TEST_F(ConflictTest, TheHeldDayIsRewrittenByTheNextWriteBack) {
   EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
 }
 
+TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {
+  makeConflict();
+  const auto other = store_->save("to delete", now() - 2 * kHour);
+  ASSERT_TRUE(other);
+  records_->softDelete(other->id.toStdString(), now(), now());
+  const struct {
+    const char* name;
+    QString id;
+    std::optional<QString> body;
+  } cases[] = {{"live", id_, QString("database side")},
+               {"deleted", other->id, std::nullopt},
+               {"unknown", "00000000-0000-4000-8000-000000000000", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store_->storedBody(c.id), c.body);
+  }
+  NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
+  EXPECT_EQ(offline.storedBody(id_), std::nullopt);
+}
+
+TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
+  const QString workId = "3f1c2b9a-7d4e-4f11-9a0b-5c6d7e8f9a0b";
+  auto work = makeStore(workId, spy_);
+  const auto noted = work->save("work note", now() - 3 * kHour);
+  ASSERT_TRUE(noted);
+  makeConflict();
+  EXPECT_EQ(work->openConflicts().size(), 1) << "the conflicts are the workspace's";
+  EXPECT_EQ(store_->journalHolding(id_, {workId, kRootJournalId}), std::optional<QString>(kRootJournalId));
+  EXPECT_EQ(store_->journalHolding(noted->id, {kRootJournalId, workId}), std::optional<QString>(workId));
+  EXPECT_EQ(store_->journalHolding(id_, {workId}), std::nullopt);
+
+  const int listsBefore = spy_->lists;
+  store_->keepMine(conflict_);
+  EXPECT_TRUE(work->openConflicts().isEmpty());
+  EXPECT_EQ(bodies(work->entries()), QStringList({"work note"}));
+  EXPECT_EQ(spy_->lists, listsBefore);
+
+  // Settled from the wrong journal's store, the entry still stays out of that journal.
+  conflicts_->record(noted->id.toStdString(), std::nullopt, "sha256:work", "work on disk", noted->createdAt, now());
+  store_->refreshConflicts();
+  ASSERT_EQ(store_->openConflicts().size(), 1);
+  store_->keepTheirs(store_->openConflicts().first());
+  for (const NuvraStore* root : {store_.get(), window_.get()}) {
+    EXPECT_EQ(bodies(root->entries()), QStringList({"database side"}));
+  }
+  EXPECT_EQ(onDisk(), QStringList({"database side"}));
+}
+
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0};

@@ -213,8 +213,21 @@ TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNext
   const auto first = store->save("first", now() - kHour);
   writeDay(kToday, {*first, {newEntryId(), berlin("2026-03-05T10:00:00"), "typed elsewhere"}});
   store->save("second", now());
+  events_->runPending();  // taken in behind the window
+  QCoreApplication::processEvents();
   EXPECT_EQ(bodies(stored()), QStringList({"second", "first", "typed elsewhere"}));
   EXPECT_EQ(onDisk(kToday).split('|').size(), 3);
+}
+
+TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {
+  QList<JournalEntry> outside;
+  for (int i = 0; i < 450; ++i) outside.append({newEntryId(), berlin("2026-03-05T01:00:00") + i * 60'000, QString("n%1").arg(i)});
+  writeDay(kToday, outside);
+  const QString before = *fileText(kToday);
+  auto store = makeStore();
+  EXPECT_EQ(stored().size(), 450);
+  EXPECT_EQ(store->entries().size(), 450);
+  EXPECT_EQ(*fileText(kToday), before);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kKillRuns = 50;
 constexpr int kOutsideEdits = 50;
+constexpr int kMalformedWrites = 200;
+constexpr int kSlowWrites = 120;
 
 class FaultTest : public ::testing::Test {
  protected:
@@ -51,8 +53,62 @@ class FaultTest : public ::testing::Test {
     EXPECT_GT(files, 0);
   }
 
+  // Runs `editor` on the day file while a store saves "saved <i>" into that day at short random
+  // intervals; then, past the mount's own-write window, starts a fresh store (the next launch).
+  // Returns the editor's lines and what the store saved.
+  std::pair<QStringList, QStringList> raceStore(const QStringList& editorArguments, int maxPauseMs) {
+    const qint64 morning = QDateTime(QDate(2026, 3, 5), QTime(8, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    mount_ = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults_);
+    EXPECT_TRUE(mount_->set(root_));
+    store_ = startStore();
+    QStringList ours{"saved 0"};
+    EXPECT_TRUE(store_->save(ours[0], morning));
+
+    QProcess editor;
+    editor.start(NUVRA_STORE_CHILD, editorArguments);
+    EXPECT_TRUE(editor.waitForStarted());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 1; editor.state() != QProcess::NotRunning; ++i) {
+      if (elapsed.elapsed() > 240'000) {
+        ADD_FAILURE() << "the editor did not finish";
+        break;
+      }
+      const QString body = QStringLiteral("saved %1").arg(i);
+      EXPECT_TRUE(store_->save(body, morning + i * 1'000));
+      ours << body;
+      QTest::qWait(QRandomGenerator::global()->bounded(1, maxPauseMs));
+      editor.waitForFinished(0);
+    }
+    EXPECT_EQ(editor.exitCode(), 0);
+    const QStringList lines = readLines(editor);
+    EXPECT_TRUE(!lines.isEmpty() && lines.last() == "done");
+
+    QTest::qWait(2 * ostrel::shell::FolderMount::kSelfWriteWindowMs);
+    store_.reset();
+    store_ = startStore();
+    return {lines, ours};
+  }
+
+  std::unique_ptr<NuvraStore> startStore() {
+    return std::make_unique<NuvraStore>(records_, conflicts_, mount_, QTimeZone::utc(), kRootJournalId, std::nullopt);
+  }
+
+  // Every body the store's entries and their revisions (conflicts' outside versions among them) hold.
+  QStringList everyBody() const {
+    QStringList bodies;
+    for (const JournalEntry& e : store_->entries()) {
+      bodies << e.body;
+      for (const Revision& r : store_->revisions(e.id)) bodies << r.body;
+    }
+    return bodies;
+  }
+
   QTemporaryDir tmp_;
   QString root_, database_;
+  ostrel::platform::MemoryDefaults defaults_;
+  std::shared_ptr<ostrel::shell::FolderMount> mount_;
+  std::unique_ptr<NuvraStore> store_;
   std::shared_ptr<RecordsFacade> records_;
   std::shared_ptr<ConflictFacade> conflicts_;
 };
@@ -140,6 +196,51 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
     for (const Revision& r : store->revisions(e.id)) everything << r.body;
   }
   for (const QString& text : ours + theirs) EXPECT_TRUE(everything.contains(text)) << text.toStdString();
+  expectDayFilesWhole();
+}
+
+TEST_F(FaultTest, OutsideWritesTheAppCannotReadLoseNothingWhileTheStoreSaves) {
+  const QString day = "Journal/2026/03/20260305_log.md";
+  const auto [lines, ours] = raceStore({"malformed", root_, day, QString::number(kMalformedWrites)}, 8);
+  QSet<QString> theirs;
+  for (const QString& line : lines) {
+    if (line.startsWith("wrote ")) theirs.insert(line.mid(6));
+    if (line.startsWith("withdrew ")) theirs.remove(line.mid(9));  // the writer took it out itself
+  }
+  ASSERT_FALSE(theirs.isEmpty());
+
+  const QStringList bodies = everyBody();
+  QFile file(root_ + '/' + day);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray left = file.readAll();
+  for (const QString& text : ours) EXPECT_TRUE(bodies.contains(text)) << text.toStdString();
+  for (const QString& text : std::as_const(theirs)) {
+    const bool kept = left.contains(text.toUtf8()) ||
+                      std::any_of(bodies.begin(), bodies.end(), [&](const QString& b) { return b.contains(text); });
+    EXPECT_TRUE(kept) << text.toStdString();
+  }
+  // What is left is either a file the app wrote or took in whole, or one it lists as not taken in.
+  const auto parsed = ostrel::binding::markdown::parseDayFile(QString::fromUtf8(left).toStdString());
+  const bool whole = !DiskFiles::refusalOf(parsed) && QString::fromUtf8(left).toUtf8() == left;
+  EXPECT_TRUE(whole || store_->notTakenIn().size() == 1);
+}
+
+TEST_F(FaultTest, ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
+  const QString day = "Journal/2026/03/20260305_log.md";
+  const auto [lines, ours] = raceStore({"slow", root_, day, QString::number(kSlowWrites)}, 150);
+  QStringList theirs;
+  for (const QString& line : lines) {
+    if (line.startsWith("added ") || line.startsWith("edited ")) theirs << line.section(' ', 2);
+  }
+  ASSERT_GE(theirs.size(), kSlowWrites);
+
+  const QStringList bodies = everyBody();
+  for (const QString& text : ours + theirs) EXPECT_TRUE(bodies.contains(text)) << text.toStdString();
+  const QSet<QString> written(theirs.begin(), theirs.end());
+  for (const QString& body : bodies) {
+    EXPECT_TRUE(written.contains(body) || ours.contains(body)) << "a body neither side wrote: " << body.toStdString();
+  }
+  EXPECT_TRUE(store_->notTakenIn().isEmpty());
   expectDayFilesWhole();
 }
 

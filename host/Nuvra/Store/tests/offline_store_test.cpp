@@ -67,6 +67,10 @@ TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten
 
   const auto second = store->save("second", now());
   ASSERT_TRUE(second);
+  EXPECT_EQ(fileText(kToday), NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin))
+      << "left alone by the save";
+  events_->runPending();  // taken in behind the window
+  QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList({"second", "first", "written elsewhere"}));
   QList<JournalEntry> onDisk = NuvraArchive::parseDay(*fileText(kToday));
   EXPECT_EQ(bodies(onDisk).size(), 3);

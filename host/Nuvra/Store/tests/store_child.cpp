@@ -6,6 +6,9 @@
 //     random moments a few milliseconds apart, it adds an entry to the day file and rewrites the
 //     body of the newest entry the store saved there, printing "added <id> <body>" and
 //     "edited <id> <body>", then "done".
+//   store_child malformed <folder> <day file> <count>: another program adding texts the app can and
+//     cannot read (see malformed()).
+//   store_child slow <folder> <day file> <count>: the editor of `edit`, writing in place slowly.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -82,6 +85,102 @@ int edit(const QString& folder, const QString& dayFile, int count) {
   return 0;
 }
 
+QByteArray readBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A block of a new entry at `at`, as the app writes one.
+QByteArray blockOf(const QString& body, qint64 at) {
+  const JournalEntry added{newEntryId(), at, body};
+  const QString day = NuvraArchive::serializeDay({added}, added.createdAt, QTimeZone::utc());
+  return ('\n' + day.mid(day.indexOf("<!--"))).toUtf8();
+}
+
+// Writes in place: truncated, the first half, a pause, the rest; as some editors and sync tools do.
+bool writeSlowly(const QString& path, const QByteArray& bytes, int pauseMs) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const qsizetype half = bytes.size() / 2;
+  if (file.write(bytes.left(half)) != half || !file.flush()) return false;
+  QThread::msleep(static_cast<unsigned long>(pauseMs));
+  return file.write(bytes.mid(half)) == bytes.size() - half;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes) {
+  QSaveFile out(path);
+  return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+// <count> times, at random moments, adds to the day file something the app can or cannot read: a
+// valid entry, a paragraph with a byte that is not UTF-8, marker lines of ids that are not ids, or
+// an entry past the body limit; now and then it takes its unreadable additions out again. It
+// prints "wrote <text>" for each text it adds and "withdrew <text>" for each it takes out.
+int malformed(const QString& folder, const QString& dayFile, int count) {
+  const QString path = folder + '/' + dayFile;
+  auto* random = QRandomGenerator::global();
+  QList<QPair<QByteArray, QString>> broken;  // what it added that the app cannot read, with its text
+  for (int round = 0; round < count; ++round) {
+    QThread::msleep(random->bounded(1, 25));
+    QByteArray bytes = readBytes(path);
+    const QString text = QStringLiteral("outside %1;").arg(round);
+    QByteArray added;
+    bool unreadable = true;
+    switch (random->bounded(5)) {
+      case 0:
+        added = blockOf(text, kBaseMs + round);
+        unreadable = false;
+        break;
+      case 1: added = "\n" + text.toUtf8() + " caf\xe9\n"; break;
+      case 2: added = "\n<!-- nuvra:entry not-a-uuid -->\n" + text.toUtf8() + "\n<!-- nuvra:entry ../../x -->\n"; break;
+      case 3: added = blockOf(text + ' ' + QString(200'001, 'h'), kBaseMs + round); break;
+      default:
+        for (const auto& [fragment, withdrawn] : broken) {
+          bytes.replace(fragment, "");
+          std::printf("withdrew %s\n", qPrintable(withdrawn));
+        }
+        broken.clear();
+        added = blockOf(text, kBaseMs + round);
+        unreadable = false;
+    }
+    if (unreadable) broken.append({added, text});
+    bytes += added;
+    std::printf("wrote %s\n", qPrintable(text));
+    const bool written = round % 2 ? writeAtomically(path, bytes) : writeSlowly(path, bytes, 0);
+    if (!written) return 2;
+  }
+  std::printf("done\n");
+  return 0;
+}
+
+// <count> times, adds an entry to the day file and rewrites the body of the newest entry the store
+// saved there, as `edit` does, but writes the file in place slowly, pausing up to a second halfway.
+int slow(const QString& folder, const QString& dayFile, int count) {
+  const QString path = folder + '/' + dayFile;
+  for (int round = 0; round < count; ++round) {
+    QThread::msleep(QRandomGenerator::global()->bounded(1, 50));
+    const QByteArray before = readBytes(path);
+    QString text = QString::fromUtf8(before);
+    const QList<JournalEntry> entries = NuvraArchive::parseDay(text);
+    const auto mine = std::find_if(entries.rbegin(), entries.rend(), [](const JournalEntry& e) {
+      return e.body.startsWith("saved ") && !e.body.contains("edited");
+    });
+    if (mine != entries.rend()) {
+      const QString edited = mine->body + QStringLiteral(", edited outside %1").arg(round);
+      text.replace(QRegularExpression("^" + QRegularExpression::escape(mine->body) + "$",
+                                      QRegularExpression::MultilineOption),
+                   edited);
+      std::printf("edited %s %s\n", qPrintable(mine->id), qPrintable(edited));
+    }
+    const QString body = QStringLiteral("added slowly outside %1").arg(round);
+    const QByteArray bytes = text.toUtf8() + blockOf(body, entries.isEmpty() ? kBaseMs : entries.first().createdAt + round + 1);
+    std::printf("added - %s\n", qPrintable(body));
+    if (!writeSlowly(path, bytes, QRandomGenerator::global()->bounded(0, 1000))) return 2;
+  }
+  std::printf("done\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +189,8 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() == 5 && args[1] == "save") return save(args[2], args[3], args[4].toLongLong());
   if (args.size() == 5 && args[1] == "edit") return edit(args[2], args[3], args[4].toInt());
+  if (args.size() == 5 && args[1] == "malformed") return malformed(args[2], args[3], args[4].toInt());
+  if (args.size() == 5 && args[1] == "slow") return slow(args[2], args[3], args[4].toInt());
   std::fprintf(stderr, "usage: store_child save <database> <folder> <first> | edit <folder> <day file> <count>\n");
   return 64;
 }

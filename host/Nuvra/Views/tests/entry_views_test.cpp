@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QToolButton>
 
@@ -66,6 +68,10 @@ TEST_F(EntryViews, FrozenRowChangesOnlyItsColours) {
   EXPECT_EQ(row.chips()[0]->palette().color(QPalette::ButtonText), frozen);
   EXPECT_TRUE(row.bodyLabel()->text().contains(frozen.name()));
   EXPECT_EQ(row.timeLabel()->palette().color(QPalette::WindowText), Fairglow::color(Fairglow::ColorName::fgFaint));
+
+  row.historyAction()->trigger();
+  ASSERT_TRUE(app_.revisionHistoryEntry().has_value());
+  EXPECT_EQ(*app_.revisionHistoryEntry(), written);
 }
 
 TEST_F(EntryViews, TagsInTextAndChipsToggleTheSearch) {
@@ -77,6 +83,21 @@ TEST_F(EntryViews, TagsInTextAndChipsToggleTheSearch) {
   row.openLink(u"bwtag://walk"_qs);
   EXPECT_EQ(app_.query(), QString());
   EXPECT_FALSE(app_.searching());
+}
+
+TEST_F(EntryViews, HistoryButtonShowsOnlyWhileHovering) {
+  EntryRow row(app_);
+  row.setEntry(entry(now(), u"x"_qs), false);
+  auto* opacity = static_cast<QGraphicsOpacityEffect*>(row.historyButton()->graphicsEffect());
+  EXPECT_EQ(opacity->opacity(), 0);
+  EXPECT_EQ(row.historyButton()->toolTip(), u"Revision history"_qs);
+  EXPECT_EQ(row.historyAction()->text(), u"Revision History…"_qs);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QApplication::sendEvent(&row, &enter);
+  EXPECT_EQ(opacity->opacity(), 1);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&row, &leave);
+  EXPECT_EQ(opacity->opacity(), 0);
 }
 
 TEST_F(EntryViews, StreamJudgesEachEntryFrozenAtItsInstant) {

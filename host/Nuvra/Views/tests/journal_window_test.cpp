@@ -1,9 +1,11 @@
 #include "Nuvra/Views/journal_window.h"
 
+#include <QLabel>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
+#include "Nuvra/Views/not_taken_in_note.h"
+#include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
 
@@ -110,6 +114,9 @@ TEST(JournalWindow, JumpSheetOpensTheStartOfTheChosenDay) {
   JournalWindow window(app, [] { return kMar5 + 15 * 3'600'000; });
   app.setShowingJump(true);
   ASSERT_TRUE(window.jumpSheet());
+  EXPECT_EQ(window.jumpSheet()->titleLabel()->text(), "Jump to Date");
+  EXPECT_EQ(window.jumpSheet()->width(), 360);
+  EXPECT_EQ(window.jumpSheet()->windowModality(), Qt::WindowModal);
   EXPECT_EQ(window.jumpSheet()->calendar()->selectedDate(), QDate(2026, 3, 5));
   window.jumpSheet()->calendar()->setSelectedDate(QDate(2026, 2, 1));
   window.jumpSheet()->goButton()->click();
@@ -139,4 +146,30 @@ TEST(JournalWindow, ActivityViewShowsTheHeatMapOfTheWindowsDays) {
   EXPECT_EQ(app.view(), NuvraView::day(kMar5 - kDay));
   EXPECT_EQ(window.title(), "Wednesday");
   EXPECT_FALSE(window.heatmap()->isVisibleTo(&window));
+}
+
+TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWindow) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString path = "Journal/2026/03/20260305_log.md";
+  QDir().mkpath(folder.path() + "/Journal/2026/03");
+  QFile file(folder.path() + '/' + path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("Words from elsewhere, caf\xe9.\n");
+  file.close();
+  ostrel::platform::MemoryDefaults defaults;
+  defaults.setValue("nuvra.folderMount", folder.path());
+  auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
+  NuvraStore store(QList<JournalEntry>{}, mount, QTimeZone::utc());
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5; });
+  window.show();
+  EXPECT_TRUE(window.notTakenInNote()->isHidden());
+
+  window.setStore(&store, nullptr, QTimeZone::utc());
+  EXPECT_TRUE(window.notTakenInNote()->isVisible());
+  EXPECT_TRUE(window.notTakenInNote()->text().startsWith("1 day file not taken in."));
+  EXPECT_TRUE(window.notTakenInNote()->text().contains(path + " \u2014 It is not UTF-8 text."));
+  window.setStore(nullptr, nullptr, QTimeZone::utc());
+  EXPECT_TRUE(window.notTakenInNote()->isHidden());
 }

@@ -1,6 +1,8 @@
 // Writes and removals made only while the file still holds what the caller last read.
 #include <QDirIterator>
 #include <QSaveFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/tests/mount_fixture.h"
@@ -53,7 +55,7 @@ TEST_F(CheckedWriteTest, WritesReplaceOnlyTheTextTheCallerExpects) {
       {"differs", "saved elsewhere", "old", Error::fileChanged},
       {"gone", std::nullopt, "old", Error::fileChanged},
       {"appeared", "new elsewhere", std::nullopt, Error::fileChanged},
-      {"not UTF-8, which reads as nothing", "\xff\xfe", std::nullopt, std::nullopt},
+      {"not UTF-8, never taken for no file", "\xff\xfe", std::nullopt, Error::fileChanged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,8 +96,30 @@ TEST_F(CheckedWriteTest, RemovalsRemoveOnlyTheFileTheCallerExpects) {
 
   // A folder is never what a checked removal removes.
   makeFile(root_ + "/folder.md/inside.md", "kept");
-  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("folder.md", std::nullopt)), std::nullopt);
+  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("folder.md", std::nullopt)), Error::fileChanged);
   EXPECT_EQ(bytes("folder.md/inside.md"), "kept");
+  drainMainThread();
+  EXPECT_TRUE(failures_.isEmpty());
+}
+
+TEST_F(CheckedWriteTest, OnlyRegularFilesAreEverReplacedOrRemoved) {
+  const auto mode = [this](const char* name) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(root_ + '/' + name).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(root_ + "/pipe.md").constData(), 0600), 0);
+  ASSERT_TRUE(QDir(root_).mkdir("folder.md"));
+  const struct {
+    const char* name;
+    mode_t mode;
+  } cases[] = {{"pipe.md", S_IFIFO}, {"folder.md", S_IFDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(errorOf(mount_->writeIfUnchanged(c.name, "mine", std::nullopt)), Error::fileChanged);
+    EXPECT_EQ(errorOf(mount_->removeIfUnchanged(c.name, std::nullopt)), Error::fileChanged);
+    EXPECT_EQ(mode(c.name), c.mode);
+  }
+  EXPECT_EQ(tree(), QStringList({"folder.md"})) << "no temporary file is left (a pipe is not listed)";
   drainMainThread();
   EXPECT_TRUE(failures_.isEmpty());
 }

@@ -1,5 +1,8 @@
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "OstrelShell/Persistence/tests/mount_fixture.h"
 #include "platform/folder_bookmark.h"
 
@@ -114,6 +117,51 @@ TEST_F(MountTest, UnreadableTextGivesNothing) {
   EXPECT_EQ(mount->read("bad.md"), std::nullopt);
   EXPECT_EQ(mount->read("missing.md"), std::nullopt);
   EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MountTest, ReadingAFileTellsWhatStandsThere) {
+  using State = FolderMount::FileState;
+  makeFile(root_ + "/day.md", "text é");
+  makeFile(root_ + "/latin.md", "caf\xe9");  // cut off at the end, as a half-written file may be
+  QDir(root_).mkdir("folder.md");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(root_ + "/pipe.md").constData(), 0600), 0);
+  {
+    QFile huge(root_ + "/huge.md");  // sparse: its size is all that is looked at
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(FolderMount::kMaxReadBytes + 1));
+  }
+  auto mount = mountAt(root_);
+  const struct {
+    const char* path;
+    State state;
+  } cases[] = {{"day.md", State::text},       {"missing.md", State::missing}, {"gone/x.md", State::missing},
+               {"folder.md", State::notRegular}, {"pipe.md", State::notRegular},
+               {"latin.md", State::notUtf8},  {"huge.md", State::tooLarge},   {"../x.md", State::unreadable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FolderMount::FileRead read = mount->readFile(c.path);
+    EXPECT_EQ(read.state, c.state);
+    EXPECT_EQ(read.text, c.state == State::text ? QString("text é") : QString());
+  }
+}
+
+TEST_F(MountTest, MountingRemovesOnlyTheAppsOwnLeftoverTemporaryFiles) {
+  const QStringList old = {"Journal/2026/03/.nuvra-1f2e3d.tmp", ".nuvra-0123456789abcdef.tmp"};
+  const QStringList kept = {"Journal/2026/03/.nuvra-fresh0.tmp", "Journal/.nuvra-notours.tmp", "Journal/x.tmp",
+                            ".nuvra-.tmp", "Journal/2026/03/20260305_log.md"};
+  for (const QString& path : old + kept) makeFile(root_ + '/' + path);
+  const auto age = [this](const QString& path, qint64 secondsAgo) {
+    const timespec when{static_cast<time_t>(kStartMs / 1000 - secondsAgo), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(root_ + '/' + path).constData(), times, 0), 0);
+  };
+  for (const QString& path : old) age(path, 3600);
+  for (const QString& path : kept) age(path, 3600);
+  age("Journal/2026/03/.nuvra-fresh0.tmp", 5);  // a write of another instance may still be running
+
+  auto mount = mountAt(root_);
+  for (const QString& path : old) EXPECT_FALSE(QFileInfo::exists(root_ + '/' + path)) << path.toStdString();
+  for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(root_ + '/' + path)) << path.toStdString();
 }
 
 TEST_F(MountTest, UnmountedMountDoesNothingAndSaysNothing) {

@@ -92,6 +92,40 @@ TEST_F(InotifyMountTest, OutsideChangesArriveOnceAndOwnWritesNever) {
   EXPECT_EQ(deliveries.threads(), QSet<QString>{FolderMount::kEventQueueLabel});
 }
 
+TEST_F(InotifyMountTest, AFileWrittenSlowlyInPlaceArrivesOnlyOnceItsWriterClosedIt) {
+  platform::MemoryDefaults defaults;
+  defaults.setValue("k", root_);
+  FolderMount mount("k", defaults);
+  Deliveries deliveries;
+  mount.setOnExternalChange(deliveries.handler());
+  outside("printf old > day.md");
+  settle(deliveries);
+
+  // Truncated, half written, a pause, the rest: as some editors and sync tools save.
+  QProcess writer;
+  writer.start("/bin/sh", {"-c", "cd '" + root_ + "' && { printf half; sleep 1; printf ' and the rest'; } > day.md"});
+  ASSERT_TRUE(writer.waitForStarted());
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return mount.isBeingWritten("day.md"); }, 900));
+  QTest::qWait(FolderMount::kStreamLatencyMs + FolderMount::kDebounceMs + 100);
+  EXPECT_EQ(deliveries.size(), 0) << "nothing is reported while the writer is at work";
+  ASSERT_TRUE(writer.waitForFinished());
+  const auto seen = settle(deliveries);
+  EXPECT_EQ(seen, QList<QStringList>{{"day.md"}});
+  EXPECT_FALSE(mount.isBeingWritten("day.md"));
+  EXPECT_EQ(mount.read("day.md"), "half and the rest");
+}
+
+TEST_F(InotifyMountTest, AnOutsideSaveRightAfterTheAppsOwnWriteIsStillReported) {
+  platform::MemoryDefaults defaults;
+  defaults.setValue("k", root_);
+  FolderMount mount("k", defaults);
+  Deliveries deliveries;
+  mount.setOnExternalChange(deliveries.handler());
+  mount.write("day.md", "app");
+  outside("printf theirs > day.md");  // well within the mount's own-write window
+  EXPECT_GE(containing(settle(deliveries), "day.md"), 1);
+}
+
 TEST_F(InotifyMountTest, AWriteThroughOneMountIsAnOutsideChangeForAnother) {
   platform::MemoryDefaults defaults;
   defaults.setValue("a", root_);

@@ -1,0 +1,147 @@
+// Settling conflicts between an outside edit of a day file and the database: the banner that says
+// how many wait, the recovery sheet that lists them, and one row per conflict with the app's and the
+// disk's version side by side and four ways out (Keep Mine, Keep Theirs, Keep Both, a merge).
+//
+// The sheet shows every open conflict of the workspace, but only the journal that holds an entry
+// can settle it: a row of another journal's entry tells which journal to open and offers nothing.
+// Both versions are read when the list or the store changes, never while painting. Main thread only.
+#pragma once
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+#include "Nuvra/Model/entry_codec.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace nuvra {
+
+class JournalStore;
+class NuvraStore;
+
+// "1 conflict to review", else "<count> conflicts to review".
+QString conflictBannerText(qsizetype count);
+
+// A one-line button that says how many conflicts wait; clicking it opens the recovery sheet.
+class ConflictBanner : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit ConflictBanner(QWidget* parent = nullptr);
+
+  void setCount(qsizetype count);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// What a row knows of its conflict, read afresh from the store at each refresh.
+struct ConflictVersions {
+  std::optional<QString> mine;    // the database's text of the entry
+  std::optional<QString> theirs;  // the disk version's text
+  std::optional<qint64> createdAt;  // the entry's, when the store's journal holds it
+  std::optional<QString> otherJournal;  // the name of another journal that holds it
+};
+
+class ConflictRow : public QFrame {
+  Q_OBJECT
+
+ public:
+  // `journals` names the workspace's journals and may be null; both must outlive the row.
+  // `createdAt`: the entry's creation time when the store's journal holds it.
+  ConflictRow(NuvraStore& store, const JournalStore* journals, const OpenConflict& conflict,
+              const std::optional<qint64>& createdAt, QWidget* parent = nullptr);
+
+  const OpenConflict& conflict() const { return conflict_; }
+  // Reads both versions again for `conflict` (same document) and redraws; the merge draft stays.
+  void refresh(const OpenConflict& conflict, const std::optional<qint64>& createdAt);
+  const std::optional<QString>& mergeDraft() const { return mergeDraft_; }
+
+  QLabel* titleLabel() const { return title_; }
+  QLabel* detectedLabel() const { return detected_; }
+  QLabel* mineText() const { return mine_; }
+  QLabel* theirsText() const { return theirs_; }
+  QLabel* noteLabel() const { return note_; }
+  QPushButton* keepMineButton() const { return keepMine_; }
+  QPushButton* keepTheirsButton() const { return keepTheirs_; }
+  QPushButton* keepBothButton() const { return keepBoth_; }
+  QPushButton* mergeButton() const { return merge_; }
+  // The merge editor and its buttons; null until "Merge…" is first pressed.
+  QPlainTextEdit* mergeEditor() const { return editor_; }
+  QPushButton* backButton() const { return back_; }
+  QPushButton* saveMergeButton() const { return saveMerge_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* buildVersions();
+  QWidget* buildMergeEditor();
+  void redraw();
+  void startMerge();
+  void showDraft(const std::optional<QString>& draft);
+  // Runs a resolution; when the conflict is still open afterwards, says so.
+  void resolve(const std::function<void()>& action);
+
+  NuvraStore& store_;
+  const JournalStore* journals_;
+  OpenConflict conflict_;
+  ConflictVersions versions_;
+  bool journalLooked_ = false;
+  std::optional<QString> mergeDraft_;
+  QLabel* title_;
+  QLabel* detected_;
+  QStackedWidget* pages_;
+  QLabel* mine_;
+  QLabel* theirs_;
+  QPushButton* keepMine_;
+  QPushButton* keepTheirs_;
+  QPushButton* keepBoth_;
+  QPushButton* merge_;
+  QPlainTextEdit* editor_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* saveMerge_ = nullptr;
+  QLabel* note_;
+};
+
+// The sheet of open conflicts, 720 × 520, over one window's store. It closes itself when the last
+// conflict is settled; "Done" and Escape close it at any time.
+class ConflictRecoverySheet : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `store` and `journals` (may be null) must outlive the sheet.
+  ConflictRecoverySheet(NuvraStore& store, const JournalStore* journals, QWidget* parent = nullptr);
+
+  // The rows in the store's order.
+  QList<ConflictRow*> rows() const;
+  ConflictRow* row(const QString& documentId) const { return rows_.value(documentId); }
+  QPushButton* doneButton() const { return done_; }
+  QWidget* emptyState() const { return empty_; }
+
+ private:
+  void sync();
+
+  NuvraStore& store_;
+  const JournalStore* journals_;
+  QHash<QString, QPointer<ConflictRow>> rows_;  // by document id, so a row keeps its draft
+  QVBoxLayout* list_;
+  QScrollArea* scroll_;
+  QWidget* empty_;
+  QPushButton* done_;
+  bool wasEmpty_;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,251 @@
+#include "Nuvra/Views/revision_history.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/rail_icons.h"
+#include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+namespace nuvra {
+
+namespace Fairglow = ostrel::shell::Fairglow;
+namespace FairglowType = ostrel::shell::FairglowType;
+using Fairglow::ColorName;
+using ostrel::shell::OsSheet;
+
+namespace {
+
+QLabel* plainLabel(const QString& text, const QFont& font, ColorName ink) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Fairglow::color(ink));
+  label->setPalette(palette);
+  return label;
+}
+
+// A rounded well of the sunken colour behind the preview.
+class SunkenWell : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect(), Fairglow::radius, Fairglow::radius);
+    painter.fillPath(shape, Fairglow::color(ColorName::bgSunken));
+  }
+};
+
+QScrollArea* scrollOf(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  return scroll;
+}
+
+OsSheet::Style sheetStyle(const JournalEntry& entry) {
+  return {.subtitle = ostrel::shell::SuiteFormatters::longDate().format(QDateTime::fromMSecsSinceEpoch(entry.createdAt)),
+          .width = OsSheet::Width::lg,
+          .fixedHeight = true,
+          .bodyPadding = std::nullopt,
+          .footerHint = std::nullopt};
+}
+
+}  // namespace
+
+QString revisionTimeText(qint64 recordedAtMs) {
+  static const ostrel::shell::SuiteDateFormatter when("MMM d \u00B7 HH:mm");
+  return when.format(QDateTime::fromMSecsSinceEpoch(recordedAtMs));
+}
+
+// --- Row ---------------------------------------------------------------------------------------
+
+RevisionRow::RevisionRow(const Revision& revision, bool isCurrent, QWidget* parent)
+    : QAbstractButton(parent),
+      origin_(plainLabel(revision.originLabel(), FairglowType::serif(12, QFont::Medium), ColorName::fg)),
+      current_(plainLabel(tr("Current"), FairglowType::mono(12), ColorName::accent)),
+      time_(plainLabel(revisionTimeText(revision.recordedAt), FairglowType::mono(12), ColorName::fgFaint)) {
+  setCheckable(true);
+  setAutoExclusive(false);
+  setAccessibleName(revision.originLabel());
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(8);
+  origin_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // yields to the time in a narrow list
+  row->addWidget(origin_, 1);
+  row->addWidget(current_);
+  row->addWidget(time_);
+  current_->setVisible(isCurrent);
+  for (QLabel* label : {origin_, current_, time_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize RevisionRow::sizeHint() const { return layout()->sizeHint(); }
+
+void RevisionRow::paintEvent(QPaintEvent*) {
+  if (!isChecked()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(rect(), Fairglow::radius, Fairglow::radius);
+  painter.fillPath(shape, Fairglow::color(ColorName::bgElevated));
+}
+
+// --- Sheet -------------------------------------------------------------------------------------
+
+RevisionHistorySheet::RevisionHistorySheet(NuvraStore& store, AppModel& app, const JournalEntry& entry,
+                                           QWidget* parent)
+    : OsSheet(tr("Revision history"), sheetStyle(entry), parent),
+      store_(store),
+      app_(app),
+      entry_(entry),
+      pages_(new QStackedWidget),
+      list_(new QVBoxLayout),
+      preview_(plainLabel(QString(), FairglowType::serif(17), ColorName::fg)),
+      currentNote_(plainLabel(tr("This is the current version."), FairglowType::serif(12), ColorName::fgMuted)),
+      use_(ostrel::shell::makeProminentButton(tr("Use this version"), ColorName::accent)),
+      done_(new QPushButton(tr("Done"))) {
+  auto* empty = new QWidget;
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->setSpacing(8);
+  emptyColumn->addStretch(1);
+  auto* clock = new QLabel;
+  clock->setPixmap(RailIcons::history(Fairglow::color(ColorName::fgMuted)).pixmap(28, 28));
+  emptyColumn->addWidget(clock, 0, Qt::AlignHCenter);
+  emptyColumn->addWidget(plainLabel(tr("No earlier versions yet."), FairglowType::serif(17), ColorName::fgMuted), 0,
+                         Qt::AlignHCenter);
+  emptyColumn->addStretch(1);
+  pages_->addWidget(empty);
+
+  auto* split = new QWidget;
+  auto* columns = new QHBoxLayout(split);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  auto* rowsHolder = new QWidget;
+  rowsHolder->setLayout(list_);
+  list_->setContentsMargins(8, 8, 8, 8);
+  list_->setSpacing(4);
+  QScrollArea* listScroll = scrollOf(rowsHolder);
+  listScroll->setFixedWidth(240);
+  listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  columns->addWidget(listScroll, 0);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::VLine);
+  divider->setFixedWidth(1);
+  QPalette line = divider->palette();
+  line.setColor(QPalette::WindowText, Fairglow::color(ColorName::borderDivider));
+  divider->setPalette(line);
+  columns->addWidget(divider);
+  auto* previewColumn = new QVBoxLayout;
+  previewColumn->setContentsMargins(12, 12, 12, 12);
+  previewColumn->setSpacing(8);
+  auto* well = new SunkenWell;
+  auto* wellLayout = new QVBoxLayout(well);
+  wellLayout->setContentsMargins(8, 8, 8, 8);
+  preview_->setWordWrap(true);
+  preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  preview_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  wellLayout->addWidget(scrollOf(preview_));
+  previewColumn->addWidget(well, 1);
+  columns->addLayout(previewColumn, 1);
+  pages_->addWidget(split);
+  setContent(pages_);
+
+  addAction(currentNote_);
+  addAction(use_);
+  addAction(done_);
+  use_->setAutoDefault(false);
+  done_->setAutoDefault(false);
+  connect(use_, &QPushButton::clicked, this, &RevisionHistorySheet::useThisVersion);
+  connect(done_, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
+  reload();
+}
+
+void RevisionHistorySheet::setEntry(const JournalEntry& entry) {
+  if (entry == entry_) return;
+  entry_ = entry;
+  setSubtitle(sheetStyle(entry_).subtitle);
+  reload();
+}
+
+void RevisionHistorySheet::reload() {
+  revisions_ = store_.revisions(entry_.id.toLower());
+  selected_ = 0;
+  qDeleteAll(rows_);
+  rows_.clear();
+  while (QLayoutItem* item = list_->takeAt(0)) delete item;
+  for (qsizetype i = 0; i < revisions_.size(); ++i) {
+    auto* row = new RevisionRow(revisions_[i], revisions_[i].body == entry_.body);
+    connect(row, &QAbstractButton::clicked, this, [this, i] { select(static_cast<int>(i)); });
+    list_->addWidget(row);
+    rows_.append(row);
+  }
+  list_->addStretch(1);
+  setBodyPadding(revisions_.isEmpty() ? std::optional(24.0) : std::nullopt);
+  pages_->setCurrentIndex(revisions_.isEmpty() ? 0 : 1);
+  showActive();
+}
+
+void RevisionHistorySheet::select(int index) {
+  selected_ = index;
+  showActive();
+}
+
+const Revision* RevisionHistorySheet::active() const {
+  if (revisions_.isEmpty()) return nullptr;
+  return selected_ >= 0 && selected_ < revisions_.size() ? &revisions_[selected_] : &revisions_.first();
+}
+
+QWidget* RevisionHistorySheet::emptyState() const { return pages_->widget(0); }
+
+void RevisionHistorySheet::showActive() {
+  for (qsizetype i = 0; i < rows_.size(); ++i) rows_[i]->setChecked(i == selected_);
+  const Revision* shown = active();
+  preview_->setText(shown ? shown->body : QString());
+  const bool current = shown && shown->body == entry_.body;
+  currentNote_->setVisible(current);
+  use_->setVisible(shown && !current);
+}
+
+void RevisionHistorySheet::useThisVersion() {
+  const Revision* shown = active();
+  if (!shown) return;
+  const QString body = shown->body;
+  if (app_.draft().trimmed().isEmpty()) {
+    apply(body);
+    return;
+  }
+  auto* ask = new QMessageBox(QMessageBox::Question, tr("Replace your draft?"),
+                              tr("Replace your draft?"), QMessageBox::Cancel, this);
+  ask->setInformativeText(tr("The draft in the composer is replaced by this version."));
+  QPushButton* replace = ask->addButton(tr("Replace"), QMessageBox::AcceptRole);
+  ask->setDefaultButton(QMessageBox::Cancel);
+  ask->setAttribute(Qt::WA_DeleteOnClose);
+  ask->setObjectName(QStringLiteral("replaceDraft"));
+  connect(ask, &QMessageBox::buttonClicked, this, [this, replace, body](QAbstractButton* clicked) {
+    if (clicked == replace) apply(body);
+  });
+  ask->open();
+}
+
+void RevisionHistorySheet::apply(const QString& body) {
+  app_.setDraft(body);
+  app_.setRevisionHistoryEntry(std::nullopt);  // closes the sheet
+  app_.focusComposer();
+}
+
+}  // namespace nuvra

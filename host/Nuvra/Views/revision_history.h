@@ -1,0 +1,93 @@
+// The revision history of one journal entry: every stored revision, newest first, with the text of
+// the selected one beside the list. It never changes the entry: "Use this version" copies the text
+// into the composer's draft, asking first when that would replace a draft already written.
+// Main thread only.
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+
+#include "Nuvra/App/app_model.h"
+#include "Nuvra/Model/entry_codec.h"
+#include "OstrelShell/Chrome/os_sheet.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace nuvra {
+
+class NuvraStore;
+
+// When a revision was recorded, "MMM d · HH:mm" in the local time zone: "Mar 4 · 09:15".
+QString revisionTimeText(qint64 recordedAtMs);
+
+// One revision in the list: who made it, "Current" when it is the entry's text, and when.
+class RevisionRow : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  RevisionRow(const Revision& revision, bool isCurrent, QWidget* parent = nullptr);
+
+  QLabel* originLabel() const { return origin_; }
+  QLabel* currentMark() const { return current_; }
+  QLabel* timeLabel() const { return time_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* origin_;
+  QLabel* current_;
+  QLabel* time_;
+};
+
+class RevisionHistorySheet : public ostrel::shell::OsSheet {
+  Q_OBJECT
+
+ public:
+  // `store` and `app` must outlive the sheet.
+  RevisionHistorySheet(NuvraStore& store, AppModel& app, const JournalEntry& entry, QWidget* parent = nullptr);
+
+  // Shows another entry's history: loads its revisions and selects the first.
+  void setEntry(const JournalEntry& entry);
+  const JournalEntry& entry() const { return entry_; }
+
+  const QList<Revision>& revisions() const { return revisions_; }
+  QList<RevisionRow*> rows() const { return rows_; }
+  int selected() const { return selected_; }
+  void select(int index);
+
+  QWidget* emptyState() const;
+  QLabel* preview() const { return preview_; }
+  QLabel* currentNote() const { return currentNote_; }
+  QPushButton* useButton() const { return use_; }
+  QPushButton* doneButton() const { return done_; }
+
+  // Puts the shown revision's text into the draft, closes the sheet and focuses the composer.
+  // A draft that is not blank is replaced only once the user agrees.
+  void useThisVersion();
+
+ private:
+  void reload();
+  void showActive();
+  void apply(const QString& body);
+  const Revision* active() const;
+
+  NuvraStore& store_;
+  AppModel& app_;
+  JournalEntry entry_;
+  QList<Revision> revisions_;
+  int selected_ = 0;
+  QList<RevisionRow*> rows_;
+  QStackedWidget* pages_;
+  QVBoxLayout* list_;
+  QLabel* preview_;
+  QLabel* currentNote_;
+  QPushButton* use_;
+  QPushButton* done_;
+};
+
+}  // namespace nuvra

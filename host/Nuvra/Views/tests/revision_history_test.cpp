@@ -1,0 +1,176 @@
+// The revision history sheet over a real workspace database, and its way in from the window.
+#include "Nuvra/Views/revision_history.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/Store/tests/store_fixture.h"
+#include "Nuvra/Views/journal_window.h"
+
+namespace nuvra::testing {
+namespace {
+
+const QString kToday = "Journal/2026/03/20260305_log.md";
+
+class RevisionHistory : public DatabaseFixture {
+ protected:
+  // An entry written in the app, then edited outside and taken back in: "first", then "second".
+  JournalEntry editedOutside() {
+    store_ = makeStore();
+    const auto saved = store_->save("first", now() - kHour);
+    EXPECT_TRUE(saved);
+    timers_.advance(60'000);
+    QString text = *fileText(kToday);
+    writeOutside(kToday, text.replace("first", "second"));
+    reportOutsideChange({kToday});
+    EXPECT_EQ(bodies(store_->entries()), QStringList({"second"}));
+    return store_->entries().first();
+  }
+
+  static QStringList origins(const RevisionHistorySheet& sheet) {
+    QStringList out;
+    for (RevisionRow* row : sheet.rows()) out.append(row->originLabel()->text());
+    return out;
+  }
+
+  AppModel app_;
+  std::unique_ptr<NuvraStore> store_;
+};
+
+TEST_F(RevisionHistory, RowTimeIsWhenTheRevisionWasRecorded) {
+  const qint64 mar4 = QDateTime(QDate(2026, 3, 4), QTime(9, 15)).toMSecsSinceEpoch();
+  EXPECT_EQ(revisionTimeText(mar4), QString::fromUtf8("Mar 4 \u00B7 09:15"));
+}
+
+TEST_F(RevisionHistory, AnOutsideEditListsNewestFirstAndOffersTheEarlierText) {
+  const JournalEntry entry = editedOutside();
+  RevisionHistorySheet sheet(*store_, app_, entry);
+  sheet.show();
+  EXPECT_EQ(sheet.titleLabel()->text(), "Revision history");
+  EXPECT_EQ(sheet.subtitleLabel()->text(), "March 5, 2026");
+  EXPECT_EQ(sheet.size(), QSize(720, 520));
+  EXPECT_EQ(origins(sheet), QStringList({"On disk", "You"}));
+  EXPECT_EQ(sheet.revisions(), store_->revisions(entry.id)) << "the store's order, not re-sorted";
+  EXPECT_TRUE(sheet.rows()[0]->currentMark()->isVisibleTo(sheet.rows()[0]));
+  EXPECT_FALSE(sheet.rows()[1]->currentMark()->isVisibleTo(sheet.rows()[1]));
+  EXPECT_EQ(sheet.rows()[0]->timeLabel()->text(), revisionTimeText(sheet.revisions()[0].recordedAt));
+  EXPECT_EQ(sheet.preview()->text(), "second");
+  EXPECT_TRUE(sheet.currentNote()->isVisible());
+  EXPECT_FALSE(sheet.useButton()->isVisible());
+
+  sheet.rows()[1]->click();
+  EXPECT_EQ(sheet.selected(), 1);
+  EXPECT_TRUE(sheet.rows()[1]->isChecked());
+  EXPECT_EQ(sheet.preview()->text(), "first");
+  EXPECT_FALSE(sheet.currentNote()->isVisible());
+  EXPECT_TRUE(sheet.useButton()->isVisible());
+  EXPECT_TRUE(sheet.doneButton()->isVisible());
+}
+
+TEST_F(RevisionHistory, TiesKeepTheStoresOrder) {
+  store_ = makeStore();
+  const auto saved = store_->save("one", now() - kHour);
+  ASSERT_TRUE(saved);
+  records_->update(saved->id.toStdString(), "two", now(), now());
+  records_->update(saved->id.toStdString(), "three", now(), now());  // recorded at the same instant
+  RevisionHistorySheet sheet(*store_, app_, *saved);
+  const QList<Revision> listed = store_->revisions(saved->id);
+  ASSERT_GE(listed.size(), 2);
+  EXPECT_EQ(sheet.revisions(), listed);
+  bool tie = false;
+  for (qsizetype i = 1; i < listed.size(); ++i) {
+    if (listed[i].recordedAt == listed[i - 1].recordedAt) {
+      tie = true;
+      EXPECT_GT(listed[i - 1].rev, listed[i].rev);
+    }
+  }
+  EXPECT_TRUE(tie) << "two revisions recorded at one instant";
+  QStringList shown;
+  for (RevisionRow* row : sheet.rows()) shown.append(row->timeLabel()->text());
+  EXPECT_EQ(shown.size(), listed.size());
+}
+
+TEST_F(RevisionHistory, AStoreWithoutADatabaseShowsTheEmptyState) {
+  NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
+  const JournalEntry entry{newEntryId(), now(), "x"};
+  RevisionHistorySheet sheet(offline, app_, entry);
+  sheet.show();
+  EXPECT_TRUE(sheet.emptyState()->isVisible());
+  EXPECT_EQ(sheet.content()->geometry().topLeft(), QPoint(24, 24));
+  EXPECT_FALSE(sheet.currentNote()->isVisible());
+  EXPECT_FALSE(sheet.useButton()->isVisible());
+  EXPECT_TRUE(sheet.doneButton()->isVisible());
+}
+
+TEST_F(RevisionHistory, UseThisVersionReplacesTheDraftAskingFirstWhenOneIsWritten) {
+  const JournalEntry entry = editedOutside();
+  const struct {
+    const char* draft;
+    bool asks;
+    bool agree;
+    const char* after;
+  } cases[] = {{"", false, false, "first"},
+               {"  \n", false, false, "first"},
+               {"my words", true, false, "my words"},
+               {"my words", true, true, "first"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.draft) + (c.agree ? " agree" : ""));
+    app_.setDraft(c.draft);
+    app_.setView(NuvraView::activity());
+    app_.setRevisionHistoryEntry(entry);
+    const qint64 focusBefore = app_.composerFocusRequests();
+    RevisionHistorySheet sheet(*store_, app_, entry);
+    sheet.select(1);
+    sheet.useButton()->click();
+    auto* ask = sheet.findChild<QMessageBox*>("replaceDraft");
+    ASSERT_EQ(ask != nullptr, c.asks);
+    if (ask) {
+      EXPECT_EQ(ask->text(), "Replace your draft?");
+      for (QAbstractButton* b : ask->buttons()) {
+        if ((ask->buttonRole(b) == QMessageBox::AcceptRole) == c.agree) {
+          b->click();
+          break;
+        }
+      }
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(app_.draft(), c.after);
+    const bool used = QString(c.after) == "first";
+    EXPECT_EQ(app_.revisionHistoryEntry().has_value(), !used);
+    EXPECT_EQ(app_.composerFocusRequests(), focusBefore + (used ? 1 : 0));
+    if (used) {
+      EXPECT_EQ(app_.view(), NuvraView::today());
+    }
+    app_.setRevisionHistoryEntry(std::nullopt);
+  }
+}
+
+TEST_F(RevisionHistory, EveryWindowPresentsTheSheetAndReloadsForAnotherEntry) {
+  const JournalEntry entry = editedOutside();
+  const auto other = store_->save("other", now() - 2 * kHour);
+  ASSERT_TRUE(other);
+  JournalWindow one(app_, [this] { return now(); });
+  JournalWindow two(app_, [this] { return now(); });
+  one.setStore(store_.get(), nullptr, kBerlin);
+  two.setStore(store_.get(), nullptr, kBerlin);
+  app_.setRevisionHistoryEntry(entry);
+  ASSERT_TRUE(one.historySheet() && two.historySheet());
+  EXPECT_EQ(one.historySheet()->revisions().size(), 2);
+  one.historySheet()->select(1);
+  app_.setRevisionHistoryEntry(*other);
+  EXPECT_EQ(one.historySheet()->entry(), *other);
+  EXPECT_EQ(one.historySheet()->selected(), 0);
+  EXPECT_EQ(origins(*one.historySheet()), QStringList({"You"}));
+  two.historySheet()->doneButton()->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(app_.revisionHistoryEntry());
+  EXPECT_FALSE(one.historySheet());
+  EXPECT_FALSE(two.historySheet());
+}
+
+}  // namespace
+}  // namespace nuvra::testing
