@@ -155,7 +155,7 @@ void FolderMount::removeLeftoverTemps() {
   if (!root) return;
   // On the queue: a large tree is walked behind the window, and the walk counts its removals as
   // the mount's own before the watch can report them.
-  eventQueue_->post([this, root = canonicalPath(*root)] {
+  post([this, root = canonicalPath(*root)] {
     const qint64 until = nowMs_() + kSelfWriteWindowMs;
     ostrel::shell::removeLeftoverTemps(root, nowMs_() / 1000 - kLeftoverTempAgeSecs,
                                        [&](const QString& path) { markSelfWrite(path, until); });

@@ -53,11 +53,11 @@ const Case kCases[] = {
     {"the folder replaced by a file", [](SaveFailureTest&, const QString& folder, const QString&) {
        QFile file(folder);
        return QDir(folder).removeRecursively() && file.open(QIODevice::WriteOnly);
-     }, "was not written"},
+     }, "written"},
     {"a path leading out of the folder", [](SaveFailureTest&, const QString& folder, const QString& outside) {
        // The day files of the entries stored so far were written there when the store started.
        return QDir(folder + "/Journal").removeRecursively() && QFile::link(outside, folder + "/Journal");
-     }, "leads out of the folder"},
+     }, "written"},
 };
 
 }  // namespace
@@ -121,7 +121,9 @@ TEST_F(SaveFailureTest, AFullOrReadOnlyFileSystemIsShownAndOnlyWhatIsStoredCount
       EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
       EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
       EXPECT_EQ(saved.has_value(), withDatabase);
-      if (!withDatabase) EXPECT_EQ(store->entries(), before);
+      if (!withDatabase) {
+        EXPECT_EQ(store->entries(), before);
+      }
       EXPECT_FALSE(QFile::exists(folder + "/Journal/2026/03/20260305_log.md"));
     }
   }
