@@ -194,14 +194,7 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   const std::optional<QString> refused =
       records_ ? persist(entry) : std::optional(StoreProblem::noFolderAndNoDatabase());
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
-  if (!refused) {
-    // A day file left alone (one the app cannot read, say) reports no failure of its own.
-    if (mount && mount->isMounted() && loaded_ && !dayFileHolds(entry)) {
-      reportProblem(StoreProblem::onlyInDatabase(
-          NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_), mount->url()));
-    }
-    return entry;
-  }
+  if (!refused) return entry;
   if (dayFileHolds(entry)) {
     if (records_) reportProblem(StoreProblem::keptInDayFileOnly(*refused, mount->url().value_or(QString())));
     return entry;

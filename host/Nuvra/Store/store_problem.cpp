@@ -45,11 +45,6 @@ QString keptInDayFileOnly(const QString& reason, const QString& folder) {
       .arg(reason, folder);
 }
 
-QString onlyInDatabase(const QString& path, const std::optional<QString>& folder) {
-  return tr("The new entry is in the journal database, but its day file \"%1\" in the folder \"%2\" was not written.")
-      .arg(path, folderName(folder));
-}
-
 QString notSaved(const QString& reason) {
   return tr("The entry was not saved: %1. Your text is still in the composer.").arg(reason);
 }

@@ -19,9 +19,6 @@ QString refusal(const ostrel::binding::records::RecordsError& error);
 // The database refused a new entry (`reason`), which its day file in `folder` still holds.
 QString keptInDayFileOnly(const QString& reason, const QString& folder);
 
-// The database holds a new entry that its day file `path` in `folder` does not.
-QString onlyInDatabase(const QString& path, const std::optional<QString>& folder);
-
 // Nothing holds the new entry: `reason` says why; the text stays in the composer.
 QString notSaved(const QString& reason);
 // Reasons for notSaved.
