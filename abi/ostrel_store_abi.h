@@ -27,6 +27,7 @@ struct StoreError
 #define OSTREL_STORE_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                  \
   CLASS(store, editdb)                                                                                     \
   CLASS(store, sqlitedb)                                                                                   \
+  FUNC(store, check_file, Nothing, StoreError, Arg<"path", String>, Arg<"schemas", Sequence<SchemaBundle>>) \
   FUNC(store, open_and_run_migrations, Nothing, StoreError, Arg<"path", String>,                           \
        Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)                                  \
   FUNC(store, schema_bundle, SchemaBundle, NoError, Arg<"app", AppSchema>)                                 \

@@ -6,6 +6,7 @@
 #include "ffi/call.h"
 #include "ostrel_store_abi.h"
 #include "store/edit_state.h"
+#include "store/file_check.h"
 #include "store/json_rows.h"
 #include "store/locked_store.h"
 #include "store/migrate.h"
@@ -216,6 +217,12 @@ extern "C" void ostrel_store_fn_func_open_and_run_migrations(CoreBuffer path, Co
         return run_migrations(*opened, list, meta);
       },
       path, migrations, meta_table);
+}
+
+extern "C" void ostrel_store_fn_func_check_file(CoreBuffer path, CoreBuffer schemas, CoreCallStatus* status) {
+  guarded<fn::check_file>(
+      status, [](std::string p, const std::vector<SchemaBundle>& list) { return check_file(p, list); }, path,
+      schemas);
 }
 
 extern "C" CoreBuffer ostrel_store_fn_func_schema_bundle(CoreBuffer app, CoreCallStatus* status) {

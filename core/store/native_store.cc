@@ -180,6 +180,24 @@ StoreResult<NativeStore> NativeStore::open(const std::string& path) {
 
 StoreResult<NativeStore> NativeStore::open_in_memory() { return open(":memory:"); }
 
+StoreResult<NativeStore> NativeStore::open_read_only(const std::string& path) {
+  if (path.find('\0') != std::string::npos)
+    return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": path holds a NUL character"));
+  sqlite3* db = nullptr;
+  constexpr int kFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (const int rc = sqlite3_open_v2(path.c_str(), &db, kFlags, nullptr); rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return err(StoreError::backend(message + ": " + path));
+  }
+  if (sqlite3_busy_timeout(db, kBusyTimeoutMs) != SQLITE_OK) {
+    StoreError e = sqlite_error(db);
+    sqlite3_close(db);
+    return err(std::move(e));
+  }
+  return NativeStore(db);
+}
+
 NativeStore::NativeStore(NativeStore&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
 

@@ -21,6 +21,8 @@ class NativeStore final : public Store {
   static StoreResult<NativeStore> open(const std::string& path);
   // A private in-memory database.
   static StoreResult<NativeStore> open_in_memory();
+  // Opens an existing file for reading only, with no pragma: nothing is written to it.
+  static StoreResult<NativeStore> open_read_only(const std::string& path);
 
   NativeStore(NativeStore&& other) noexcept;
   NativeStore& operator=(NativeStore&& other) noexcept;

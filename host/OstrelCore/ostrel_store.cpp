@@ -133,6 +133,10 @@ void openAndRunMigrations(std::string_view path, const std::vector<Migration>& m
   call<fn::open_and_run_migrations>(path, migrations, metaTable);
 }
 
+void checkFile(std::string_view path, const std::vector<SchemaBundle>& schemas) {
+  call<fn::check_file>(path, schemas);
+}
+
 SchemaBundle schemaBundle(AppSchema app) { return call<fn::schema_bundle>(app); }
 
 void ensureStoreInitialized() { ensureInitialized(bindingOf<abi::store::Library>()); }

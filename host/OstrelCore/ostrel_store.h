@@ -127,6 +127,12 @@ class EditDb : public CoreObject<abi::store::editdb>, public EditDbProtocol {
 void openAndRunMigrations(std::string_view path, const std::vector<Migration>& migrations,
                           std::string_view metaTable);
 
+// Whether the database file may be opened for writing, checked without writing to it: nothing
+// there yet, or a file that passes SQLite's quick check, whose schemas of `schemas` are not newer
+// than their bundles, and that may be written. Throws StoreError: Backend (cannot be opened, not
+// a database, read-only), CorruptSchema (a failed check), SchemaNewerThanApp.
+void checkFile(std::string_view path, const std::vector<SchemaBundle>& schemas);
+
 // A fresh copy of a built-in schema bundle.
 SchemaBundle schemaBundle(AppSchema app);
 

@@ -35,6 +35,8 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)) {}
 
 NuvraApp::~NuvraApp() {
+  // A first import or a batch of outside changes may still run: it ends first, between two files.
+  if (scopes_.primary.mount) scopes_.primary.mount->shutDown();
   // Windows still open refer to the controller and the app model.
   // Collected first: deleting a window deletes its menus, which are top-level widgets too.
   QList<JournalWindow*> windows;
@@ -42,6 +44,9 @@ NuvraApp::~NuvraApp() {
     if (auto* window = qobject_cast<JournalWindow*>(widget)) windows.append(window);
   }
   qDeleteAll(windows);
+  // What the mounts' queues handed to the main thread holds stores: let go of it now, while the
+  // application can still take their timers down, never in its own teardown.
+  QCoreApplication::sendPostedEvents();
 }
 
 void NuvraApp::finishLaunching() {

@@ -1,10 +1,13 @@
 #include "Nuvra/App/nuvra_session.h"
 
+#include <QCoreApplication>
+
 #include "Nuvra/App/mount_fan_out.h"
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/App/workspace_database.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/Store/store_problem.h"
 #include "OstrelCore/binding_error.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 
@@ -13,9 +16,11 @@ namespace nuvra {
 namespace {
 
 // Every journal gets the one store: an in-memory session has no journals of its own.
-NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store) {
+NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
+                                std::shared_ptr<ostrel::shell::FolderMount> mount = nullptr) {
   NuvraSession session;
   session.primaryStore = store;
+  session.mount = std::move(mount);
   session.journals = std::make_shared<JournalStore>(nullptr, QString());
   session.makeScoped = [store](const QString&, const QString&) { return store; };
   return session;
@@ -49,19 +54,31 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                                            nullptr, environment.zone));
   }
   auto mount = std::make_shared<ostrel::shell::FolderMount>(folderMountKey(workspaceId), *environment.defaults);
-  // The starter entries in memory, over the same folder, whenever the database cannot be used.
-  const auto fallback = [&] {
-    return singleStoreSession(std::make_shared<NuvraStore>(std::nullopt, mount, environment.zone));
+  // A first import may still run on the mount's queue: it has to end before anything it reaches goes.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    QObject::connect(application, &QCoreApplication::aboutToQuit, mount.get(), &ostrel::shell::FolderMount::shutDown);
+  }
+  // The starter entries in memory, over the same folder, whenever the database cannot be used. The
+  // database is left as it is; the window says so, and no entry is taken that nothing keeps.
+  const auto fallback = [&](const QString& problem) {
+    NuvraStoreServices services;
+    services.keepOnlyWhatIsStored = true;
+    auto store = std::make_shared<NuvraStore>(std::nullopt, mount, environment.zone, services);
+    store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
+    return singleStoreSession(std::move(store), mount);
   };
-  const std::optional<QString> path = prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
-  if (!path) return fallback();
+  const ostrel::Result<QString, QString> path = prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+  if (!path) return fallback(path.error());
   const std::string file = path->toStdString();
   const std::string device = deviceId(*environment.defaults).toStdString();
   using ostrel::binding::records::ConflictFacade;
   using ostrel::binding::records::JournalsFacade;
   using ostrel::binding::records::RecordsFacade;
   auto records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, device, journalRecordTable()); });
-  if (!records) return fallback();
+  if (!records) {
+    return fallback(QCoreApplication::translate("WorkspaceDatabase", "The journal database \"%1\" cannot be opened.")
+                        .arg(*path));
+  }
   // Without it the session goes on with no conflicts and no revision history.
   auto conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
   // Without it the journal list stays empty.
@@ -72,6 +89,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   services.readFolderInBackground = true;
   auto fanOut = std::make_shared<MountFanOut>(mount);
   NuvraSession session;
+  session.mount = mount;
   session.primaryStore = sharingTheMount(
       std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone, QString::fromLatin1(kRootJournalId),
                                    std::nullopt, services),

@@ -21,6 +21,8 @@ struct NuvraSession {
   using MakeScoped = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
 
   std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
+  // None in screenshot mode; shut down when the application quits.
+  std::shared_ptr<ostrel::shell::FolderMount> mount;
   std::shared_ptr<JournalStore> journals;    // empty in a session without a database
   MakeScoped makeScoped;                     // a store for another journal
 };

@@ -1,21 +1,50 @@
 #include "Nuvra/App/workspace_database.h"
 
+#include <QCoreApplication>
+
 #include "OstrelCore/binding_error.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
 namespace nuvra {
 
+using ostrel::binding::store::StoreError;
 using ostrel::workspace::WorkspaceStore;
 
-std::optional<QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation) {
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("WorkspaceDatabase", text); }
+
+QString problemText(const QString& path, const StoreError& error) {
+  QString detail = QString::fromStdString(error.text);
+  if (detail.endsWith(QLatin1String(": ") + path)) detail.chop(path.size() + 2);  // named once is enough
+  switch (error.kind) {
+    case StoreError::Kind::SchemaNewerThanApp:
+      return tr("The journal database \"%1\" was written by a newer version of the app (v%2; this one knows v%3).")
+          .arg(path)
+          .arg(error.fileVersion)
+          .arg(error.appVersion);
+    case StoreError::Kind::CorruptSchema:
+      return tr("The journal database \"%1\" is damaged: %2.").arg(path, detail);
+    default:
+      if (detail.contains(QLatin1String("malformed")) || detail.contains(QLatin1String("not a database"))) {
+        return tr("The journal database \"%1\" is damaged: %2.").arg(path, detail);
+      }
+      return tr("The journal database \"%1\" cannot be used: %2.").arg(path, detail);
+  }
+}
+
+}  // namespace
+
+ostrel::Result<QString, QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation) {
   const auto url = WorkspaceStore::defaultWorkspaceURL(workspaceId, dataLocation);
-  if (!url) return std::nullopt;
+  if (!url) return ostrel::err(tr("The journal database cannot be made: %1").arg(url.error().message));
   try {
     WorkspaceStore::open(*url);  // released at once
-  } catch (const ostrel::binding::store::StoreError&) {
-    return std::nullopt;
-  } catch (const ostrel::binding::BindingInternalError&) {
-    return std::nullopt;
+  } catch (const StoreError& error) {
+    return ostrel::err(problemText(*url, error));
+  } catch (const ostrel::binding::BindingInternalError& error) {
+    return ostrel::err(
+        tr("The journal database \"%1\" cannot be used: %2.").arg(*url, QString::fromUtf8(error.what())));
   }
   return *url;
 }

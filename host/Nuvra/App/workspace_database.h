@@ -4,13 +4,14 @@
 
 #include <QString>
 
-#include <optional>
+#include "model/result.h"
 
 namespace nuvra {
 
 // The path of the migrated database file of the workspace inside dataLocation's "Brackwheel"
-// folder; none when the folder or the file cannot be made or opened, or a schema cannot be brought
-// up to date. The failure itself is dropped: the session falls back to memory.
-std::optional<QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation);
+// folder, or the text for the window of why it cannot be used: the folder or the file cannot be
+// made or opened, the file is damaged, read-only or newer than this build, or a schema cannot be
+// brought up to date. A file refused so is left exactly as it was.
+ostrel::Result<QString, QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation);
 
 }  // namespace nuvra

@@ -63,6 +63,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   read.fullScan = !changedPaths;
 
   for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
+    if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     if (mount.isBeingWritten(path)) {

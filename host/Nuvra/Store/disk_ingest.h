@@ -37,7 +37,8 @@ QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 // or when one of its entries is in conflict. A file the app cannot read exactly is not taken in
 // at all and is listed as refused; a file another program is still writing is left for the report
 // of its close. A file is rewritten or removed only while it still holds the text this run read.
-// When the final listing fails, nothing is rewritten and the result has no entries.
+// When the final listing fails, nothing is rewritten and the result has no entries; likewise when
+// the mount begins to shut down, which ends the run between two files.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs);

@@ -10,7 +10,9 @@
 #include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/freeze_window.h"
+#include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
+#include "platform/unified_log.h"
 
 namespace nuvra {
 
@@ -70,7 +72,8 @@ NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, c
       notifications_(services.notifications ? services.notifications
                                             : &ostrel::platform::NotificationCenter::defaultCenter()),
       context_(std::make_shared<ReadContext>()),
-      readInBackground_(services.readFolderInBackground) {
+      readInBackground_(services.readFolderInBackground),
+      keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored) {
   context_->ledger = std::make_shared<DayFileLedger>();
 }
 
@@ -181,24 +184,71 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (body.isEmpty()) return std::nullopt;
   const JournalEntry entry{newEntryId(), nowMs, body};
   pending_.insert(entry.id, Pending{entry, ++context_->changes, false});
+  QList<JournalEntry> previous = entries_;
   QList<JournalEntry> next;
   next.reserve(entries_.size() + 1);
   next.append(entry);
   next.append(entries_);
   setEntries(std::move(next));
-  persist(entry);
-  return entry;
+  if (!records_ && !keepOnlyWhatIsStored_) return entry;
+  const std::optional<QString> refused =
+      records_ ? persist(entry) : std::optional(StoreProblem::noFolderAndNoDatabase());
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!refused) return entry;
+  if (dayFileHolds(entry)) {
+    if (records_) reportProblem(StoreProblem::keptInDayFileOnly(*refused, mount->url().value_or(QString())));
+    return entry;
+  }
+  // Held nowhere: it must not look saved, and must not be dropped later either.
+  pending_.remove(entry.id);
+  assign(std::move(previous), false);
+  QString reason = *refused;
+  if (mount && mount->isMounted()) {
+    reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
+                                             mount->url());
+  }
+  reportProblem(StoreProblem::notSaved(reason));
+  return std::nullopt;
 }
 
-void NuvraStore::persist(const JournalEntry& entry) {
-  if (!records_) return;
-  const bool stored = attempt([&] {
-    return records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now_(),
-                                     journalArgument());
-  }).has_value();
-  if (!stored) return;  // it stays here and in its day file; the next reconcile of that file takes it in
+std::optional<QString> NuvraStore::persist(const JournalEntry& entry) {
+  try {
+    records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now_(),
+                              journalArgument());
+  } catch (const ostrel::binding::records::RecordsError& error) {
+    // It stays here and in its day file, if written; the next reconcile of that file takes it in.
+    return StoreProblem::refusal(error);
+  } catch (const std::exception& error) {
+    return QString::fromUtf8(error.what());
+  }
   if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
   broadcastJournalDidChange();
+  return std::nullopt;
+}
+
+bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!mount || !mount->isMounted() || mount->stopping()) return false;
+  const QList<JournalEntry> day = entriesOn(entry.createdAt, zone_);
+  const std::optional<QString> text =
+      mount->read(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
+  return text && *text == NuvraArchive::serializeDay(day, entry.createdAt, zone_);
+}
+
+void NuvraStore::reportProblem(const QString& message) {
+  static const ostrel::platform::UnifiedLogger log("com.brackwheel.nuvra", "NuvraStore");
+  log.error(message);
+  constexpr qsizetype kShown = 3;
+  problems_.removeAll(message);
+  problems_.append(message);
+  if (problems_.size() > kShown) problems_.remove(0, problems_.size() - kShown);
+  emit problemChanged(problem());
+}
+
+void NuvraStore::dismissProblem() {
+  if (problems_.isEmpty()) return;
+  problems_.clear();
+  emit problemChanged(QString());
 }
 
 std::optional<std::string> NuvraStore::journalArgument() const {
@@ -435,7 +485,7 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
       this,
       [this, read = std::move(read)]() mutable {
         FolderMount* m = binding_ ? binding_->mount() : nullptr;
-        if (m && m->isMounted()) apply(std::move(read), true);
+        if (m && m->isMounted() && !m->stopping()) apply(std::move(read), true);
       },
       Qt::QueuedConnection);
 }
@@ -625,9 +675,11 @@ void NuvraStore::reserializeDay(const QString& documentId) {
 }
 
 void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
-  if (error.kind == ostrel::shell::FolderMountError::Kind::accessDenied || !error.path.startsWith(archivePrefix_)) {
-    return;
-  }
+  const bool unreachable = error.kind == ostrel::shell::FolderMountError::Kind::accessDenied;
+  if (!unreachable && !error.path.startsWith(archivePrefix_)) return;  // another journal's store tells its window
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  reportProblem(StoreProblem::folderFailure(error, mount ? mount->url() : std::nullopt));
+  if (unreachable) return;
   const std::optional<QString> key = DiskFiles::dayKey(error.path);
   const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
   if (start) dirtyDays_.insert(error.path, *start);

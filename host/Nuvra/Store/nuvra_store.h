@@ -47,6 +47,9 @@ struct NuvraStoreServices {
   // the folder run on the mount's event queue and are applied later, so that a window can show
   // before a large journal has been listed and its folder read; default: at once.
   bool readFolderInBackground = false;
+  // A store without a database takes a new entry only when its day file holds it; otherwise the
+  // entry lives in memory only (sample and test stores).
+  bool keepOnlyWhatIsStored = false;
 };
 
 // A day file the store left as it is because it cannot read it exactly.
@@ -98,8 +101,17 @@ class NuvraStore final : public QObject {
   qint64 nowMs() const { return now_(); }
 
   // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
-  // written, and then it is recorded in the database.
+  // written, and then it is recorded in the database. The entry is returned only when the database
+  // or its day file holds it; when neither does, it is taken back out, nothing is made and the
+  // problem is reported. A part that failed is reported too.
   std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
+
+  // The latest failures to store what the user wrote, one a line, for the window to show; empty
+  // when none, or once dismissed.
+  QString problem() const { return problems_.join(QLatin1Char('\n')); }
+  // Shows `message` in the windows of this store, beside the latest others (and logs it).
+  void reportProblem(const QString& message);
+  void dismissProblem();
 
   // The entries of the local date of `ms` in `zone`, newest first.
   QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const;
@@ -139,6 +151,8 @@ class NuvraStore final : public QObject {
  signals:
   // The entries, the open conflicts or what is frozen changed.
   void changed();
+  // problem() changed: a new failure, or dismissed (empty).
+  void problemChanged(const QString& message);
   // notTakenIn() changed.
   void notTakenInChanged();
 
@@ -164,7 +178,10 @@ class NuvraStore final : public QObject {
     std::mutex running;               // one read at a time, on either thread
   };
 
-  void persist(const JournalEntry& entry);
+  // Records the entry in the database; the database's refusal, or none when it is stored.
+  std::optional<QString> persist(const JournalEntry& entry);
+  // Whether the entry's day file in the mounted folder holds its day as the entries have it.
+  bool dayFileHolds(const JournalEntry& entry) const;
   void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
@@ -194,6 +211,7 @@ class NuvraStore final : public QObject {
 
   QList<JournalEntry> entries_;
   QList<OpenConflict> openConflicts_;
+  QStringList problems_;  // the latest few, distinct, oldest first
   std::shared_ptr<RecordsFacade> records_;
   std::shared_ptr<ConflictFacade> conflicts_;
   QString journalId_;
@@ -212,6 +230,7 @@ class NuvraStore final : public QObject {
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
+  bool keepOnlyWhatIsStored_ = false;
   bool readingFolder_ = false;        // that read has not been applied yet
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files

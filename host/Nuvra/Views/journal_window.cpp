@@ -20,6 +20,7 @@
 #include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/revision_history.h"
+#include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
@@ -115,6 +116,7 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       todayStream_(new TodayStream(app, now_)),
       dayView_(new FrozenDayView(app, now_)),
       heatmap_(new ActivityHeatmap(app_, now_)),
+      problemBanner_(new StoreProblemBanner(this)),
       banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
@@ -151,6 +153,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   moreButton_->setPopupMode(QToolButton::InstantPopup);
   toolBar()->addWidget(moreButton_);
   updateToolbarIcons();
+  addToolBarBreak();
+  addToolBar(Qt::TopToolBarArea, problemBanner_);
 
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::updateHeading);
   connect(&app_, &AppModel::viewChanged, this, &JournalWindow::showDetail);
@@ -178,6 +182,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   todayStream_->setStore(store, search, zone);
   composer_->setStore(store);
   dayView_->setStore(store, zone);
+  problemBanner_->setStore(store);
   notTakenIn_->setStore(store);
   if (store == store_) return;
   store_ = store;

@@ -35,6 +35,7 @@ class JumpToDateSheet;
 class NotTakenInNote;
 class NuvraStore;
 class RevisionHistorySheet;
+class StoreProblemBanner;
 class TodayStream;
 
 // "Today", "Activity", or the weekday of the shown day.
@@ -76,6 +77,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
+  // Why something written was not stored where it belongs; hidden while nothing is wrong.
+  StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }
   NotTakenInNote* notTakenInNote() const { return notTakenIn_; }
   QWidget* currentDetail() const;
@@ -110,6 +113,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   Composer* composer_;
   FrozenDayView* dayView_;
   ActivityHeatmap* heatmap_;
+  StoreProblemBanner* problemBanner_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
   QPointer<NuvraStore> store_;

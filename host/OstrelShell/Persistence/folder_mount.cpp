@@ -73,7 +73,10 @@ FolderMount::FolderMount(const QString& defaultsKey, platform::Defaults& default
   restore();
 }
 
-FolderMount::~FolderMount() {
+FolderMount::~FolderMount() { shutDown(); }
+
+void FolderMount::shutDown() {
+  if (stopping_.exchange(true)) return;
   stopWatching();
   // Not reset(): that empties the pointer before the queue's destructor lets its running task
   // finish, and a batch still being handled reaches the queue through it.
@@ -89,6 +92,7 @@ std::optional<QString> FolderMount::url() const {
 bool FolderMount::isMounted() const { return url().has_value(); }
 
 void FolderMount::restore() {
+  const QString path = defaults_.value(defaultsKey_).toString();
   const QVariant bookmark = defaults_.value(bookmarkKey(defaultsKey_));
   if (bookmark.isValid()) {
     if (const auto resolved = platform::resolveFolderBookmark(bookmark.toByteArray())) {
@@ -106,8 +110,14 @@ void FolderMount::restore() {
       return;
     }
   }
-  const QString path = defaults_.value(defaultsKey_).toString();
-  if (path.isEmpty() || !QFileInfo(path).isDir()) return;
+  if (path.isEmpty() && !bookmark.isValid()) return;
+  if (path.isEmpty() || !QFileInfo(path).isDir()) {
+    // The journal would silently stop reaching its day files: the window has to hear of it.
+    mountLog().error("restore: access denied / unreachable: " + path);
+    const auto error = FolderMountError::accessDenied(path);
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return;
+  }
   {
     std::lock_guard guard(lock_);
     url_ = absoluteFolder(path);
@@ -145,7 +155,7 @@ void FolderMount::removeLeftoverTemps() {
   if (!root) return;
   // On the queue: a large tree is walked behind the window, and the walk counts its removals as
   // the mount's own before the watch can report them.
-  eventQueue_->post([this, root = canonicalPath(*root)] {
+  post([this, root = canonicalPath(*root)] {
     const qint64 until = nowMs_() + kSelfWriteWindowMs;
     ostrel::shell::removeLeftoverTemps(root, nowMs_() / 1000 - kLeftoverTempAgeSecs,
                                        [&](const QString& path) { markSelfWrite(path, until); });
@@ -346,7 +356,10 @@ QStringList FolderMount::listMarkdownRecursive() const {
   return out;
 }
 
-void FolderMount::post(std::function<void()> task) { eventQueue_->post(std::move(task)); }
+void FolderMount::post(std::function<void()> task) {
+  if (stopping_.load() || !eventQueue_) return;
+  eventQueue_->post(std::move(task));
+}
 
 void FolderMount::setOnExternalChange(ExternalChangeHandler handler) {
   std::lock_guard guard(lock_);

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,11 +52,19 @@ class FolderMount final : public QObject {
   static constexpr qint64 kDebounceMs = 300;
 
   // Restores the remembered folder: the bookmark first, then the stored path when a folder is there.
-  // Finding nothing usable leaves the mount unmounted, silently.
+  // Finding nothing usable leaves the mount unmounted; a remembered folder that is gone, not a
+  // folder or unreachable is logged and reported as accessDenied.
   FolderMount(const QString& defaultsKey, platform::Defaults& defaults, FolderMountServices services = {},
               QObject* parent = nullptr);
-  // Ends the watch; a handler already running on the queue finishes first. The defaults entries stay.
+  // Shuts down. The defaults entries stay.
   ~FolderMount() override;
+
+  // Ends the watch and the event queue for good: work that checks stopping() ends early, the task
+  // running on the queue finishes first, and queued work is dropped; later posts do nothing. For
+  // quitting. Main thread; idempotent.
+  void shutDown();
+  // True once shutDown has begun. Any thread.
+  bool stopping() const { return stopping_.load(); }
 
   // The mounted root (an absolute path), or nothing.
   std::optional<QString> url() const;
@@ -176,7 +185,8 @@ class FolderMount final : public QObject {
   QHash<QString, SelfWrite> pendingSelfWrites_;       // lock_: canonical path -> own write
   ExternalChangeHandler onExternalChange_;            // lock_
 
-  std::unique_ptr<platform::SerialQueue> eventQueue_;
+  std::atomic<bool> stopping_{false};
+  std::unique_ptr<platform::SerialQueue> eventQueue_;  // none after shutDown
   QSet<QString> pendingChanged_;                              // event queue only
   std::optional<platform::SerialQueue::TimerId> debounceWork_;  // event queue only
 };

@@ -109,19 +109,23 @@ class FolderMountBinding {
     std::shared_ptr<State> state = weak.lock();
     if (!state || !state->mount) return;
     std::optional<Value> value;
-    {
+    if (!state->mount->stopping()) {
       std::lock_guard guard(state->reading);
-      if (state->released) return;
-      value.emplace(state->read(*state->mount, paths.isEmpty() ? std::nullopt : std::optional(paths)));
+      if (!state->released) {
+        value.emplace(state->read(*state->mount, paths.isEmpty() ? std::nullopt : std::optional(paths)));
+      }
     }
-    // The state travels to the main thread, so that the last reference (and with it possibly the
-    // mount) is never dropped on the mount's own queue.
+    // The state travels to the main thread even when nothing was read, so that the last reference
+    // (and with it possibly the mount) is never dropped on the mount's own queue.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [state = std::move(state), value = std::move(*value)]() mutable {
-          if (state->released || state->loading || !state->mount->isMounted()) return;
+        [state = std::move(state), value = std::move(value)]() mutable {
+          if (!value || state->released || state->loading || !state->mount->isMounted() ||
+              state->mount->stopping()) {
+            return;
+          }
           state->loading = true;
-          state->apply(std::move(value));
+          state->apply(std::move(*value));
           state->loading = false;
         },
         Qt::QueuedConnection);

@@ -8,6 +8,7 @@ namespace ostrel::shell {
 
 void FolderMount::startWatching() {
   stopWatching();
+  if (stopping_.load()) return;
   std::optional<QString> root;
   qint64 generation;
   {
@@ -31,7 +32,7 @@ void FolderMount::stopWatching() {
     stream = std::move(stream_);
     ++watchGeneration_;
   }
-  eventQueue_->post([this] {
+  if (eventQueue_) eventQueue_->post([this] {
     if (debounceWork_) eventQueue_->cancel(*debounceWork_);
     debounceWork_.reset();
     pendingChanged_.clear();

@@ -16,6 +16,11 @@ QString brackwheelFolder(const QString& dataLocation) {
 }
 
 WorkspaceStore WorkspaceStore::open(const QString& path) {
+  // Opening for writing already writes (the journal mode, the vacuum): a file that is damaged,
+  // read-only or newer than this build is refused before that.
+  std::vector<binding::store::SchemaBundle> bundles;
+  for (AppSchema schema : appSchemas) bundles.push_back(binding::store::schemaBundle(schema));
+  binding::store::checkFile(path.toStdString(), bundles);
   return migrated(binding::store::SqliteDb::open(path.toStdString()));
 }
 

@@ -39,9 +39,11 @@ class WorkspaceStore {
                                                        AppSchema::documents};
 
   // Opens (creating when missing) the file at `path` and migrates every schema of
-  // appSchemas. Throws the storage engine's binding::store::StoreError unchanged,
-  // for instance for a file written by a newer build; the schemas migrated before
-  // the failing one stay migrated, the later ones are not touched.
+  // appSchemas. Throws the storage engine's binding::store::StoreError unchanged.
+  // A file that fails SQLite's quick check, cannot be written, or records any schema
+  // newer than this build knows is refused before anything is written to it; the
+  // schemas migrated before a failing migration stay migrated, the later ones are
+  // not touched.
   static WorkspaceStore open(const QString& path);
   // The same on a new private database in memory.
   static WorkspaceStore openInMemory();

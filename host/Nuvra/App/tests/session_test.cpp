@@ -207,3 +207,19 @@ TEST_F(Session, EachLiveStoreTakesInTheOutsideEditsOfItsOwnJournal) {
   EXPECT_EQ(session.primaryStore->entries().size(), 1);  // neither took in the other's file
   EXPECT_EQ(workStore->entries().size(), 1);
 }
+
+TEST_F(Session, ARememberedFolderThatIsGoneOrAFileIsShownInTheWindow) {
+  QTemporaryDir parent;
+  const QString gone = parent.filePath("gone"), file = parent.filePath("file");
+  QFile(file).open(QIODevice::WriteOnly);
+  for (const QString& folder : {gone, file}) {
+    SCOPED_TRACE(folder.toStdString());
+    defaults_.setValue("nuvra.folderMount", folder);
+    const NuvraSession session = makeSession("default", environment(data_.path()));
+    QCoreApplication::processEvents();  // the mount's report
+    EXPECT_TRUE(session.primaryStore->problem().contains("cannot be reached"))
+        << session.primaryStore->problem().toStdString();
+    EXPECT_TRUE(session.primaryStore->problem().contains(folder)) << session.primaryStore->problem().toStdString();
+    EXPECT_TRUE(session.primaryStore->save("still kept in the database", 1'772'700'000'000));
+  }
+}

@@ -5,12 +5,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/composer_card.h"
 #include "OstrelShell/Forms/capture_field.h"
@@ -155,6 +157,36 @@ TEST_F(ComposerTest, TheJournalWindowShowsItsComposerAtTheHeadOfTodayOverTheWind
   ASSERT_EQ(a_.store->entries().size(), 1);
   EXPECT_EQ(a_.store->entries().first().body, "from the window");
   EXPECT_EQ(shown(b_), "");
+}
+
+TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
+  NuvraStoreServices memoryOnly = services();
+  memoryOnly.keepOnlyWhatIsStored = true;
+  NuvraStore store(QList<JournalEntry>{}, mount_, kBerlin, memoryOnly);
+  JournalWindow window(app_, [this] { return now(); });
+  window.setStore(&store, nullptr, kBerlin);
+  window.show();
+  StoreProblemBanner* banner = window.problemBanner();
+  EXPECT_FALSE(banner->isVisible());
+
+  ASSERT_TRUE(QDir(root_).removeRecursively());  // the folder is gone
+  app_.setDraft("words worth keeping");
+  window.composer()->saveButton()->click();
+  QCoreApplication::processEvents();  // the mount's own report
+  EXPECT_EQ(app_.draft(), "words worth keeping");
+  EXPECT_EQ(window.composer()->field()->text(), "words worth keeping");
+  EXPECT_TRUE(store.entries().isEmpty());
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_TRUE(banner->text().contains("was not saved")) << banner->text().toStdString();
+  EXPECT_TRUE(banner->text().contains(root_)) << banner->text().toStdString();
+
+  banner->dismissButton()->click();
+  EXPECT_FALSE(banner->isVisible());
+  window.setStore(a_.store.get(), nullptr, kBerlin);  // another store over the same folder
+  EXPECT_EQ(banner->text(), a_.store->problem());
+  EXPECT_TRUE(banner->text().contains(root_)) << banner->text().toStdString();
+  store.reportProblem("only the first store's");
+  EXPECT_FALSE(banner->text().contains("only the first store's"));
 }
 
 TEST(EditorModeSettingTest, ReadsTheKeptModeAndFallsBackToVisual) {

@@ -199,6 +199,7 @@ TEST_F(MountTest, RestorePrefersTheBookmarkThenThePath) {
   const QString a = base_ + "/a", b = base_ + "/b";
   ASSERT_TRUE(QDir().mkpath(a));
   ASSERT_TRUE(QDir().mkpath(b));
+  makeFile(base_ + "/file");
   const QByteArray bookmarkA = *platform::createFolderBookmark(a);
   const QByteArray bookmarkGone = *platform::createFolderBookmark(root_);
   ASSERT_TRUE(QDir(root_).removeRecursively());
@@ -208,12 +209,14 @@ TEST_F(MountTest, RestorePrefersTheBookmarkThenThePath) {
     std::optional<QByteArray> bookmark;
     std::optional<QString> path;
     std::optional<QString> expected;
+    std::optional<QString> reported;  // the remembered folder reported as unreachable
   } cases[] = {
-      {"bookmark wins", bookmarkA, b, a},
-      {"unresolvable bookmark falls back to the path", bookmarkGone, b, b},
-      {"path alone", std::nullopt, b, b},
-      {"nothing usable", bookmarkGone, base_ + "/gone", std::nullopt},
-      {"nothing stored", std::nullopt, std::nullopt, std::nullopt},
+      {"bookmark wins", bookmarkA, b, a, std::nullopt},
+      {"unresolvable bookmark falls back to the path", bookmarkGone, b, b, std::nullopt},
+      {"path alone", std::nullopt, b, b, std::nullopt},
+      {"nothing usable", bookmarkGone, base_ + "/gone", std::nullopt, base_ + "/gone"},
+      {"the folder replaced by a file", std::nullopt, base_ + "/file", std::nullopt, base_ + "/file"},
+      {"nothing stored", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,11 +225,39 @@ TEST_F(MountTest, RestorePrefersTheBookmarkThenThePath) {
     if (c.bookmark) defaults_.setValue("k.bookmark", *c.bookmark);
     if (c.path) defaults_.setValue("k", *c.path);
     watch_ = {};
+    failures_.clear();
+    {
+      QMutexLocker lock(&capturedLogMutex());
+      capturedLog().clear();
+    }
     auto mount = makeMount("k");
+    drainMainThread();
     EXPECT_EQ(mount->url(), c.expected);
     EXPECT_EQ(watch_.live, c.expected ? 1 : 0);
+    if (c.reported) {
+      EXPECT_EQ(failures_, QList{FolderMountError::accessDenied(*c.reported)});
+      EXPECT_EQ(log(), QStringList{QString(kLogPrefix) + "restore: access denied / unreachable: " + *c.reported});
+    } else {
+      EXPECT_TRUE(failures_.isEmpty());
+      EXPECT_TRUE(log().isEmpty());
+    }
   }
-  EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(MountTest, AfterShutDownNothingIsQueuedAndTheMountStillAnswers) {
+  auto mount = mountAt(root_);
+  int ran = 0;
+  mount->post([&] { ++ran; });
+  mount->shutDown();
+  EXPECT_TRUE(mount->stopping());
+  EXPECT_EQ(watch_.live, 0);
+  mount->post([&] { ++ran; });
+  EXPECT_FALSE(mount->set(base_ + "/nowhere"));
+  ASSERT_TRUE(QDir().mkpath(base_ + "/other"));
+  EXPECT_TRUE(mount->set(base_ + "/other"));  // remembered, but no watch starts again
+  EXPECT_EQ(watch_.live, 0);
+  mount->shutDown();
+  EXPECT_EQ(ran, 0);
 }
 
 TEST_F(MountTest, StaleBookmarkIsRenewedAndThePathKept) {

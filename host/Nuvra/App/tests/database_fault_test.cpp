@@ -1,0 +1,146 @@
+// A workspace database the app refuses or finds damaged is never written: the file stays byte for
+// byte as it was, the window says why, and no entry is taken that nothing keeps.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <functional>
+
+#include "Nuvra/App/nuvra_session.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "OstrelCore/ostrel_store.h"
+
+using namespace nuvra;
+using ostrel::platform::MemoryDefaults;
+
+namespace {
+
+constexpr qint64 kAt = 1'772'700'000'000;
+
+class DatabaseFault : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (const QString& path : mounted_) ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+  }
+
+  SessionEnvironment environment(const QString& dataLocation) {
+    return {&defaults_, dataLocation, {"nuvra"}, QTimeZone::utc()};
+  }
+
+  // A workspace database at `dataLocation` holding `count` entries, its connections all closed.
+  QString databaseWithEntries(const QString& dataLocation, int count) {
+    const NuvraSession session = makeSession("default", environment(dataLocation));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(session.primaryStore->save(QString("entry %1 ").arg(i).repeated(20), kAt + i));
+    }
+    return dataLocation + "/Brackwheel/workspace.wheel";
+  }
+
+  bool mountTmpfs(const QString& path) {
+    QDir().mkpath(path);
+    if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=8m") != 0) return false;
+    mounted_.append(path);
+    return true;
+  }
+
+  static QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "unreadable";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+  }
+
+  MemoryDefaults defaults_;
+  QStringList mounted_;
+};
+
+bool rewriteFile(const QString& path, const std::function<void(QByteArray&)>& change) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray bytes = file.readAll();
+  file.close();
+  change(bytes);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+using Damage = std::function<bool(DatabaseFault&, const QString& dataLocation, const QString& file)>;
+
+}  // namespace
+
+TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) {
+  const struct {
+    const char* name;
+    Damage damage;
+    const char* shown;  // in the window's text
+  } cases[] = {
+      {"newer schema",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         auto db = ostrel::binding::store::SqliteDb::open(file.toStdString());
+         db->allJson("UPDATE nuvra_meta SET value = '7' WHERE key = 'schema_version'", "[]");
+         return true;
+       },
+       "newer version"},
+      {"truncated",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         return rewriteFile(file, [](QByteArray& bytes) { bytes.truncate(bytes.size() / 3); });
+       },
+       "damaged"},
+      {"4 KB garbled in the middle",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         return rewriteFile(file, [](QByteArray& bytes) {
+           const qsizetype middle = bytes.size() / 2 / 4096 * 4096;
+           for (qsizetype i = 0; i < 4096; ++i) bytes[middle + i] = char((i * 7919) % 251);
+         });
+       },
+       "damaged"},
+      {"a directory",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         return QFile::remove(file) && QDir().mkpath(file);
+       },
+       "cannot be used"},
+      {"read-only",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         const QString folder = QFileInfo(file).path();
+         return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+       },
+       "readonly"},
+  };
+  for (const auto& c : cases) {
+    for (const bool withFolder : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withFolder ? ", with a folder" : ", without a folder"));
+      QTemporaryDir data, folder;
+      defaults_ = MemoryDefaults();
+      const bool readOnly = std::string(c.name) == "read-only";
+      if (readOnly && !mountTmpfs(data.path() + "/Brackwheel")) GTEST_SKIP() << "no tmpfs here";
+      const QString file = databaseWithEntries(data.path(), 300);
+      ASSERT_TRUE(c.damage(*this, data.path(), file));
+      if (withFolder) defaults_.setValue("nuvra.folderMount", folder.path());
+      const QByteArray before = digest(file);
+
+      const NuvraSession session = makeSession("default", environment(data.path()));
+      NuvraStore& store = *session.primaryStore;
+      EXPECT_TRUE(store.problem().contains(c.shown)) << store.problem().toStdString();
+      EXPECT_TRUE(store.problem().contains(file)) << store.problem().toStdString();
+      EXPECT_TRUE(session.journals->journals().isEmpty());
+      const QList<JournalEntry> shown = store.entries();
+      const std::optional<JournalEntry> saved = store.save("written after the fault", kAt + 1000);
+      if (withFolder) {
+        ASSERT_TRUE(saved);  // its day file holds it
+        QFile day(folder.filePath(NuvraArchive::dayFilePath(kAt, QTimeZone::utc(), "Journal/")));
+        ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(day.readAll().contains("written after the fault"));
+      } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(store.entries(), shown);
+        EXPECT_TRUE(store.problem().contains("was not saved")) << store.problem().toStdString();
+      }
+      EXPECT_EQ(digest(file), before);
+      if (readOnly) {
+        ::umount2(QFile::encodeName(mounted_.takeLast()).constData(), MNT_DETACH);
+      }
+    }
+  }
+}

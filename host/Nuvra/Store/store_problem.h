@@ -1,0 +1,32 @@
+// The texts the window shows when what the user wrote could not be stored where it belongs. Each
+// names the problem and the folder or file concerned.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "OstrelCore/ostrel_records.h"
+#include "OstrelShell/Persistence/folder_mount_error.h"
+
+namespace nuvra::StoreProblem {
+
+// A day file not written or removed, or the folder unreachable; `folder` is the mounted root.
+QString folderFailure(const ostrel::shell::FolderMountError& error, const std::optional<QString>& folder);
+
+// Why the records facade refused an entry, in words.
+QString refusal(const ostrel::binding::records::RecordsError& error);
+
+// The database refused a new entry (`reason`), which its day file in `folder` still holds.
+QString keptInDayFileOnly(const QString& reason, const QString& folder);
+
+// Nothing holds the new entry: `reason` says why; the text stays in the composer.
+QString notSaved(const QString& reason);
+// Reasons for notSaved.
+QString noFolderAndNoDatabase();
+QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
+
+// The workspace database `problem` cannot be used; the session works from the day files in
+// `folder`, or keeps nothing without one.
+QString databaseUnusable(const QString& problem, const std::optional<QString>& folder);
+
+}  // namespace nuvra::StoreProblem

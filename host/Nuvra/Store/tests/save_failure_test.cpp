@@ -1,0 +1,172 @@
+// Saves that cannot be stored where they belong: the window hears why, an entry nothing holds is
+// not made, and the text stays with the caller.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "Nuvra/Store/tests/store_fixture.h"
+#include "OstrelCore/ostrel_records.h"
+
+namespace nuvra::testing {
+namespace {
+
+class SaveFailureTest : public DatabaseFixture {
+ protected:
+  void TearDown() override {
+    for (const QString& path : mounted_) ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+  }
+
+  // A file system of its own at `path`; false where this process may not mount one.
+  bool mountTmpfs(const QString& path, unsigned long flags, const char* options) {
+    QDir().mkpath(path);
+    if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, options) != 0) return false;
+    mounted_.append(path);
+    return true;
+  }
+
+  std::unique_ptr<NuvraStore> memoryStore() {
+    NuvraStoreServices s = services();
+    s.keepOnlyWhatIsStored = true;
+    return std::make_unique<NuvraStore>(QList<JournalEntry>{}, mount_, kBerlin, s);
+  }
+
+  QTemporaryDir scratch_;  // outlives the file systems mounted in it
+  QStringList mounted_;
+};
+
+// Breaks `folder` (mounted and empty) the way the case says; false when it cannot here.
+using Break = std::function<bool(SaveFailureTest&, const QString& folder, const QString& outside)>;
+
+struct Case {
+  const char* name;
+  Break breakFolder;
+  const char* reason;  // in the text the window shows
+  bool toldWithDatabase;  // also when the database holds the entry
+};
+
+const Case kCases[] = {
+    {"the folder deleted", [](SaveFailureTest&, const QString& folder, const QString&) {
+       return QDir(folder).removeRecursively();
+     }, "No such file or directory", true},
+    {"the folder replaced by a file", [](SaveFailureTest&, const QString& folder, const QString&) {
+       QFile file(folder);
+       return QDir(folder).removeRecursively() && file.open(QIODevice::WriteOnly);
+     }, "written", false},
+    {"a path leading out of the folder", [](SaveFailureTest&, const QString& folder, const QString& outside) {
+       // The day files of the entries stored so far were written there when the store started.
+       return QDir(folder + "/Journal").removeRecursively() && QFile::link(outside, folder + "/Journal");
+     }, "written", false},
+};
+
+}  // namespace
+
+TEST_F(SaveFailureTest, AFolderThatCannotTakeTheDayFileIsShownAndOnlyWhatIsStoredCounts) {
+  QTemporaryDir base, outside;
+  int n = 0;
+  for (const Case& c : kCases) {
+    for (const bool withDatabase : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withDatabase ? ", database" : ", memory only"));
+      const QString folder = base.path() + "/folder" + QString::number(++n);
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_TRUE(mount_->set(folder));
+      auto store = withDatabase ? makeStore() : memoryStore();
+      ASSERT_TRUE(c.breakFolder(*this, folder, outside.path()));
+      const QList<JournalEntry> before = store->entries();
+      const QString text = "entry " + QString::number(n);
+
+      const std::optional<JournalEntry> saved = store->save(text, now());
+      QCoreApplication::processEvents();  // the mount's report
+      if (!withDatabase || c.toldWithDatabase) {
+        EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
+        EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
+      }
+      if (withDatabase) {
+        ASSERT_TRUE(saved);  // the database holds it
+        EXPECT_TRUE(stored().contains(*saved));
+      } else {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(store->entries(), before);
+        EXPECT_TRUE(store->problem().contains("was not saved")) << store->problem().toStdString();
+      }
+      EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    }
+  }
+}
+
+TEST_F(SaveFailureTest, AFullOrReadOnlyFileSystemIsShownAndOnlyWhatIsStoredCounts) {
+  QTemporaryDir& base = scratch_;
+  const struct {
+    const char* name;
+    unsigned long flags;
+    const char* reason;
+  } cases[] = {{"disk full", 0, "No space left on device"}, {"read-only", MS_RDONLY, "Read-only file system"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    for (const bool withDatabase : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withDatabase ? ", database" : ", memory only"));
+      const QString folder = base.path() + "/folder" + QString::number(++n);
+      if (!mountTmpfs(folder, c.flags, "size=16k")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+      if (!(c.flags & MS_RDONLY)) {  // filled up to the last block
+        QFile filler(folder + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+        }
+      }
+      ASSERT_TRUE(mount_->set(folder));
+      auto store = withDatabase ? makeStore() : memoryStore();
+      const QList<JournalEntry> before = store->entries();
+
+      const std::optional<JournalEntry> saved = store->save("entry " + QString::number(n), now());
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
+      EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
+      EXPECT_EQ(saved.has_value(), withDatabase);
+      if (!withDatabase) {
+        EXPECT_EQ(store->entries(), before);
+      }
+      EXPECT_FALSE(QFile::exists(folder + "/Journal/2026/03/20260305_log.md"));
+    }
+  }
+}
+
+TEST_F(SaveFailureTest, TheDatabaseRefusingLeavesTheEntryOnlyWhereItIsKept) {
+  spy_->beforeCreate = [](std::string_view) {
+    throw ostrel::binding::records::RecordsError::store("database or disk is full");
+  };
+  auto store = makeStore(kRootJournalId, spy_);
+  const std::optional<JournalEntry> kept = store->save("kept in its day file", now());
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(store->problem().contains("database or disk is full")) << store->problem().toStdString();
+  EXPECT_TRUE(store->problem().contains(root_)) << store->problem().toStdString();
+  EXPECT_TRUE(fileText("Journal/2026/03/20260305_log.md").value_or("").contains("kept in its day file"));
+
+  // With the folder gone as well, nothing holds it: it is not made.
+  ASSERT_TRUE(QDir(root_).removeRecursively());
+  store->dismissProblem();
+  EXPECT_EQ(store->save("held nowhere", now() + 1), std::nullopt);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bodies(store->entries()), QStringList{"kept in its day file"});
+  EXPECT_TRUE(store->problem().contains("was not saved")) << store->problem().toStdString();
+  EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(SaveFailureTest, AMemoryOnlyStoreWithoutAFolderTakesNothing) {
+  NuvraStoreServices s = services();
+  s.keepOnlyWhatIsStored = true;
+  NuvraStore store(std::nullopt, nullptr, kBerlin, s);
+  const QList<JournalEntry> starters = store.entries();
+  QStringList shown;
+  QObject::connect(&store, &NuvraStore::problemChanged, [&](const QString& text) { shown << text; });
+  EXPECT_EQ(store.save("nowhere to go", now()), std::nullopt);
+  EXPECT_EQ(store.entries(), starters);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains("was not saved")) << shown[0].toStdString();
+  store.dismissProblem();
+  EXPECT_EQ(store.problem(), QString());
+  EXPECT_EQ(shown.last(), QString());
+}
+
+}  // namespace nuvra::testing
