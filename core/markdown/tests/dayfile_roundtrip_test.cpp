@@ -6,27 +6,10 @@
 
 #include "markdown/dayfile.h"
 #include "markdown/reconcile.h"
+#include "text/utf8.h"
 
 namespace ostrel::markdown {
 namespace {
-
-void append_scalar(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Pieces a body is made of: line ends of every kind, trailing white space,
 // lines that look like the file's own structure, and any scalar.
@@ -45,7 +28,7 @@ std::string random_body(std::mt19937& rng) {
     }
     char32_t c = static_cast<char32_t>(scalar(rng));
     if (c >= 0xD800 && c <= 0xDFFF) c = U'?';
-    append_scalar(body, c);
+    text::append_utf8(body, c);
   }
   return body;
 }
