@@ -155,15 +155,13 @@ StoreResult<SqlValue> read_column(sqlite3_stmt* stmt, int i) {
   }
 }
 
-}  // namespace
-
-StoreResult<NativeStore> NativeStore::open(const std::string& path) {
+// A connection to the file with the given flags and the busy timeout set.
+StoreResult<sqlite3*> open_connection(const std::string& path, int flags) {
   // SQLite reads the path up to its first NUL, which would open some other file.
   if (path.find('\0') != std::string::npos)
     return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": path holds a NUL character"));
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr);
-  if (rc != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr); rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
     return err(StoreError::backend(message + ": " + path));
@@ -173,7 +171,15 @@ StoreResult<NativeStore> NativeStore::open(const std::string& path) {
     sqlite3_close(db);
     return err(std::move(e));
   }
-  NativeStore store(db);
+  return db;
+}
+
+}  // namespace
+
+StoreResult<NativeStore> NativeStore::open(const std::string& path) {
+  StoreResult<sqlite3*> db = open_connection(path, kOpenFlags);
+  if (!db) return err(std::move(db).error());
+  NativeStore store(*db);
   if (StoreStatus applied = store.exec(kPragmas); !applied) return err(std::move(applied).error());
   return store;
 }
@@ -181,21 +187,10 @@ StoreResult<NativeStore> NativeStore::open(const std::string& path) {
 StoreResult<NativeStore> NativeStore::open_in_memory() { return open(":memory:"); }
 
 StoreResult<NativeStore> NativeStore::open_read_only(const std::string& path) {
-  if (path.find('\0') != std::string::npos)
-    return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_CANTOPEN)) + ": path holds a NUL character"));
-  sqlite3* db = nullptr;
   constexpr int kFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (const int rc = sqlite3_open_v2(path.c_str(), &db, kFlags, nullptr); rc != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
-    return err(StoreError::backend(message + ": " + path));
-  }
-  if (sqlite3_busy_timeout(db, kBusyTimeoutMs) != SQLITE_OK) {
-    StoreError e = sqlite_error(db);
-    sqlite3_close(db);
-    return err(std::move(e));
-  }
-  return NativeStore(db);
+  StoreResult<sqlite3*> db = open_connection(path, kFlags);
+  if (!db) return err(std::move(db).error());
+  return NativeStore(*db);
 }
 
 NativeStore::NativeStore(NativeStore&& other) noexcept
