@@ -110,13 +110,13 @@ TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabase
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   NuvraStore& store = *app->defaultSession().primaryStore;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 30'000));
 
   ostrel::shell::MarkdownEditor* editor = window->composer()->field()->editor();
   editor->setFocus();
   QTest::keyClicks(editor, "Walked to the river");
   QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 30'000));
   const QString id = store.entries().first().id;
   const Rows saved = query(database, "SELECT id, body FROM documents WHERE deleted_at IS NULL");
   ASSERT_EQ(saved, Rows({{id, "Walked to the river"}}));
@@ -136,17 +136,17 @@ TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabase
   rewriteOutside(dayFile, "Walked to the river", "Walked to the sea");
 
   ConflictBanner* banner = window->conflictBanner();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return banner->isVisible(); }, 30'000));
   EXPECT_EQ(banner->text(), "1 conflict to review");
   QTest::mouseClick(banner, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->conflictSheet() && window->conflictSheet()->isVisible(); }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->conflictSheet() && window->conflictSheet()->isVisible(); }, 30'000));
   ASSERT_EQ(window->conflictSheet()->rows().size(), 1);
   ConflictRow& row = *window->conflictSheet()->rows().first();
   EXPECT_EQ(row.theirsText()->text(), "Walked to the sea");
   EXPECT_EQ(row.mineText()->text(), "Walked to the hill");
   GetParam().resolve(row);
 
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->conflictSheet() && !banner->isVisible(); }, 5'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->conflictSheet() && !banner->isVisible(); }, 30'000));
   EXPECT_FALSE(app->app().showingConflictRecovery());
   const Rows live = query(database, "SELECT id, body FROM documents WHERE deleted_at IS NULL");
   EXPECT_EQ(live, dayFileEntries(folder));

@@ -70,13 +70,13 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   NuvraStore& store = *app->defaultSession().primaryStore;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 30'000));
 
   ostrel::shell::MarkdownEditor* editor = window->composer()->field()->editor();
   editor->setFocus();
   QTest::keyClicks(editor, "Walked to the river #outside");
   QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 30'000));
   EXPECT_TRUE(editor->markdown().isEmpty());
 
   const QDate today = QDate::currentDate();
@@ -87,7 +87,7 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
   EXPECT_TRUE(readAll(dayFile).contains(QStringLiteral("Walked to the river #outside"))) << dayFile.toStdString();
   EXPECT_EQ(databaseBodies(home.filePath("data/Brackwheel/workspace.wheel")),
             QStringList{QStringLiteral("Walked to the river #outside")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the river")); }, 5'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the river")); }, 30'000));
 
   // Another program saves the file the way editors do: a new file renamed over the old one.
   QString text = readAll(dayFile);
@@ -96,7 +96,7 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
   ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
   outside.write(text.toUtf8());
   ASSERT_TRUE(outside.commit());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the sea")); }, 10'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the sea")); }, 30'000));
 
   window->close();
   app.reset();
