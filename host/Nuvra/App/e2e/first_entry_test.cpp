@@ -69,6 +69,8 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  // Ctrl+Return is a window shortcut: it fires only once the window is active.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30'000));
   NuvraStore& store = *app->defaultSession().primaryStore;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 30'000));
 
