@@ -47,6 +47,20 @@ int save(const QString& database, const QString& folder, qint64 first) {
   }
 }
 
+// Gives the newest entry the store saved a new body in the file's text; its block keeps its
+// revision line, as a person's edit would.
+void editNewestSaved(QString& text, const QList<JournalEntry>& entries, int round) {
+  const auto mine = std::find_if(entries.rbegin(), entries.rend(), [](const JournalEntry& e) {
+    return e.body.startsWith("saved ") && !e.body.contains("edited");
+  });
+  if (mine == entries.rend()) return;
+  const QString edited = mine->body + QStringLiteral(", edited outside %1").arg(round);
+  text.replace(QRegularExpression("^" + QRegularExpression::escape(mine->body) + "$",
+                                  QRegularExpression::MultilineOption),
+               edited);
+  std::printf("edited %s %s\n", qPrintable(mine->id), qPrintable(edited));
+}
+
 int edit(const QString& folder, const QString& dayFile, int count) {
   const QString path = folder + '/' + dayFile;
   for (int round = 0; round < count; ++round) {
@@ -56,19 +70,8 @@ int edit(const QString& folder, const QString& dayFile, int count) {
     QString text = QString::fromUtf8(file.readAll());
     file.close();
 
-    // The newest entry the store saved gets a new body; its block keeps its revision line, as a
-    // person's edit would.
     const QList<JournalEntry> entries = NuvraArchive::parseDay(text);
-    const auto mine = std::find_if(entries.rbegin(), entries.rend(), [](const JournalEntry& e) {
-      return e.body.startsWith("saved ") && !e.body.contains("edited");
-    });
-    if (mine != entries.rend()) {
-      const QString edited = mine->body + QStringLiteral(", edited outside %1").arg(round);
-      text.replace(QRegularExpression("^" + QRegularExpression::escape(mine->body) + "$",
-                                      QRegularExpression::MultilineOption),
-                   edited);
-      std::printf("edited %s %s\n", qPrintable(mine->id), qPrintable(edited));
-    }
+    editNewestSaved(text, entries, round);
     // And a new entry, as a block of its own.
     const JournalEntry added{newEntryId(), entries.isEmpty() ? kBaseMs : entries.first().createdAt + round + 1,
                              QStringLiteral("added outside %1").arg(round)};
@@ -162,16 +165,7 @@ int slow(const QString& folder, const QString& dayFile, int count) {
     const QByteArray before = readBytes(path);
     QString text = QString::fromUtf8(before);
     const QList<JournalEntry> entries = NuvraArchive::parseDay(text);
-    const auto mine = std::find_if(entries.rbegin(), entries.rend(), [](const JournalEntry& e) {
-      return e.body.startsWith("saved ") && !e.body.contains("edited");
-    });
-    if (mine != entries.rend()) {
-      const QString edited = mine->body + QStringLiteral(", edited outside %1").arg(round);
-      text.replace(QRegularExpression("^" + QRegularExpression::escape(mine->body) + "$",
-                                      QRegularExpression::MultilineOption),
-                   edited);
-      std::printf("edited %s %s\n", qPrintable(mine->id), qPrintable(edited));
-    }
+    editNewestSaved(text, entries, round);
     const QString body = QStringLiteral("added slowly outside %1").arg(round);
     const QByteArray bytes = text.toUtf8() + blockOf(body, entries.isEmpty() ? kBaseMs : entries.first().createdAt + round + 1);
     std::printf("added - %s\n", qPrintable(body));
