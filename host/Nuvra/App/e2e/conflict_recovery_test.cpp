@@ -9,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,15 +18,12 @@
 #include <functional>
 #include <memory>
 
+#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
-#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_window.h"
-#include "OstrelShell/Editor/markdown_editor.h"
-#include "OstrelShell/Forms/capture_field.h"
-#include "platform/defaults.h"
 
 using namespace nuvra;
 
@@ -94,31 +90,13 @@ void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 class ConflictEndToEnd : public ::testing::TestWithParam<Way> {};
 
 TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabaseAndDayFiles) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const QString folder = home.filePath("journal");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  QSettings settings(home.filePath("nuvra.ini"), QSettings::IniFormat);
-  ostrel::platform::MemoryDefaults defaults;
-  defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
+  e2e::MountedApp m;
+  ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("Walked to the river")));
+  QTemporaryDir& home = m.home;
+  const QString& folder = m.folder;
+  JournalWindow* window = m.window;
+  NuvraStore& store = *m.store;
   const QString database = home.filePath("data/Brackwheel/workspace.wheel");
-
-  auto app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
-  app->finishLaunching();
-  JournalWindow* window = app->makeWindow(std::nullopt);
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  // Ctrl+Return is a window shortcut: it fires only once the window is active.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30'000));
-  NuvraStore& store = *app->defaultSession().primaryStore;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 30'000));
-
-  ostrel::shell::MarkdownEditor* editor = window->composer()->field()->editor();
-  editor->setFocus();
-  QTest::keyClicks(editor, "Walked to the river");
-  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 30'000));
   const QString id = store.entries().first().id;
   const Rows saved = query(database, "SELECT id, body FROM documents WHERE deleted_at IS NULL");
   ASSERT_EQ(saved, Rows({{id, "Walked to the river"}}));
@@ -149,7 +127,7 @@ TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabase
   GetParam().resolve(row);
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->conflictSheet() && !banner->isVisible(); }, 30'000));
-  EXPECT_FALSE(app->app().showingConflictRecovery());
+  EXPECT_FALSE(m.app->app().showingConflictRecovery());
   const Rows live = query(database, "SELECT id, body FROM documents WHERE deleted_at IS NULL");
   EXPECT_EQ(live, dayFileEntries(folder));
   const Rows revisions = query(database, "SELECT document_id, body FROM revisions");
@@ -161,7 +139,7 @@ TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabase
   }
 
   window->close();
-  app.reset();
+  m.app.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(

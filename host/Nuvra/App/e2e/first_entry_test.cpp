@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QSaveFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,12 +14,10 @@
 
 #include <memory>
 
+#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/nuvra_app.h"
-#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Editor/markdown_editor.h"
-#include "OstrelShell/Forms/capture_field.h"
-#include "platform/defaults.h"
 
 using namespace nuvra;
 
@@ -55,30 +52,12 @@ bool windowShows(const QWidget& window, const QString& text) {
 }
 
 TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const QString folder = home.filePath("journal");
-  ASSERT_TRUE(QDir().mkpath(folder));
-  QSettings settings(home.filePath("nuvra.ini"), QSettings::IniFormat);
-  ostrel::platform::MemoryDefaults defaults;
-  defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
-
-  auto app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
-  app->finishLaunching();
-  JournalWindow* window = app->makeWindow(std::nullopt);
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  // Ctrl+Return is a window shortcut: it fires only once the window is active.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30'000));
-  NuvraStore& store = *app->defaultSession().primaryStore;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 30'000));
-
-  ostrel::shell::MarkdownEditor* editor = window->composer()->field()->editor();
-  editor->setFocus();
-  QTest::keyClicks(editor, "Walked to the river #outside");
-  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.entries().isEmpty(); }, 30'000));
+  e2e::MountedApp m;
+  ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("Walked to the river #outside")));
+  QTemporaryDir& home = m.home;
+  const QString& folder = m.folder;
+  JournalWindow* window = m.window;
+  ostrel::shell::MarkdownEditor* editor = m.editor;
   EXPECT_TRUE(editor->markdown().isEmpty());
 
   const QDate today = QDate::currentDate();
@@ -101,7 +80,7 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
   EXPECT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the sea")); }, 30'000));
 
   window->close();
-  app.reset();
+  m.app.reset();
 }
 
 }  // namespace
