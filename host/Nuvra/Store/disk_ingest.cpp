@@ -66,12 +66,14 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
-    if (mount.isBeingWritten(path)) {
+    DiskFiles::DayFile file;
+    file.beingWritten = mount.isBeingWritten(path);
+    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path);
+    if (file.beingWritten) {
       refusedPaths.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
       continue;
     }
-    DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);
     const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =

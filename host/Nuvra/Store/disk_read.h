@@ -52,11 +52,13 @@ std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 constexpr qsizetype kMaxBodyUnits = 200'000;
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
-// the app cannot read it exactly.
+// the app cannot read it exactly. A file another program has open for writing is not read; it is
+// refused as such until its writer closes it.
 struct DayFile {
   std::optional<QString> text;
   ostrel::binding::markdown::ParsedDayFile parsed;
   std::optional<QString> refusal;
+  bool beingWritten = false;
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path);
 

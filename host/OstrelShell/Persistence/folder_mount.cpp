@@ -217,6 +217,7 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     case ConfinedRead::Kind::missing: return {FileState::missing, {}};
     case ConfinedRead::Kind::notRegular: return {FileState::notRegular, {}};
     case ConfinedRead::Kind::tooLarge: return {FileState::tooLarge, {}};
+    case ConfinedRead::Kind::beingWritten: return {FileState::beingWritten, {}};
     case ConfinedRead::Kind::failed: break;
   }
   return {FileState::unreadable, {}};

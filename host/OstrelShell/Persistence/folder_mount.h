@@ -90,6 +90,7 @@ class FolderMount final : public QObject {
     notRegular,  // a folder, pipe, link or other item
     notUtf8,     // a regular file whose bytes are not UTF-8
     tooLarge,    // a regular file of more than kMaxReadBytes
+    beingWritten,  // a regular file another program has open for writing; read once it is closed
     unreadable,  // it could not be read (rights, input/output, a path leaving the root)
   };
   struct FileRead {
