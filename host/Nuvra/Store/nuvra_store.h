@@ -26,6 +26,7 @@
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
@@ -197,7 +198,12 @@ class NuvraStore final : public QObject {
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
   void refreshConflictsAfterRead();
-  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
+  // The read entries with the entries saved here that the read did not show yet; with `readDays`,
+  // only those of these days are looked at.
+  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt,
+                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
+  // The entries with those of the local days `dates` replaced by `days` (newest first).
+  QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   void assign(QList<JournalEntry> entries, bool writeBack);
   void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
@@ -233,6 +239,7 @@ class NuvraStore final : public QObject {
   bool keepOnlyWhatIsStored_ = false;
   bool readingFolder_ = false;        // that read has not been applied yet
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
+  mutable NuvraArchive::BlockMemo blocks_;        // the day-file blocks of entries written so far
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;
 };
