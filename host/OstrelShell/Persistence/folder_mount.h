@@ -25,7 +25,7 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
-#include "model/result.h"
+#include "platform/result.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/file_watcher.h"
