@@ -24,7 +24,6 @@ namespace {
 using ostrel::binding::records::ConflictFacade;
 using ostrel::binding::records::RecordsFacade;
 
-const QString kTodayFile = "Journal/2026/03/20260305_log.md";
 
 // Two windows on the root journal of a real workspace database, each with its own store and
 // composer, sharing one AppModel.

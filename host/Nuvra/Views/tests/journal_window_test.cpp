@@ -17,13 +17,11 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;
 
 namespace {
-
-constexpr qint64 kDay = 86'400'000;
-constexpr qint64 kMar5 = 1'772'668'800'000;  // 2026-03-05 00:00 UTC, a Thursday
 
 QList<EntryDay> daysWithEntries(int count) {
   QList<EntryDay> days{EntryDay{kMar5 + kDay, {}}};  // today's placeholder does not count
