@@ -16,11 +16,9 @@ function(nuvra_add_test name)
   endif()
   cmake_parse_arguments(T "SLOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  # A binary's test files compile together, eight to a unit: the headers they share are parsed
-  # once, which halves the build. File-local names must therefore differ between the files of one
-  # binary. A fixture in an anonymous namespace is fine in such a unit, hence no subobject warning.
+  # A test binary's files share most of their headers, so they compile together in every build.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(properties TIMEOUT 300)
   if(T_SLOW)

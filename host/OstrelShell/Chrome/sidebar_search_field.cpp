@@ -56,8 +56,8 @@ class ClearButton : public QAbstractButton {
 };
 
 // Outer insets around the box, then the box's own padding.
-constexpr QMargins kOuter(12, 12, 12, 8);
-constexpr QMargins kInner(12, 8, 12, 8);
+constexpr QMargins kBoxInsets(12, 12, 12, 8);
+constexpr QMargins kBoxPadding(12, 8, 12, 8);
 
 }  // namespace
 
@@ -65,7 +65,7 @@ SidebarSearchField::SidebarSearchField(const QString& placeholder, const QString
                                        QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kOuter + kInner);
+  row->setContentsMargins(kBoxInsets + kBoxPadding);
   row->setSpacing(8);
   row->addWidget(new Magnifier(this));
   edit_->setFrame(false);
@@ -107,7 +107,7 @@ void SidebarSearchField::updateTrailing() {
   if (keycap_ != nullptr) keycap_->setVisible(!clearable);
 }
 
-QRect SidebarSearchField::boxRect() const { return rect().marginsRemoved(kOuter); }
+QRect SidebarSearchField::boxRect() const { return rect().marginsRemoved(kBoxInsets); }
 
 void SidebarSearchField::applyColors() {
   QPalette p = edit_->palette();
