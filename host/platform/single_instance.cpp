@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -8,10 +9,14 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,22 +70,75 @@ InstanceReply readReply(const std::optional<QByteArray>& json) {
   return {object.value("ok").toBool(), object.value("message").toString()};
 }
 
-// Sends the request and waits for the whole reply, all within `timeoutMs`.
-InstanceReply exchange(QLocalSocket& socket, const InstanceRequest& request, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  const auto left = [&] { return std::max<int>(0, timeoutMs - static_cast<int>(clock.elapsed())); };
-  socket.write(frame(requestJson(request)));
-  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(left())) {
+// The time left of `timeoutMs` since `clock` started.
+int left(const QElapsedTimer& clock, int timeoutMs) {
+  return std::max<int>(0, timeoutMs - static_cast<int>(clock.elapsed()));
+}
+
+bool waitUntil(int fd, short events, const QElapsedTimer& clock, int timeoutMs) {
+  pollfd entry{fd, events, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&entry, 1, left(clock, timeoutMs));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// Connected, or the errno of why not; EAGAIN when the instance did not take the connection in time.
+int connectTo(int fd, const QByteArray& path, const QElapsedTimer& clock, int timeoutMs) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= static_cast<qsizetype>(sizeof(address.sun_path))) return ENAMETOOLONG;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return 0;
+  if (errno != EAGAIN && errno != EINPROGRESS) return errno;
+  if (!waitUntil(fd, POLLOUT, clock, timeoutMs)) return EAGAIN;
+  int error = 0;
+  socklen_t length = sizeof(error);
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+  return error;
+}
+
+// Writes the request and reads the whole answer, all within `timeoutMs` of `clock`.
+InstanceReply exchange(int fd, const InstanceRequest& request, const QElapsedTimer& clock, int timeoutMs) {
+  const QByteArray out = frame(requestJson(request));
+  qsizetype sent = 0;
+  while (sent < out.size() && waitUntil(fd, POLLOUT, clock, timeoutMs)) {
+    const ssize_t n = ::send(fd, out.constData() + sent, static_cast<size_t>(out.size() - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (n > 0) sent += n;
   }
   QByteArray in;
-  while (!frameBody(in) && in.size() <= kMaxRequestBytes + 4 && socket.waitForReadyRead(left())) {
-    in += socket.readAll();
+  char chunk[4096];
+  while (!frameBody(in) && in.size() <= kMaxRequestBytes + 4 && waitUntil(fd, POLLIN, clock, timeoutMs)) {
+    const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (n > 0) in.append(chunk, n);
   }
   return readReply(frameBody(in));
 }
 
 }  // namespace
+
+std::optional<InstanceReply> handOver(const QString& socketPath, const InstanceRequest& request, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return InstanceReply{false, QStringLiteral("Cannot make a socket: ") + QString::fromLocal8Bit(std::strerror(errno))};
+  const int error = connectTo(fd, QFile::encodeName(socketPath), clock, timeoutMs);
+  std::optional<InstanceReply> reply;
+  if (error == 0) {
+    reply = exchange(fd, request, clock, timeoutMs);
+  } else if (error == EAGAIN) {
+    reply = InstanceReply{false, QStringLiteral("The running Nuvra did not answer.")};
+  } else if (error != ENOENT && error != ECONNREFUSED) {
+    // ENOENT and ECONNREFUSED: no socket, or one a crashed instance left behind.
+    reply = InstanceReply{false, QStringLiteral("Cannot reach the running Nuvra: ") +
+                                     QString::fromLocal8Bit(std::strerror(error))};
+  }
+  ::close(fd);
+  return reply;
+}
 
 std::variant<InstanceRequest, QString> readRequest(const QByteArray& json) {
   QJsonParseError error{};
@@ -109,6 +167,8 @@ SingleInstance::SingleInstance(const QString& runtimeFolder, QObject* parent)
   connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptPending);
 }
 
+QString instanceSocketPath(const QString& runtimeFolder) { return runtimeFolder + QStringLiteral("/nuvra/instance"); }
+
 QString SingleInstance::socketPath() const { return folder_ + QStringLiteral("/instance"); }
 
 SingleInstance::Claim SingleInstance::claim(const InstanceRequest& request, int timeoutMs) {
@@ -117,16 +177,10 @@ SingleInstance::Claim SingleInstance::claim(const InstanceRequest& request, int 
   if (!lock.tryLock(timeoutMs)) {
     return {Outcome::handedOver, {false, QStringLiteral("Another Nuvra is starting; try again.")}};
   }
-  QLocalSocket socket;
-  socket.connectToServer(socketPath());
-  if (socket.waitForConnected(timeoutMs)) {
-    lock.unlock();
-    return {Outcome::handedOver, exchange(socket, request, timeoutMs)};
+  if (std::optional<InstanceReply> reply = handOver(socketPath(), request, timeoutMs)) {
+    return {Outcome::handedOver, *reply};
   }
-  // Nothing listens: no socket, or one a crashed instance left behind.
-  if (socket.error() != QLocalSocket::ServerNotFoundError && socket.error() != QLocalSocket::ConnectionRefusedError) {
-    return {Outcome::handedOver, {false, QStringLiteral("Cannot reach the running Nuvra: ") + socket.errorString()}};
-  }
+  // Nothing listens: no socket yet, or one a crashed instance left behind.
   QLocalServer::removeServer(socketPath());
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_.listen(socketPath())) return {Outcome::unavailable, {false, server_.errorString()}};

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace ostrel::platform {
@@ -31,6 +32,14 @@ struct InstanceReply {
 };
 
 inline constexpr qsizetype kMaxRequestBytes = 16 * 1024;
+
+// The socket of the instance under a runtime folder.
+QString instanceSocketPath(const QString& runtimeFolder);
+
+// Hands `request` to the instance listening on `socketPath` and waits up to `timeoutMs` for its
+// answer (an instance that does not answer in time refuses). Nothing when no instance listens
+// there. Needs no Qt application object, so a later launch can hand over before it makes one.
+std::optional<InstanceReply> handOver(const QString& socketPath, const InstanceRequest& request, int timeoutMs);
 
 // The JSON of a request, or why it is refused.
 std::variant<InstanceRequest, QString> readRequest(const QByteArray& json);

@@ -22,6 +22,7 @@ using ostrel::platform::InstanceRequest;
 using ostrel::platform::SingleInstance;
 
 constexpr int kUsageExit = 2;
+constexpr int kHandOverMs = 2000;
 
 void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
 
@@ -30,11 +31,32 @@ InstanceRequest instanceRequest(const nuvra::LaunchRequest& launch, const QByteA
   return {open ? QStringLiteral("open") : QStringLiteral("activate"), launch.url, QString::fromUtf8(activationToken)};
 }
 
+// A launch while Nuvra runs hands over before it makes an application object, which is most of
+// its time. Arguments only Qt knows wait for the application object to take them.
+std::optional<int> handOverEarly(int argc, char** argv, const QByteArray& activationToken) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const auto parsed = nuvra::parseLaunch(arguments);
+  const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
+  if (!launch || launch->kind == nuvra::LaunchRequest::Kind::help || ostrel::shell::ScreenshotMode::isActive(arguments)) {
+    return std::nullopt;
+  }
+  const QString socket =
+      ostrel::platform::instanceSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  const std::optional<ostrel::platform::InstanceReply> reply =
+      ostrel::platform::handOver(socket, instanceRequest(*launch, activationToken), kHandOverMs);
+  if (!reply) return std::nullopt;
+  if (reply->ok) return 0;
+  printLine(stderr, reply->message);
+  return kUsageExit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Taken before Qt reads and clears it: the running app needs it to take the focus.
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (const std::optional<int> code = handOverEarly(argc, argv, activationToken)) return *code;
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Brackwheel"));
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
@@ -54,7 +76,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<SingleInstance> instance;
   if (!ostrel::shell::ScreenshotMode::isActive()) {
     instance = std::make_unique<SingleInstance>(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    const SingleInstance::Claim claim = instance->claim(request);
+    const SingleInstance::Claim claim = instance->claim(request, kHandOverMs);
     if (claim.outcome == SingleInstance::Outcome::handedOver) {
       if (claim.reply.ok) return 0;
       printLine(stderr, claim.reply.message);

@@ -205,3 +205,16 @@ TEST(SingleInstance, OtherUsersCannotOpenTheSocket) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "another user reached the socket";
 }
+
+TEST(SingleInstance, HandingOverWithoutAnAnsweringInstance) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("instance");
+  EXPECT_FALSE(handOver(path, {"activate", {}, {}}, 2000).has_value());  // no socket: nothing listens
+
+  QLocalServer mute;  // takes connections, never answers
+  ASSERT_TRUE(mute.listen(path));
+  const std::optional<InstanceReply> reply = handOver(path, {"activate", {}, {}}, 300);
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->message, "The running Nuvra did not answer.");
+}
