@@ -31,12 +31,19 @@ void raise(QWidget& window) {
   window.activateWindow();
 }
 
-// Shown beside the window, which stays usable: the message is only news.
+// Shown beside the window, which stays usable: the message is only news. A later refusal takes
+// the place of one still shown, so a burst of links leaves one message.
 void tell(QWidget* window, const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nuvra"), message, QMessageBox::Ok, window);
-  box->setTextFormat(Qt::PlainText);
-  box->setWindowModality(Qt::NonModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  const QString name = QStringLiteral("bwLinkRefusal");
+  QMessageBox* box = window ? window->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+  if (!box) {
+    box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nuvra"), {}, QMessageBox::Ok, window);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  box->setText(message);
   raise(*box);
 }
 

@@ -140,7 +140,7 @@ TEST_F(Requests, ARefusalLeavesTheViewAndShowsWhy) {
     EXPECT_FALSE(box->isModal());
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->text(), reply.message);
-    delete box;
+    EXPECT_EQ(second_->findChildren<QMessageBox*>().size(), 1);  // one message, the latest
   }
 }
 
