@@ -17,6 +17,7 @@
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
+#include "platform/single_instance.h"
 #include "platform/windoworder/WindowActivationOrder.h"
 
 class QApplication;
@@ -50,11 +51,20 @@ class NuvraApp : public QObject {
   // The window deletes itself when closed.
   JournalWindow* makeWindow(const std::optional<QString>& workspaceID);
 
+  // A request of a later launch, or of this one's own link once its window shows. "activate"
+  // raises the most recently active journal window. "open" with a journal-day link shows that day
+  // in every window and raises the most recent one; any other link changes nothing, and the
+  // refusal is shown on that window and answered. The activation token, when there is one, lets
+  // the raise take the focus.
+  ostrel::platform::InstanceReply handleRequest(const ostrel::platform::InstanceRequest& request);
+
   AppModel& app() { return app_; }
   const NuvraSession& defaultSession() const { return scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
 
  private:
+  JournalWindow* mostRecentWindow() const;
+
   NuvraEnvironment environment_;
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
