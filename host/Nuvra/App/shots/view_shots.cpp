@@ -97,7 +97,10 @@ int main(int argc, char** argv) {
   if (!save(window->historySheet(), "revision-history.png")) return 1;
   app.app().setRevisionHistoryEntry(std::nullopt);
 
-  app.workspaces().registry().add(QStringLiteral("Work"));
+  if (!app.workspaces().registry().add(QStringLiteral("Work")).ok()) {
+    std::fprintf(stderr, "could not add a workspace\n");
+    return 1;
+  }
   nuvra::WorkspaceWindowRoot& root = *window->findChild<nuvra::WorkspaceWindowRoot*>();
   QMenu* menu = root.switcher().buildMenu();
   menu->popup(root.switcher().mapToGlobal(QPoint(0, root.switcher().height() + 4)));
