@@ -46,19 +46,19 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
   file->addSeparator();
   addCommand(*file, tr("Quit"), Qt::CTRL | Qt::Key_Q, [] { QCoreApplication::quit(); });
 
-  QMenu* entry = bar->addMenu(tr("Entry"));
-  // Ctrl+Alt+T, the nearer match of the Mac's Control-Command-T, opens a terminal on most desktops.
-  addCommand(*entry, tr("Insert Time"), Qt::CTRL | Qt::SHIFT | Qt::Key_T, [this] {
-    app_.insertIntoDraft(ostrel::shell::SuiteFormatters::timeHHmm().format(QDateTime::fromMSecsSinceEpoch(now_())));
-  });
-  addCommand(*entry, tr("Add Tag"), Qt::CTRL | Qt::Key_T, [this] { app_.insertIntoDraft(QStringLiteral("#")); });
-
   QMenu* view = bar->addMenu(tr("View"));
   addCommand(*view, tr("Today"), Qt::CTRL | Qt::Key_1, [this] { app_.setView(NuvraView::today()); });
   addCommand(*view, tr("Activity"), Qt::CTRL | Qt::Key_2, [this] { app_.setView(NuvraView::activity()); });
   view->addSeparator();
   addCommand(*view, tr("Jump to Date…"), Qt::CTRL | Qt::Key_G, [this] { app_.setShowingJump(true); });
   addCommand(*view, tr("Find"), Qt::CTRL | Qt::Key_F, [this] { app_.focusSearch(); });
+
+  QMenu* entry = bar->addMenu(tr("Entry"));
+  // Not Ctrl+Alt+T: most desktops open a terminal on it.
+  addCommand(*entry, tr("Insert Time"), Qt::CTRL | Qt::SHIFT | Qt::Key_T, [this] {
+    app_.insertIntoDraft(ostrel::shell::SuiteFormatters::timeHHmm().format(QDateTime::fromMSecsSinceEpoch(now_())));
+  });
+  addCommand(*entry, tr("Add Tag"), Qt::CTRL | Qt::Key_T, [this] { app_.insertIntoDraft(QStringLiteral("#")); });
 
   QMenu* windowMenu = bar->addMenu(tr("Window"));
   addCommand(*windowMenu, tr("Minimize"), Qt::CTRL | Qt::Key_M, [parent] { parent->showMinimized(); });

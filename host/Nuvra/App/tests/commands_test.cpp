@@ -99,7 +99,7 @@ TEST_F(Commands, MenuBarTable) {
   ASSERT_TRUE(bar);
   QStringList titles;
   for (QAction* a : bar->actions()) titles.append(a->text());
-  EXPECT_EQ(titles, (QStringList{"File", "Entry", "View", "Window"}));
+  EXPECT_EQ(titles, (QStringList{"File", "View", "Entry", "Window"}));
   const std::map<QString, QStringList> menus{
       {"File", {"New Entry [Ctrl+N]", "-", "Open Folder… [Ctrl+O]", "-", "Quit [Ctrl+Q]"}},
       {"Entry", {"Insert Time [Ctrl+Shift+T]", "Add Tag [Ctrl+T]"}},
