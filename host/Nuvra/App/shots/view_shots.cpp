@@ -3,18 +3,23 @@
 // with the user's own defaults and data folder (point HOME at a prepared workspace). Writes
 // today.png, frozen-day.png (the newest day older than a day) and activity.png; then, with two
 // disk versions recorded against the newest entries, conflict-banner.png (the window),
-// conflict-sheet.png and revision-history.png.
+// conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
+// workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
 #include <QApplication>
 #include <QDateTime>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/revision_history.h"
+#include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
 int main(int argc, char** argv) {
@@ -90,5 +95,21 @@ int main(int argc, char** argv) {
   app.app().setShowingConflictRecovery(false);
   app.app().setRevisionHistoryEntry(store.entries().first());
   if (!save(window->historySheet(), "revision-history.png")) return 1;
+  app.app().setRevisionHistoryEntry(std::nullopt);
+
+  if (!app.workspaces().registry().add(QStringLiteral("Work")).ok()) {
+    std::fprintf(stderr, "could not add a workspace\n");
+    return 1;
+  }
+  nuvra::WorkspaceWindowRoot& root = *window->findChild<nuvra::WorkspaceWindowRoot*>();
+  QMenu* menu = root.switcher().buildMenu();
+  menu->popup(root.switcher().mapToGlobal(QPoint(0, root.switcher().height() + 4)));
+  if (!save(menu, "workspace-menu.png")) return 1;
+  menu->close();
+  root.scope().actions().createWorkspace();
+  if (!save(root.newWorkspaceSheet(), "new-workspace.png")) return 1;
+  root.newWorkspaceSheet()->close();
+  root.scope().actions().manageWorkspaces();
+  if (!save(root.manageWorkspacesSheet(), "manage-workspaces.png")) return 1;
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +42,29 @@ TEST(SuiteSidebar, EveryChangeOfTheSearchTextIsReported) {
   EXPECT_EQ(texts(spy), QStringList({"a", "ab", "#work", ""}));
   EXPECT_EQ(sidebar.searchText(), "");
   EXPECT_EQ(sidebar.searchField()->lineEdit()->placeholderText(), "Search journal");
+}
+
+TEST(SuiteSidebar, HeaderStandsAboveTheSearchFieldAndCanBeReplaced) {
+  SuiteSidebar sidebar("Search journal", new QWidget);
+  sidebar.resize(240, 400);
+  sidebar.show();
+  EXPECT_EQ(sidebar.header(), nullptr);
+  const int bare = sidebar.searchField()->geometry().top();
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    QPointer<QLabel> header = new QLabel(name);
+    QPointer<QWidget> before = sidebar.header();
+    sidebar.setHeader(header);
+    QApplication::processEvents();
+    EXPECT_FALSE(before);  // the header it replaces goes
+    EXPECT_EQ(sidebar.header(), header);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_LT(header->mapTo(&sidebar, QPoint()).y(), sidebar.searchField()->geometry().top());
+    EXPECT_GT(sidebar.searchField()->geometry().top(), bare);
+  }
+  sidebar.setHeader(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(sidebar.searchField()->geometry().top(), bare);
 }
 
 TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
