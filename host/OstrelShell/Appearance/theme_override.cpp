@@ -1,6 +1,7 @@
 #include "OstrelShell/Appearance/theme_override.h"
 
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "OstrelShell/Appearance/scroll_bar_styler.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -74,7 +75,11 @@ void activate(ThemeOverride theme, QSettings& defaults, QApplication* applicatio
     // An empty palette hands the application back to the system's, whose lightness system follows.
     QApplication::setPalette(QPalette());
     QApplication::setPalette(designedPalette(theme, QApplication::palette()));
-    application->setStyleSheet(Fairglow::scrollBarStyleSheet(Fairglow::currentScheme()));
+    if (auto* styler = application->findChild<ScrollBarStyler*>(QString(), Qt::FindDirectChildrenOnly)) {
+      styler->restyle();
+    } else {
+      new ScrollBarStyler(*application);
+    }
   }
   if (theme == ThemeOverride::system) {
     defaults.remove(themeOverrideDefaultsKey);

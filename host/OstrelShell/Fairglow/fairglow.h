@@ -88,8 +88,8 @@ QColor color(ColorName name);
 // A widget palette made from the tokens of `scheme`.
 QPalette palette(Scheme scheme);
 
-// An application style sheet for scroll bars in `scheme`: a thin rounded handle on no track, and
-// no handle on a disabled bar.
+// A style sheet for a scroll bar in `scheme`: a thin rounded handle on no track, and no handle on a
+// disabled bar.
 QString scrollBarStyleSheet(Scheme scheme);
 
 // `accent` at seven per cent over `under`: the wash of toolbars and sidebars.

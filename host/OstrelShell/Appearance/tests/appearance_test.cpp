@@ -3,6 +3,7 @@
 #include "OstrelShell/Appearance/theme_override.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -136,6 +137,19 @@ TEST_F(AppearanceTest, SystemHandsTheApplicationBackToTheSystemsLightness) {
   // Not the system's own grey: the designed page.
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), Fairglow::color(Fairglow::ColorName::bg, Scheme::light));
   EXPECT_FALSE(defaults().contains(kKey));
+}
+
+TEST_F(AppearanceTest, ScrollBarsAloneTakeTheDesignedLookOfTheScheme) {
+  QScrollBar early(Qt::Vertical);
+  activate(ThemeOverride::dark, defaults(), app());
+  EXPECT_EQ(early.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::dark));
+  QScrollBar later(Qt::Horizontal);
+  later.ensurePolished();
+  EXPECT_EQ(later.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::dark));
+  activate(ThemeOverride::light, defaults(), app());
+  EXPECT_EQ(early.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::light));
+  EXPECT_EQ(later.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::light));
+  EXPECT_TRUE(app()->styleSheet().isEmpty());  // other widgets draw as they did
 }
 
 TEST(ScreenshotModeTest, SeedFlagMustMatchExactly) {
