@@ -112,7 +112,9 @@ TEST_F(ComposerTest, AClickOnSaveLeavesTheFocusInTheComposerForTheNextEntry) {
   QTest::keyClicks(editorOf(a_), "first");
   ASSERT_TRUE(editorOf(a_)->hasFocus());
   QPushButton* save = a_.composer->saveButton();
-  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mousePress(save, Qt::LeftButton);
+  EXPECT_TRUE(editorOf(a_)->hasFocus());  // the press does not take it
+  QTest::mouseRelease(save, Qt::LeftButton);
   ASSERT_EQ(a_.store->entries().size(), 1);
   EXPECT_TRUE(editorOf(a_)->hasFocus());
   QTest::keyClicks(QApplication::focusWidget(), "second");
