@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -45,6 +46,8 @@ QString trimSpacesAndTabs(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
+constexpr QLatin1StringView kReadingNoteName("railReadingNote");
+
 // The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, and the line
 // of a first read, hidden but while one runs, above the rail.
 QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
@@ -60,6 +63,7 @@ QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
   bannerBox->hide();
   layout->addWidget(bannerBox);
   auto* reading = new ReadingNote;
+  reading->setObjectName(kReadingNoteName);
   reading->setContentsMargins(12, 4, 12, 4);
   layout->addWidget(reading);
   layout->addWidget(new DayRailContent(app, now), 1);
@@ -116,7 +120,7 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       heatmap_(new ActivityHeatmap(app_, now_)),
       problemBanner_(new StoreProblemBanner(this)),
       banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()),
-      railReadingNote_(suiteSidebar()->content()->findChild<ReadingNote*>()) {
+      railReadingNote_(static_cast<ReadingNote*>(suiteSidebar()->content()->findChild<QLabel*>(kReadingNoteName))) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);

@@ -20,7 +20,6 @@ QString readingText(const NuvraStore* store) {
 }
 
 ReadingNote::ReadingNote(QWidget* parent) : QLabel(parent) {
-  setObjectName(QStringLiteral("readingNote"));
   QFont small = font();
   small.setPixelSize(13);
   setFont(small);

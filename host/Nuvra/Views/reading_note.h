@@ -13,9 +13,8 @@ class NuvraStore;
 // What the note says for `store`; empty while nothing is being read.
 QString readingText(const NuvraStore* store);
 
+// No Q_OBJECT: it declares no signals or slots.
 class ReadingNote : public QLabel {
-  Q_OBJECT
-
  public:
   explicit ReadingNote(QWidget* parent = nullptr);
 

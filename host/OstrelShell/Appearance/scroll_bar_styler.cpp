@@ -9,15 +9,23 @@
 namespace ostrel::shell {
 namespace {
 
+constexpr QLatin1StringView kName("ostrel.scrollBarStyler");
+
 void style(QScrollBar& bar, const QString& sheet) {
   if (bar.styleSheet() != sheet) bar.setStyleSheet(sheet);
 }
 
 }  // namespace
 
+ScrollBarStyler& ScrollBarStyler::of(QApplication& application) {
+  QObject* made = application.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+  if (auto* styler = dynamic_cast<ScrollBarStyler*>(made)) return *styler;
+  return *new ScrollBarStyler(application);
+}
+
 ScrollBarStyler::ScrollBarStyler(QApplication& application) : QObject(&application) {
+  setObjectName(kName);
   application.installEventFilter(this);
-  restyle();
 }
 
 void ScrollBarStyler::restyle() {

@@ -9,18 +9,21 @@ class QApplication;
 
 namespace ostrel::shell {
 
+// No Q_OBJECT: it declares no signals or slots.
 class ScrollBarStyler : public QObject {
-  Q_OBJECT
-
  public:
-  // Styles the bars as they are made, and those made already; the application owns the styler.
-  explicit ScrollBarStyler(QApplication& application);
+  // The application's one styler, made on first use: it styles the bars as they are made, and
+  // those made already; the application owns it.
+  static ScrollBarStyler& of(QApplication& application);
 
   // The scheme changed: every bar takes its look now.
   void restyle();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit ScrollBarStyler(QApplication& application);
 };
 
 }  // namespace ostrel::shell

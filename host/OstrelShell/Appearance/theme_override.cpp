@@ -75,11 +75,7 @@ void activate(ThemeOverride theme, QSettings& defaults, QApplication* applicatio
     // An empty palette hands the application back to the system's, whose lightness system follows.
     QApplication::setPalette(QPalette());
     QApplication::setPalette(designedPalette(theme, QApplication::palette()));
-    if (auto* styler = application->findChild<ScrollBarStyler*>(QString(), Qt::FindDirectChildrenOnly)) {
-      styler->restyle();
-    } else {
-      new ScrollBarStyler(*application);
-    }
+    ScrollBarStyler::of(*application).restyle();
   }
   if (theme == ThemeOverride::system) {
     defaults.remove(themeOverrideDefaultsKey);
