@@ -205,6 +205,56 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   EXPECT_EQ(onDisk(kYesterdayFile), "known");  // the full scan wrote the day the folder lacked
 }
 
+TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSoFar) {
+  // Five days of one entry each, read behind the window; the main thread hears of them step by step.
+  constexpr int kFiles = 5;
+  for (int i = 0; i < kFiles; ++i) {
+    const qint64 at = berlin("2026-03-01T09:00:00") + i * 24 * kHour;
+    const QString path = NuvraArchive::dayFilePath(at, kBerlin, "Journal/");
+    writeDay(path, {{newEntryId(), at, QString("day %1").arg(i)}});
+  }
+  writeOutside("Notes/elsewhere.md", "not a day file\n");
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                            background);
+  EXPECT_TRUE(store->readingFolder());
+  EXPECT_EQ(store->readProgress(), ReadProgress{});
+
+  struct Step {
+    bool reading;
+    ReadProgress progress;
+    qsizetype shown;
+  };
+  std::vector<Step> steps;
+  std::optional<JournalEntry> meanwhile;
+  QObject::connect(store.get(), &NuvraStore::readingChanged, [&] {
+    steps.push_back({store->readingFolder(), store->readProgress(), store->entries().size()});
+    if (store->readProgress().done == 2 && !meanwhile) {
+      // A save while the read goes on shows at once and is stored at once.
+      meanwhile = store->save("meanwhile", now());
+      ASSERT_TRUE(meanwhile);
+      EXPECT_EQ(store->entries().first(), *meanwhile);
+      EXPECT_TRUE(stored().contains(*meanwhile));
+    }
+  });
+  events_->runPending();
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(steps.size(), kFiles + 2u);  // 0 of 5 .. 5 of 5, then done
+  for (int i = 0; i <= kFiles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(steps[i].reading);
+    EXPECT_EQ(steps[i].progress, (ReadProgress{i, kFiles}));
+    EXPECT_EQ(steps[i].shown, i + (i > 2 ? 1 : 0));  // the entries read so far, and the one saved after 2
+  }
+  EXPECT_FALSE(steps.back().reading);
+  EXPECT_FALSE(store->readingFolder());
+  EXPECT_EQ(store->entries().size(), kFiles + 1);
+  EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_EQ(onDisk(kToday), "day 4|meanwhile");
+}
+
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
   auto store = makeStore();
   const auto first = store->save("first", now() - kHour);

@@ -75,6 +75,9 @@ TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
   ASSERT_TRUE(clear && keycap);
   EXPECT_EQ(clear->accessibleName(), "Clear search");
   EXPECT_EQ(keycap->glyph(), QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText));
+  sidebar.resize(320, 400);  // wide enough for the key cap beside the placeholder
+  sidebar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
   const struct {
     const char* text;
     bool clearShown;
@@ -84,6 +87,22 @@ TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
     EXPECT_EQ(!clear->isHidden(), c.clearShown) << '"' << c.text << '"';
     EXPECT_EQ(!keycap->isHidden(), !c.clearShown) << '"' << c.text << '"';
   }
+}
+
+TEST(SuiteSidebar, TheKeycapGivesWayToTheWholePlaceholderInANarrowSidebar) {
+  SuiteSidebar sidebar("Search journal", new QWidget);
+  SidebarSearchField* field = sidebar.searchField();
+  auto* keycap = field->findChild<Keycap*>();
+  ASSERT_TRUE(keycap);
+  sidebar.resize(240, 400);  // the journal window's default sidebar width
+  sidebar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+  EXPECT_TRUE(keycap->isHidden());
+  const QLineEdit* edit = field->lineEdit();
+  EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->placeholderText()));
+  sidebar.resize(600, 400);
+  QTest::qWait(20);
+  EXPECT_FALSE(keycap->isHidden());
 }
 
 TEST(SuiteSidebar, FindShortcutFocusesTheSearchFieldWhileShown) {
