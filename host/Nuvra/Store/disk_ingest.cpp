@@ -36,18 +36,20 @@ class PlanBatch {
     QSet<QString>& held;
     QSet<QString>& heldForConflict;
     DayFileLedger& ledger;
+    QList<JournalEntry>& takenIn;  // the entries of the days applied
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const std::string& journalId, qint64 nowMs, qint64& lamport,
             Sets sets)
       : records_(records), journalId_(journalId), nowMs_(nowMs), lamport_(lamport), sets_(sets) {}
 
-  void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan) {
+  void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
+           QList<JournalEntry> entries) {
     if (items_.size() + plan.size() > kPlanPart) flush();
-    if (plan.size() > kPlanPart) return applyInParts(key, path, text, plan);
+    if (plan.size() > kPlanPart) return applyInParts(key, path, text, plan, std::move(entries));
     const bool conflicts = std::any_of(plan.begin(), plan.end(), [](const auto& item) {
       return std::holds_alternative<md::item::Conflict>(item);
     });
-    days_.append({key, path, text, conflicts});
+    days_.append({key, path, text, conflicts, std::move(entries)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
   }
 
@@ -62,6 +64,7 @@ class PlanBatch {
       if (day.conflicts) sets_.heldForConflict.insert(day.key);
       // Taken in: a conflicting outside version is kept as the conflict's revision.
       sets_.ledger.note(day.path, day.text);
+      sets_.takenIn.append(day.entries);
     }
     days_.clear();
     items_.clear();
@@ -73,6 +76,7 @@ class PlanBatch {
     QString path;
     std::optional<QString> text;
     bool conflicts = false;
+    QList<JournalEntry> entries;
   };
 
   std::optional<ostrel::binding::records::ReconcileApplied> apply(const Plan& items) {
@@ -83,7 +87,8 @@ class PlanBatch {
 
   // A part that fails holds the day; what the parts before it took in stands, and the next run
   // finds those entries in sync.
-  void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan) {
+  void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
+                    const QList<JournalEntry>& entries) {
     for (size_t at = 0; at < plan.size(); at += kPlanPart) {
       const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
                       plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + kPlanPart)));
@@ -95,6 +100,7 @@ class PlanBatch {
       if (applied->conflicts > 0) sets_.heldForConflict.insert(key);
     }
     sets_.ledger.note(path, text);
+    sets_.takenIn.append(entries);
   }
 
   DiskIngest::RecordsFacade& records_;
@@ -158,7 +164,7 @@ QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
 DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records,
                                        ConflictFacade* conflicts, const QTimeZone& zone, const Journal& journal,
                                        const std::optional<QStringList>& changedPaths, DayFileLedger& ledger,
-                                       qint64 nowMs) {
+                                       qint64 nowMs, const OnFilesRead& onFilesRead) {
   const std::string journalId = journal.id.toStdString();
   qint64 lamport = nowMs;
   const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
@@ -168,11 +174,20 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   DiskRead read;
   read.fullScan = !changedPaths;
-  PlanBatch batch(records, journalId, nowMs, lamport, {held, heldForConflict, ledger});
 
-  for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
+  QStringList paths = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
+  paths.removeIf([&](const QString& path) {
+    return !path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
+  });
+  QList<JournalEntry> takenIn;  // since the last report
+  const auto report = [&](qsizetype done) {
+    if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
+  };
+  PlanBatch batch(records, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
+  for (qsizetype at = 0; at < paths.size(); ++at) {
+    const QString& path = paths[at];
+    report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
-    if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
     file.beingWritten = mount.isBeingWritten(path);
@@ -218,9 +233,16 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       held.insert(*key);
       continue;
     }
-    batch.add(*key, path, text, std::move(*plan));
+    QList<JournalEntry> entries;  // for the report, once applied
+    if (onFilesRead) {
+      for (const md::ParsedBlock& block : parsed.blocks) {
+        if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
+      }
+    }
+    batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
   batch.flush();
+  report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   if (changedPaths) {

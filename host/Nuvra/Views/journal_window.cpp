@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QDateTime>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"
@@ -18,6 +17,7 @@
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
+#include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/store_problem_banner.h"
@@ -46,7 +46,10 @@ QString trimSpacesAndTabs(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-// The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, above the rail.
+constexpr QLatin1StringView kReadingNoteName("railReadingNote");
+
+// The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, and the line
+// of a first read, hidden but while one runs, above the rail.
 QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
@@ -59,6 +62,10 @@ QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
   bannerLayout->addWidget(banner);
   bannerBox->hide();
   layout->addWidget(bannerBox);
+  auto* reading = new ReadingNote;
+  reading->setObjectName(kReadingNoteName);
+  reading->setContentsMargins(12, 4, 12, 4);
+  layout->addWidget(reading);
   layout->addWidget(new DayRailContent(app, now), 1);
   return column;
 }
@@ -74,17 +81,12 @@ QString navigationTitle(const NuvraView& view) {
   return {};
 }
 
-qint64 coveragePercent(qsizetype daysWithEntries) {
-  return std::llround(static_cast<double>(daysWithEntries) / 365.0 * 100.0);
-}
-
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
   switch (view.kind) {
     case NuvraView::Kind::today: return SuiteFormatters::weekday().format(instant(nowMs));
     case NuvraView::Kind::activity: {
-      const auto withEntries =
-          std::count_if(days.begin(), days.end(), [](const EntryDay& d) { return !d.entries.isEmpty(); });
-      return QString::number(coveragePercent(withEntries)) + QObject::tr("% coverage");
+      const QTimeZone local = QTimeZone::systemTimeZone();
+      return QString::number(yearCoveragePercent(days, local, localDate(nowMs, local))) + QObject::tr("% coverage");
     }
     case NuvraView::Kind::day: {
       const QDate date = instant(view.date).date();
@@ -117,7 +119,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       dayView_(new FrozenDayView(app, now_)),
       heatmap_(new ActivityHeatmap(app_, now_)),
       problemBanner_(new StoreProblemBanner(this)),
-      banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()) {
+      banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()),
+      railReadingNote_(static_cast<ReadingNote*>(suiteSidebar()->content()->findChild<QLabel*>(kReadingNoteName))) {
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);
@@ -184,6 +187,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   dayView_->setStore(store, zone);
   problemBanner_->setStore(store);
   notTakenIn_->setStore(store);
+  railReadingNote_->setStore(store);
   if (store == store_) return;
   store_ = store;
   disconnect(storeChanged_);

@@ -34,6 +34,7 @@ class JournalStore;
 class JumpToDateSheet;
 class NotTakenInNote;
 class NuvraStore;
+class ReadingNote;
 class RevisionHistorySheet;
 class StoreProblemBanner;
 class TodayStream;
@@ -41,13 +42,10 @@ class TodayStream;
 // "Today", "Activity", or the weekday of the shown day.
 QString navigationTitle(const NuvraView& view);
 
-// Today: the weekday of now. Activity: the share of a year's days that hold entries,
+// Today: the weekday of now. Activity: the share of the last 365 days that hold entries,
 // "<n>% coverage". A day: "frozen" when it holds entries and its newest one is frozen, else the
 // long date. `days` are the journal's days, newest first.
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs);
-
-// Days with entries as a percentage of 365, rounded half away from zero.
-qint64 coveragePercent(qsizetype daysWithEntries);
 
 // After every change of the search text: searching while the text, trimmed of spaces and tabs,
 // is not empty; then today's view shows the results.
@@ -86,6 +84,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   JumpToDateSheet* jumpSheet() const;
   // Above the day rail while the store has open conflicts.
   ConflictBanner* conflictBanner() const { return banner_; }
+  // Above the day rail while the journal is first read.
+  ReadingNote* railReadingNote() const { return railReadingNote_; }
   // The sheets while they are shown.
   ConflictRecoverySheet* conflictSheet() const;
   RevisionHistorySheet* historySheet() const;
@@ -119,6 +119,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QPointer<NuvraStore> store_;
   const JournalStore* journals_ = nullptr;
   ConflictBanner* banner_;
+  ReadingNote* railReadingNote_;
   QMetaObject::Connection storeChanged_;
   QPointer<ConflictRecoverySheet> conflictSheet_;
   QPointer<RevisionHistorySheet> historySheet_;
