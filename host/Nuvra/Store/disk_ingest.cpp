@@ -186,6 +186,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   PlanBatch batch(records, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
+    // A read the window follows shows each day as it is taken in: its days are applied one by one.
+    if (onFilesRead) batch.flush();
     report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
