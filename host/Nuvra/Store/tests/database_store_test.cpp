@@ -252,7 +252,7 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_FALSE(store->readingFolder());
   EXPECT_EQ(store->entries().size(), kFiles + 1);
   EXPECT_EQ(stored().size(), kFiles + 1);
-  EXPECT_EQ(onDisk(kToday), "day 4|meanwhile");
+  EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
