@@ -1,5 +1,6 @@
 #include "Nuvra/App/window_root.h"
 
+#include "Nuvra/Model/journal.h"
 #include "Nuvra/Views/journal_window.h"
 
 namespace nuvra {
@@ -31,6 +32,19 @@ class ScopeSearch final : public EntrySearch {
 };
 
 }  // namespace
+
+void followJournals(WindowSession& selection, const NuvraSession& session) {
+  WindowSession* s = &selection;
+  JournalStore* journals = session.journals.get();
+  QObject::connect(journals, &JournalStore::journalDeleted, s, [s](const QString& id) {
+    if (s->activeJournalId() == id) s->switchTo(QString::fromLatin1(kRootJournalId));
+  });
+  QObject::connect(journals, &JournalStore::journalFolderMoving, s, [s](const QString& id) { s->hold(id); });
+  if (session.folderWork) {
+    QObject::connect(session.folderWork.get(), &JournalFolderWork::folderMoved, s,
+                     [s](const QString& id) { s->reopen(id); });
+  }
+}
 
 QString windowTitle(const WorkspaceBinding& binding) {
   return binding.info.name + QStringLiteral(" — ") + kAppName;
@@ -66,8 +80,9 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
     const std::shared_ptr<JournalStore> list = journals.lock();
     return list ? list->archiveName(id) : QString();
   };
-  window_.setJournals(session.journals.get());
   windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, std::move(nameForJournal), this);
+  followJournals(*windowSession_, session);
+  window_.setJournalSelection(windowSession_, session.journals.get());
   connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);
   watchStore();
 }

@@ -23,4 +23,18 @@ void WindowSession::switchTo(const QString& journalId) {
   emit storeChanged();
 }
 
+void WindowSession::hold(const QString& journalId) {
+  if (journalId != activeJournalId_ || store_ == primaryStore_) return;
+  NuvraStoreServices services;
+  services.keepOnlyWhatIsStored = true;
+  store_ = std::make_shared<NuvraStore>(store_->entries(), nullptr, store_->zone(), services);
+  emit storeChanged();
+}
+
+void WindowSession::reopen(const QString& journalId) {
+  if (journalId != activeJournalId_ || store_ == primaryStore_) return;
+  store_ = makeScoped_(journalId, nameForJournal_ ? nameForJournal_(journalId) : QString());
+  emit storeChanged();
+}
+
 }  // namespace nuvra

@@ -98,6 +98,7 @@ class NuvraStore final : public QObject {
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
+  const QTimeZone& zone() const { return zone_; }
   qint64 nowMs() const { return now_(); }
 
   // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
