@@ -78,6 +78,7 @@ ManageJournalsSheet::ManageJournalsSheet(JournalStore& journals, WindowSession& 
   rowsLayout_->setSpacing(4);
   setContent(list_);
   addAction(done_);
+  done_->setAutoDefault(false);  // Return belongs to the rename field
   connect(done_, &QPushButton::clicked, this, &QDialog::accept);  // Escape closes it too
   connect(&journals_, &JournalStore::journalsChanged, this, &ManageJournalsSheet::rebuild);
   rebuild();

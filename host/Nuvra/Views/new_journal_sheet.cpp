@@ -101,6 +101,9 @@ NewJournalSheet::NewJournalSheet(JournalStore& journals, WindowSession& session,
 
   addAction(cancel_);
   addAction(create_);
+  // Return belongs to the name field, which refuses a blank name; no button takes it.
+  cancel_->setAutoDefault(false);
+  create_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
   connect(create_, &QPushButton::clicked, this, &NewJournalSheet::submit);
   connect(name_, &QLineEdit::returnPressed, this, &NewJournalSheet::submit);
