@@ -40,6 +40,8 @@ class WindowSession : public QObject {
   void storeChanged();
 
  private:
+  void retireShown();
+
   QString activeJournalId_;
   std::shared_ptr<NuvraStore> store_;
   std::shared_ptr<NuvraStore> primaryStore_;

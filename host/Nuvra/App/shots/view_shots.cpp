@@ -3,7 +3,8 @@
 // with the user's own defaults and data folder (point HOME at a prepared workspace). Writes
 // today.png, frozen-day.png (the newest day older than a day) and activity.png; then, with two
 // disk versions recorded against the newest entries, conflict-banner.png (the window),
-// conflict-sheet.png and revision-history.png.
+// conflict-sheet.png and revision-history.png; last, with a second journal "Field notes",
+// journal-menu.png, new-journal.png (a name whose folder is taken) and manage-journals.png.
 #include <QApplication>
 #include <QDateTime>
 #include <QSettings>
@@ -12,8 +13,15 @@
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
 #include "Nuvra/Views/conflict_recovery.h"
+#include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/manage_journals_sheet.h"
+#include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/revision_history.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
@@ -90,5 +98,25 @@ int main(int argc, char** argv) {
   app.app().setShowingConflictRecovery(false);
   app.app().setRevisionHistoryEntry(store.entries().first());
   if (!save(window->historySheet(), "revision-history.png")) return 1;
+  app.app().setRevisionHistoryEntry(std::nullopt);
+
+  nuvra::JournalStore& journals = *app.defaultSession().journals;
+  const std::optional<nuvra::Journal> notes = journals.create(QStringLiteral("Field notes"));
+  QMenu* menu = window->journalSwitcher()->journalMenu();
+  menu->popup(window->journalSwitcher()->mapToGlobal(QPoint(0, window->journalSwitcher()->height())));
+  if (!save(menu, "journal-menu.png")) return 1;
+  const auto choose = [&](const QString& text) {
+    menu->hide();
+    for (QAction* action : menu->actions()) {
+      if (action->text() == text) action->trigger();
+    }
+  };
+  choose(QStringLiteral("New Journal…"));
+  if (nuvra::NewJournalSheet* sheet = window->newJournalSheet()) sheet->nameField()->setText(QStringLiteral("Field Notes"));
+  if (!save(window->newJournalSheet(), "new-journal.png")) return 1;
+  window->newJournalSheet()->close();
+  choose(QStringLiteral("Manage Journals…"));
+  if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
+  if (!save(window->manageJournalsSheet(), "manage-journals.png")) return 1;
   return 0;
 }
