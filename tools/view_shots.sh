@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Saves pictures of today's stream, a frozen day, the activity heat map, the conflict banner and
-# recovery sheet and the revision history on a ten-year workspace
+# recovery sheet, the revision history, the journal menu and the two journal sheets on a ten-year workspace
 # (36,500 entries): tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
