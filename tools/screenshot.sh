@@ -12,5 +12,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 bash bench/startup/workspace.sh "$home" ten-years
-HOME=$home build/release/host/Nuvra/nuvra -appearance.override "$appearance" --screenshot "$out" > /dev/null
+# A runtime folder of its own: the launch never hands over to a Nuvra the user has running.
+mkdir -m 700 "$home/run"
+HOME=$home XDG_RUNTIME_DIR=$home/run build/release/host/Nuvra/nuvra -appearance.override "$appearance" --screenshot "$out" > /dev/null
 echo "saved $out"

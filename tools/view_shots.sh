@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Saves pictures of today's stream, a frozen day, the activity heat map, the conflict banner and
-# recovery sheet, the revision history, the journal menu and the two journal sheets on a ten-year workspace
-# (36,500 entries): tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
+# Saves pictures of the first read, today's stream, a frozen day, the activity heat map (each at
+# 1100x720 and 720x480), the conflict banner and recovery sheet, the revision history, the journal
+# menu and the two journal sheets on a ten-year workspace (36,500 entries), in the light, dark and
+# system appearance, one folder each: tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-nuvra-views}")
@@ -10,7 +11,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/release -j4 --target nuvra_view_shots make_day_files > /dev/null
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 unset XDG_CONFIG_HOME XDG_DATA_HOME
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-bash bench/startup/workspace.sh "$home" ten-years
-HOME=$home build/release/host/Nuvra/App/nuvra_view_shots "$out"
+for appearance in light dark system; do
+  home=$(mktemp -d)
+  bash bench/startup/workspace.sh "$home" ten-years
+  mkdir -p "$out/$appearance"
+  HOME=$home build/release/host/Nuvra/App/nuvra_view_shots "$out/$appearance" -appearance.override "$appearance" ||
+    { rm -rf "$home"; exit 1; }
+  rm -rf "$home"
+done

@@ -11,6 +11,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 unset XDG_CONFIG_HOME XDG_DATA_HOME
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A runtime folder of its own: no start hands over to a Nuvra the user has running.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
 
 # Milliseconds from launch to the first painted window, one start.
 start_ms() {

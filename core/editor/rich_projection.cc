@@ -17,12 +17,12 @@ class Projector {
   void copied(size_t a, size_t b, RichClass cls, std::optional<uint8_t> level = std::nullopt) {
     if (a >= b) return;
     text_.append(src_.substr(a, b - a));
-    push(a, b, b - a, RichRunKind::copied, cls, std::nullopt, level);
+    push(a, b, b - a, RichRunKind::copied, cls, level);
   }
-  void concealed(size_t a, size_t b) { push(a, b, 0, RichRunKind::concealed, RichClass::plain, std::nullopt, std::nullopt); }
+  void concealed(size_t a, size_t b) { push(a, b, 0, RichRunKind::concealed, RichClass::plain, std::nullopt); }
   void substituted(size_t a, size_t b, RichClass cls, ScalarView glyphs) {
     text_.append(glyphs);
-    push(a, b, glyphs.size(), RichRunKind::substituted, cls, encode_utf8(glyphs), std::nullopt);
+    push(a, b, glyphs.size(), RichRunKind::substituted, cls, std::nullopt).text = encode_utf8(glyphs);
   }
 
   // Copies [a, b) as plain text, marking capture words ("!high", "~15m") as
@@ -56,10 +56,9 @@ class Projector {
   }
 
  private:
-  void push(size_t a, size_t b, size_t rich_len, RichRunKind kind, RichClass cls, std::optional<std::string> glyphs,
-            std::optional<uint8_t> level) {
+  RichRun& push(size_t a, size_t b, size_t rich_len, RichRunKind kind, RichClass cls, std::optional<uint8_t> level) {
     const size_t r = text_.size() - (kind == RichRunKind::concealed ? 0 : rich_len);
-    runs_.push_back({{u32(a), u32(b)}, {u32(r), u32(r + rich_len)}, kind, cls, std::move(glyphs), level});
+    return runs_.emplace_back(RichRun{{u32(a), u32(b)}, {u32(r), u32(r + rich_len)}, kind, cls, std::nullopt, level});
   }
 
   ScalarView src_;

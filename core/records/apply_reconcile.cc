@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "markdown/rev.h"
+#include "records/columns.h"
 #include "records/conflict_repo.h"
 #include "records/records_service.h"
 
@@ -35,8 +36,6 @@ struct ConflictOp {
   int64_t created_at = 0;
 };
 using PreparedOp = std::variant<WriteOp, DeleteOp, ConflictOp>;
-
-SqlValue text_or_null(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
 
 // A missing or unreadable creation time becomes the time of the application.
 int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {

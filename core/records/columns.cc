@@ -32,4 +32,6 @@ std::optional<int64_t> opt_int(const store::Row& row, const char* name) {
   return *v->as_int();
 }
 
+store::SqlValue text_or_null(const std::optional<std::string>& v) { return v ? store::SqlValue(*v) : store::SqlValue(); }
+
 }  // namespace ostrel::records

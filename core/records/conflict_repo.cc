@@ -67,10 +67,6 @@ StoreResult<std::vector<T>> read_rows(StoreResult<std::vector<Row>> rows, StoreR
   return out;
 }
 
-store::SqlValue text_or_null(const std::optional<std::string>& v) {
-  return v ? store::SqlValue(*v) : store::SqlValue();
-}
-
 void write_conflict_json(std::string& out, const Conflict& c) {
   model::JsonObjectWriter(out)
       .text("documentId", c.document_id)

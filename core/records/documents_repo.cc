@@ -9,6 +9,7 @@
 #include "markdown/derive.h"
 #include "markdown/rev.h"
 #include "records/order_keys.h"
+#include "records/record_rules.h"
 
 namespace ostrel::records {
 namespace {
@@ -17,9 +18,6 @@ using store::Params;
 using store::SqlValue;
 using store::Store;
 
-// Seconds of 9999-12-31T23:59:59Z and of -9999-01-01T00:00:00Z.
-constexpr int64_t kMaxSeconds = 253402300799;
-constexpr int64_t kMinSeconds = -377705116800;
 // 0000-01-01T00:00:00Z: earlier instants have no RFC 3339 form.
 constexpr int64_t kYearZeroSeconds = -62167219200;
 

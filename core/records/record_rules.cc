@@ -12,10 +12,6 @@
 namespace ostrel::records {
 namespace {
 
-// The seconds of -9999-01-01T00:00:00Z and 9999-12-31T23:59:59Z.
-constexpr int64_t kMinSeconds = -377'705'116'800;
-constexpr int64_t kMaxSeconds = 253'402'300'799;
-
 int64_t floor_div(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;

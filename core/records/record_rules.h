@@ -15,6 +15,10 @@ namespace ostrel::records {
 
 using RecordsStatus = Result<void, RecordsError>;
 
+// The seconds of -9999-01-01T00:00:00Z and 9999-12-31T23:59:59Z: the instants a date-time text holds.
+inline constexpr int64_t kMinSeconds = -377'705'116'800;
+inline constexpr int64_t kMaxSeconds = 253'402'300'799;
+
 // An ASCII letter or "_", then ASCII letters, digits or "_"; else InvalidIdentifier.
 RecordsStatus validate_identifier(std::string_view name);
 

@@ -19,7 +19,6 @@ constexpr const char* kColumns = "SELECT id, body, title, created_at, updated_at
 
 RecordsError storage(const store::StoreError& e) { return RecordsError::store(e.message()); }
 
-SqlValue text_or_null(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
 SqlValue int_or_null(const std::optional<int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
 
 std::string join(const std::vector<std::string>& parts, const char* separator) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "search/join.h"
 #include "search/unicode.h"
 
 namespace ostrel::search {
@@ -31,15 +32,6 @@ bool is_valid_filter(std::string_view filter) {
 std::string placeholders(std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ",?";
-  return out;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += sep;
-    out += parts[i];
-  }
   return out;
 }
 

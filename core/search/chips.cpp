@@ -4,12 +4,11 @@
 #include <set>
 #include <tuple>
 
+#include "search/join.h"
 #include "search/unicode.h"
 
 namespace ostrel::search {
 namespace {
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool is_true(const std::optional<bool>& flag) { return flag.value_or(false); }
 
@@ -22,7 +21,7 @@ const SearchFacet* facet_by_key(const std::vector<SearchFacet>& facets, std::str
 
 const SearchFacet* facet_by_sigil(const std::vector<SearchFacet>& facets, std::string_view text) {
   for (const SearchFacet& f : facets) {
-    if (f.sigil && starts_with(text, *f.sigil)) return &f;
+    if (f.sigil && text.starts_with(*f.sigil)) return &f;
   }
   return nullptr;
 }
@@ -35,7 +34,7 @@ struct Negation {
 // "-" or U+2212 MINUS SIGN in front negates; only one mark is taken off.
 Negation strip_negation(std::string_view token) {
   for (std::string_view mark : {std::string_view("-"), std::string_view("\xE2\x88\x92")}) {
-    if (starts_with(token, mark)) return {true, token.substr(mark.size())};
+    if (token.starts_with(mark)) return {true, token.substr(mark.size())};
   }
   return {false, token};
 }
@@ -67,15 +66,6 @@ class ChipCollector {
   std::set<std::tuple<std::string, std::string, bool>> seen_;
 };
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::vector<SearchSuggestion> value_suggestions(const SearchFacet& facet, std::string_view partial, bool negated,
                                                 const std::vector<SearchChip>& chips, std::uint32_t limit) {
   std::vector<SearchSuggestion> listed;
@@ -83,7 +73,7 @@ std::vector<SearchSuggestion> value_suggestions(const SearchFacet& facet, std::s
   std::string lower_partial = to_lower(partial);
   for (const SearchFacetValue& v : listed_values(facet)) {
     if (listed.size() >= limit) break;
-    if (!starts_with(to_lower(v.value), lower_partial) || already_applied(chips, facet.key, v.value, negated)) continue;
+    if (!to_lower(v.value).starts_with(lower_partial) || already_applied(chips, facet.key, v.value, negated)) continue;
     exact = exact || v.value == partial;
     listed.push_back(ValueSuggestion{facet, {facet.key, v.value, negated}, v.count});
   }
@@ -293,8 +283,8 @@ std::vector<SearchSuggestion> suggestions_for(const std::vector<SearchFacet>& fa
   std::vector<SearchSuggestion> out;
   for (const SearchFacet& f : facets) {
     if (out.size() >= limit) break;
-    bool matches = prefix.empty() || starts_with(to_lower(f.key), prefix) || starts_with(to_lower(f.label), prefix) ||
-                   (f.sigil && starts_with(*f.sigil, prefix));
+    bool matches = prefix.empty() || to_lower(f.key).starts_with(prefix) || to_lower(f.label).starts_with(prefix) ||
+                   (f.sigil && f.sigil->starts_with(prefix));
     if (!matches || (negated && !is_true(f.negatable))) continue;
     std::string completion = (negated ? "-" : "") + (f.sigil ? *f.sigil : f.key + ":");
     out.push_back(FacetSuggestion{f, negated, std::move(completion)});

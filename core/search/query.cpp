@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "search/date.h"
+#include "search/join.h"
 #include "search/unicode.h"
 
 namespace ostrel::search {
@@ -39,8 +40,6 @@ std::vector<std::string_view> tokenize(std::string_view s) {
   return tokens;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 class Parser {
  public:
   explicit Parser(std::int32_t tz) : tz_(tz) {}
@@ -60,11 +59,11 @@ class Parser {
         pending_or = true;
         continue;
       }
-      bool is_tag = starts_with(t, "#");
+      bool is_tag = t.starts_with("#");
       if (pending_or && !is_tag) add_word("OR");
       if (t == "(") {
         i = group(tokens, i);
-      } else if (starts_with(t, "-#")) {
+      } else if (t.starts_with("-#")) {
         q_.tagClauses.push_back({TagMode::not_, {to_lower(t.substr(2))}});
       } else if (is_tag) {
         place_tag(to_lower(t.substr(1)), pending_or);
@@ -110,7 +109,7 @@ class Parser {
     while (tokens[close] != ")") ++close;  // always found: unclosed "(" were removed
     TagClause clause{TagMode::or_, {}};
     for (std::size_t j = open + 1; j < close; ++j) {
-      if (starts_with(tokens[j], "#")) clause.tags.push_back(to_lower(tokens[j].substr(1)));
+      if (tokens[j].starts_with("#")) clause.tags.push_back(to_lower(tokens[j].substr(1)));
     }
     if (!clause.tags.empty()) q_.tagClauses.push_back(std::move(clause));
     return close;
@@ -131,7 +130,7 @@ class Parser {
         {"updated:", &ParsedQuery::updatedAfter, &ParsedQuery::updatedBefore},
     };
     for (const Op& op : kOps) {
-      if (!starts_with(t, op.prefix)) continue;
+      if (!t.starts_with(op.prefix)) continue;
       std::optional<std::int64_t> d = parse_local_day(t.substr(op.prefix.size()), tz_);
       if (op.to == nullptr) {
         q_.*op.from = d;
@@ -145,7 +144,7 @@ class Parser {
   }
 
   bool field_operator(std::string_view t) {
-    bool negated = starts_with(t, "-");
+    bool negated = t.starts_with("-");
     std::string_view rest = negated ? t.substr(1) : t;
     std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos) return false;
@@ -180,15 +179,6 @@ void add_range(std::vector<std::string>& parts, std::optional<std::int64_t> from
   }
   if (from) parts.push_back(std::string(from_op) + format_local_day(*from, tz));
   if (to) parts.push_back(std::string(to_op) + format_local_day(*to, tz));
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += sep;
-    out += parts[i];
-  }
-  return out;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ void PrintTo(const HighlightSpan& s, std::ostream* os) {
   *os << ")";
 }
 
-namespace {
+namespace highlight_test {
 
 using H = HighlightClass;
 
@@ -131,5 +131,5 @@ TEST(Highlight, CoversTextWithoutGaps) {
   }
 }
 
-}  // namespace
+}  // namespace highlight_test
 }  // namespace ostrel::editor

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::editor {
-namespace {
+namespace offset_map_test {
 
 Segment V(uint32_t a, uint32_t b, uint32_t va) { return {{a, b}, {va, va + (b - a)}, true}; }
 Segment H(uint32_t a, uint32_t b, uint32_t va) { return {{a, b}, {va, va}, false}; }
@@ -79,5 +79,5 @@ TEST(RenderModel, Table) {
   }
 }
 
-}  // namespace
+}  // namespace offset_map_test
 }  // namespace ostrel::editor

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::editor {
-namespace {
+namespace rich_projection_test {
 
 using K = RichRunKind;
 using C = RichClass;
@@ -103,5 +103,5 @@ TEST(RichProjection, RoundTripsCopiedOffsets) {
   }
 }
 
-}  // namespace
+}  // namespace rich_projection_test
 }  // namespace ostrel::editor

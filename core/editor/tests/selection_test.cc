@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::editor {
-namespace {
+namespace selection_test {
 
 using C = SelectionContext;
 using L = ListKind;
@@ -62,5 +62,5 @@ TEST(SelectionContext, Table) {
   }
 }
 
-}  // namespace
+}  // namespace selection_test
 }  // namespace ostrel::editor

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::editor {
-namespace {
+namespace table_test {
 
 using A = TableAlign;
 using Cells = std::vector<std::vector<std::string>>;
@@ -133,5 +133,5 @@ TEST(GfmTable, CellTextAndWidth) {
   }
 }
 
-}  // namespace
+}  // namespace table_test
 }  // namespace ostrel::editor

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::editor {
-namespace {
+namespace templates_test {
 
 using T = InsertTemplate;
 const std::string kTable = "| Column | Column |\n| --- | --- |\n| Cell | Cell |";
@@ -40,5 +40,5 @@ TEST(InsertTemplate, Table) {
   }
 }
 
-}  // namespace
+}  // namespace templates_test
 }  // namespace ostrel::editor

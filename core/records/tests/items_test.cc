@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t kNow = 1'714'564'800'000;  // 2024-05-01T12:00:00Z
 constexpr int64_t kDay0 = 1'714'521'600'000;
 constexpr int64_t kDay1 = kDay0 + kDayMs;
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kLatestMs = std::numeric_limits<int64_t>::max();
 constexpr ItemState kStates[] = {ItemState::Inbox,   ItemState::Next,    ItemState::InProgress, ItemState::Blocked,
                                  ItemState::Waiting, ItemState::Someday, ItemState::Done,       ItemState::Trash};
 
@@ -161,7 +161,7 @@ TEST(Items, Predicates) {
       {"trash not on today", on_today, [](Item& i) { i.due_at = kDay0, i.state = ItemState::Trash; }, kNow, false},
       {"deleted not on today", on_today, [](Item& i) { i.due_at = kDay0, i.deleted_at = 1; }, kNow, false},
       {"nothing dated", on_today, [](Item&) {}, kNow, false},
-      {"last day of the range", on_today, [](Item& i) { i.due_at = kMax; }, kMax, true},
+      {"last day of the range", on_today, [](Item& i) { i.due_at = kLatestMs; }, kLatestMs, true},
   };
   for (const Case& c : cases) {
     Item item;

@@ -75,7 +75,9 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
       EXPECT_TRUE(checked.ok()) << testing::failure(checked);
     }
     EXPECT_EQ(std::filesystem::exists(path), exists);
-    if (file) EXPECT_EQ(testing::read_bytes(path), before);
+    if (file) {
+      EXPECT_EQ(testing::read_bytes(path), before);
+    }
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
   }

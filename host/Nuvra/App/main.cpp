@@ -1,25 +1,109 @@
 // Starts the journal application on the default workspace, with the user's own defaults and data
-// folder.
+// folder, unless it already runs: then this launch hands its request to the running app and ends.
 #include <QApplication>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
 
 #include "Nuvra/App/first_paint_probe.h"
+#include "Nuvra/App/launch_request.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+using ostrel::platform::InstanceRequest;
+using ostrel::platform::SingleInstance;
+
+constexpr int kUsageExit = 2;
+constexpr int kHandOverMs = 2000;
+
+void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
+
+InstanceRequest instanceRequest(const nuvra::LaunchRequest& launch, const QByteArray& activationToken) {
+  const bool open = launch.kind == nuvra::LaunchRequest::Kind::open;
+  return {open ? QStringLiteral("open") : QStringLiteral("activate"), launch.url, QString::fromUtf8(activationToken)};
+}
+
+// A launch while Nuvra runs hands over before it makes an application object, which is most of
+// its time. Arguments only Qt knows wait for the application object to take them.
+std::optional<int> handOverEarly(int argc, char** argv, const QByteArray& activationToken) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const auto parsed = nuvra::parseLaunch(arguments);
+  const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
+  if (!launch || launch->kind == nuvra::LaunchRequest::Kind::help || ostrel::shell::ScreenshotMode::isActive(arguments)) {
+    return std::nullopt;
+  }
+  const QString socket =
+      ostrel::platform::instanceSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+  const std::optional<ostrel::platform::InstanceReply> reply =
+      ostrel::platform::handOver(socket, instanceRequest(*launch, activationToken), kHandOverMs);
+  if (!reply) return std::nullopt;
+  if (reply->ok) return 0;
+  printLine(stderr, reply->message);
+  return kUsageExit;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // Taken before Qt reads and clears it: the running app needs it to take the focus.
+  const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (const std::optional<int> code = handOverEarly(argc, argv, activationToken)) return *code;
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Brackwheel"));
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
+
+  const auto parsed = nuvra::parseLaunch(QCoreApplication::arguments());
+  if (const QString* error = std::get_if<QString>(&parsed)) {
+    printLine(stderr, *error);
+    return kUsageExit;
+  }
+  const nuvra::LaunchRequest& launch = std::get<nuvra::LaunchRequest>(parsed);
+  if (launch.kind == nuvra::LaunchRequest::Kind::help) {
+    std::fputs(qPrintable(nuvra::launchUsage()), stdout);
+    return 0;
+  }
+  const InstanceRequest request = instanceRequest(launch, activationToken);
+
+  std::unique_ptr<SingleInstance> instance;
+  if (!ostrel::shell::ScreenshotMode::isActive()) {
+    instance = std::make_unique<SingleInstance>(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const SingleInstance::Claim claim = instance->claim(request, kHandOverMs);
+    if (claim.outcome == SingleInstance::Outcome::handedOver) {
+      if (claim.reply.ok) return 0;
+      printLine(stderr, claim.reply.message);
+      return kUsageExit;
+    }
+    if (claim.outcome == SingleInstance::Outcome::unavailable) {
+      printLine(stderr, QStringLiteral("nuvra: %1; later launches will not find this one").arg(claim.reply.message));
+      instance.reset();
+    }
+  }
+
   QSettings settings;
   ostrel::platform::SettingsDefaults defaults;
-
   nuvra::NuvraApp app(application, {&settings, &defaults, ostrel::workspace::applicationDataLocation(),
                                     QCoreApplication::arguments()});
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   nuvra::watchFirstPaint(*window, *app.defaultSession().primaryStore, QCoreApplication::arguments());
   window->show();
-  return application.exec();
+  if (instance) instance->setHandler([&app](const InstanceRequest& later) { return app.handleRequest(later); });
+  if (launch.kind == nuvra::LaunchRequest::Kind::open) {
+    QTimer::singleShot(0, &app, [&app, request] {
+      const ostrel::platform::InstanceReply reply = app.handleRequest(request);
+      if (!reply.ok) printLine(stderr, reply.message);
+    });
+  }
+  const int code = application.exec();
+  instance.reset();  // no request reaches the app while it is taken down
+  return code;
 }

@@ -1,7 +1,9 @@
 #include "Nuvra/App/nuvra_app.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
+#include "Nuvra/App/day_link.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
@@ -22,6 +24,29 @@ std::shared_ptr<WorkspaceRegistry> makeRegistry(const NuvraEnvironment& environm
   return WorkspaceRegistry::makeDefault(environment.dataLocation);
 }
 
+void raise(QWidget& window) {
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+// Shown beside the window, which stays usable: the message is only news. A later refusal takes
+// the place of one still shown, so a burst of links leaves one message.
+void tell(QWidget* window, const QString& message) {
+  const QString name = QStringLiteral("bwLinkRefusal");
+  QMessageBox* box = window ? window->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+  if (!box) {
+    box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Nuvra"), {}, QMessageBox::Ok, window);
+    box->setObjectName(name);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  box->setText(message);
+  raise(*box);
+}
+
 SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
   return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone};
 }
@@ -32,7 +57,8 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
     : environment_(std::move(environment)),
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
-      workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)) {}
+      workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
+      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)) {}
 
 NuvraApp::~NuvraApp() {
   // A first import or a batch of outside changes may still run: it ends first, between two files.
@@ -57,8 +83,36 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, order_,
-                          [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); });
+                          [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); },
+                          *commands_);
   return window;
+}
+
+JournalWindow* NuvraApp::mostRecentWindow() const {
+  const QWidgetList widgets = QApplication::topLevelWidgets();
+  for (QWindow* window : order_.windows()) {
+    for (QWidget* widget : widgets) {
+      auto* journal = qobject_cast<JournalWindow*>(widget);
+      if (journal && journal->windowHandle() == window) return journal;
+    }
+  }
+  return nullptr;
+}
+
+ostrel::platform::InstanceReply NuvraApp::handleRequest(const ostrel::platform::InstanceRequest& request) {
+  // Read by the window system's plug-in when a window asks for the focus.
+  if (!request.activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", request.activationToken.toUtf8());
+  JournalWindow* window = mostRecentWindow();
+  if (request.command == QLatin1String("open")) {
+    const std::variant<qint64, QString> day = readDayLink(request.url, environment_.zone);
+    if (const QString* refusal = std::get_if<QString>(&day)) {
+      tell(window, *refusal);
+      return {false, *refusal};
+    }
+    app_.setView(NuvraView::day(std::get<qint64>(day)));
+  }
+  if (window) raise(*window);
+  return {true, {}};
 }
 
 }  // namespace nuvra

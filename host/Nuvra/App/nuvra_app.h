@@ -1,5 +1,6 @@
 // The journal application: the app-wide objects made once at start (the theme delegate, the default
-// workspace's session, the one AppModel, the workspace registry and controller) and the windows,
+// workspace's session, the one AppModel, the workspace registry and controller, the factory of the
+// windows' menu bars) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
 // application.
 #pragma once
@@ -13,10 +14,13 @@
 #include <optional>
 
 #include "Nuvra/App/app_model.h"
+#include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
+#include "platform/folder_chooser.h"
+#include "platform/single_instance.h"
 #include "platform/windoworder/WindowActivationOrder.h"
 
 class QApplication;
@@ -32,6 +36,10 @@ struct NuvraEnvironment {
   QString dataLocation;                           // holds the "Brackwheel" folder
   QStringList arguments;                          // the launch arguments
   QTimeZone zone = QTimeZone::systemTimeZone();
+  // The folder chooser of "Open Folder…".
+  NuvraCommands::ChooseFolder chooseFolder = [](const auto& chosen, QWidget* parent) {
+    ostrel::platform::chooseFolder(chosen, parent);
+  };
 };
 
 class NuvraApp : public QObject {
@@ -50,17 +58,28 @@ class NuvraApp : public QObject {
   // The window deletes itself when closed.
   JournalWindow* makeWindow(const std::optional<QString>& workspaceID);
 
+  // A request of a later launch, or of this one's own link once its window shows. "activate"
+  // raises the most recently active journal window. "open" with a journal-day link shows that day
+  // in every window and raises the most recent one; any other link changes nothing, and the
+  // refusal is shown on that window and answered. The activation token, when there is one, lets
+  // the raise take the focus.
+  ostrel::platform::InstanceReply handleRequest(const ostrel::platform::InstanceRequest& request);
+
   AppModel& app() { return app_; }
   const NuvraSession& defaultSession() const { return scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
+  NuvraCommands& commands() { return *commands_; }
 
  private:
+  JournalWindow* mostRecentWindow() const;
+
   NuvraEnvironment environment_;
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
   AppModel app_;
   NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
+  std::unique_ptr<NuvraCommands> commands_;
 };
 
 }  // namespace nuvra

@@ -1,7 +1,14 @@
 #include "Nuvra/App/window_root.h"
 
+#include <QApplication>
+
+#include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
+#include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
 
 namespace nuvra {
 
@@ -31,6 +38,15 @@ class ScopeSearch final : public EntrySearch {
   const NuvraWindowScope& scope_;
 };
 
+// Whether an open window, minimised or not, shows the workspace.
+bool shownByAWindow(const QString& workspaceID) {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [&](const QWidget* window) {
+    const auto stamp = workspaceStamp(window);
+    return stamp && stamp->workspaceID == workspaceID;
+  });
+}
+
 }  // namespace
 
 void followJournals(WindowSession& selection, const NuvraSession& session) {
@@ -46,26 +62,30 @@ void followJournals(WindowSession& selection, const NuvraSession& session) {
   }
 }
 
-QString windowTitle(const WorkspaceBinding& binding) {
-  return binding.info.name + QStringLiteral(" — ") + kAppName;
-}
-
 WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
                                          WorkspaceController& controller,
                                          const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                                          ostrel::platform::WindowActivationOrder& order,
-                                         AppWorkspaceCoordinator::Spawn spawn)
+                                         AppWorkspaceCoordinator::Spawn spawn, NuvraCommands& commands)
     : QObject(&window),
       window_(window),
       zone_(scopes.environment.zone),
+      commands_(commands),
       scope_(new NuvraWindowScope(scopes, controller, initialWorkspaceID, defaults, this)),
+      switcher_(new WorkspaceSwitcher(scope_->binding().info, controller.registry(), &scope_->actions())),
       search_(std::make_unique<ScopeSearch>(*scope_)) {
   setWorkspaceActions(&window_, &scope_->actions());
+  window_.suiteSidebar()->setHeader(switcher_);
+  new WorkspaceWindowBinder(scope_->session(), kAppName, &window_);
+  commands_.install(window_, scope_->actions(), [scope = QPointer(scope_)]() -> NuvraStore* {
+    return scope ? scope->nuvraSession().primaryStore.get() : nullptr;
+  });
   connect(scope_, &NuvraWindowScope::rebound, this, [this] {
-    applyBinding();
+    switcher_->setCurrent(scope_->binding().info);
     selectWorkspaceSession();
   });
-  applyBinding();
+  connect(scope_, &NuvraWindowScope::createRequested, this, &WorkspaceWindowRoot::presentNewWorkspace);
+  connect(scope_, &NuvraWindowScope::manageRequested, this, &WorkspaceWindowRoot::presentManageWorkspaces);
   selectWorkspaceSession();
   // The controller only refers to the coordinator; this root keeps it alive, and the next window
   // to appear after this one closes makes a new one.
@@ -98,10 +118,29 @@ void WorkspaceWindowRoot::showDays() {
   window_.setDays(windowSession_->store().days(zone_, ostrel::platform::wallClockMs()));
 }
 
-void WorkspaceWindowRoot::applyBinding() {
-  const WorkspaceBinding& binding = scope_->binding();
-  window_.setWindowTitle(windowTitle(binding));
-  stampWorkspace(&window_, scope_->session().windowToken(), binding.workspaceID);
+NewWorkspaceSheet* WorkspaceWindowRoot::newWorkspaceSheet() const { return newSheet_.data(); }
+
+ManageWorkspacesSheet* WorkspaceWindowRoot::manageWorkspacesSheet() const { return manageSheet_.data(); }
+
+void WorkspaceWindowRoot::presentNewWorkspace() {
+  if (newSheet_) return;
+  newSheet_ = new NewWorkspaceSheet(scope_->session().registry(), &window_);
+  newSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  newSheet_->setWindowModality(Qt::WindowModal);
+  connect(newSheet_, &NewWorkspaceSheet::created, this, [this](const QString& id) {
+    commands_.rebuildWorkspaceMenus();
+    scope_->actions().switchInPlace(id);
+  });
+  newSheet_->show();
+}
+
+void WorkspaceWindowRoot::presentManageWorkspaces() {
+  if (manageSheet_) return;
+  manageSheet_ = new ManageWorkspacesSheet(scope_->session().registry(), shownByAWindow, &window_);
+  manageSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  manageSheet_->setWindowModality(Qt::WindowModal);
+  connect(manageSheet_, &ManageWorkspacesSheet::changed, &commands_, &NuvraCommands::rebuildWorkspaceMenus);
+  manageSheet_->show();
 }
 
 }  // namespace nuvra

@@ -1,7 +1,8 @@
 // The root of every window: owns the window's scope and its journal selection, feeds the journal
-// window the days of the selected journal's store, titles the window "<workspace> — nuvra", stamps
-// it with its token and workspace, publishes its workspace actions, and hands the workspace
-// controller a window coordinator when none is alive.
+// window the days of the selected journal's store, binds the window to its workspace (title
+// "<workspace> — nuvra", title-bar label, identity edge and stamp), heads its sidebar with the
+// workspace switcher, gives it its menu bar, publishes its workspace actions, presents the
+// workspace sheets, and hands the workspace controller a window coordinator when none is alive.
 #pragma once
 
 #include <QObject>
@@ -15,9 +16,16 @@
 #include "Nuvra/Store/entry_search.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 
+namespace ostrel::workspace {
+class WorkspaceSwitcher;
+}
+
 namespace nuvra {
 
 class JournalWindow;
+class ManageWorkspacesSheet;
+class NewWorkspaceSheet;
+class NuvraCommands;
 
 inline const QString kAppName = QStringLiteral("nuvra");
 
@@ -26,26 +34,28 @@ inline const QString kAppName = QStringLiteral("nuvra");
 // files move and open it again on its new folder.
 void followJournals(WindowSession& selection, const NuvraSession& session);
 
-// The workspace name, " — " and the application name.
-QString windowTitle(const ostrel::workspace::WorkspaceBinding& binding);
-
 class WorkspaceWindowRoot : public QObject {
   Q_OBJECT
 
  public:
-  // Becomes a child of `window`, so it lives exactly as long as the window. `order` and the
-  // controller must outlive it; `spawn` opens a window for a workspace.
+  // Becomes a child of `window`, so it lives exactly as long as the window. `order`, the
+  // controller and the commands must outlive it; `spawn` opens a window for a workspace.
   WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
                       ostrel::workspace::WorkspaceController& controller,
                       const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                       ostrel::platform::WindowActivationOrder& order,
-                      ostrel::workspace::AppWorkspaceCoordinator::Spawn spawn);
+                      ostrel::workspace::AppWorkspaceCoordinator::Spawn spawn, NuvraCommands& commands);
 
   NuvraWindowScope& scope() const { return *scope_; }
   WindowSession& windowSession() const { return *windowSession_; }
+  ostrel::workspace::WorkspaceSwitcher& switcher() const { return *switcher_; }
+  // The workspace sheets while they are shown.
+  NewWorkspaceSheet* newWorkspaceSheet() const;
+  ManageWorkspacesSheet* manageWorkspacesSheet() const;
 
  private:
-  void applyBinding();
+  void presentNewWorkspace();
+  void presentManageWorkspaces();
   // A new journal selection on the scope's session, starting at its root journal.
   void selectWorkspaceSession();
   void watchStore();
@@ -53,7 +63,11 @@ class WorkspaceWindowRoot : public QObject {
 
   JournalWindow& window_;
   QTimeZone zone_;
+  NuvraCommands& commands_;
   NuvraWindowScope* scope_;
+  ostrel::workspace::WorkspaceSwitcher* switcher_;
+  QPointer<NewWorkspaceSheet> newSheet_;
+  QPointer<ManageWorkspacesSheet> manageSheet_;
   std::unique_ptr<EntrySearch> search_;  // the scope's workspace search, as the store asks for it
   WindowSession* windowSession_ = nullptr;
   QMetaObject::Connection storeChanged_;

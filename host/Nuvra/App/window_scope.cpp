@@ -23,8 +23,8 @@ NuvraWindowScope::NuvraWindowScope(const NuvraWorkspaceScopes& scopes, Workspace
       this);
   nuvraSession_ = sessionFor(session_->binding().workspaceID);
   search_ = searchFor(session_->binding().workspaceID);
-  // Creating and managing workspaces are not offered by this application.
-  actions_ = new WorkspaceSessionActions(*session_, {}, {}, {}, this);
+  actions_ = new WorkspaceSessionActions(
+      *session_, [this] { emit createRequested(); }, [this] { emit manageRequested(); }, {}, this);
 }
 
 NuvraSession NuvraWindowScope::sessionFor(const QString& workspaceId) const {

@@ -44,6 +44,9 @@ class NuvraWindowScope : public QObject {
  signals:
   // The window now shows another workspace, with its own session.
   void rebound();
+  // The workspace menus' "New workspace…" and "Manage workspaces…".
+  void createRequested();
+  void manageRequested();
 
  private:
   void rebind(const ostrel::workspace::WorkspaceBinding& binding);

@@ -51,7 +51,7 @@ QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
 DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records,
                                        ConflictFacade* conflicts, const QTimeZone& zone, const Journal& journal,
                                        const std::optional<QStringList>& changedPaths, DayFileLedger& ledger,
-                                       qint64 nowMs) {
+                                       qint64 nowMs, const OnFilesRead& onFilesRead) {
   const std::string journalId = journal.id.toStdString();
   qint64 lamport = nowMs;
   const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
@@ -62,9 +62,18 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   DiskRead read;
   read.fullScan = !changedPaths;
 
-  for (const QString& path : DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix)) {
+  QStringList paths = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
+  paths.removeIf([&](const QString& path) {
+    return !path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
+  });
+  QList<JournalEntry> takenIn;  // since the last report
+  const auto report = [&](qsizetype done) {
+    if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
+  };
+  for (qsizetype at = 0; at < paths.size(); ++at) {
+    const QString& path = paths[at];
+    report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
-    if (!path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"))) continue;
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     if (mount.isBeingWritten(path)) {
       refusedPaths.insert(path);
@@ -130,7 +139,13 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     }
     // Taken in: a conflicting outside version is kept as the conflict's revision.
     ledger.note(path, text);
+    if (onFilesRead) {
+      for (const md::ParsedBlock& block : parsed.blocks) {
+        if (auto entry = NuvraArchive::entryOf(block)) takenIn.append(std::move(*entry));
+      }
+    }
   }
+  report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   read.entries = loadAll(records, journal.id);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <functional>
 #include <optional>
 
 #include "Nuvra/Model/journal_entry.h"
@@ -31,6 +32,15 @@ std::optional<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString
 // The document ids of the workspace's open conflicts; empty without a facade or on any failure.
 QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 
+// How far a run has come: `done` of its `total` day files, and the entries of the files taken in
+// since the last report, as their files hold them.
+struct FilesRead {
+  qint64 done = 0;
+  qint64 total = 0;
+  QList<JournalEntry> entries;
+};
+using OnFilesRead = std::function<void(FilesRead)>;
+
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
 // database. A day is held, its file left as it is, when its listing, plan or application fails
@@ -38,9 +48,10 @@ QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 // at all and is listed as refused; a file another program is still writing is left for the report
 // of its close. A file is rewritten or removed only while it still holds the text this run read.
 // When the final listing fails, nothing is rewritten and the result has no entries; likewise when
-// the mount begins to shut down, which ends the run between two files.
+// the mount begins to shut down, which ends the run between two files. `onFilesRead`, when given,
+// hears before each file and once after the last.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
-                           DayFileLedger& ledger, qint64 nowMs);
+                           DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {});
 
 }  // namespace nuvra::DiskIngest

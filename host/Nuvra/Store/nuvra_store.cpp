@@ -111,12 +111,14 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
     entries_ = std::move(*loaded);
     loaded_ = true;
   }
+  if (readInBackground_) reportFilesRead();
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>& changed) {
     std::lock_guard guard(context->running);
     if (context->released.load()) return DiskRead{};
     const quint64 startedAt = context->changes.load();
     DiskRead read = DiskIngest::reconcileFromDisk(m, *context->records, context->conflicts.get(), context->zone,
-                                                  context->journal, changed, *context->ledger, context->now());
+                                                  context->journal, changed, *context->ledger, context->now(),
+                                                  changed ? DiskIngest::OnFilesRead() : context->onFilesRead);
     read.startedAt = startedAt;
     return read;
   });
@@ -145,6 +147,41 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
         },
         Qt::QueuedConnection);
   });
+}
+
+void NuvraStore::reportFilesRead() {
+  auto pending = std::make_shared<DiskIngest::FilesRead>();  // gathered on the mount's queue between reports
+  context_->onFilesRead = [pending, self = QPointer(this)](DiskIngest::FilesRead read) {
+    pending->entries.append(std::move(read.entries));
+    pending->done = read.done;
+    pending->total = read.total;
+    const qint64 step = std::max<qint64>(1, read.total / 100);
+    if (read.done % step != 0 && read.done != read.total) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, read = std::exchange(*pending, {})]() mutable {
+          if (self) self->showFilesRead(std::move(read));
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
+  if (!readingFolder_) return;  // applied already, or a later read
+  readProgress_ = {read.done, read.total};
+  if (!read.entries.isEmpty()) {
+    // Shown, not written back: the read's own result replaces them.
+    QSet<QString> shown;
+    shown.reserve(entries_.size());
+    for (const JournalEntry& entry : entries_) shown.insert(entry.id);
+    QList<JournalEntry> next = entries_;
+    for (JournalEntry& entry : read.entries) {
+      if (!shown.contains(entry.id)) next.append(std::move(entry));
+    }
+    std::stable_sort(next.begin(), next.end(), newerFirst);
+    assign(std::move(next), false);
+  }
+  emit readingChanged();
 }
 
 void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read read) {
@@ -526,7 +563,10 @@ void NuvraStore::ingestLater(const QStringList& paths) {
 }
 
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
-  readingFolder_ = false;
+  if (std::exchange(readingFolder_, false)) {
+    readProgress_ = {};
+    emit readingChanged();
+  }
   noteRefusals(read);
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);

@@ -52,6 +52,14 @@ struct NuvraStoreServices {
   bool keepOnlyWhatIsStored = false;
 };
 
+// How far a first read of the folder has come: `done` of `total` day files; a total of 0 while
+// the journal's files are still being found.
+struct ReadProgress {
+  qint64 done = 0;
+  qint64 total = 0;
+  friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
+};
+
 // A day file the store left as it is because it cannot read it exactly.
 struct NotTakenIn {
   QString path;    // relative to the mounted folder
@@ -94,7 +102,9 @@ class NuvraStore final : public QObject {
   // it changes; entries saved to its day meanwhile wait in the database.
   QList<NotTakenIn> notTakenIn() const;
   // True while a first read of the folder started in the background has not been applied yet.
+  // Meanwhile the entries of the files read so far show as they come.
   bool readingFolder() const { return readingFolder_; }
+  ReadProgress readProgress() const { return readProgress_; }
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
@@ -160,6 +170,8 @@ class NuvraStore final : public QObject {
   void problemChanged(const QString& message);
   // notTakenIn() changed.
   void notTakenInChanged();
+  // readingFolder() or readProgress() changed.
+  void readingChanged();
 
  private:
   NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
@@ -185,6 +197,7 @@ class NuvraStore final : public QObject {
     // may be deleted or its folder moved by now, and taking the files in would give their entries
     // back to it.
     std::atomic<bool> released{false};
+    DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 
   // Records the entry in the database; the database's refusal, or none when it is stored.
@@ -205,6 +218,10 @@ class NuvraStore final : public QObject {
   void loadInBackground(ostrel::shell::FolderMount& mount);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
+  // Passes a full read's progress to the main thread, about every hundredth of its files.
+  void reportFilesRead();
+  // Shows how far the first read has come, with the entries read so far.
+  void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
   void assign(QList<JournalEntry> entries, bool writeBack);
@@ -241,6 +258,7 @@ class NuvraStore final : public QObject {
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
   bool readingFolder_ = false;        // that read has not been applied yet
+  ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;

@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Nuvra/Store/freeze_window.h"
@@ -52,8 +54,20 @@ void setTextColor(QLabel* label, ColorName name) {
 }  // namespace
 
 QDate heatmapStart(QDate today) {
-  const QDate anchor = today.addDays(-(kHeatmapDays - 1));
-  return anchor.addDays(-(anchor.dayOfWeek() % 7));  // Qt counts Monday 1 .. Sunday 7
+  const QDate saturday = today.addDays(6 - today.dayOfWeek() % 7);  // Qt counts Monday 1 .. Sunday 7
+  return saturday.addDays(-(kHeatmapDays - 1));
+}
+
+qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, QDate today) {
+  constexpr int kYear = 365;
+  const QDate first = today.addDays(-(kYear - 1));
+  QSet<QDate> within;
+  for (const EntryDay& day : days) {
+    if (day.entries.isEmpty()) continue;
+    const QDate date = localDate(day.date, zone);
+    if (date >= first && date <= today) within.insert(date);
+  }
+  return std::llround(HeatmapBuckets::coverage(within.size(), kYear) * 100);
 }
 
 ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& zone, QDate today) {
@@ -65,16 +79,21 @@ ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& 
     out.entries += day.entries.size();
   }
   out.activeDays = perDay.size();
-  out.coveragePercent = std::llround(HeatmapBuckets::coverage(out.activeDays, 365) * 100);
+  out.coveragePercent = yearCoveragePercent(days, zone, today);
   out.start = heatmapStart(today);
+  out.daysShown = static_cast<int>(out.start.daysTo(today)) + 1;
   out.counts.reserve(kHeatmapDays);
-  for (int i = 0; i < kHeatmapDays; ++i) out.counts.append(perDay.value(out.start.addDays(i), 0));
+  for (int i = 0; i < kHeatmapDays; ++i) {
+    out.counts.append(i < out.daysShown ? perDay.value(out.start.addDays(i), 0) : 0);
+  }
   out.levels = HeatmapBuckets::levels(out.counts);
   return out;
 }
 
 HeatmapGrid::HeatmapGrid(QWidget* parent) : QWidget(parent), levels_(kHeatmapDays, 0) {
-  setFixedSize(sizeHint());
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 void HeatmapGrid::setLevels(QList<int> levels) {
@@ -82,28 +101,55 @@ void HeatmapGrid::setLevels(QList<int> levels) {
   update();
 }
 
-QRect HeatmapGrid::cellRect(int index) {
-  return {index / kRows * kPitch, index % kRows * kPitch, kCell, kCell};
+int HeatmapGrid::pitch(int width) {
+  return std::clamp((width + kGap) / kHeatmapWeeks, kMinPitch, kCell + kGap);
 }
 
-int HeatmapGrid::cellAt(QPoint point) {
+int HeatmapGrid::gap(int pitch) { return pitch >= 12 ? kGap : 2; }
+
+int HeatmapGrid::firstWeekShown() const {
+  const int p = pitch(width());
+  const int weeks = std::clamp((width() + gap(p)) / p, 1, kHeatmapWeeks);
+  return kHeatmapWeeks - weeks;
+}
+
+QRect HeatmapGrid::cellRect(int index) const {
+  const int week = index / kRows - firstWeekShown();
+  if (index < 0 || week < 0) return {};
+  const int p = pitch(width());
+  return {week * p, index % kRows * p, p - gap(p), p - gap(p)};
+}
+
+int HeatmapGrid::cellAt(QPoint point) const {
   if (point.x() < 0 || point.y() < 0) return -1;
-  const int column = point.x() / kPitch;
-  const int row = point.y() / kPitch;
+  const int p = pitch(width());
+  const int column = point.x() / p + firstWeekShown();
+  const int row = point.y() / p;
   if (column >= kHeatmapWeeks || row >= kRows) return -1;
   const int index = column * kRows + row;
-  return cellRect(index).contains(point) ? index : -1;
+  return index < levels_.size() && cellRect(index).contains(point) ? index : -1;
 }
 
 QSize HeatmapGrid::sizeHint() const { return {kHeatmapWeeks * kPitch - kGap, kRows * kPitch - kGap}; }
 
+QSize HeatmapGrid::minimumSizeHint() const { return {kMinPitch, heightForWidth(kMinPitch)}; }
+
+int HeatmapGrid::heightForWidth(int width) const {
+  const int p = pitch(width);
+  return kRows * p - gap(p);
+}
+
 void HeatmapGrid::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
+  // Empty days are outlined: their fill alone hardly shows on the page.
+  const QPen outline(Fairglow::color(ColorName::border), 1);
   for (int i = 0; i < levels_.size(); ++i) {
+    const QRect cell = cellRect(i);
+    if (cell.isEmpty()) continue;
+    painter.setPen(levels_[i] == 0 ? outline : QPen(Qt::NoPen));
     painter.setBrush(fill(levels_[i]));
-    painter.drawRoundedRect(QRectF(cellRect(i)), kCornerRadius, kCornerRadius);
+    painter.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
   }
 }
 
@@ -122,7 +168,7 @@ ActivityHeatmap::ActivityHeatmap(AppModel& app, ostrel::platform::NowMs now, con
     : QScrollArea(parent), app_(app), now_(std::move(now)), zone_(zone), grid_(new HeatmapGrid) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the grid fits the width instead
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   auto* content = new QWidget;
@@ -182,7 +228,7 @@ void ActivityHeatmap::refresh() {
   values_[0]->setText(QString::number(summary_.activeDays));
   values_[1]->setText(QString::number(summary_.coveragePercent) + QStringLiteral("%"));
   values_[2]->setText(QString::number(summary_.entries));
-  grid_->setLevels(summary_.levels);
+  grid_->setLevels(summary_.levels.mid(0, summary_.daysShown));
 }
 
 void ActivityHeatmap::applyColors() {

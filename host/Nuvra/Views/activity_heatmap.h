@@ -1,7 +1,9 @@
 // The "Activity" view of a journal window: three figures over the whole journal (active days,
-// coverage of a year, entries) and a grid of 53 Sunday-to-Saturday weeks, one square per day,
-// shaded by that day's share of entries. A click on a day with entries opens that day in every
-// window. Nothing is kept between draws: the figures are made anew from the journal's days.
+// coverage of the last year, entries) and a grid of 53 Sunday-to-Saturday weeks ending with this
+// week, one square per day up to today, shaded by that day's share of entries. The squares shrink
+// to fit the column; where even the smallest do not fit, the oldest weeks drop out of sight, never
+// this one. A click on a day with entries opens that day in every window. Nothing is kept between
+// draws: the figures are made anew from the journal's days.
 #pragma once
 
 #include <QDate>
@@ -22,37 +24,50 @@ inline constexpr int kHeatmapDays = kHeatmapWeeks * 7;
 
 struct ActivitySummary {
   qint64 activeDays = 0;       // distinct days with entries, however old
-  qint64 coveragePercent = 0;  // active days of 365, rounded half away from zero; may pass 100
+  qint64 coveragePercent = 0;  // days with entries among the last 365, in percent: 0..100
   qint64 entries = 0;
   QDate start;                 // the Sunday of the first square
   QList<qint64> counts;        // entries of each square's day, start first
   QList<int> levels;           // 0 for an empty day, else 1..4 by the quartiles of the grid's counts
+  int daysShown = 0;           // the squares up to today; the rest of this week is still to come
 };
 
-// The Sunday on or before today − 370 days; the grid's last square, start + 370, is the latest
-// Saturday on or before today.
+// The Sunday 52 weeks before this week's: the grid's last square, start + 370, is the Saturday on
+// or after today.
 QDate heatmapStart(QDate today);
+
+// The days with entries among the 365 days ending `today`, as a percentage of 365 rounded half
+// away from zero. `days` are the journal's days as the store groups them in `zone`.
+qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, QDate today);
 
 // The figures and the grid for `today`. `days` are the journal's days as the store groups them in
 // `zone`; a day without entries counts for nothing.
 ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& zone, QDate today);
 
-// The grid: 53 columns of 7 squares, Sunday on top, 13 points square and 3 apart.
+// The grid: 53 columns of 7 squares, Sunday on top, at most 13 points square and 3 apart. The
+// squares shrink with the width down to kMinPitch; a narrower grid shows only its newest weeks.
 class HeatmapGrid : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kCell = 13;
   static constexpr int kGap = 3;
+  static constexpr int kMinPitch = 8;  // square and gap, at the smallest
 
   explicit HeatmapGrid(QWidget* parent = nullptr);
 
+  // One level per square up to today; squares past the list are not drawn.
   void setLevels(QList<int> levels);
-  // The square of day `index` (column × 7 + row), or -1 for a point between or outside squares.
-  static QRect cellRect(int index);
-  static int cellAt(QPoint point);
+  // The square of day `index` (column × 7 + row) at the current width; empty when it is out of sight.
+  QRect cellRect(int index) const;
+  // The square at `point`, or -1 for a point between or outside the drawn squares.
+  int cellAt(QPoint point) const;
+  // The oldest week in sight.
+  int firstWeekShown() const;
 
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
 
  signals:
   void clicked(int index);
@@ -63,6 +78,9 @@ class HeatmapGrid : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  static int pitch(int width);
+  static int gap(int pitch);
+
   QList<int> levels_;
   int pressed_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "Nuvra/Views/composer.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
@@ -40,11 +41,9 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
   font.setWeight(QFont::Medium);
   save_->setFont(font);
   save_->setDefault(true);
-  QPalette palette = save_->palette();
-  palette.setColor(QPalette::Button, ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::accent));
-  palette.setColor(QPalette::ButtonText,
-                   ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::accentContrast));
-  save_->setPalette(palette);
+  // A click leaves the keyboard focus in the editor: the next keystrokes go on into the next entry.
+  save_->setFocusPolicy(Qt::TabFocus);
+  applyColors();
   row->addWidget(save_, 0, Qt::AlignVCenter);
   footer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   field_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -71,6 +70,25 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
 }
 
 void Composer::setStore(NuvraStore* store) { store_ = store; }
+
+void Composer::applyColors() {
+  namespace Fairglow = ostrel::shell::Fairglow;
+  using Fairglow::ColorName;
+  QPalette palette = save_->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Button, Fairglow::color(ColorName::accent));
+    palette.setColor(group, QPalette::ButtonText, Fairglow::color(ColorName::accentContrast));
+  }
+  // Disabled, it sinks into the card: nothing to save yet.
+  palette.setColor(QPalette::Disabled, QPalette::Button, Fairglow::color(ColorName::bgSunken));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, Fairglow::color(ColorName::fgFaint));
+  save_->setPalette(palette);
+}
+
+void Composer::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyColors();
+  QWidget::changeEvent(event);
+}
 
 void Composer::draftDidChange() {
   field_->setText(app_.draft());

@@ -48,9 +48,13 @@ class Composer : public QWidget {
   // saves too, exactly while the button is enabled.
   QPushButton* saveButton() const { return save_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void save();
   void draftDidChange();
+  void applyColors();
 
   AppModel& app_;
   QPointer<NuvraStore> store_;

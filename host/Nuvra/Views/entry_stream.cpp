@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +127,10 @@ void EntryStream::build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse) {
 QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {
   area.setWidgetResizable(true);
   area.setFrameShape(QFrame::NoFrame);
+  // A bar that came and went would move the centred column sideways; an empty one draws nothing.
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QScrollBar* bar = area.verticalScrollBar();
+  QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
   auto* page = new QWidget;
   auto* centre = new QHBoxLayout(page);
   centre->setContentsMargins(0, 0, 0, 0);

@@ -3,13 +3,12 @@
 #include <QAction>
 #include <QDateTime>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"
@@ -23,6 +22,7 @@
 #include "Nuvra/Views/manage_journals_sheet.h"
 #include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
+#include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/store_problem_banner.h"
@@ -51,7 +51,10 @@ QString trimSpacesAndTabs(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
-// The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, above the rail.
+constexpr QLatin1StringView kReadingNoteName("railReadingNote");
+
+// The sidebar's scrolling content: the conflict banner, hidden until conflicts wait, and the line
+// of a first read, hidden but while one runs, above the rail.
 QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
@@ -64,6 +67,10 @@ QWidget* sidebarContent(AppModel& app, const ostrel::platform::NowMs& now) {
   bannerLayout->addWidget(banner);
   bannerBox->hide();
   layout->addWidget(bannerBox);
+  auto* reading = new ReadingNote;
+  reading->setObjectName(kReadingNoteName);
+  reading->setContentsMargins(12, 4, 12, 4);
+  layout->addWidget(reading);
   layout->addWidget(new DayRailContent(app, now), 1);
   return column;
 }
@@ -79,17 +86,12 @@ QString navigationTitle(const NuvraView& view) {
   return {};
 }
 
-qint64 coveragePercent(qsizetype daysWithEntries) {
-  return std::llround(static_cast<double>(daysWithEntries) / 365.0 * 100.0);
-}
-
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
   switch (view.kind) {
     case NuvraView::Kind::today: return SuiteFormatters::weekday().format(instant(nowMs));
     case NuvraView::Kind::activity: {
-      const auto withEntries =
-          std::count_if(days.begin(), days.end(), [](const EntryDay& d) { return !d.entries.isEmpty(); });
-      return QString::number(coveragePercent(withEntries)) + QObject::tr("% coverage");
+      const QTimeZone local = QTimeZone::systemTimeZone();
+      return QString::number(yearCoveragePercent(days, local, localDate(nowMs, local))) + QObject::tr("% coverage");
     }
     case NuvraView::Kind::day: {
       const QDate date = instant(view.date).date();
@@ -123,6 +125,7 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       heatmap_(new ActivityHeatmap(app_, now_)),
       problemBanner_(new StoreProblemBanner(this)),
       banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()),
+      railReadingNote_(static_cast<ReadingNote*>(suiteSidebar()->content()->findChild<QLabel*>(kReadingNoteName))),
       switcher_(new JournalSwitcherMenu) {
   addLeadingWidget(switcher_);
   connect(switcher_, &JournalSwitcherMenu::newJournalRequested, this, &JournalWindow::presentNewJournal);
@@ -193,6 +196,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   dayView_->setStore(store, zone);
   problemBanner_->setStore(store);
   notTakenIn_->setStore(store);
+  railReadingNote_->setStore(store);
   if (store == store_) return;
   store_ = store;
   disconnect(storeChanged_);

@@ -37,6 +37,7 @@ class ManageJournalsSheet;
 class NewJournalSheet;
 class NotTakenInNote;
 class NuvraStore;
+class ReadingNote;
 class RevisionHistorySheet;
 class StoreProblemBanner;
 class TodayStream;
@@ -45,13 +46,10 @@ class WindowSession;
 // "Today", "Activity", or the weekday of the shown day.
 QString navigationTitle(const NuvraView& view);
 
-// Today: the weekday of now. Activity: the share of a year's days that hold entries,
+// Today: the weekday of now. Activity: the share of the last 365 days that hold entries,
 // "<n>% coverage". A day: "frozen" when it holds entries and its newest one is frozen, else the
 // long date. `days` are the journal's days, newest first.
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs);
-
-// Days with entries as a percentage of 365, rounded half away from zero.
-qint64 coveragePercent(qsizetype daysWithEntries);
 
 // After every change of the search text: searching while the text, trimmed of spaces and tabs,
 // is not empty; then today's view shows the results.
@@ -95,6 +93,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // Above the day rail while the store has open conflicts.
   ConflictBanner* conflictBanner() const { return banner_; }
   JournalSwitcherMenu* journalSwitcher() const { return switcher_; }
+  // Above the day rail while the journal is first read.
+  ReadingNote* railReadingNote() const { return railReadingNote_; }
   // The sheets while they are shown.
   NewJournalSheet* newJournalSheet() const;
   ManageJournalsSheet* manageJournalsSheet() const;
@@ -136,6 +136,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QPointer<NewJournalSheet> newJournalSheet_;
   QPointer<ManageJournalsSheet> manageJournalsSheet_;
   ConflictBanner* banner_;
+  ReadingNote* railReadingNote_;
   JournalSwitcherMenu* switcher_;
   QMetaObject::Connection storeChanged_;
   QPointer<ConflictRecoverySheet> conflictSheet_;

@@ -21,6 +21,8 @@ void setTextColor(QWidget* widget, ColorName name) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, Fairglow::color(name));
   widget->setPalette(palette);
+  // Inside a button a label would otherwise take the button's text colour.
+  widget->setForegroundRole(QPalette::WindowText);
 }
 
 QWidget* divider() {

@@ -7,6 +7,7 @@
 
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/search_results.h"
 
 namespace nuvra {
@@ -26,11 +27,13 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
       app_(app),
       now_(std::move(now)),
       composerSlot_(new QVBoxLayout),
+      readingNote_(new ReadingNote),
       stream_(new EntryStream(app)),
       results_(new SearchResults) {
   QVBoxLayout* layout = readingColumn(*this, 24);
   composerSlot_->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(composerSlot_);
+  layout->addWidget(readingNote_);
   layout->addWidget(stream_);
   layout->addWidget(results_);
   layout->addStretch(1);
@@ -49,6 +52,7 @@ void TodayStream::setStore(NuvraStore* store, const EntrySearch* search, const Q
   search_ = search;
   zone_ = zone;
   if (store_) storeConnection_ = connect(store_, &NuvraStore::changed, this, &TodayStream::storeChanged);
+  readingNote_->setStore(store);
   storeChanged();
 }
 

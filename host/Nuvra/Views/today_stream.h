@@ -1,6 +1,7 @@
 // Today's page of a journal window: one scrolling column with the composer's place on top and,
 // below it, either the whole journal as a stream of days, newest first, or, while the user
-// searches, the hits of the search. Clicking a hit leaves the search and opens the hit's day.
+// searches, the hits of the search. While the journal is first read, a line under the composer
+// says how far the read has come. Clicking a hit leaves the search and opens the hit's day.
 //
 // The days follow every change of the store; the search runs again only when the query, the
 // searching flag or the store's entries change, not on every change of the app state.
@@ -22,6 +23,7 @@ namespace nuvra {
 
 class EntryStream;
 class NuvraStore;
+class ReadingNote;
 class SearchResults;
 
 // The search text counts when, trimmed of spaces and tabs at both ends, it is not empty.
@@ -44,6 +46,7 @@ class TodayStream : public QScrollArea {
 
   EntryStream* entryStream() const { return stream_; }
   SearchResults* searchResults() const { return results_; }
+  ReadingNote* readingNote() const { return readingNote_; }
   bool showsResults() const;
 
  private:
@@ -61,6 +64,7 @@ class TodayStream : public QScrollArea {
   QTimeZone zone_;
   QMetaObject::Connection storeConnection_;
   QVBoxLayout* composerSlot_;
+  ReadingNote* readingNote_;
   EntryStream* stream_;
   SearchResults* results_;
   bool daysStale_ = true;

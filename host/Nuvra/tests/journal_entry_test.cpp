@@ -4,18 +4,14 @@
 
 #include <QDateTime>
 
+#include "Nuvra/tests/berlin_time.h"
 #include "platform/tests/qt_app.h"
 
 namespace nuvra {
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
-
-qint64 berlin(const char* localTime) {
-  return QDateTime(QDateTime::fromString(localTime, Qt::ISODate).date(),
-                   QDateTime::fromString(localTime, Qt::ISODate).time(), kBerlin)
-      .toMSecsSinceEpoch();
-}
+using testing::berlin;
+using testing::kBerlin;
 
 JournalEntry entry(const char* localTime, const QString& body) { return {newEntryId(), berlin(localTime), body}; }
 

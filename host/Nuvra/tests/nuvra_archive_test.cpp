@@ -4,19 +4,17 @@
 
 #include <QDateTime>
 
+#include "Nuvra/tests/berlin_time.h"
 #include "platform/tests/qt_app.h"
 
 namespace nuvra {
 namespace {
 
-const QTimeZone kBerlin("Europe/Berlin");
+using testing::berlin;
+using testing::kBerlin;
+
 const QString kId = "6f9619ff-8b86-d011-b42d-00cf4fc964ff";
 const QString kOtherId = "0b8e8d8f-5a64-4c1e-9f32-1c4a3b2f9e10";
-
-qint64 berlin(const char* localTime) {
-  const QDateTime t = QDateTime::fromString(localTime, Qt::ISODate);
-  return QDateTime(t.date(), t.time(), kBerlin).toMSecsSinceEpoch();
-}
 
 TEST(NuvraArchive, ADayReadsBackAndWritesTheSameTextWhateverTheOrder) {
   const QList<JournalEntry> day = {{kId, berlin("2026-03-05T17:30:00"), "Evening #Walk\n\nsecond paragraph"},

@@ -1,6 +1,7 @@
 #include "OstrelShell/Appearance/theme_override.h"
 
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "OstrelShell/Appearance/scroll_bar_styler.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -52,6 +53,12 @@ std::optional<Fairglow::Scheme> appearance(ThemeOverride theme) {
   return std::nullopt;
 }
 
+QPalette designedPalette(ThemeOverride theme, const QPalette& system) {
+  const bool darkSystem = system.color(QPalette::Active, QPalette::Window).lightness() < 128;
+  const Fairglow::Scheme followed = darkSystem ? Fairglow::Scheme::dark : Fairglow::Scheme::light;
+  return Fairglow::palette(appearance(theme).value_or(followed));
+}
+
 ThemeOverride restoreThemeOverride(const QSettings& defaults) {
   return fromStoredText(defaults.value(themeOverrideDefaultsKey));
 }
@@ -65,9 +72,10 @@ ThemeOverride restoreThemeOverride(const QSettings& defaults, const QStringList&
 
 void activate(ThemeOverride theme, QSettings& defaults, QApplication* application) {
   if (application != nullptr) {
-    // An empty palette hands the application back to the system's palette.
-    const std::optional<Fairglow::Scheme> scheme = appearance(theme);
-    QApplication::setPalette(scheme ? Fairglow::palette(*scheme) : QPalette());
+    // An empty palette hands the application back to the system's, whose lightness system follows.
+    QApplication::setPalette(QPalette());
+    QApplication::setPalette(designedPalette(theme, QApplication::palette()));
+    ScrollBarStyler::of(*application).restyle();
   }
   if (theme == ThemeOverride::system) {
     defaults.remove(themeOverrideDefaultsKey);

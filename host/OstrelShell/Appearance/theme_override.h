@@ -4,6 +4,7 @@
 
 #include "OstrelShell/Fairglow/fairglow.h"
 
+#include <QPalette>
 #include <QString>
 #include <QStringView>
 
@@ -27,6 +28,9 @@ QString rawValue(ThemeOverride theme);  // also the override's id
 QString label(ThemeOverride theme);     // "System", "Light", "Dark"
 // The scheme the application is forced into; none follows the system.
 std::optional<Fairglow::Scheme> appearance(ThemeOverride theme);
+// The designed palette `theme` shows: for system, the light or the dark one as the system's own
+// palette (`system`) is light or dark.
+QPalette designedPalette(ThemeOverride theme, const QPalette& system);
 
 // The stored override: "light" or "dark" as a text; anything else is system.
 ThemeOverride restoreThemeOverride(const QSettings& defaults);
@@ -34,8 +38,8 @@ ThemeOverride restoreThemeOverride(const QSettings& defaults);
 // `arguments` is read ahead of the stored value.
 ThemeOverride restoreThemeOverride(const QSettings& defaults, const QStringList& arguments);
 
-// Applies `theme` to `application` when one is given (every window follows at
-// once), then stores it; system removes the key.
+// Applies `theme`'s designed palette to `application` when one is given (every
+// window follows at once), then stores it; system removes the key.
 void activate(ThemeOverride theme, QSettings& defaults, QApplication* application);
 
 }  // namespace ostrel::shell

@@ -9,8 +9,8 @@
 namespace ostrel::shell {
 namespace {
 
-constexpr int kPadX = 6;
-constexpr int kPadY = 1;
+constexpr int kCapPadX = 6;
+constexpr int kCapPadY = 1;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ Keycap::Keycap(const QString& glyph, QWidget* parent) : QWidget(parent), glyph_(
 
 QSize Keycap::sizeHint() const {
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(glyph_) + 2 * kPadX, metrics.height() + 2 * kPadY};
+  return {metrics.horizontalAdvance(glyph_) + 2 * kCapPadX, metrics.height() + 2 * kCapPadY};
 }
 
 void Keycap::paintEvent(QPaintEvent*) {

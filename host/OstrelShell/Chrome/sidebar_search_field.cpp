@@ -56,16 +56,16 @@ class ClearButton : public QAbstractButton {
 };
 
 // Outer insets around the box, then the box's own padding.
-constexpr QMargins kOuter(12, 12, 12, 8);
-constexpr QMargins kInner(12, 8, 12, 8);
+constexpr QMargins kBoxInsets(12, 12, 12, 8);
+constexpr QMargins kBoxPadding(12, 8, 12, 8);
 
 }  // namespace
 
 SidebarSearchField::SidebarSearchField(const QString& placeholder, const QString& trailingKeycap,
                                        QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kOuter + kInner);
+    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)), row_(new QHBoxLayout(this)) {
+  QHBoxLayout* row = row_;
+  row->setContentsMargins(kBoxInsets + kBoxPadding);
   row->setSpacing(8);
   row->addWidget(new Magnifier(this));
   edit_->setFrame(false);
@@ -104,10 +104,24 @@ void SidebarSearchField::focusField() { edit_->setFocus(Qt::ShortcutFocusReason)
 void SidebarSearchField::updateTrailing() {
   const bool clearable = !edit_->text().isEmpty();
   clear_->setVisible(clearable);
-  if (keycap_ != nullptr) keycap_->setVisible(!clearable);
+  if (keycap_ != nullptr) keycap_->setVisible(!clearable && roomForKeycap());
 }
 
-QRect SidebarSearchField::boxRect() const { return rect().marginsRemoved(kOuter); }
+bool SidebarSearchField::roomForKeycap() const {
+  constexpr int kLineEditMargins = 8;  // the line edit's own text margins, both sides
+  const QMargins padding = kBoxInsets + kBoxPadding;
+  const int placeholder = edit_->fontMetrics().horizontalAdvance(edit_->placeholderText()) + kLineEditMargins;
+  const int used = padding.left() + kGlyph + row_->spacing() + placeholder + row_->spacing() +
+                   keycap_->sizeHint().width() + padding.right();
+  return used <= width();
+}
+
+void SidebarSearchField::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateTrailing();
+}
+
+QRect SidebarSearchField::boxRect() const { return rect().marginsRemoved(kBoxInsets); }
 
 void SidebarSearchField::applyColors() {
   QPalette p = edit_->palette();

@@ -1,10 +1,12 @@
 // The search box at the top of a sidebar: a plain text field with a
-// magnifier, a clear button while there is text, else an optional key cap.
+// magnifier, a clear button while there is text, else an optional key cap,
+// which gives way while the field is too narrow for the whole placeholder.
 #pragma once
 
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLineEdit;
 
 namespace ostrel::shell {
@@ -34,16 +36,19 @@ class SidebarSearchField : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyColors();
   void updateTrailing();
+  bool roomForKeycap() const;
   QRect boxRect() const;
 
   QLineEdit* edit_;
   QAbstractButton* clear_;
   Keycap* keycap_ = nullptr;
+  QHBoxLayout* row_;
 };
 
 }  // namespace ostrel::shell

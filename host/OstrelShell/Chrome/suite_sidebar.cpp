@@ -40,20 +40,19 @@ SuiteSidebar::SuiteSidebar(const QString& searchPlaceholder, QWidget* content, Q
     : QWidget(parent),
       search_(new SidebarSearchField(searchPlaceholder, findKey().toString(QKeySequence::NativeText),
                                      this)),
+      headerBox_(new QWidget(this)),
+      headerRule_(new Rule(ColorName::borderDivider, 1, this)),
       content_(content),
       scroll_(new QScrollArea(this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(new Rule(ColorName::accent, 2, this));
-  if (header != nullptr) {
-    auto* box = new QWidget(this);
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(8, 4, 8, 4);
-    boxLayout->addWidget(header);
-    column->addWidget(box);
-    column->addWidget(new Rule(ColorName::borderDivider, 1, this));
-  }
+  auto* boxLayout = new QVBoxLayout(headerBox_);
+  boxLayout->setContentsMargins(8, 4, 8, 4);
+  column->addWidget(headerBox_);
+  column->addWidget(headerRule_);
+  setHeader(header);
   column->addWidget(search_);
   column->addWidget(new Rule(ColorName::borderDivider, 1, this));
 
@@ -76,6 +75,14 @@ SuiteSidebar::SuiteSidebar(const QString& searchPlaceholder, QWidget* content, Q
   findShortcut->setContext(Qt::WindowShortcut);
   connect(findShortcut, &QShortcut::activated, this, &SuiteSidebar::focusSearch);
   connect(search_, &SidebarSearchField::textChanged, this, &SuiteSidebar::searchTextChanged);
+}
+
+void SuiteSidebar::setHeader(QWidget* header) {
+  delete header_;
+  header_ = header;
+  if (header_) headerBox_->layout()->addWidget(header_);
+  headerBox_->setVisible(header_ != nullptr);
+  headerRule_->setVisible(header_ != nullptr);
 }
 
 QString SuiteSidebar::searchText() const { return search_->text(); }

@@ -3,6 +3,7 @@
 // scrolling list, on a washed sunken background.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
@@ -23,6 +24,10 @@ class SuiteSidebar : public QWidget {
   // Emits searchTextChanged when the text differs.
   void setSearchText(const QString& text);
 
+  // Takes ownership of `header`, which replaces the one shown before (null: none).
+  void setHeader(QWidget* header);
+  QWidget* header() const { return header_; }
+
   SidebarSearchField* searchField() const { return search_; }
   QWidget* content() const { return content_; }
   QScrollArea* scrollArea() const { return scroll_; }
@@ -40,6 +45,9 @@ class SuiteSidebar : public QWidget {
 
  private:
   SidebarSearchField* search_;
+  QWidget* headerBox_;
+  QWidget* headerRule_;
+  QPointer<QWidget> header_;
   QWidget* content_;
   QScrollArea* scroll_;
 };

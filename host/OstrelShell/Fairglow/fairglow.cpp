@@ -128,6 +128,20 @@ QPalette palette(Scheme scheme) {
   return p;
 }
 
+QString scrollBarStyleSheet(Scheme scheme) {
+  return QStringLiteral(
+             "QScrollBar:vertical { background: transparent; border: none; width: 10px; margin: 0; }"
+             "QScrollBar:horizontal { background: transparent; border: none; height: 10px; margin: 0; }"
+             "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
+             "QScrollBar::handle:vertical { min-height: 32px; }"
+             "QScrollBar::handle:horizontal { min-width: 32px; }"
+             "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+             "QScrollBar::handle:disabled { background: transparent; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { border: none; background: none; width: 0; height: 0; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+      .arg(color(ColorName::borderStrong, scheme).name(), color(ColorName::fgFaint, scheme).name());
+}
+
 QColor accentWash(const QColor& under) {
   constexpr double kWash = 0.07;
   const QColor a = color(ColorName::accent);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -86,6 +87,10 @@ QColor color(ColorName name);
 
 // A widget palette made from the tokens of `scheme`.
 QPalette palette(Scheme scheme);
+
+// A style sheet for a scroll bar in `scheme`: a thin rounded handle on no track, and no handle on a
+// disabled bar.
+QString scrollBarStyleSheet(Scheme scheme);
 
 // `accent` at seven per cent over `under`: the wash of toolbars and sidebars.
 QColor accentWash(const QColor& under);

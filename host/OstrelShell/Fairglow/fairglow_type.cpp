@@ -48,9 +48,25 @@ std::optional<QFont> fromStack(std::span<const std::string_view> stack, double s
   return sized(font, size, weight);
 }
 
+std::optional<QFont> firstInstalled(std::span<const std::string_view> stack, double size, QFont::Weight weight) {
+  QStringList families;
+  for (std::string_view family : stack) {
+    const std::optional<QString> native = nativeFamily(toQString(family));
+    if (!native) continue;
+    if (!families.isEmpty() || QFontDatabase::hasFamily(*native)) families << *native;
+  }
+  if (families.isEmpty()) return std::nullopt;
+  QFont font;
+  font.setFamilies(families);
+  return sized(font, size, weight);
+}
+
 QFont serif(double size, QFont::Weight weight) {
-  return fromStack(Fairglow::fontSerifStack, size, weight)
-      .value_or(systemFont(QFontDatabase::GeneralFont, size, weight));
+  if (std::optional<QFont> font = fromStack(Fairglow::fontSerifStack, size, weight)) return *font;
+  if (std::optional<QFont> font = firstInstalled(Fairglow::fontSerifStack, size, weight)) return *font;
+  QFont generic(QStringLiteral("serif"));
+  generic.setStyleHint(QFont::Serif);
+  return sized(generic, size, weight);
 }
 
 QFont sans(double size, QFont::Weight weight) {

@@ -13,6 +13,8 @@
 namespace ostrel::shell::FairglowType {
 
 // Sizes are in device-independent pixels; weights are QFont weights.
+// Without the stack's first family, the first installed later one, else the system's generic
+// serif face: the serif type never falls back to the sans face.
 QFont serif(double size, QFont::Weight weight = QFont::Normal);
 QFont sans(double size, QFont::Weight weight = QFont::Normal);
 // Falls back to the system's fixed-pitch font.
@@ -23,6 +25,10 @@ QFont mono(double size, QFont::Weight weight = QFont::Normal);
 // fallback cascade.
 std::optional<QFont> fromStack(std::span<const std::string_view> stack, double size,
                                QFont::Weight weight);
+
+// The font of the first installed non-generic family of a stack, the families after it forming the
+// cascade; none when no family of the stack is installed.
+std::optional<QFont> firstInstalled(std::span<const std::string_view> stack, double size, QFont::Weight weight);
 
 // A block format whose every line is exactly size × lhBody high.
 QTextBlockFormat lineHeight(double size);

@@ -26,7 +26,7 @@ using namespace nuvra;
 
 namespace {
 
-QString todayFile(const QString& prefix) {
+QString journalsTodayFile(const QString& prefix) {
   const QDate today = QDate::currentDate();
   return prefix + QStringLiteral("%1/%2/%3_log.md")
                       .arg(today.year(), 4, 10, QLatin1Char('0'))
@@ -34,12 +34,12 @@ QString todayFile(const QString& prefix) {
                       .arg(today.toString(QStringLiteral("yyyyMMdd")));
 }
 
-QString readAll(const QString& path) {
+QString journalsReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QStringList filesUnder(const QString& folder) {
+QStringList journalsFilesUnder(const QString& folder) {
   QStringList files;
   QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) files << it.next();
@@ -66,18 +66,18 @@ QString journalOfEntry(const QString& database, const QString& body) {
   return journal;
 }
 
-void choose(JournalWindow* window, const QString& text) {
+void chooseJournalItem(JournalWindow* window, const QString& text) {
   for (QAction* action : window->journalSwitcher()->journalMenu()->actions()) {
     if (action->text() == text) return action->trigger();
   }
   FAIL() << "no menu item " << text.toStdString();
 }
 
-WindowSession& selectionOf(JournalWindow* window) {
+WindowSession& journalSelectionOf(JournalWindow* window) {
   return window->findChild<WorkspaceWindowRoot*>()->windowSession();
 }
 
-bool showsEntry(const NuvraStore& store, const QString& body) {
+bool journalShowsEntry(const NuvraStore& store, const QString& body) {
   for (const JournalEntry& entry : store.entries())
     if (entry.body == body) return true;
   return false;
@@ -90,7 +90,7 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   JournalWindow* window = m.window;
 
   // A new journal from the sheet; the window shows it.
-  ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("New Journal…")));
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(window, QStringLiteral("New Journal…")));
   NewJournalSheet* sheet = window->newJournalSheet();
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30'000));
@@ -98,22 +98,22 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   QTest::keyClick(sheet->nameField(), Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->newJournalSheet(); }, 30'000));
   EXPECT_EQ(window->journalSwitcher()->text(), QStringLiteral("Trip"));
-  const QString tripId = selectionOf(window).activeJournalId();
+  const QString tripId = journalSelectionOf(window).activeJournalId();
   ASSERT_NE(tripId, QStringLiteral("root-journal"));
 
   // An entry saved there lives under its own folder and in its own journal.
   ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30'000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !selectionOf(window).store().readingFolder(); }, 30'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !journalSelectionOf(window).store().readingFolder(); }, 30'000));
   m.editor->setFocus();
   QTest::keyClicks(m.editor, QStringLiteral("Packed the tent"));
   QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return showsEntry(selectionOf(window).store(), "Packed the tent"); }, 30'000));
-  EXPECT_TRUE(readAll(m.folder + "/" + todayFile("Journals/trip/")).contains("Packed the tent"));
-  EXPECT_FALSE(readAll(m.folder + "/" + todayFile("Journal/")).contains("Packed the tent"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(window).store(), "Packed the tent"); }, 30'000));
+  EXPECT_TRUE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journals/trip/")).contains("Packed the tent"));
+  EXPECT_FALSE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journal/")).contains("Packed the tent"));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), tripId);
 
   // A second "Trip" is refused, and says why.
-  ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("New Journal…")));
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(window, QStringLiteral("New Journal…")));
   sheet = window->newJournalSheet();
   ASSERT_TRUE(sheet);
   QTest::keyClicks(sheet->nameField(), QStringLiteral("Trip"));
@@ -124,7 +124,7 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->newJournalSheet(); }, 30'000));
 
   // Renamed to "Travel": its day files move, the entry stays Travel's.
-  ASSERT_NO_FATAL_FAILURE(choose(window, QStringLiteral("Manage Journals…")));
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(window, QStringLiteral("Manage Journals…")));
   ManageJournalsSheet* manage = window->manageJournalsSheet();
   ASSERT_TRUE(manage);
   QToolButton* rename = manage->rows().value(1)->findChildren<QToolButton*>().value(0);
@@ -136,10 +136,10 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   QTest::keyClick(manage->nameField(), Qt::Key_Return);
   EXPECT_FALSE(manage->editingId());
   manage->doneButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return selectionOf(window).store().archivePrefix() == "Journals/travel/"; }, 30'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return journalSelectionOf(window).store().archivePrefix() == "Journals/travel/"; }, 30'000));
   EXPECT_EQ(window->journalSwitcher()->text(), QStringLiteral("Travel"));
-  EXPECT_EQ(filesUnder(m.folder + "/Journals"), QStringList{m.folder + "/" + todayFile("Journals/travel/")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return showsEntry(selectionOf(window).store(), "Packed the tent"); }, 30'000));
+  EXPECT_EQ(journalsFilesUnder(m.folder + "/Journals"), QStringList{m.folder + "/" + journalsTodayFile("Journals/travel/")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(window).store(), "Packed the tent"); }, 30'000));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), tripId);
 
   // Deleted from a second window showing Travel: both show the default journal with the entry.
@@ -147,9 +147,9 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   second->show();
   second->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(second, 30'000));
-  ASSERT_NO_FATAL_FAILURE(choose(second, QStringLiteral("Travel")));
-  ASSERT_EQ(selectionOf(second).activeJournalId(), tripId);
-  ASSERT_NO_FATAL_FAILURE(choose(second, QStringLiteral("Manage Journals…")));
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(second, QStringLiteral("Travel")));
+  ASSERT_EQ(journalSelectionOf(second).activeJournalId(), tripId);
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(second, QStringLiteral("Manage Journals…")));
   manage = second->manageJournalsSheet();
   ASSERT_TRUE(manage);
   manage->rows().value(1)->findChildren<QToolButton*>().value(1)->click();
@@ -161,24 +161,24 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
     if (button->text() == QStringLiteral("Delete")) button->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(m.folder + "/Journals/travel"); }, 30'000));
   for (JournalWindow* w : {window, second}) {
-    EXPECT_EQ(selectionOf(w).activeJournalId(), QStringLiteral("root-journal"));
+    EXPECT_EQ(journalSelectionOf(w).activeJournalId(), QStringLiteral("root-journal"));
     EXPECT_EQ(w->journalSwitcher()->text(), QStringLiteral("Journal"));
-    EXPECT_TRUE(showsEntry(selectionOf(w).store(), "Packed the tent"));
+    EXPECT_TRUE(journalShowsEntry(journalSelectionOf(w).store(), "Packed the tent"));
   }
-  EXPECT_TRUE(readAll(m.folder + "/" + todayFile("Journal/")).contains("Packed the tent"));
+  EXPECT_TRUE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journal/")).contains("Packed the tent"));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), QString());
   manage->doneButton()->click();
 
   // A new "Travel" starts empty.
-  ASSERT_NO_FATAL_FAILURE(choose(second, QStringLiteral("New Journal…")));
+  ASSERT_NO_FATAL_FAILURE(chooseJournalItem(second, QStringLiteral("New Journal…")));
   sheet = second->newJournalSheet();
   ASSERT_TRUE(sheet);
   QTest::keyClicks(sheet->nameField(), QStringLiteral("Travel"));
   ASSERT_TRUE(sheet->createButton()->isEnabled());
   sheet->createButton()->click();
   EXPECT_EQ(second->journalSwitcher()->text(), QStringLiteral("Travel"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !selectionOf(second).store().readingFolder(); }, 30'000));
-  EXPECT_TRUE(selectionOf(second).store().entries().isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !journalSelectionOf(second).store().readingFolder(); }, 30'000));
+  EXPECT_TRUE(journalSelectionOf(second).store().entries().isEmpty());
   delete second;
 }
 

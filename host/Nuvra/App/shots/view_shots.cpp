@@ -1,12 +1,16 @@
 // Saves pictures of the journal window's views for checking the look by eye:
-//   nuvra_view_shots <out-dir>
-// with the user's own defaults and data folder (point HOME at a prepared workspace). Writes
-// today.png, frozen-day.png (the newest day older than a day) and activity.png; then, with two
-// disk versions recorded against the newest entries, conflict-banner.png (the window),
-// conflict-sheet.png and revision-history.png; last, with a second journal "Field notes",
-// journal-menu.png, new-journal.png (a name whose folder is taken) and manage-journals.png.
+//   nuvra_view_shots <out-dir> [-appearance.override light|dark|system]
+// with the user's own defaults and data folder (point HOME at a prepared workspace). Writes, at the
+// default window size and at the smallest (suffixes -1100x720 and -720x480): reading (while a
+// first read of the folder runs), today, frozen-day (the newest day older than a day) and activity;
+// then, with two disk versions recorded against the newest entries, conflict-banner.png (the
+// window), conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
+// workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
+// Last, with a second journal "Field notes": journal-menu.png, new-journal.png (a name whose
+// folder is taken) and manage-journals.png.
 #include <QApplication>
 #include <QDateTime>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 
@@ -17,18 +21,21 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/manage_journals_sheet.h"
 #include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/revision_history.h"
+#include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: nuvra_view_shots <out-dir>\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: nuvra_view_shots <out-dir> [-appearance.override light|dark|system]\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -36,12 +43,39 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
   QSettings settings;
   ostrel::platform::SettingsDefaults defaults;
-  nuvra::NuvraApp app(application, {&settings, &defaults, ostrel::workspace::applicationDataLocation(), {"nuvra"}});
+  nuvra::NuvraApp app(application, {&settings, &defaults, ostrel::workspace::applicationDataLocation(),
+                                    QCoreApplication::arguments()});
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
   nuvra::NuvraStore& store = *app.defaultSession().primaryStore;
-  if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitFor([&] { return !store.readingFolder(); }, 300'000)) {
+  const QSize sizes[] = {{1100, 720}, {720, 480}};
+  const auto save = [&](QWidget* widget, const QString& file) {
+    QTest::qWait(400);  // layout and the lazily made rows settle
+    const QString path = out + QLatin1Char('/') + file;
+    if (!widget || !widget->grab().save(path)) {
+      std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+      return false;
+    }
+    std::printf("saved %s\n", qPrintable(path));
+    return true;
+  };
+  const auto saveAtEverySize = [&](const char* name) {
+    for (const QSize size : sizes) {
+      window->resize(size);
+      if (!save(window, QStringLiteral("%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()))) {
+        return false;
+      }
+    }
+    window->resize(sizes[0]);
+    return true;
+  };
+  if (!QTest::qWaitForWindowExposed(window)) return 1;
+  if (QTest::qWaitFor([&] { return !store.readingFolder() || store.readProgress().done > 0; }, 60'000) &&
+      store.readingFolder() && !saveAtEverySize("reading")) {
+    return 1;
+  }
+  if (!QTest::qWaitFor([&] { return !store.readingFolder(); }, 300'000)) {
     std::fprintf(stderr, "the window did not show its journal\n");
     return 1;
   }
@@ -58,24 +92,14 @@ int main(int argc, char** argv) {
     const char* file;
     std::optional<nuvra::NuvraView> view;
   } shots[] = {
-      {"today.png", nuvra::NuvraView::today()},
-      {"frozen-day.png", frozenDay ? std::optional(nuvra::NuvraView::day(*frozenDay)) : std::nullopt},
-      {"activity.png", nuvra::NuvraView::activity()},
-  };
-  const auto save = [&](QWidget* widget, const char* file) {
-    QTest::qWait(400);  // layout and the lazily made rows settle
-    const QString path = out + QLatin1Char('/') + QLatin1String(file);
-    if (!widget || !widget->grab().save(path)) {
-      std::fprintf(stderr, "could not save %s\n", qPrintable(path));
-      return false;
-    }
-    std::printf("saved %s\n", qPrintable(path));
-    return true;
+      {"today", nuvra::NuvraView::today()},
+      {"frozen-day", frozenDay ? std::optional(nuvra::NuvraView::day(*frozenDay)) : std::nullopt},
+      {"activity", nuvra::NuvraView::activity()},
   };
   for (const Shot& shot : shots) {
     if (!shot.view) continue;
     app.app().setView(*shot.view);
-    if (!save(window, shot.file)) return 1;
+    if (!saveAtEverySize(shot.file)) return 1;
   }
 
   // Disk versions of the two newest entries, as an outside edit of their day file would leave them.
@@ -92,31 +116,47 @@ int main(int argc, char** argv) {
   }
   store.refreshConflicts();
   app.app().setView(nuvra::NuvraView::today());
-  if (!save(window, "conflict-banner.png")) return 1;
+  if (!save(window, QStringLiteral("conflict-banner.png"))) return 1;
   app.app().setShowingConflictRecovery(true);
-  if (!save(window->conflictSheet(), "conflict-sheet.png")) return 1;
+  if (!save(window->conflictSheet(), QStringLiteral("conflict-sheet.png"))) return 1;
   app.app().setShowingConflictRecovery(false);
   app.app().setRevisionHistoryEntry(store.entries().first());
-  if (!save(window->historySheet(), "revision-history.png")) return 1;
+  if (!save(window->historySheet(), QStringLiteral("revision-history.png"))) return 1;
   app.app().setRevisionHistoryEntry(std::nullopt);
+
+  if (!app.workspaces().registry().add(QStringLiteral("Work")).ok()) {
+    std::fprintf(stderr, "could not add a workspace\n");
+    return 1;
+  }
+  nuvra::WorkspaceWindowRoot& root = *window->findChild<nuvra::WorkspaceWindowRoot*>();
+  QMenu* menu = root.switcher().buildMenu();
+  menu->popup(root.switcher().mapToGlobal(QPoint(0, root.switcher().height() + 4)));
+  if (!save(menu, QStringLiteral("workspace-menu.png"))) return 1;
+  menu->close();
+  root.scope().actions().createWorkspace();
+  if (!save(root.newWorkspaceSheet(), QStringLiteral("new-workspace.png"))) return 1;
+  root.newWorkspaceSheet()->close();
+  root.scope().actions().manageWorkspaces();
+  if (!save(root.manageWorkspacesSheet(), QStringLiteral("manage-workspaces.png"))) return 1;
+  root.manageWorkspacesSheet()->close();
 
   nuvra::JournalStore& journals = *app.defaultSession().journals;
   const std::optional<nuvra::Journal> notes = journals.create(QStringLiteral("Field notes"));
-  QMenu* menu = window->journalSwitcher()->journalMenu();
-  menu->popup(window->journalSwitcher()->mapToGlobal(QPoint(0, window->journalSwitcher()->height())));
-  if (!save(menu, "journal-menu.png")) return 1;
+  QMenu* journalMenu = window->journalSwitcher()->journalMenu();
+  journalMenu->popup(window->journalSwitcher()->mapToGlobal(QPoint(0, window->journalSwitcher()->height())));
+  if (!save(journalMenu, QStringLiteral("journal-menu.png"))) return 1;
   const auto choose = [&](const QString& text) {
-    menu->hide();
-    for (QAction* action : menu->actions()) {
+    journalMenu->hide();
+    for (QAction* action : journalMenu->actions()) {
       if (action->text() == text) action->trigger();
     }
   };
   choose(QStringLiteral("New Journal…"));
   if (nuvra::NewJournalSheet* sheet = window->newJournalSheet()) sheet->nameField()->setText(QStringLiteral("Field Notes"));
-  if (!save(window->newJournalSheet(), "new-journal.png")) return 1;
+  if (!save(window->newJournalSheet(), QStringLiteral("new-journal.png"))) return 1;
   window->newJournalSheet()->close();
   choose(QStringLiteral("Manage Journals…"));
   if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
-  if (!save(window->manageJournalsSheet(), "manage-journals.png")) return 1;
+  if (!save(window->manageJournalsSheet(), QStringLiteral("manage-journals.png"))) return 1;
   return 0;
 }

@@ -21,7 +21,7 @@ using ostrel::platform::MemoryDefaults;
 
 namespace {
 
-constexpr qint64 kAt = 1'772'700'000'000;
+constexpr qint64 kFoldersAt = 1'772'700'000'000;
 
 class JournalFolders : public testing::Test {
  protected:
@@ -49,7 +49,7 @@ class JournalFolders : public testing::Test {
     return files;
   }
   bool exists(const QString& relative) const { return QFileInfo::exists(folder_.filePath(relative)); }
-  QString dayFile(const QString& prefix) const { return NuvraArchive::dayFilePath(kAt, QTimeZone::utc(), prefix); }
+  QString dayFile(const QString& prefix) const { return NuvraArchive::dayFilePath(kFoldersAt, QTimeZone::utc(), prefix); }
 
   void waitUntilRead(const WindowSession& selection) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !selection.store().readingFolder(); }, 10'000));
@@ -60,7 +60,7 @@ class JournalFolders : public testing::Test {
   NuvraSession session_;
 };
 
-QStringList bodies(const NuvraStore& store) {
+QStringList folderBodies(const NuvraStore& store) {
   QStringList out;
   for (const JournalEntry& entry : store.entries()) out << entry.body;
   return out;
@@ -73,15 +73,15 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   auto other = window();
   shown->switchTo(trip->id);
   waitUntilRead(*shown);
-  ASSERT_TRUE(shown->store().save("on the road", kAt));
+  ASSERT_TRUE(shown->store().save("on the road", kFoldersAt));
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   QSignalSpy moved(session_.folderWork.get(), &JournalFolderWork::folderMoved);
   ASSERT_TRUE(session_.journals->rename(trip->id, "Travel"));
   // Let go at once: what is shown meanwhile keeps no new entry and writes nowhere.
   EXPECT_EQ(shown->store().archivePrefix(), "Journal/");
-  EXPECT_EQ(bodies(shown->store()), QStringList{"on the road"});
-  EXPECT_FALSE(shown->store().save("meanwhile", kAt + 1000));
+  EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
+  EXPECT_FALSE(shown->store().save("meanwhile", kFoldersAt + 1000));
   EXPECT_EQ(&other->store(), session_.primaryStore.get());
 
   ASSERT_TRUE(moved.wait(10'000));
@@ -90,7 +90,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   EXPECT_FALSE(exists("Journals/trip")) << "its emptied folders went with it";
   EXPECT_EQ(shown->store().archivePrefix(), "Journals/travel/");
   waitUntilRead(*shown);
-  EXPECT_EQ(bodies(shown->store()), QStringList{"on the road"});
+  EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
   EXPECT_TRUE(session_.primaryStore->entries().isEmpty());
 
   // A new journal of the old name starts empty: nothing was left behind for it.
@@ -111,7 +111,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
   second->switchTo(travel->id);
   waitUntilRead(*first);
   waitUntilRead(*second);
-  ASSERT_TRUE(first->store().save("kept through the delete", kAt));
+  ASSERT_TRUE(first->store().save("kept through the delete", kFoldersAt));
   ASSERT_TRUE(exists(dayFile("Journals/travel/")));
 
   QSignalSpy cleared(session_.folderWork.get(), &JournalFolderWork::folderCleared);
@@ -121,7 +121,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
     EXPECT_EQ(&w->store(), session_.primaryStore.get());
   }
   ASSERT_TRUE(cleared.wait(10'000));
-  EXPECT_EQ(bodies(*session_.primaryStore), QStringList{"kept through the delete"});
+  EXPECT_EQ(folderBodies(*session_.primaryStore), QStringList{"kept through the delete"});
   EXPECT_TRUE(exists(dayFile("Journal/")));
   EXPECT_FALSE(exists("Journals/travel"));
   EXPECT_EQ(cleared[0][1].value<nuvra::JournalFolders::Outcome>(), (nuvra::JournalFolders::Outcome{1, 0}));
@@ -131,7 +131,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
   first->switchTo(again->id);
   waitUntilRead(*first);
   EXPECT_TRUE(first->store().entries().isEmpty());
-  EXPECT_EQ(bodies(*session_.primaryStore), QStringList{"kept through the delete"});
+  EXPECT_EQ(folderBodies(*session_.primaryStore), QStringList{"kept through the delete"});
 }
 
 // Only what the default journal now holds word for word goes; a folder holding anything else stays.
@@ -142,7 +142,7 @@ TEST_F(JournalFolders, ADeletedJournalsDayFileWithTextTheDefaultJournalLacksStay
   QDir().mkpath(QFileInfo(folder_.filePath(stranger)).path());
   QFile file(folder_.filePath(stranger));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(NuvraArchive::serializeDay({{newEntryId(), kAt, "never taken in"}}, kAt, QTimeZone::utc()).toUtf8());
+  file.write(NuvraArchive::serializeDay({{newEntryId(), kFoldersAt, "never taken in"}}, kFoldersAt, QTimeZone::utc()).toUtf8());
   file.close();
   const QString note = folder_.filePath("Journals/trip/notes.txt");
   QFile(note).open(QIODevice::WriteOnly);
@@ -163,7 +163,7 @@ TEST_F(JournalFolders, ARenameToAFolderHoldingDayFilesIsRefusedAndMovesNothing) 
   auto shown = window();
   shown->switchTo(trip->id);
   waitUntilRead(*shown);
-  ASSERT_TRUE(shown->store().save("trip words", kAt));
+  ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
   shown->switchTo("root-journal");
   const QString target = folder_.filePath(dayFile("Journals/travel/"));
   QDir().mkpath(QFileInfo(target).path());

@@ -26,7 +26,7 @@ using ostrel::platform::MemoryDefaults;
 
 namespace {
 
-constexpr qint64 kAt = 1'772'700'000'000;
+constexpr qint64 kViewsAt = 1'772'700'000'000;
 
 class JournalViews : public testing::Test {
  protected:
@@ -52,7 +52,7 @@ class JournalViews : public testing::Test {
   std::unique_ptr<WindowSession> selection_;
 };
 
-QStringList journalItems(const JournalSwitcherMenu& menu, QString* checked = nullptr) {
+QStringList switcherItems(const JournalSwitcherMenu& menu, QString* checked = nullptr) {
   QStringList items;
   for (QAction* action : menu.journalMenu()->actions()) {
     if (!action->isCheckable()) continue;
@@ -62,21 +62,21 @@ QStringList journalItems(const JournalSwitcherMenu& menu, QString* checked = nul
   return items;
 }
 
-QAction* item(const JournalSwitcherMenu& menu, const QString& text) {
+QAction* switcherItem(const JournalSwitcherMenu& menu, const QString& text) {
   for (QAction* action : menu.journalMenu()->actions()) {
     if (action->text() == text) return action;
   }
   return nullptr;
 }
 
-QPushButton* button(QMessageBox* box, const QString& text) {
+QPushButton* confirmButton(QMessageBox* box, const QString& text) {
   for (QAbstractButton* b : box->buttons()) {
     if (b->text() == text) return static_cast<QPushButton*>(b);
   }
   return nullptr;
 }
 
-void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(widget, key, modifiers);
   QApplication::processEvents();
 }
@@ -87,21 +87,21 @@ TEST_F(JournalViews, TheMenuNamesTheShownJournalAndFollowsTheListAndTheSelection
   menu.setSelection(selection_.get(), &journals());
   QString checked;
   EXPECT_EQ(menu.text(), "Journal");
-  EXPECT_EQ(journalItems(menu, &checked), (QStringList{"Journal", "Trip"}));
+  EXPECT_EQ(switcherItems(menu, &checked), (QStringList{"Journal", "Trip"}));
   EXPECT_EQ(checked, "Journal");
-  EXPECT_TRUE(item(menu, "New Journal…"));
-  EXPECT_TRUE(item(menu, "Manage Journals…"));
+  EXPECT_TRUE(switcherItem(menu, "New Journal…"));
+  EXPECT_TRUE(switcherItem(menu, "Manage Journals…"));
 
-  item(menu, "Trip")->trigger();
+  switcherItem(menu, "Trip")->trigger();
   QApplication::processEvents();
   EXPECT_EQ(selection_->activeJournalId(), trip.id);
   EXPECT_EQ(menu.text(), "Trip");
   NuvraStore* tripStore = &selection_->store();
-  item(menu, "Trip")->trigger();  // already shown: no new store
+  switcherItem(menu, "Trip")->trigger();  // already shown: no new store
   EXPECT_EQ(&selection_->store(), tripStore);
 
   make("Work");  // made anywhere in the workspace: last in the list
-  EXPECT_EQ(journalItems(menu, &checked), (QStringList{"Journal", "Trip", "Work"}));
+  EXPECT_EQ(switcherItems(menu, &checked), (QStringList{"Journal", "Trip", "Work"}));
   EXPECT_EQ(checked, "Trip");
   ASSERT_TRUE(journals().rename(trip.id, "Travel"));
   EXPECT_EQ(menu.text(), "Travel");
@@ -110,7 +110,7 @@ TEST_F(JournalViews, TheMenuNamesTheShownJournalAndFollowsTheListAndTheSelection
   ASSERT_TRUE(journals().deleteJournal(trip.id));
   checked.clear();
   EXPECT_EQ(menu.text(), "Journal");
-  EXPECT_EQ(journalItems(menu, &checked), (QStringList{"Journal", "Work"}));
+  EXPECT_EQ(switcherItems(menu, &checked), (QStringList{"Journal", "Work"}));
   EXPECT_EQ(checked, "");
 }
 
@@ -123,7 +123,7 @@ TEST_F(JournalViews, TheNewJournalSheetKeepsBlankNamesOutAndShowsThePath) {
     sheet.nameField()->setText(blank);
     EXPECT_FALSE(sheet.createButton()->isEnabled());
     EXPECT_EQ(sheet.pathLabel()->text(), "Mounts at Workspace");
-    press(sheet.nameField(), Qt::Key_Return);
+    pressIn(sheet.nameField(), Qt::Key_Return);
     EXPECT_TRUE(sheet.isVisible());
   }
   sheet.nameField()->setText("  Field notes  ");
@@ -156,7 +156,7 @@ TEST_F(JournalViews, CreateMakesTheJournalAndShowsIt) {
     sheet.show();
     QApplication::setActiveWindow(&sheet);
     sheet.nameField()->setText("  " + name + "  ");
-    press(sheet.nameField(), Qt::Key_Return, byShortcut ? Qt::ControlModifier : Qt::NoModifier);
+    pressIn(sheet.nameField(), Qt::Key_Return, byShortcut ? Qt::ControlModifier : Qt::NoModifier);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(journals().journals().last().name, name);
@@ -172,7 +172,7 @@ TEST_F(JournalViews, ANameOfAnotherJournalsFolderIsRefusedWithTheReason) {
   EXPECT_FALSE(sheet.createButton()->isEnabled());
   EXPECT_TRUE(sheet.problemLabel()->isVisible());
   EXPECT_EQ(sheet.problemLabel()->text(), "\u201Ctrip\u201D would share the folder Journals/trip/ with another journal.");
-  press(sheet.nameField(), Qt::Key_Return);
+  pressIn(sheet.nameField(), Qt::Key_Return);
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(journals().journals().size(), 2);
   EXPECT_EQ(selection_->activeJournalId(), "root-journal");
@@ -198,7 +198,7 @@ TEST(DeleteJournalMessage, CountsTheEntriesThatMove) {
   }
 }
 
-QLabel* badgeOf(QWidget* row) {
+QLabel* defaultBadgeOf(QWidget* row) {
   for (QLabel* label : row->findChildren<QLabel*>()) {
     if (label->text() == "Default") return label;
   }
@@ -211,9 +211,9 @@ TEST_F(JournalViews, TheDefaultJournalOffersNeitherRenameNorDelete) {
   sheet.show();
   const QList<QWidget*> rows = sheet.rows();
   ASSERT_EQ(rows.size(), 2);
-  EXPECT_TRUE(badgeOf(rows[0]));
+  EXPECT_TRUE(defaultBadgeOf(rows[0]));
   EXPECT_TRUE(rows[0]->findChildren<QToolButton*>().isEmpty());
-  EXPECT_FALSE(badgeOf(rows[1]));
+  EXPECT_FALSE(defaultBadgeOf(rows[1]));
   QStringList helps;
   for (QToolButton* button : rows[1]->findChildren<QToolButton*>()) helps << button->toolTip();
   EXPECT_EQ(helps, (QStringList{"Rename", "Delete"}));
@@ -238,14 +238,14 @@ TEST_F(JournalViews, RenamingInlineSavesRefusesAndLeavesOnEscape) {
 
   sheet.nameField()->setText("   ");
   EXPECT_FALSE(sheet.saveButton()->isEnabled());
-  press(sheet.nameField(), Qt::Key_Return);  // the store refuses: still editing, text kept
+  pressIn(sheet.nameField(), Qt::Key_Return);  // the store refuses: still editing, text kept
   EXPECT_EQ(sheet.editingId(), work.id);
   EXPECT_EQ(sheet.nameField()->text(), "   ");
 
   sheet.nameField()->setText("TRIP");
   EXPECT_FALSE(sheet.saveButton()->isEnabled());
   EXPECT_EQ(sheet.problemLabel()->text(), "\u201CTRIP\u201D would share the folder Journals/trip/ with another journal.");
-  press(sheet.nameField(), Qt::Key_Return);
+  pressIn(sheet.nameField(), Qt::Key_Return);
   EXPECT_EQ(sheet.editingId(), work.id);
   EXPECT_EQ(journals().name(work.id), "Work");
 
@@ -256,11 +256,11 @@ TEST_F(JournalViews, RenamingInlineSavesRefusesAndLeavesOnEscape) {
 
   sheet.startEditing(trip);
   sheet.nameField()->setText("Not saved");
-  press(sheet.nameField(), Qt::Key_Escape);
+  pressIn(sheet.nameField(), Qt::Key_Escape);
   EXPECT_FALSE(sheet.editingId());
   EXPECT_TRUE(sheet.isVisible()) << "the first Escape only leaves the field";
   EXPECT_EQ(journals().name(trip.id), "Trip");
-  press(&sheet, Qt::Key_Escape);
+  pressIn(&sheet, Qt::Key_Escape);
   EXPECT_FALSE(sheet.isVisible());
 }
 
@@ -269,7 +269,7 @@ TEST_F(JournalViews, DeletingAsksFirstAndLeavesTheDeletedJournal) {
   const Journal work = make("Work");
   selection_->switchTo(trip.id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !selection_->store().readingFolder(); }, 10'000));
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(selection_->store().save(QString("entry %1").arg(i), kAt + i * 1000));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(selection_->store().save(QString("entry %1").arg(i), kViewsAt + i * 1000));
   ManageJournalsSheet sheet(journals(), *selection_);
   sheet.show();
 
@@ -285,13 +285,13 @@ TEST_F(JournalViews, DeletingAsksFirstAndLeavesTheDeletedJournal) {
   EXPECT_EQ(journals().journals().size(), 3);
 
   sheet.askToDelete(work);  // not the shown journal: the selection stays
-  button(sheet.deleteConfirmation(), "Delete")->click();
+  confirmButton(sheet.deleteConfirmation(), "Delete")->click();
   QApplication::processEvents();
   EXPECT_EQ(journals().journals().size(), 2);
   EXPECT_EQ(selection_->activeJournalId(), trip.id);
 
   sheet.askToDelete(trip);  // the shown journal: the window shows the default one
-  QPushButton* remove = button(sheet.deleteConfirmation(), "Delete");
+  QPushButton* remove = confirmButton(sheet.deleteConfirmation(), "Delete");
   ASSERT_EQ(sheet.deleteConfirmation()->buttonRole(remove), QMessageBox::DestructiveRole);
   remove->click();
   QApplication::processEvents();
@@ -306,13 +306,13 @@ TEST_F(JournalViews, TheWindowCarriesTheMenuAtTheToolbarsLeadingEndAndPresentsTh
   window.setJournalSelection(selection_.get(), &journals());
   window.show();
   EXPECT_EQ(window.journalSwitcher()->parentWidget(), window.leadingArea());
-  item(*window.journalSwitcher(), "New Journal…")->trigger();
+  switcherItem(*window.journalSwitcher(), "New Journal…")->trigger();
   ASSERT_TRUE(window.newJournalSheet());
   EXPECT_TRUE(window.newJournalSheet()->nameField()->text().isEmpty());
   window.newJournalSheet()->cancelButton()->click();
   QApplication::processEvents();
   EXPECT_FALSE(window.newJournalSheet());
-  item(*window.journalSwitcher(), "Manage Journals…")->trigger();
+  switcherItem(*window.journalSwitcher(), "Manage Journals…")->trigger();
   ASSERT_TRUE(window.manageJournalsSheet());
   EXPECT_EQ(window.manageJournalsSheet()->titleLabel()->text(), "Journals");
 }

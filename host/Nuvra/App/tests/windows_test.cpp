@@ -74,6 +74,8 @@ TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
   } cases[] = {{std::nullopt, "default", "Default — nuvra"}, {QString("notes"), "notes", "Notes — nuvra"}};
   for (const auto& c : cases) {
     JournalWindow* window = app_.makeWindow(c.workspace);
+    EXPECT_FALSE(ostrel::workspace::workspaceStamp(window));  // the binder waits for the next turn
+    QCoreApplication::processEvents();
     EXPECT_EQ(window->windowTitle(), c.title);
     const auto stamp = ostrel::workspace::workspaceStamp(window);
     ASSERT_TRUE(stamp);

@@ -6,8 +6,6 @@
 namespace nuvra::testing {
 namespace {
 
-const QString kToday = "Journal/2026/03/20260305_log.md";
-
 class ConflictTest : public DatabaseFixture {
  protected:
   // An entry changed in the database by another device and, differently, in its day file.
@@ -18,9 +16,9 @@ class ConflictTest : public DatabaseFixture {
     ASSERT_TRUE(entry);
     id_ = entry->id;
     records_->update(id_.toStdString(), "database side", now(), now());
-    QString text = *fileText(kToday);
-    writeOutside(kToday, text.replace("mine", "their side"));
-    reportOutsideChange({kToday});
+    QString text = *fileText(kTodayFile);
+    writeOutside(kTodayFile, text.replace("mine", "their side"));
+    reportOutsideChange({kTodayFile});
     ASSERT_EQ(store_->openConflicts().size(), 1);
     conflict_ = store_->openConflicts().first();
     EXPECT_EQ(conflict_.documentId, id_);
@@ -28,7 +26,7 @@ class ConflictTest : public DatabaseFixture {
     EXPECT_EQ(onDisk(), QStringList({"their side"}));  // held until resolved or written back
   }
 
-  QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kToday).value_or(""))); }
+  QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kTodayFile).value_or(""))); }
 
   std::unique_ptr<NuvraStore> store_, window_;
   QString id_;

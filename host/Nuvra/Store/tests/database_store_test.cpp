@@ -7,9 +7,6 @@
 namespace nuvra::testing {
 namespace {
 
-const QString kToday = "Journal/2026/03/20260305_log.md";
-const QString kYesterday = "Journal/2026/03/20260304_log.md";
-
 class DatabaseStoreTest : public DatabaseFixture {
  protected:
   // A day file as another program would leave it: the entries' blocks as the app writes them.
@@ -57,11 +54,11 @@ TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
   ASSERT_TRUE(store->save(huge, now()));
   EXPECT_EQ(posts, 0);
   EXPECT_TRUE(stored().isEmpty());
-  EXPECT_EQ(onDisk(kToday), huge);
+  EXPECT_EQ(onDisk(kTodayFile), huge);
 
   other->save("from another window", now() + 1);  // reloads `store` from the database
   EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", huge}));
-  EXPECT_EQ(onDisk(kToday).split('|').size(), 2);
+  EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
 }
 
 TEST_F(DatabaseStoreTest, OtherWindowsOfTheJournalReload) {
@@ -77,24 +74,24 @@ TEST_F(DatabaseStoreTest, OtherWindowsOfTheJournalReload) {
 
 TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   const JournalEntry yesterday{newEntryId(), berlin("2026-03-04T09:00:00"), "yesterday"};
-  writeDay(kYesterday, {yesterday});
-  const QString yesterdayText = *fileText(kYesterday);
+  writeDay(kYesterdayFile, {yesterday});
+  const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
   auto store = makeStore(kRootJournalId, spy_);
   EXPECT_TRUE(store->entries().isEmpty());
   ASSERT_TRUE(store->save("today", now()));
-  EXPECT_EQ(fileText(kToday), std::nullopt);
-  EXPECT_EQ(fileText(kYesterday), yesterdayText);
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+  EXPECT_EQ(fileText(kYesterdayFile), yesterdayText);
   EXPECT_EQ(bodies(stored()), QStringList({"today", "yesterday"}));  // both reached the database
 }
 
 TEST_F(DatabaseStoreTest, AFailedFinalListingRemovesNoFile) {
   auto store = makeStore(kRootJournalId, spy_);
   store->save("kept", now());
-  const QString text = *fileText(kToday);
+  const QString text = *fileText(kTodayFile);
   spy_->failList = true;
   reportOutsideChange({});  // a full scan
-  EXPECT_EQ(fileText(kToday), text);
+  EXPECT_EQ(fileText(kTodayFile), text);
   EXPECT_EQ(bodies(store->entries()), QStringList({"kept"}));
 }
 
@@ -104,9 +101,9 @@ TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
   ASSERT_TRUE(mine);
 
   // An edited body comes in as a revision of origin "ingest".
-  QString text = *fileText(kToday);
-  writeOutside(kToday, text.replace("mine", "mine, edited elsewhere"));
-  reportOutsideChange({kToday});
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("mine", "mine, edited elsewhere"));
+  reportOutsideChange({kTodayFile});
   EXPECT_EQ(bodies(store->entries()), QStringList({"mine, edited elsewhere"}));
   const QList<Revision> revisions = store->revisions(mine->id);
   ASSERT_FALSE(revisions.isEmpty());
@@ -114,9 +111,9 @@ TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
   EXPECT_TRUE(store->revisions("no-such-entry").isEmpty());
 
   // A deleted day file comes back.
-  QFile::remove(root_ + '/' + kToday);
-  reportOutsideChange({kToday});
-  EXPECT_EQ(onDisk(kToday), "mine, edited elsewhere");
+  QFile::remove(root_ + '/' + kTodayFile);
+  reportOutsideChange({kTodayFile});
+  EXPECT_EQ(onDisk(kTodayFile), "mine, edited elsewhere");
 
   // Another journal's day files are not this store's.
   const QString elsewhere = "Journals/work/2026/03/20260305_log.md";
@@ -128,10 +125,10 @@ TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
 
 TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
   auto store = makeStore();
-  writeDay(kToday, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});
-  writeDay(kYesterday,
+  writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});
+  writeDay(kYesterdayFile,
            {{newEntryId(), berlin("2026-03-04T08:00:00"), "c"}, {newEntryId(), berlin("2026-03-04T09:00:00"), "d"}});
-  reportOutsideChange({kToday, kYesterday});
+  reportOutsideChange({kTodayFile, kYesterdayFile});
   const auto json = records_->list(R"({"journalId":"root-journal"})");
   const auto parsed = parseWireJson(json);
   ASSERT_TRUE(parsed && parsed->size() == 4);
@@ -151,7 +148,7 @@ TEST_F(DatabaseStoreTest, FilesWithoutARealDateOrWithStrayWordsAreLeftAlone) {
   QString noHeader = badHeader.mid(badHeader.indexOf("<!--"));
   const QString stray = "Words nobody put in an entry.\n";
   const std::pair<QString, QString> files[] = {
-      {"Journal/2026/03/20260302_log.md", badHeader}, {badName, noHeader}, {kYesterday, stray}};
+      {"Journal/2026/03/20260302_log.md", badHeader}, {badName, noHeader}, {kYesterdayFile, stray}};
   for (const auto& [path, text] : files) writeOutside(path, text);
 
   auto store = makeStore();  // a full scan at start
@@ -164,19 +161,19 @@ TEST_F(DatabaseStoreTest, FilesWithoutARealDateOrWithStrayWordsAreLeftAlone) {
 TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
   auto store = makeStore();
   store->save("first", now() - kHour);
-  writeDay(kYesterday, {{newEntryId(), berlin("2026-03-04T08:00:00"), "outside"}});
-  reportOutsideChange({kYesterday}, false);  // read and reconciled, not yet applied
+  writeDay(kYesterdayFile, {{newEntryId(), berlin("2026-03-04T08:00:00"), "outside"}});
+  reportOutsideChange({kYesterdayFile}, false);  // read and reconciled, not yet applied
   store->save("during the ingest", now());
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList({"during the ingest", "first", "outside"}));
-  EXPECT_EQ(onDisk(kToday).split('|').size(), 2);
+  EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
 }
 
 TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile) {
   const JournalEntry known{newEntryId(), berlin("2026-03-04T08:00:00"), "known"};
   records_->createInJournal("known", known.id.toStdString(), known.createdAt, now(), std::nullopt);
-  writeDay(kToday, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
-  const QString outsideText = *fileText(kToday);
+  writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
+  const QString outsideText = *fileText(kTodayFile);
   NuvraStoreServices background = services();
   background.readFolderInBackground = true;
   const auto makeBackgroundStore = [&] {
@@ -189,45 +186,95 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(stored()), QStringList({"known"}));
-  EXPECT_EQ(fileText(kToday), outsideText);
+  EXPECT_EQ(fileText(kTodayFile), outsideText);
 
   auto store = makeBackgroundStore();
   EXPECT_TRUE(store->entries().isEmpty()) << "nothing is listed on the main thread";
   EXPECT_TRUE(store->readingFolder());
   // Saved before anything was loaded: recorded, but no day file is written from a partial list.
   store->save("mine", now());
-  EXPECT_EQ(fileText(kToday), outsideText);
-  EXPECT_EQ(fileText(kYesterday), std::nullopt);
+  EXPECT_EQ(fileText(kTodayFile), outsideText);
+  EXPECT_EQ(fileText(kYesterdayFile), std::nullopt);
 
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_FALSE(store->readingFolder());
   EXPECT_EQ(bodies(store->entries()), QStringList({"mine", "outside today", "known"}));
   EXPECT_EQ(bodies(stored()), QStringList({"mine", "outside today", "known"}));
-  EXPECT_EQ(onDisk(kToday), "outside today|mine");  // a day file runs oldest first
-  EXPECT_EQ(onDisk(kYesterday), "known");  // the full scan wrote the day the folder lacked
+  EXPECT_EQ(onDisk(kTodayFile), "outside today|mine");  // a day file runs oldest first
+  EXPECT_EQ(onDisk(kYesterdayFile), "known");  // the full scan wrote the day the folder lacked
+}
+
+TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSoFar) {
+  // Five days of one entry each, read behind the window; the main thread hears of them step by step.
+  constexpr int kFiles = 5;
+  for (int i = 0; i < kFiles; ++i) {
+    const qint64 at = berlin("2026-03-01T09:00:00") + i * 24 * kHour;
+    const QString path = NuvraArchive::dayFilePath(at, kBerlin, "Journal/");
+    writeDay(path, {{newEntryId(), at, QString("day %1").arg(i)}});
+  }
+  writeOutside("Notes/elsewhere.md", "not a day file\n");
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                            background);
+  EXPECT_TRUE(store->readingFolder());
+  EXPECT_EQ(store->readProgress(), ReadProgress{});
+
+  struct Step {
+    bool reading;
+    ReadProgress progress;
+    qsizetype shown;
+  };
+  std::vector<Step> steps;
+  std::optional<JournalEntry> meanwhile;
+  QObject::connect(store.get(), &NuvraStore::readingChanged, [&] {
+    steps.push_back({store->readingFolder(), store->readProgress(), store->entries().size()});
+    if (store->readProgress().done == 2 && !meanwhile) {
+      // A save while the read goes on shows at once and is stored at once.
+      meanwhile = store->save("meanwhile", now());
+      ASSERT_TRUE(meanwhile);
+      EXPECT_EQ(store->entries().first(), *meanwhile);
+      EXPECT_TRUE(stored().contains(*meanwhile));
+    }
+  });
+  events_->runPending();
+  QCoreApplication::processEvents();
+
+  ASSERT_EQ(steps.size(), kFiles + 2u);  // 0 of 5 .. 5 of 5, then done
+  for (int i = 0; i <= kFiles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(steps[i].reading);
+    EXPECT_EQ(steps[i].progress, (ReadProgress{i, kFiles}));
+    EXPECT_EQ(steps[i].shown, i + (i > 2 ? 1 : 0));  // the entries read so far, and the one saved after 2
+  }
+  EXPECT_FALSE(steps.back().reading);
+  EXPECT_FALSE(store->readingFolder());
+  EXPECT_EQ(store->entries().size(), kFiles + 1);
+  EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
   auto store = makeStore();
   const auto first = store->save("first", now() - kHour);
-  writeDay(kToday, {*first, {newEntryId(), berlin("2026-03-05T10:00:00"), "typed elsewhere"}});
+  writeDay(kTodayFile, {*first, {newEntryId(), berlin("2026-03-05T10:00:00"), "typed elsewhere"}});
   store->save("second", now());
   events_->runPending();  // taken in behind the window
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(stored()), QStringList({"second", "first", "typed elsewhere"}));
-  EXPECT_EQ(onDisk(kToday).split('|').size(), 3);
+  EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 3);
 }
 
 TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {
   QList<JournalEntry> outside;
   for (int i = 0; i < 450; ++i) outside.append({newEntryId(), berlin("2026-03-05T01:00:00") + i * 60'000, QString("n%1").arg(i)});
-  writeDay(kToday, outside);
-  const QString before = *fileText(kToday);
+  writeDay(kTodayFile, outside);
+  const QString before = *fileText(kTodayFile);
   auto store = makeStore();
   EXPECT_EQ(stored().size(), 450);
   EXPECT_EQ(store->entries().size(), 450);
-  EXPECT_EQ(*fileText(kToday), before);
+  EXPECT_EQ(*fileText(kTodayFile), before);
 }
 
 }  // namespace

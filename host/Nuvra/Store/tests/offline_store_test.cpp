@@ -6,9 +6,6 @@
 namespace nuvra::testing {
 namespace {
 
-const QString kToday = "Journal/2026/03/20260305_log.md";
-const QString kYesterday = "Journal/2026/03/20260304_log.md";
-
 class OfflineStoreTest : public StoreFixture {
  protected:
   std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
@@ -30,7 +27,7 @@ TEST_F(OfflineStoreTest, SavingTrimsTheTextAndWritesTheDayFileFirst) {
   EXPECT_EQ(saved->body, "two words");
   EXPECT_EQ(saved->id, saved->id.toLower());
   EXPECT_EQ(store->entries().first(), *saved);
-  const auto text = fileText(kToday);
+  const auto text = fileText(kTodayFile);
   ASSERT_TRUE(text);
   EXPECT_EQ(NuvraArchive::parseDay(*text), QList<JournalEntry>{*saved});
 }
@@ -38,22 +35,22 @@ TEST_F(OfflineStoreTest, SavingTrimsTheTextAndWritesTheDayFileFirst) {
 TEST_F(OfflineStoreTest, WriteBackTouchesOnlyDaysThatChanged) {
   auto store = makeStore({});
   store->setEntries({entryAt("2026-03-04T09:00:00", "yesterday"), entryAt("2026-03-03T09:00:00", "before")});
-  const ino_t yesterday = inode(kYesterday);
+  const ino_t yesterday = inode(kYesterdayFile);
   ASSERT_NE(yesterday, 0u);
 
   store->save("today", now());
-  EXPECT_TRUE(fileText(kToday));
-  EXPECT_EQ(inode(kYesterday), yesterday);
+  EXPECT_TRUE(fileText(kTodayFile));
+  EXPECT_EQ(inode(kYesterdayFile), yesterday);
 
-  const ino_t today = inode(kToday);
+  const ino_t today = inode(kTodayFile);
   store->setEntries(store->entries());  // the same list again writes nothing
-  EXPECT_EQ(inode(kToday), today);
-  EXPECT_EQ(inode(kYesterday), yesterday);
+  EXPECT_EQ(inode(kTodayFile), today);
+  EXPECT_EQ(inode(kYesterdayFile), yesterday);
 
   QList<JournalEntry> without = store->entries();
   without.removeIf([](const JournalEntry& e) { return e.body == "yesterday"; });
   store->setEntries(without);  // the day left empty loses its file
-  EXPECT_EQ(fileText(kYesterday), std::nullopt);
+  EXPECT_EQ(fileText(kYesterdayFile), std::nullopt);
   EXPECT_TRUE(fileText("Journal/2026/03/20260303_log.md"));
 }
 
@@ -63,16 +60,16 @@ TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten
   ASSERT_TRUE(first);
   // Another program adds an entry while the watch is still waiting to report it.
   const JournalEntry theirs = entryAt("2026-03-05T10:00:00", "written elsewhere");
-  writeOutside(kToday, NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin));
+  writeOutside(kTodayFile, NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin));
 
   const auto second = store->save("second", now());
   ASSERT_TRUE(second);
-  EXPECT_EQ(fileText(kToday), NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin))
+  EXPECT_EQ(fileText(kTodayFile), NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin))
       << "left alone by the save";
   events_->runPending();  // taken in behind the window
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList({"second", "first", "written elsewhere"}));
-  QList<JournalEntry> onDisk = NuvraArchive::parseDay(*fileText(kToday));
+  QList<JournalEntry> onDisk = NuvraArchive::parseDay(*fileText(kTodayFile));
   EXPECT_EQ(bodies(onDisk).size(), 3);
   EXPECT_TRUE(bodies(onDisk).contains("written elsewhere"));
   EXPECT_TRUE(bodies(onDisk).contains("second"));
@@ -81,9 +78,9 @@ TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten
 TEST_F(OfflineStoreTest, AFileWithWordsNoBlockCarriesIsNeverRewritten) {
   auto store = makeStore({});
   const QString text = "A note with no entry around it.\n";
-  writeOutside(kToday, text);
+  writeOutside(kTodayFile, text);
   store->save("new", now());
-  EXPECT_EQ(fileText(kToday), text);
+  EXPECT_EQ(fileText(kTodayFile), text);
   EXPECT_EQ(bodies(store->entries()), QStringList({"new"}));
 }
 
@@ -107,12 +104,12 @@ TEST_F(OfflineStoreTest, AnEntrySavedWhileAReadIsUnderWayIsKept) {
   auto store = makeStore({});
   store->save("first", now() - kHour);
   const JournalEntry theirs = entryAt("2026-03-04T10:00:00", "outside");
-  writeOutside(kYesterday, NuvraArchive::serializeDay({theirs}, theirs.createdAt, kBerlin));
-  reportOutsideChange({kYesterday}, false);  // read, not yet applied
+  writeOutside(kYesterdayFile, NuvraArchive::serializeDay({theirs}, theirs.createdAt, kBerlin));
+  reportOutsideChange({kYesterdayFile}, false);  // read, not yet applied
   const auto saved = store->save("during the read", now());
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList({"during the read", "first", "outside"}));
-  EXPECT_TRUE(bodies(NuvraArchive::parseDay(*fileText(kToday))).contains("during the read"));
+  EXPECT_TRUE(bodies(NuvraArchive::parseDay(*fileText(kTodayFile))).contains("during the read"));
 }
 
 TEST_F(OfflineStoreTest, TheFreezeTimerWakesTheStoreWhenTheNextEntryFreezes) {

@@ -12,19 +12,17 @@
 
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/tests/berlin_time.h"
 #include "platform/manual_queue.h"
 #include "platform/tests/qt_app.h"
 
 namespace nuvra::testing {
 
-inline const QTimeZone kBerlin("Europe/Berlin");
-
-inline qint64 berlin(const char* localTime) {
-  const QDateTime t = QDateTime::fromString(localTime, Qt::ISODate);
-  return QDateTime(t.date(), t.time(), kBerlin).toMSecsSinceEpoch();
-}
-
 constexpr qint64 kHour = 3'600'000;
+
+// The day files of the fixture's today, 5 March 2026, and of the day before.
+inline const QString kTodayFile = "Journal/2026/03/20260305_log.md";
+inline const QString kYesterdayFile = "Journal/2026/03/20260304_log.md";
 
 class NoWatch final : public ostrel::platform::FileWatcher {};
 

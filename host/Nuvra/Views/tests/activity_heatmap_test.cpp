@@ -34,15 +34,15 @@ const QDate kSat(2026, 12, 12);
 
 }  // namespace
 
-TEST(ActivityHeatmap, GridCoversFiftyThreeWeeksEndingOnTheLatestSaturday) {
+TEST(ActivityHeatmap, GridCoversFiftyThreeWeeksEndingWithThisWeek) {
   const struct {
     QDate today;
     QDate start;
     QDate last;
   } cases[] = {
-      {kThu, QDate(2025, 11, 30), QDate(2026, 12, 5)},
+      {kThu, QDate(2025, 12, 7), kSat},
       {kSat, QDate(2025, 12, 7), kSat},
-      {QDate(2026, 12, 13), QDate(2025, 12, 7), kSat},  // a Sunday: the new week is not shown yet
+      {QDate(2026, 12, 13), QDate(2025, 12, 14), QDate(2026, 12, 19)},  // a Sunday starts a new week
   };
   for (const auto& c : cases) {
     EXPECT_EQ(heatmapStart(c.today), c.start) << c.today.toString(Qt::ISODate).toStdString();
@@ -52,25 +52,28 @@ TEST(ActivityHeatmap, GridCoversFiftyThreeWeeksEndingOnTheLatestSaturday) {
     const QDate last = heatmapStart(today).addDays(kHeatmapDays - 1);
     EXPECT_EQ(heatmapStart(today).dayOfWeek(), Qt::Sunday);
     EXPECT_EQ(last.dayOfWeek(), Qt::Saturday);
-    EXPECT_LE(last, today);
-    EXPECT_GT(last.addDays(7), today);
+    EXPECT_GE(last, today);
+    EXPECT_LT(last.addDays(-7), today);
   }
 }
 
-TEST(ActivityHeatmap, FiguresCountEveryDayOfTheJournal) {
+TEST(ActivityHeatmap, CoverageCountsOnlyTheDaysOfTheLastYear) {
   const struct {
     int activeDays;
+    int firstDaysAgo;  // the newest of the days with entries
     const char* coverage;
-  } cases[] = {{0, "0%"}, {1, "0%"}, {2, "1%"}, {365, "100%"}, {400, "110%"}};
+  } cases[] = {{0, 0, "0%"},       {1, 0, "0%"},       {2, 0, "1%"},        {365, 0, "100%"},
+               {400, 0, "100%"},   {3650, 0, "100%"},  {200, 300, "18%"},   {30, 365, "0%"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.activeDays);
     QList<qint64> written;
-    for (int i = 0; i < c.activeDays; ++i) written += onDay(kThu.addDays(-i), 1 + i % 2);
+    for (int i = 0; i < c.activeDays; ++i) written += onDay(kThu.addDays(-c.firstDaysAgo - i), 1 + i % 2);
     AppModel app;
     ActivityHeatmap view(app, [] { return at(kThu, QTime(18, 0)); }, kBerlin);
     view.setDays(daysOf(written));
+    // Active days and entries count the whole journal, however old.
     EXPECT_EQ(view.figureTexts(),
-              (QStringList{QString::number(c.activeDays), c.coverage, QString::number(written.size())}))
-        << c.activeDays;
+              (QStringList{QString::number(c.activeDays), c.coverage, QString::number(written.size())}));
   }
 }
 
@@ -81,7 +84,9 @@ TEST(ActivityHeatmap, EmptyJournalShowsNothingAndIgnoresClicks) {
   view.setDays(daysOf({}));
   EXPECT_EQ(view.figureTexts(), (QStringList{"0", "0%", "0"}));
   EXPECT_EQ(view.summary().levels, QList<int>(kHeatmapDays, 0));
-  QTest::mouseClick(view.grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(kHeatmapDays - 1).center());
+  view.grid()->resize(view.grid()->sizeHint());
+  const int today = view.summary().daysShown - 1;
+  QTest::mouseClick(view.grid(), Qt::LeftButton, {}, view.grid()->cellRect(today).center());
   EXPECT_EQ(app.view(), NuvraView::activity());
 }
 
@@ -114,16 +119,14 @@ TEST(ActivityHeatmap, LevelsFollowTheQuartilesOfTheGridsDays) {
   EXPECT_EQ(s.entries, 68);
 }
 
-TEST(ActivityHeatmap, TodayIsInTheGridOnlyOnASaturday) {
-  const QDate wednesday(2026, 12, 9);
-  ActivitySummary s = summarizeActivity(daysOf(onDay(wednesday, 1)), kBerlin, wednesday);
-  EXPECT_EQ(s.activeDays, 1);
-  EXPECT_EQ(s.entries, 1);
-  EXPECT_EQ(coloured(s), 0);
-
-  s = summarizeActivity(daysOf(onDay(kSat, 1)), kBerlin, kSat);
-  EXPECT_EQ(s.levels.last(), 1);
-  EXPECT_EQ(coloured(s), 1);
+TEST(ActivityHeatmap, TodayIsTheLastSquareShown) {
+  for (const QDate today : {QDate(2026, 12, 9), kSat, QDate(2026, 12, 13)}) {
+    SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+    const ActivitySummary s = summarizeActivity(daysOf(onDay(today, 1)), kBerlin, today);
+    EXPECT_EQ(s.start.addDays(s.daysShown - 1), today);
+    EXPECT_EQ(s.levels[s.daysShown - 1], 1);
+    EXPECT_EQ(coloured(s), 1);
+  }
 }
 
 TEST(ActivityHeatmap, ClickingADayWithEntriesOpensIt) {
@@ -134,19 +137,44 @@ TEST(ActivityHeatmap, ClickingADayWithEntriesOpensIt) {
   view.setDays(daysOf(onDay(busy, 2)));
   const int index = static_cast<int>(heatmapStart(kThu).daysTo(busy));
   ASSERT_EQ(view.summary().counts[index], 2);
+  HeatmapGrid* grid = view.grid();
+  grid->resize(grid->sizeHint());
 
-  QTest::mouseClick(view.grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(index + 1).center());
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index + 1).center());
   EXPECT_EQ(app.view(), NuvraView::activity());
-  QTest::mouseClick(view.grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(index).topLeft() - QPoint(1, 1));
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index).topLeft() - QPoint(1, 1));
   EXPECT_EQ(app.view(), NuvraView::activity());  // the gap between squares
-  QTest::mouseClick(view.grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(index).center());
+  const int tomorrow = view.summary().daysShown;
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(tomorrow).center());
+  EXPECT_EQ(app.view(), NuvraView::activity());  // not drawn yet
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index).center());
   EXPECT_EQ(app.view(), NuvraView::day(at(busy, QTime(0, 0))));
 }
 
-TEST(ActivityHeatmap, GridMeasuresFiftyThreeBySevenSquares) {
+TEST(ActivityHeatmap, GridShrinksToItsWidthAndKeepsTheNewestWeeks) {
   HeatmapGrid grid;
-  EXPECT_EQ(grid.size(), QSize(845, 109));
-  EXPECT_EQ(HeatmapGrid::cellRect(7), QRect(16, 0, 13, 13));  // the second Sunday
-  EXPECT_EQ(HeatmapGrid::cellAt(QPoint(844, 108)), kHeatmapDays - 1);
-  EXPECT_EQ(HeatmapGrid::cellAt(QPoint(14, 5)), -1);
+  grid.setLevels(QList<int>(kHeatmapDays, 0));
+  const int last = kHeatmapDays - 1;
+  const struct {
+    int width;
+    QRect secondSunday;
+    QRect lastSquare;
+    int firstWeek;
+  } cases[] = {
+      {845, QRect(16, 0, 13, 13), QRect(832, 96, 13, 13), 0},  // the full size
+      {2000, QRect(16, 0, 13, 13), QRect(832, 96, 13, 13), 0},  // never larger
+      {600, QRect(11, 0, 9, 9), QRect(572, 66, 9, 9), 0},
+      {422, QRect(8, 0, 6, 6), QRect(416, 48, 6, 6), 0},  // the smallest squares
+      {300, QRect(), QRect(288, 48, 6, 6), 16},           // only the newest 37 weeks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    grid.resize(c.width, 200);
+    EXPECT_EQ(grid.firstWeekShown(), c.firstWeek);
+    EXPECT_EQ(grid.cellRect(7), c.secondSunday);
+    EXPECT_EQ(grid.cellRect(last), c.lastSquare);
+    EXPECT_EQ(grid.heightForWidth(c.width), c.lastSquare.bottom() + 1);
+    EXPECT_EQ(grid.cellAt(c.lastSquare.bottomRight()), last);
+    EXPECT_EQ(grid.cellAt(c.lastSquare.topLeft() - QPoint(1, 0)), -1);
+  }
 }

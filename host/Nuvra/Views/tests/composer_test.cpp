@@ -24,7 +24,6 @@ namespace {
 using ostrel::binding::records::ConflictFacade;
 using ostrel::binding::records::RecordsFacade;
 
-const QString kTodayFile = "Journal/2026/03/20260305_log.md";
 
 // Two windows on the root journal of a real workspace database, each with its own store and
 // composer, sharing one AppModel.
@@ -106,6 +105,27 @@ TEST_F(ComposerTest, TheSecondWindowSavesTheSharedDraftWithItsButton) {
   EXPECT_EQ(b_.store->entries().first().body, "from the menu");
   EXPECT_EQ(shown(a_), "");
   EXPECT_EQ(shown(b_), "");
+}
+
+TEST_F(ComposerTest, AClickOnSaveLeavesTheFocusInTheComposerForTheNextEntry) {
+  QTest::keyClicks(editorOf(a_), "first");
+  ASSERT_TRUE(editorOf(a_)->hasFocus());
+  QPushButton* save = a_.composer->saveButton();
+  QTest::mousePress(save, Qt::LeftButton);
+  EXPECT_TRUE(editorOf(a_)->hasFocus());  // the press does not take it
+  QTest::mouseRelease(save, Qt::LeftButton);
+  ASSERT_EQ(a_.store->entries().size(), 1);
+  EXPECT_TRUE(editorOf(a_)->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "second");
+  EXPECT_EQ(app_.draft(), "second");
+}
+
+TEST_F(ComposerTest, ADisabledSaveLooksDisabled) {
+  const QPalette palette = a_.composer->saveButton()->palette();
+  for (QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText}) {
+    SCOPED_TRACE(role);
+    EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role));
+  }
 }
 
 TEST_F(ComposerTest, ABlankDraftDisablesSaveAndCtrlReturn) {

@@ -16,8 +16,6 @@
 namespace nuvra::testing {
 namespace {
 
-const QString kToday = "Journal/2026/03/20260305_log.md";
-
 // A conflict facade that passes every call on but can lose the disk versions.
 class LosingDisk final : public ConflictFacade {
  public:
@@ -54,10 +52,10 @@ class ConflictViews : public DatabaseFixture {
       ids_.append(saved->id);
       records_->update(saved->id.toStdString(), QString("mine %1").arg(i).toStdString(), now(), now());
     }
-    QString text = *fileText(kToday);
+    QString text = *fileText(kTodayFile);
     for (int i = 1; i <= count; ++i) text.replace(QString("old %1").arg(i), QString("theirs %1").arg(i));
-    writeOutside(kToday, text);
-    reportOutsideChange({kToday});
+    writeOutside(kTodayFile, text);
+    reportOutsideChange({kTodayFile});
     ASSERT_EQ(store_->openConflicts().size(), count);
   }
 
@@ -68,7 +66,7 @@ class ConflictViews : public DatabaseFixture {
     return window;
   }
 
-  QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kToday).value_or(""))); }
+  QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kTodayFile).value_or(""))); }
 
   static QStringList sorted(QStringList list) {
     list.sort();

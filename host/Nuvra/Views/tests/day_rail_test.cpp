@@ -5,18 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/Views/tests/views_fixture.h"
+
 using namespace nuvra;
 using ostrel::shell::SidebarRow;
-
-namespace {
-
-constexpr qint64 kDay = 86'400'000;
-// 2026-03-05 00:00 UTC, a Thursday.
-constexpr qint64 kMar5 = 1'772'668'800'000;
-
-JournalEntry entry(qint64 createdAt) { return {newEntryId(), createdAt, "text"}; }
-
-}  // namespace
 
 TEST(DayRail, OneRowPerDayWithEntriesFrozenOnceTheNewestIsOlderThanADay) {
   const qint64 newest = kMar5 + 10 * 3'600'000;
@@ -27,7 +19,7 @@ TEST(DayRail, OneRowPerDayWithEntriesFrozenOnceTheNewestIsOlderThanADay) {
   for (const auto& c : cases) {
     const QList<EntryDay> days = {
         EntryDay{kMar5 + kDay, {}},  // today's empty placeholder
-        EntryDay{kMar5, {entry(newest), entry(kMar5 + 3'600'000)}},
+        EntryDay{kMar5, {entry(newest, "text"), entry(kMar5 + 3'600'000, "text")}},
     };
     const QList<RailDay> rows = railDays(days, c.now);
     ASSERT_EQ(rows.size(), 1);
@@ -79,7 +71,7 @@ TEST(DayRail, RowsSetTheSharedViewAndShowItsSelection) {
   DayRowList* list = rail.dayList();
   EXPECT_TRUE(rail.days().isEmpty());  // no entries: only the "Views" rows
   EXPECT_EQ(list->height(), 0);
-  rail.setDays({EntryDay{kMar5 + kDay, {entry(kMar5 + kDay + 60'000)}}, EntryDay{kMar5, {entry(kMar5)}}});
+  rail.setDays({EntryDay{kMar5 + kDay, {entry(kMar5 + kDay + 60'000, "text")}}, EntryDay{kMar5, {entry(kMar5, "text")}}});
   ASSERT_EQ(rail.days().size(), 2);
   EXPECT_EQ(list->height(), 2 * list->rowHeight());
   EXPECT_EQ(list->fields(0).label, "Fri, Mar 6");
@@ -112,7 +104,7 @@ TEST(DayRail, ThousandsOfDaysDrawOnlyTheRowsInView) {
   AppModel app;
   DayRailContent rail(app, [] { return kMar5; });
   QList<EntryDay> days;
-  for (int d = 0; d < 3650; ++d) days.append(EntryDay{kMar5 - d * kDay, {entry(kMar5 - d * kDay)}});
+  for (int d = 0; d < 3650; ++d) days.append(EntryDay{kMar5 - d * kDay, {entry(kMar5 - d * kDay, "text")}});
   rail.setDays(days);
   DayRowList* list = rail.dayList();
   EXPECT_EQ(list->height(), 3650 * list->rowHeight());

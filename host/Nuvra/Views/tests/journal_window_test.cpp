@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QCalendarWidget>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,16 +16,20 @@
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
+#include "Nuvra/Views/reading_note.h"
+#include "Nuvra/Views/today_stream.h"
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_tables.h"
+#include "OstrelShell/Workspace/WorkspaceStore.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;
 
 namespace {
-
-constexpr qint64 kDay = 86'400'000;
-constexpr qint64 kMar5 = 1'772'668'800'000;  // 2026-03-05 00:00 UTC, a Thursday
 
 QList<EntryDay> daysWithEntries(int count) {
   QList<EntryDay> days{EntryDay{kMar5 + kDay, {}}};  // today's placeholder does not count
@@ -33,12 +39,16 @@ QList<EntryDay> daysWithEntries(int count) {
 
 }  // namespace
 
-TEST(JournalWindow, CoverageIsTheShareOfAYearRoundedHalfAwayFromZero) {
+TEST(JournalWindow, CoverageIsTheShareOfTheLastYearsDays) {
   const struct {
-    qsizetype days;
-    qint64 percent;
-  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {365, 100}, {366, 100}, {400, 110}};
-  for (const auto& c : cases) EXPECT_EQ(coveragePercent(c.days), c.percent) << c.days;
+    int days;
+    const char* subtitle;
+  } cases[] = {{0, "0% coverage"}, {1, "0% coverage"}, {2, "1% coverage"},
+               {365, "100% coverage"}, {400, "100% coverage"}, {3653, "100% coverage"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    EXPECT_EQ(navigationSubtitle(NuvraView::activity(), daysWithEntries(c.days), kMar5 + 9 * 3'600'000), c.subtitle);
+  }
 }
 
 TEST(JournalWindow, TitleAndSubtitleFollowTheView) {
@@ -139,13 +149,44 @@ TEST(JournalWindow, ActivityViewShowsTheHeatMapOfTheWindowsDays) {
   app.setView(NuvraView::activity());
   EXPECT_TRUE(window.heatmap()->isVisibleTo(&window));
   EXPECT_EQ(window.heatmap()->figureTexts(), (QStringList{"3", "1%", "3"}));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
   // A click on a day of the grid opens it in the window.
+  HeatmapGrid* grid = window.heatmap()->grid();
   const int index = static_cast<int>(window.heatmap()->summary().start.daysTo(QDate(2026, 3, 4)));
-  QTest::mouseClick(window.heatmap()->grid(), Qt::LeftButton, {}, HeatmapGrid::cellRect(index).center());
+  QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index).center());
   EXPECT_EQ(app.view(), NuvraView::day(kMar5 - kDay));
   EXPECT_EQ(window.title(), "Wednesday");
   EXPECT_FALSE(window.heatmap()->isVisibleTo(&window));
+}
+
+TEST(JournalWindow, HeatMapShowsTodaysWeekWithoutScrollingAtTheDefaultAndTheSmallestSize) {
+  AppModel app;
+  app.setView(NuvraView::activity());
+  JournalWindow window(app, [] { return kMar5 + 12 * 3'600'000; });  // a Thursday
+  window.setDays(daysWithEntries(3));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const QSize size : {QSize(1100, 720), QSize(720, 480)}) {
+    SCOPED_TRACE(size.width());
+    window.resize(size);
+    QTest::qWait(50);  // the layouts settle
+    ActivityHeatmap* heatmap = window.heatmap();
+    EXPECT_FALSE(heatmap->horizontalScrollBar()->isVisible());
+    const HeatmapGrid* grid = heatmap->grid();
+    const int today = heatmap->summary().daysShown - 1;
+    const QRect cell = grid->cellRect(today);
+    ASSERT_FALSE(cell.isEmpty());
+    const QRect inView(grid->mapTo(heatmap->viewport(), cell.topLeft()), cell.size());
+    EXPECT_TRUE(heatmap->viewport()->rect().contains(inView));
+    EXPECT_EQ(grid->cellAt(cell.center()), today);
+    // The whole of this week's column is in sight, and every week of the year at the default size.
+    EXPECT_FALSE(grid->cellRect(today - today % 7).isEmpty());
+    if (size.width() == 1100) {
+      EXPECT_EQ(grid->firstWeekShown(), 0);
+    }
+  }
 }
 
 TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWindow) {
@@ -172,4 +213,50 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
   EXPECT_TRUE(window.notTakenInNote()->text().contains(path + " \u2014 It is not UTF-8 text."));
   window.setStore(nullptr, nullptr, QTimeZone::utc());
   EXPECT_TRUE(window.notTakenInNote()->isHidden());
+}
+
+TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
+  QTemporaryDir folder;
+  QTemporaryDir data;
+  ASSERT_TRUE(folder.isValid() && data.isValid());
+  for (int i = 0; i < 3; ++i) {
+    const qint64 at = kMar5 - i * kDay + 9 * 3'600'000;
+    const QString path = folder.path() + '/' + NuvraArchive::dayFilePath(at, QTimeZone::utc(), "Journal/");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(NuvraArchive::serializeDay({JournalEntry{newEntryId(), at, "x"}}, at, QTimeZone::utc()).toUtf8());
+  }
+  const QString db = data.path() + "/workspace.wheel";
+  ostrel::workspace::WorkspaceStore::open(db);
+  auto records = ostrel::binding::records::RecordsFacade::open(db.toStdString(), "TEST-DEVICE", journalRecordTable());
+  auto conflicts = ostrel::binding::records::ConflictFacade::open(db.toStdString());
+  ostrel::platform::MemoryDefaults defaults;
+  defaults.setValue("nuvra.folderMount", folder.path());
+  auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
+  NuvraStoreServices services;
+  services.readFolderInBackground = true;
+  NuvraStore store(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt, services);
+
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5; });
+  window.setStore(&store, nullptr, QTimeZone::utc());
+  const ReadingNote* stream = window.todayStream()->readingNote();
+  const ReadingNote* rail = window.railReadingNote();
+  EXPECT_EQ(stream->text(), "Reading the journal\u2026");
+  EXPECT_EQ(rail->text(), stream->text());
+  EXPECT_FALSE(stream->isHidden());
+  EXPECT_FALSE(rail->isHidden());
+
+  QStringList said;
+  QObject::connect(&store, &NuvraStore::readingChanged, [&] {
+    EXPECT_EQ(rail->text(), stream->text());
+    said << stream->text();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
+  const QString reading = "Reading day files\u2026 %1 of 3";
+  EXPECT_EQ(said, QStringList({reading.arg(0), reading.arg(1), reading.arg(2), reading.arg(3), ""}));
+  EXPECT_TRUE(stream->isHidden());
+  EXPECT_TRUE(rail->isHidden());
+  EXPECT_EQ(store.entries().size(), 3);
 }

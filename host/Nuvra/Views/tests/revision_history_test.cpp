@@ -14,8 +14,6 @@
 namespace nuvra::testing {
 namespace {
 
-const QString kToday = "Journal/2026/03/20260305_log.md";
-
 class RevisionHistory : public DatabaseFixture {
  protected:
   // An entry written in the app, then edited outside and taken back in: "first", then "second".
@@ -24,9 +22,9 @@ class RevisionHistory : public DatabaseFixture {
     const auto saved = store_->save("first", now() - kHour);
     EXPECT_TRUE(saved);
     timers_.advance(60'000);
-    QString text = *fileText(kToday);
-    writeOutside(kToday, text.replace("first", "second"));
-    reportOutsideChange({kToday});
+    QString text = *fileText(kTodayFile);
+    writeOutside(kTodayFile, text.replace("first", "second"));
+    reportOutsideChange({kTodayFile});
     EXPECT_EQ(bodies(store_->entries()), QStringList({"second"}));
     return store_->entries().first();
   }

@@ -11,6 +11,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
+#include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Search/SnippetText.h"
 #include "Nuvra/Views/tests/views_fixture.h"
 
@@ -148,6 +149,10 @@ TEST_F(TodayViews, ResultsShowStampAndMarkedSnippetWithUserMarkupLiteral) {
   EXPECT_TRUE(shown.contains(u"&lt;/mark&gt; &lt;b&gt;"_qs)) << shown.toStdString();
   EXPECT_FALSE(shown.contains(u"<mark>"_qs));
   EXPECT_FALSE(shown.contains(u"<img"_qs));
+  // The stamp is drawn faint, not in the colour of a button's text.
+  const QLabel* stamp = results.rows()[0]->stamp();
+  EXPECT_EQ(stamp->palette().color(stamp->foregroundRole()),
+            ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::fgFaint));
 }
 
 TEST_F(TodayViews, ClickingAHitOpensItsDay) {
@@ -197,4 +202,19 @@ TEST_F(TodayViews, ComposerStandsAboveTheStream) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
   const QWidget* page = today.widget();
   EXPECT_LT(composer->mapTo(page, QPoint(0, composer->height())).y(), today.entryStream()->mapTo(page, QPoint()).y());
+}
+
+TEST_F(TodayViews, TheColumnStaysPutWhenTheJournalOutgrowsTheWindow) {
+  auto store = makeStore({entry(now(), u"one"_qs)});
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.resize(1000, 500);
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  const auto columnLeft = [&] { return today.entryStream()->mapTo(today.viewport(), QPoint()).x(); };
+  QTest::qWait(20);
+  const int before = columnLeft();
+  store->setEntries(journal(now(), 30, 3));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return today.verticalScrollBar()->maximum() > 0; }));
+  EXPECT_EQ(columnLeft(), before);
 }

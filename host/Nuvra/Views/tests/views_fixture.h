@@ -15,6 +15,7 @@ namespace nuvra {
 inline constexpr qint64 kHour = 3'600'000;
 inline constexpr qint64 kDay = 24 * kHour;
 inline constexpr qint64 kDec9 = 1'765'238'400'000;  // 2025-12-09 00:00 UTC, a Tuesday
+inline constexpr qint64 kMar5 = 1'772'668'800'000;  // 2026-03-05 00:00 UTC, a Thursday
 
 class ViewsFixture : public ::testing::Test {
  protected:

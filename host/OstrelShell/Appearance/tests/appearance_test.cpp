@@ -3,6 +3,7 @@
 #include "OstrelShell/Appearance/theme_override.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,12 +110,46 @@ TEST_F(AppearanceTest, ActivatingWithoutAnApplicationOnlyStores) {
   EXPECT_EQ(restoreThemeOverride(defaults()), ThemeOverride::system);
 }
 
-TEST_F(AppearanceTest, SystemHandsTheApplicationBackToTheSystemPalette) {
+TEST_F(AppearanceTest, SystemShowsTheDesignedPaletteOfTheSystemsLightness) {
+  const QPalette lightSystem(QColor(0xEF, 0xEF, 0xEF));
+  const QPalette darkSystem(QColor(0x30, 0x30, 0x30));
+  const struct {
+    ThemeOverride theme;
+    const QPalette& system;
+    Scheme shown;
+  } cases[] = {
+      {ThemeOverride::system, lightSystem, Scheme::light}, {ThemeOverride::system, darkSystem, Scheme::dark},
+      {ThemeOverride::light, darkSystem, Scheme::light},   {ThemeOverride::dark, lightSystem, Scheme::dark},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rawValue(c.theme).toStdString() + (&c.system == &darkSystem ? " on dark" : " on light"));
+    const QPalette shown = designedPalette(c.theme, c.system);
+    EXPECT_EQ(shown.color(QPalette::Window), Fairglow::color(Fairglow::ColorName::bg, c.shown));
+    EXPECT_EQ(shown.color(QPalette::Text), Fairglow::color(Fairglow::ColorName::fg, c.shown));
+  }
+}
+
+TEST_F(AppearanceTest, SystemHandsTheApplicationBackToTheSystemsLightness) {
   activate(ThemeOverride::dark, defaults(), app());
   EXPECT_EQ(Fairglow::currentScheme(), Scheme::dark);
   activate(ThemeOverride::system, defaults(), app());
-  EXPECT_EQ(Fairglow::currentScheme(), Scheme::light);
+  EXPECT_EQ(Fairglow::currentScheme(), Scheme::light);  // the offscreen system palette is light
+  // Not the system's own grey: the designed page.
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), Fairglow::color(Fairglow::ColorName::bg, Scheme::light));
   EXPECT_FALSE(defaults().contains(kKey));
+}
+
+TEST_F(AppearanceTest, ScrollBarsAloneTakeTheDesignedLookOfTheScheme) {
+  QScrollBar early(Qt::Vertical);
+  activate(ThemeOverride::dark, defaults(), app());
+  EXPECT_EQ(early.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::dark));
+  QScrollBar later(Qt::Horizontal);
+  later.ensurePolished();
+  EXPECT_EQ(later.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::dark));
+  activate(ThemeOverride::light, defaults(), app());
+  EXPECT_EQ(early.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::light));
+  EXPECT_EQ(later.styleSheet(), Fairglow::scrollBarStyleSheet(Scheme::light));
+  EXPECT_TRUE(app()->styleSheet().isEmpty());  // other widgets draw as they did
 }
 
 TEST(ScreenshotModeTest, SeedFlagMustMatchExactly) {

@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -43,6 +44,29 @@ TEST(SuiteSidebar, EveryChangeOfTheSearchTextIsReported) {
   EXPECT_EQ(sidebar.searchField()->lineEdit()->placeholderText(), "Search journal");
 }
 
+TEST(SuiteSidebar, HeaderStandsAboveTheSearchFieldAndCanBeReplaced) {
+  SuiteSidebar sidebar("Search journal", new QWidget);
+  sidebar.resize(240, 400);
+  sidebar.show();
+  EXPECT_EQ(sidebar.header(), nullptr);
+  const int bare = sidebar.searchField()->geometry().top();
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    QPointer<QLabel> header = new QLabel(name);
+    QPointer<QWidget> before = sidebar.header();
+    sidebar.setHeader(header);
+    QApplication::processEvents();
+    EXPECT_FALSE(before);  // the header it replaces goes
+    EXPECT_EQ(sidebar.header(), header);
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_LT(header->mapTo(&sidebar, QPoint()).y(), sidebar.searchField()->geometry().top());
+    EXPECT_GT(sidebar.searchField()->geometry().top(), bare);
+  }
+  sidebar.setHeader(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(sidebar.searchField()->geometry().top(), bare);
+}
+
 TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
   SuiteSidebar sidebar("Search journal", new QWidget);
   SidebarSearchField* field = sidebar.searchField();
@@ -51,6 +75,9 @@ TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
   ASSERT_TRUE(clear && keycap);
   EXPECT_EQ(clear->accessibleName(), "Clear search");
   EXPECT_EQ(keycap->glyph(), QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText));
+  sidebar.resize(320, 400);  // wide enough for the key cap beside the placeholder
+  sidebar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
   const struct {
     const char* text;
     bool clearShown;
@@ -60,6 +87,22 @@ TEST(SuiteSidebar, ClearButtonWhileThereIsTextElseTheKeycap) {
     EXPECT_EQ(!clear->isHidden(), c.clearShown) << '"' << c.text << '"';
     EXPECT_EQ(!keycap->isHidden(), !c.clearShown) << '"' << c.text << '"';
   }
+}
+
+TEST(SuiteSidebar, TheKeycapGivesWayToTheWholePlaceholderInANarrowSidebar) {
+  SuiteSidebar sidebar("Search journal", new QWidget);
+  SidebarSearchField* field = sidebar.searchField();
+  auto* keycap = field->findChild<Keycap*>();
+  ASSERT_TRUE(keycap);
+  sidebar.resize(240, 400);  // the journal window's default sidebar width
+  sidebar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+  EXPECT_TRUE(keycap->isHidden());
+  const QLineEdit* edit = field->lineEdit();
+  EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(edit->placeholderText()));
+  sidebar.resize(600, 400);
+  QTest::qWait(20);
+  EXPECT_FALSE(keycap->isHidden());
 }
 
 TEST(SuiteSidebar, FindShortcutFocusesTheSearchFieldWhileShown) {

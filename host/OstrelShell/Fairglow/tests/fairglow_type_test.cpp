@@ -1,6 +1,7 @@
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,31 @@ TEST(FairglowType, LineHeightIsFixedAtTheBodyFactor) {
   const QTextBlockFormat format = ft::lineHeight(20);
   EXPECT_DOUBLE_EQ(format.lineHeight(), 31);
   EXPECT_EQ(format.lineHeightType(), QTextBlockFormat::FixedHeight);
+}
+
+TEST(FairglowType, FirstInstalledWalksTheWholeStack) {
+  const QString installed = QFontDatabase::families().value(0);
+  ASSERT_FALSE(installed.isEmpty());
+  const std::string present = installed.toStdString();
+  const std::string_view later[] = {"Not A Font", "serif", present, "Also Not A Font"};
+  const std::optional<QFont> font = ft::firstInstalled(later, 17, QFont::Medium);
+  ASSERT_TRUE(font.has_value());
+  EXPECT_EQ(font->families(), QStringList({installed, "Also Not A Font"}));
+  EXPECT_EQ(font->pixelSize(), 17);
+  EXPECT_EQ(font->weight(), QFont::Medium);
+  const std::string_view none[] = {"Not A Font", "serif"};
+  EXPECT_FALSE(ft::firstInstalled(none, 17, QFont::Normal).has_value());
+}
+
+TEST(FairglowType, SerifStaysSerifWithoutItsFirstFamily) {
+  if (QFontDatabase::hasFamily("Crimson Pro")) GTEST_SKIP() << "Crimson Pro is installed";
+  QFont genericSerif("serif");
+  genericSerif.setStyleHint(QFont::Serif);
+  const QString serifFace = QFontInfo(genericSerif).family();
+  if (serifFace == QFontInfo(ft::sans(28)).family()) GTEST_SKIP() << "no serif face is installed";
+  const QFont serif = ft::serif(28, QFont::Medium);
+  EXPECT_EQ(QFontInfo(serif).family(), serifFace);
+  EXPECT_NE(QFontInfo(serif).family(), QFontInfo(ft::sans(28)).family());
+  EXPECT_EQ(serif.pixelSize(), 28);
+  EXPECT_EQ(serif.weight(), QFont::Medium);
 }

@@ -1,0 +1,161 @@
+// Launches of the real program against a running app: a day link, a refused link, a bare launch,
+// an unknown option. Every launch gets its own home and runtime folder, never the user's.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+#include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/Views/journal_window.h"
+#include "platform/defaults.h"
+#include "platform/single_instance.h"
+
+using namespace nuvra;
+using ostrel::platform::SingleInstance;
+
+namespace {
+
+constexpr int kWaitMs = 30'000;
+
+struct Launch {
+  int exitCode = -1;
+  QString standardError;
+};
+
+class Launches : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid() && runtime_.isValid());
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home_.path());
+    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+    environment.remove("XDG_CONFIG_HOME");
+    environment.remove("XDG_DATA_HOME");
+    environment.insert("XDG_ACTIVATION_TOKEN", "e2e-token");
+    return environment;
+  }
+
+  std::unique_ptr<QProcess> start(const QStringList& arguments) const {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->start(NUVRA_BINARY, arguments);
+    return process;
+  }
+
+  // Runs the program to its end, the events of this process going on meanwhile.
+  Launch run(const QStringList& arguments) const {
+    auto process = start(arguments);
+    if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, kWaitMs)) return {};
+    return {process->exitCode(), QString::fromUtf8(process->readAllStandardError())};
+  }
+
+  QTemporaryDir home_;
+  QTemporaryDir runtime_;
+};
+
+// The app of this process is the running instance; the program is every later launch.
+class LaterLaunches : public Launches {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Launches::SetUp());
+    settings_ = std::make_unique<QSettings>(home_.filePath("nuvra.ini"), QSettings::IniFormat);
+    app_ = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{settings_.get(), &defaults_, home_.filePath("data"),
+                                                              {"nuvra"}});
+    app_->finishLaunching();
+    for (JournalWindow*& window : windows_) {
+      window = app_->makeWindow(std::nullopt);
+      window->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    instance_ = std::make_unique<SingleInstance>(runtime_.path());
+    ASSERT_EQ(instance_->claim({"activate", {}, {}}).outcome, SingleInstance::Outcome::serving);
+    instance_->setHandler([this](const auto& request) { return app_->handleRequest(request); });
+  }
+  void TearDown() override {
+    instance_.reset();
+    app_.reset();
+  }
+
+  bool everyWindowShows(const QString& title, const QString& subtitle) const {
+    for (JournalWindow* window : windows_) {
+      if (window->title() != title || window->subtitle() != subtitle) return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<QSettings> settings_;
+  ostrel::platform::MemoryDefaults defaults_;
+  std::unique_ptr<NuvraApp> app_;
+  JournalWindow* windows_[2] = {};
+  std::unique_ptr<SingleInstance> instance_;
+};
+
+}  // namespace
+
+TEST_F(LaterLaunches, ADayLinkMovesEveryWindowOfTheRunningApp) {
+  QElapsedTimer clock;
+  clock.start();
+  auto second = start({"bwnuvra://date/2024-03-09"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return everyWindowShows("Saturday", "March 9, 2024"); }, kWaitMs));
+  std::cout << "second launch to the day shown: " << clock.elapsed() << " ms\n";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return second->state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "e2e-token");  // handed on for the raise
+}
+
+TEST_F(LaterLaunches, ARefusedLinkEndsTheLaunchWithItsReason) {
+  app_->app().setView(NuvraView::activity());
+  const Launch launch = run({"bwnuvra://date/2024-02-30"});
+  EXPECT_EQ(launch.exitCode, 2);
+  EXPECT_EQ(launch.standardError, "2024-02-30 is not a date\n");
+  EXPECT_EQ(app_->app().view(), NuvraView::activity());
+}
+
+TEST_F(LaterLaunches, ABareLaunchRaisesTheMostRecentWindow) {
+  windows_[0]->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(windows_[0], kWaitMs));
+  windows_[1]->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(windows_[1], kWaitMs));
+  QWidget other;  // in front now, but no journal window
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kWaitMs));
+
+  const Launch launch = run({});
+  EXPECT_EQ(launch.exitCode, 0);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(windows_[1], kWaitMs));
+}
+
+TEST_F(Launches, TheProgramServesAndALaterLaunchHandsOver) {
+  auto first = start({});
+  const QString socket = runtime_.filePath("nuvra/instance");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kWaitMs));
+  const Launch second = run({"bwnuvra://date/2024-03-09"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_TRUE(second.standardError.isEmpty()) << second.standardError.toStdString();
+  EXPECT_EQ(first->state(), QProcess::Running);  // one program runs: the first
+  first->terminate();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first->state() == QProcess::NotRunning; }, kWaitMs));
+}
+
+TEST_F(Launches, AnUnknownOptionStartsNothing) {
+  const Launch launch = run({"--frobnicate"});
+  EXPECT_EQ(launch.exitCode, 2);
+  EXPECT_TRUE(launch.standardError.startsWith("nuvra: unknown option --frobnicate")) << launch.standardError.toStdString();
+  EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
+  EXPECT_FALSE(QDir(home_.filePath(".local/share/Brackwheel")).exists());
+  EXPECT_FALSE(QDir(home_.filePath(".config/Brackwheel")).exists());
+}

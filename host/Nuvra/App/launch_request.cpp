@@ -1,0 +1,43 @@
+#include "Nuvra/App/launch_request.h"
+
+#include "Nuvra/App/first_paint_probe.h"
+#include "OstrelShell/Appearance/screenshot_mode.h"
+
+namespace nuvra {
+
+namespace ScreenshotMode = ostrel::shell::ScreenshotMode;
+
+namespace {
+
+const QString kTryHelp = QStringLiteral("\nTry 'nuvra --help'.");
+
+}  // namespace
+
+std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments) {
+  LaunchRequest request;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--help")) return LaunchRequest{LaunchRequest::Kind::help, {}};
+    if (argument == QLatin1String(ScreenshotMode::seedFlag)) continue;
+    if (argument == QLatin1String(ScreenshotMode::appearanceOverrideArg) ||
+        argument == QLatin1String(kScreenshotArgument)) {
+      ++i;  // its value
+      continue;
+    }
+    if (argument.startsWith(QLatin1Char('-'))) return QStringLiteral("nuvra: unknown option %1").arg(argument) + kTryHelp;
+    if (request.kind == LaunchRequest::Kind::open) return QStringLiteral("nuvra: one link at a time") + kTryHelp;
+    request = {LaunchRequest::Kind::open, argument};
+  }
+  return request;
+}
+
+QString launchUsage() {
+  return QStringLiteral(
+      "Usage: nuvra [LINK]\n"
+      "Opens the Nuvra journal, or the day a link names: bwnuvra://date/YYYY-MM-DD.\n"
+      "When Nuvra is already running, the running app takes the request and this launch ends.\n"
+      "\n"
+      "  --help  show this text and end\n");
+}
+
+}  // namespace nuvra

@@ -1,0 +1,61 @@
+// The journal's menu bar, one per journal window, made by one app-wide factory: File ("New Entry",
+// "Open Folder…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find"), Entry ("Insert
+// Time", "Add Tag") and Window ("Minimize" and the "Workspace" submenu acting on that window's own
+// workspace actions). The commands act on the shared AppModel, so every window follows. Main thread
+// only.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include "platform/clock.h"
+
+class QMainWindow;
+class QMenuBar;
+class QWidget;
+
+namespace ostrel::workspace {
+class WorkspaceCommands;
+class WorkspaceController;
+class WorkspaceMenuActions;
+}  // namespace ostrel::workspace
+
+namespace nuvra {
+
+class AppModel;
+class NuvraStore;
+
+class NuvraCommands : public QObject {
+  Q_OBJECT
+
+ public:
+  // Asks the user for a folder and calls back with it; a cancelled chooser calls nothing.
+  using ChooseFolder = std::function<void(const std::function<void(const QString&)>& chosen, QWidget* parent)>;
+  // The primary store of the workspace a window shows, whose folder "Open Folder…" mounts; may give null.
+  using FolderStore = std::function<NuvraStore*()>;
+
+  // `app` and the controller must outlive the commands.
+  NuvraCommands(AppModel& app, ostrel::workspace::WorkspaceController& controller, ChooseFolder chooseFolder,
+                ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QObject* parent = nullptr);
+
+  // Gives `window` its menu bar. `actions` must outlive the window.
+  QMenuBar* install(QMainWindow& window, ostrel::workspace::WorkspaceMenuActions& actions, FolderStore folderStore);
+
+  // Reads the workspaces again into every window's "Workspace" submenu.
+  void rebuildWorkspaceMenus();
+
+ private:
+  void openFolder(QWidget* parent, const FolderStore& folderStore);
+
+  AppModel& app_;
+  ostrel::workspace::WorkspaceController& controller_;
+  ChooseFolder chooseFolder_;
+  ostrel::platform::NowMs now_;
+  QList<QPointer<ostrel::workspace::WorkspaceCommands>> workspaceMenus_;
+};
+
+}  // namespace nuvra
