@@ -14,21 +14,21 @@ using Fairglow::ColorName;
 
 namespace {
 
-void tint(QWidget* widget, ColorName color) {
+constexpr const char* kBadgeLabel = "journal";
+
+}  // namespace
+
+void tintJournalText(QWidget* widget, ColorName color) {
   QPalette p = widget->palette();
   p.setColor(QPalette::WindowText, Fairglow::color(color));
   widget->setPalette(p);
 }
 
-constexpr const char* kBadgeLabel = "journal";
-
-}  // namespace
-
 QLabel* journalFieldLabel(const QString& text) {
   auto* label = new QLabel(text.toUpper());
   label->setAccessibleName(text);
   label->setFont(FairglowType::mono(12));
-  tint(label, ColorName::fgFaint);
+  tintJournalText(label, ColorName::fgFaint);
   return label;
 }
 
@@ -36,7 +36,7 @@ QLabel* journalNameProblem() {
   auto* label = new QLabel;
   label->setWordWrap(true);
   label->setFont(FairglowType::sans(12));
-  tint(label, ColorName::danger);
+  tintJournalText(label, ColorName::danger);
   label->hide();
   return label;
 }

@@ -6,7 +6,12 @@
 #include <QIcon>
 #include <QLabel>
 
+#include "OstrelShell/Fairglow/fairglow.h"
+
 namespace nuvra {
+
+// Sets the widget's text colour to a design colour.
+void tintJournalText(QWidget* widget, ostrel::shell::Fairglow::ColorName color);
 
 // Mono 12 in the faint colour, shown in upper case: "Name" reads NAME.
 QLabel* journalFieldLabel(const QString& text);

@@ -28,9 +28,9 @@ using Fairglow::ColorName;
 namespace {
 
 // A row's container: on the sunken colour while it is being renamed.
-class JournalRow final : public QWidget {
+class ManageJournalRow final : public QWidget {
  public:
-  explicit JournalRow(bool editing) : editing_(editing) {}
+  explicit ManageJournalRow(bool editing) : editing_(editing) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -46,7 +46,7 @@ class JournalRow final : public QWidget {
   bool editing_;
 };
 
-QToolButton* iconButton(const QIcon& icon, const QString& help) {
+QToolButton* journalIconButton(const QIcon& icon, const QString& help) {
   auto* button = new QToolButton;
   button->setIcon(icon);
   button->setToolTip(help);
@@ -112,7 +112,7 @@ void ManageJournalsSheet::rebuild() {
 }
 
 QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
-  auto* row = new JournalRow(false);
+  auto* row = new ManageJournalRow(false);
   row->setObjectName(journal.id);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(12, 8, 12, 8);
@@ -128,8 +128,8 @@ QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
     layout->addWidget(journalBadge(tr("Default")));
     return row;
   }
-  QToolButton* rename = iconButton(RailIcons::pencil(muted), tr("Rename"));
-  QToolButton* remove = iconButton(RailIcons::trash(muted), tr("Delete"));
+  QToolButton* rename = journalIconButton(RailIcons::pencil(muted), tr("Rename"));
+  QToolButton* remove = journalIconButton(RailIcons::trash(muted), tr("Delete"));
   layout->addWidget(rename);
   layout->addWidget(remove);
   connect(rename, &QToolButton::clicked, this, [this, journal] { startEditing(journal); });
@@ -138,7 +138,7 @@ QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
 }
 
 QWidget* ManageJournalsSheet::editRow(const Journal& journal) {
-  auto* row = new JournalRow(true);
+  auto* row = new ManageJournalRow(true);
   row->setObjectName(journal.id);
   auto* column = new QVBoxLayout(row);
   column->setContentsMargins(12, 8, 12, 8);

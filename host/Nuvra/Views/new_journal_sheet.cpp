@@ -35,7 +35,7 @@ class MountList final : public QWidget {
   }
 };
 
-QWidget* divider() {
+QWidget* mountDivider() {
   auto* line = new QWidget;
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
@@ -43,12 +43,6 @@ QWidget* divider() {
   p.setColor(QPalette::Window, Fairglow::color(ColorName::border));
   line->setPalette(p);
   return line;
-}
-
-void tint(QWidget* widget, ColorName color) {
-  QPalette p = widget->palette();
-  p.setColor(QPalette::WindowText, Fairglow::color(color));
-  widget->setPalette(p);
 }
 
 }  // namespace
@@ -89,12 +83,12 @@ NewJournalSheet::NewJournalSheet(JournalStore& journals, WindowSession& session,
   mountGroup->addWidget(journalFieldLabel(QStringLiteral("Mount point")));
   auto* hint = new QLabel(tr("Where the journal's folder lives in your documents"));
   hint->setFont(FairglowType::sans(12));
-  tint(hint, ColorName::fgMuted);
+  tintJournalText(hint, ColorName::fgMuted);
   mountGroup->addWidget(hint);
   picker_ = mountPicker();
   mountGroup->addWidget(picker_);
   path_->setFont(FairglowType::mono(12));
-  tint(path_, ColorName::fgFaint);
+  tintJournalText(path_, ColorName::fgFaint);
   mountGroup->addWidget(path_);
   column->addLayout(mountGroup);
   setContent(body);
@@ -128,7 +122,7 @@ QWidget* NewJournalSheet::mountPicker() {
   const QColor muted = Fairglow::color(ColorName::fgMuted);
   rows->addWidget(new MountRow(QStringLiteral("Workspace"), RailIcons::tray(accent), true, false));
   for (const Journal& journal : journals_.journals()) {
-    rows->addWidget(divider());
+    rows->addWidget(mountDivider());
     rows->addWidget(new MountRow(journal.name, RailIcons::book(muted), false, true));
   }
   return list;
