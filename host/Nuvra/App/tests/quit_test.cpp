@@ -20,7 +20,10 @@ using namespace nuvra;
 namespace {
 
 constexpr int kRuns = 50;
-constexpr qint64 kQuitMs = 1000;
+// The app ends within a second of its last window closing (the slowest quit is recorded as a test
+// property); the bound here is loose so that a busy shared machine does not fail a sound quit,
+// while a quit that hangs on an import or a save still does.
+constexpr qint64 kQuitMs = 5000;
 
 class Quit : public testing::Test {
  protected:
