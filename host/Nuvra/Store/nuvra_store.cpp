@@ -114,6 +114,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   if (readInBackground_) reportFilesRead();
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>& changed) {
     std::lock_guard guard(context->running);
+    if (context->released.load()) return DiskRead{};
     const quint64 startedAt = context->changes.load();
     DiskRead read = DiskIngest::reconcileFromDisk(m, *context->records, context->conflicts.get(), context->zone,
                                                   context->journal, changed, *context->ledger, context->now(),
@@ -127,6 +128,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
 }
 
 NuvraStore::~NuvraStore() {
+  context_->released = true;
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
@@ -511,7 +513,7 @@ void NuvraStore::openFolder(const QString& folder) {
 
 void NuvraStore::takeOutsideChanges(const QStringList& paths) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
-  if (!mount) return;
+  if (!mount || context_->released.load()) return;
   const bool ours = paths.isEmpty() || std::any_of(paths.begin(), paths.end(), [this](const QString& path) {
                       return path.startsWith(archivePrefix_);
                     });

@@ -109,6 +109,7 @@ class NuvraStore final : public QObject {
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
+  const QTimeZone& zone() const { return zone_; }
   qint64 nowMs() const { return now_(); }
 
   // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
@@ -137,6 +138,10 @@ class NuvraStore final : public QObject {
   // have changed) when it touches this store's journal: how the stores of a workspace share its
   // one mount. On the mount's event queue; the caller keeps the store alive meanwhile.
   void takeOutsideChanges(const QStringList& paths);
+  // Takes nothing more in from the folder, for a store being let go while others may still hold it
+  // for a moment: a read queued or reported after this applies nothing, so that a journal deleted
+  // or moved meanwhile does not get its files' entries back. Main thread.
+  void retire() { context_->released = true; }
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 
@@ -189,6 +194,10 @@ class NuvraStore final : public QObject {
     ostrel::platform::NowMs now;
     std::atomic<quint64> changes{0};  // bumped by every save and write-back on the main thread
     std::mutex running;               // one read at a time, on either thread
+    // Set when the store is retired or goes: a read still queued then is dropped, since its journal
+    // may be deleted or its folder moved by now, and taking the files in would give their entries
+    // back to it.
+    std::atomic<bool> released{false};
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 

@@ -357,6 +357,44 @@ QStringList FolderMount::listMarkdownRecursive() const {
   return out;
 }
 
+QStringList FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
+  if (!target) return {};
+  const QString folder = target->root + '/' + target->relative;
+  if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return {};
+  QStringList out;
+  collectMarkdown(folder, out);
+  std::stable_sort(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+// Depth first; rmdir itself refuses a folder that still holds anything.
+bool removeIfEmpty(const QString& folder, const std::function<void(const QString&)>& before) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || info.isSymLink()) return false;
+  bool empty = true;
+  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+  for (const QFileInfo& entry : entries) {
+    empty = removeIfEmpty(entry.filePath(), before) && empty;
+  }
+  if (!empty) return false;
+  before(folder);
+  return QDir().rmdir(folder);
+}
+
+}  // namespace
+
+void FolderMount::removeEmptyFolders(const QString& relativeFolder) {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
+  if (!target || target->relative.isEmpty()) return;
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  removeIfEmpty(target->root + '/' + target->relative, [&](const QString& path) { markSelfWrite(path, until); });
+}
+
 void FolderMount::post(std::function<void()> task) {
   if (stopping_.load() || !eventQueue_) return;
   eventQueue_->post(std::move(task));

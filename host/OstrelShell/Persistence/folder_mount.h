@@ -133,6 +133,11 @@ class FolderMount final : public QObject {
   // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
   // by full path.
   QStringList listMarkdownRecursive() const;
+  // The same for the tree of one folder inside the root; empty when it is not there.
+  QStringList listMarkdownRecursive(const QString& relativeFolder) const;
+  // Removes the folder and the folders below it while they hold nothing else: a folder that holds a
+  // file, a link or any other item stays, with every folder above it. A missing folder is no failure.
+  void removeEmptyFolders(const QString& relativeFolder);
 
   // Runs `task` on the event queue after the work already queued there. Any thread.
   void post(std::function<void()> task);
