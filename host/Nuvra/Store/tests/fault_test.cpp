@@ -125,15 +125,19 @@ TEST_F(FaultTest, EveryEntryReportedSavedSurvivesAKillAtAnyMoment) {
     ASSERT_TRUE(child.waitForStarted());
     while (!child.canReadLine()) ASSERT_TRUE(child.waitForReadyRead(30'000));
     ASSERT_EQ(child.readLine(), "ready\n");
+    // The kill lands among the saves, however slow the machine: after the first is reported.
+    while (!child.canReadLine()) ASSERT_TRUE(child.waitForReadyRead(30'000));
+    QStringList lines = {QString::fromUtf8(child.readLine()).trimmed()};
     QThread::msleep(QRandomGenerator::global()->bounded(5, 120));
     child.kill();
     ASSERT_TRUE(child.waitForFinished());
-    for (const QString& line : readLines(child)) {
+    lines += readLines(child);
+    for (const QString& line : lines) {
       const QStringList parts = line.split(' ');
       if (parts.size() == 3 && parts[0] == "saved") reported.append({parts[1], parts[2].toLongLong()});
     }
   }
-  ASSERT_GT(reported.size(), kKillRuns);
+  ASSERT_GE(reported.size(), kKillRuns);
 
   QSet<QString> inDatabase;
   for (const JournalEntry& e : DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
