@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "OstrelShell/Workspace/WorkspaceStore.h"
-#include "model/result.h"
+#include "platform/result.h"
 
 namespace ostrel::workspace {
 
