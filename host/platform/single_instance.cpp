@@ -140,22 +140,6 @@ std::optional<InstanceReply> handOver(const QString& socketPath, const InstanceR
   return reply;
 }
 
-std::variant<InstanceRequest, QString> readRequest(const QByteArray& json) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-  const QJsonObject object = document.object();
-  const auto text = [&](const char* key) { return object.value(key).isString() || object.value(key).isUndefined(); };
-  if (error.error != QJsonParseError::NoError || !document.isObject() || !object.value("command").isString() ||
-      !text("url") || !text("activationToken")) {
-    return QStringLiteral("The request is not one Nuvra reads.");
-  }
-  const QString command = object.value("command").toString();
-  if (command != QLatin1String("activate") && command != QLatin1String("open")) {
-    return QStringLiteral("Nuvra knows no such command.");
-  }
-  return InstanceRequest{command, object.value("url").toString(), object.value("activationToken").toString()};
-}
-
 QByteArray frame(const QByteArray& json) {
   QByteArray out(4, '\0');
   qToBigEndian<quint32>(static_cast<quint32>(json.size()), out.data());

@@ -16,15 +16,10 @@
 
 #include <functional>
 #include <optional>
-#include <variant>
+
+#include "platform/instance_request.h"
 
 namespace ostrel::platform {
-
-struct InstanceRequest {
-  QString command;          // "activate" or "open"
-  QString url;              // what "open" opens
-  QString activationToken;  // the launcher's XDG_ACTIVATION_TOKEN; empty without one
-};
 
 struct InstanceReply {
   bool ok = false;
@@ -41,8 +36,6 @@ QString instanceSocketPath(const QString& runtimeFolder);
 // there. Needs no Qt application object, so a later launch can hand over before it makes one.
 std::optional<InstanceReply> handOver(const QString& socketPath, const InstanceRequest& request, int timeoutMs);
 
-// The JSON of a request, or why it is refused.
-std::variant<InstanceRequest, QString> readRequest(const QByteArray& json);
 // A length-prefixed frame around `json`.
 QByteArray frame(const QByteArray& json);
 

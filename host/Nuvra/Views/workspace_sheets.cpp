@@ -40,10 +40,12 @@ void showNote(QLabel& label, const QString& text) {
 QString workspaceErrorText(const WorkspaceRegistryError& error) {
   switch (error.kind) {
     case WorkspaceRegistryError::Kind::notFound:
-      return QObject::tr("The workspace \"%1\" no longer exists.").arg(error.id);
+      return QObject::tr("The workspace \"%1\" no longer exists.").arg(error.detail);
     case WorkspaceRegistryError::Kind::emptyName: return QObject::tr("A workspace needs a name.");
     case WorkspaceRegistryError::Kind::cannotRemoveDefault:
       return QObject::tr("The Default workspace cannot be removed.");
+    case WorkspaceRegistryError::Kind::notSaved:
+      return QObject::tr("Nothing was changed: %1.").arg(error.detail);
   }
   return {};
 }

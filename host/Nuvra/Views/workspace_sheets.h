@@ -1,6 +1,7 @@
 // The two workspace sheets: "New Workspace" (a name; "Create" while it is not blank) and
 // "Workspaces" (rename one; remove one, never "default" nor one that an open window shows, and only
-// its entry: its files stay). A change the registry refuses is shown in the sheet with its reason.
+// its entry: its files stay). A change the registry refuses, or cannot save, is shown in the sheet
+// with its reason.
 #pragma once
 
 #include <functional>

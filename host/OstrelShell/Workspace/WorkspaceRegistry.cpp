@@ -47,18 +47,22 @@ WorkspaceRegistry::Snapshot WorkspaceRegistry::snapshot() {
   if (indexOf(s.list, defaultWorkspaceID) >= 0) return s;
   s.list.prepend(WorkspaceInfo{defaultWorkspaceID, defaultWorkspaceName, now_(), std::nullopt,
                                std::nullopt, std::nullopt});
-  save(s);
+  static_cast<void>(save(s));  // the built-in workspace is listed all the same
   return s;
 }
 
-void WorkspaceRegistry::save(Snapshot& s) {
+Result<void, WorkspaceRegistryError> WorkspaceRegistry::save(Snapshot& s) {
+  const auto notSaved = [](const QString& why) {
+    return err(WorkspaceRegistryError{WorkspaceRegistryError::Kind::notSaved, why});
+  };
   // Bytes that did not read as a list may be the user's list damaged by some
   // other program: keep them beside before the first save replaces them.
   if (s.unreadable) {
-    if (!store_->keepUnreadable()) return;
+    if (auto kept = store_->keepUnreadable(); !kept) return notSaved(kept.error());
     s.unreadable = false;
   }
-  store_->save(encodeWorkspaceList(s.list));
+  if (auto saved = store_->save(encodeWorkspaceList(s.list)); !saved) return notSaved(saved.error());
+  return {};
 }
 
 QList<WorkspaceInfo> WorkspaceRegistry::list() { return snapshot().list; }
@@ -92,7 +96,7 @@ void WorkspaceRegistry::markOpened(const QString& id) {
   const qsizetype i = indexOf(s.list, id);
   if (i < 0) return;
   s.list[i].lastOpenedAt = now_();
-  save(s);
+  static_cast<void>(save(s));
 }
 
 Result<WorkspaceInfo, WorkspaceRegistryError> WorkspaceRegistry::add(const QString& name) {
@@ -110,7 +114,7 @@ Result<WorkspaceInfo, WorkspaceRegistryError> WorkspaceRegistry::add(const QStri
   }
   WorkspaceInfo info{id, trimmed, now_(), std::nullopt, std::nullopt, std::nullopt};
   s.list.append(info);
-  save(s);
+  if (auto saved = save(s); !saved) return err(std::move(saved).error());
   return info;
 }
 
@@ -121,7 +125,7 @@ Result<WorkspaceInfo, WorkspaceRegistryError> WorkspaceRegistry::rename(const QS
   const qsizetype i = indexOf(s.list, id);
   if (i < 0) return err(notFound(id));
   s.list[i].name = trimmed;
-  save(s);
+  if (auto saved = save(s); !saved) return err(std::move(saved).error());
   return s.list[i];
 }
 
@@ -133,7 +137,7 @@ Result<WorkspaceInfo, WorkspaceRegistryError> WorkspaceRegistry::setIdentity(con
   if (i < 0) return err(notFound(id));
   s.list[i].color = color;
   s.list[i].icon = icon;
-  save(s);
+  if (auto saved = save(s); !saved) return err(std::move(saved).error());
   return s.list[i];
 }
 
@@ -144,8 +148,7 @@ Result<void, WorkspaceRegistryError> WorkspaceRegistry::remove(const QString& id
   Snapshot s = snapshot();
   if (indexOf(s.list, id) < 0) return err(notFound(id));
   s.list.removeIf([&](const WorkspaceInfo& info) { return info.id == id; });
-  save(s);
-  return {};
+  return save(s);
 }
 
 QString deriveWorkspaceId(const QString& name) {

@@ -17,9 +17,10 @@
 namespace ostrel::workspace {
 
 struct WorkspaceRegistryError {
-  enum class Kind { notFound, emptyName, cannotRemoveDefault };
+  // notSaved: the changed list could not be stored, so nothing changed.
+  enum class Kind { notFound, emptyName, cannotRemoveDefault, notSaved };
   Kind kind = Kind::notFound;
-  QString id;  // notFound: the id asked for
+  QString detail;  // notFound: the id asked for; notSaved: why, from the store
 
   bool operator==(const WorkspaceRegistryError&) const = default;
 };
@@ -34,14 +35,18 @@ class WorkspaceRegistry {
 
   qint64 now() const { return now_(); }
 
-  // Registry order; adds (and saves) the built-in workspace at the front when missing.
+  // Registry order; adds (and saves) the built-in workspace at the front when missing. It is
+  // listed even when that save fails (the store logs it).
   QList<WorkspaceInfo> list();
   std::optional<WorkspaceInfo> get(const QString& id);
   // Opened ones first, the latest first (then name, then id); the rest in list order.
   QList<WorkspaceInfo> byRecency();
-  // Sets the workspace's last-opened time to now; an unknown id changes nothing.
+  // Sets the workspace's last-opened time to now; an unknown id changes nothing. A failed save
+  // is only logged (by the store): the order of recent use is all it loses.
   void markOpened(const QString& id);
 
+  // The changes below are made only when the store takes the changed list: otherwise they fail
+  // with notSaved and what is stored stays as it was.
   // Trims the name; the id is derived from it, with "-2", "-3", ... when taken.
   Result<WorkspaceInfo, WorkspaceRegistryError> add(const QString& name);
   // The id stays whatever the new name.
@@ -60,7 +65,7 @@ class WorkspaceRegistry {
   };
   Snapshot decode();
   Snapshot snapshot();  // list() with its bookkeeping
-  void save(Snapshot& snapshot);
+  Result<void, WorkspaceRegistryError> save(Snapshot& snapshot);
 
   std::unique_ptr<WorkspaceRegistryStore> store_;
   Clock now_;

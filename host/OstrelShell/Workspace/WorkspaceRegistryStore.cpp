@@ -18,7 +18,7 @@ constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
 
 FileStore::FileStore(const QString& dataLocation) {
   const QString folder = brackwheelFolder(dataLocation.isEmpty() ? QDir::tempPath() : dataLocation);
-  QDir().mkpath(folder);  // a failure shows at the first save, which logs it
+  QDir().mkpath(folder);  // a failure shows at the first save, which reports it
   url_ = folder + QStringLiteral("/workspaces.json");
 }
 
@@ -30,24 +30,23 @@ std::optional<QByteArray> FileStore::load() {
   return file.readAll();
 }
 
-void FileStore::save(const QByteArray& bytes) {
+Result<void, QString> FileStore::save(const QByteArray& bytes) {
   QSaveFile file(url_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    qCritical("cannot save the workspace list to %s: %s", qUtf8Printable(url_),
-              qUtf8Printable(file.errorString()));
-  }
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return {};
+  const QString why = QStringLiteral("%1 cannot be written (%2)").arg(url_, file.errorString());
+  qCritical("the workspace list is not saved: %s", qUtf8Printable(why));
+  return err(why);
 }
 
-bool FileStore::keepUnreadable() {
+Result<void, QString> FileStore::keepUnreadable() {
   const QString aside = url_ + QStringLiteral(".unreadable");
-  if (std::rename(QFile::encodeName(url_).constData(), QFile::encodeName(aside).constData()) == 0) {
-    return true;
-  }
+  if (std::rename(QFile::encodeName(url_).constData(), QFile::encodeName(aside).constData()) == 0) return {};
   const int error = errno;
-  if (error == ENOENT) return true;  // gone meanwhile: nothing left to keep
-  qCritical("cannot keep the unreadable workspace list as %s: %s", qUtf8Printable(aside),
-            std::strerror(error));
-  return false;
+  if (error == ENOENT) return {};  // gone meanwhile: nothing left to keep
+  const QString why = QStringLiteral("the unreadable %1 cannot be set aside as %2 (%3)")
+                          .arg(url_, aside, QString::fromLocal8Bit(std::strerror(error)));
+  qCritical("the workspace list is not saved: %s", qUtf8Printable(why));
+  return err(why);
 }
 
 }  // namespace ostrel::workspace

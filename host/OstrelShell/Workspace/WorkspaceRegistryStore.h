@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "platform/result.h"
 
 namespace ostrel::workspace {
 
@@ -15,11 +16,11 @@ class WorkspaceRegistryStore {
   virtual ~WorkspaceRegistryStore() = default;
   // The stored bytes, or nothing when nothing is stored.
   virtual std::optional<QByteArray> load() = 0;
-  // Replaces what is stored. A failure is logged, not reported.
-  virtual void save(const QByteArray& bytes) = 0;
+  // Replaces what is stored, or says why it could not (what was stored stays).
+  virtual Result<void, QString> save(const QByteArray& bytes) = 0;
   // Sets aside stored bytes the registry could not read, before a save replaces
-  // them. False when they could not be set aside: then nothing may be saved.
-  virtual bool keepUnreadable() = 0;
+  // them. When they could not be set aside, why: then nothing may be saved.
+  virtual Result<void, QString> keepUnreadable() = 0;
 };
 
 // "workspaces.json" in brackwheelFolder(dataLocation), or in the temporary
@@ -33,10 +34,10 @@ class FileStore final : public WorkspaceRegistryStore {
   // Nothing only when the file does not exist; a file that exists but cannot be
   // read (or is implausibly large) gives empty bytes, so it reads as unreadable.
   std::optional<QByteArray> load() override;
-  // Atomic: a temporary file beside it is renamed over it.
-  void save(const QByteArray& bytes) override;
+  // Atomic: a temporary file beside it is renamed over it. A failure is also logged.
+  Result<void, QString> save(const QByteArray& bytes) override;
   // Renames the file to "workspaces.json.unreadable", replacing an older one.
-  bool keepUnreadable() override;
+  Result<void, QString> keepUnreadable() override;
 
  private:
   QString url_;
@@ -45,8 +46,11 @@ class FileStore final : public WorkspaceRegistryStore {
 class InMemoryRegistryStore final : public WorkspaceRegistryStore {
  public:
   std::optional<QByteArray> load() override { return bytes_; }
-  void save(const QByteArray& bytes) override { bytes_ = bytes; }
-  bool keepUnreadable() override { return true; }
+  Result<void, QString> save(const QByteArray& bytes) override {
+    bytes_ = bytes;
+    return {};
+  }
+  Result<void, QString> keepUnreadable() override { return {}; }
 
  private:
   std::optional<QByteArray> bytes_;

@@ -30,15 +30,28 @@ class CriticalLog {
   QtMessageHandler previous_;
 };
 
-// Counts what the registry asks of its store.
+// Counts what the registry asks of its store; refuses every save while `refusal` is set.
 class CountingStore final : public WorkspaceRegistryStore {
  public:
   std::optional<QByteArray> bytes;
   int loads = 0, saves = 0;
+  std::optional<QString> refusal;
   std::optional<QByteArray> load() override { ++loads; return bytes; }
-  void save(const QByteArray& b) override { ++saves; bytes = b; }
-  bool keepUnreadable() override { return true; }
+  Result<void, QString> save(const QByteArray& b) override {
+    ++saves;
+    if (refusal) return err(*refusal);
+    bytes = b;
+    return {};
+  }
+  Result<void, QString> keepUnreadable() override { return {}; }
 };
+
+// The error of a refused change, or nothing when it was made.
+template <class T>
+std::optional<WorkspaceRegistryError> refusalOf(const Result<T, WorkspaceRegistryError>& result) {
+  if (result.ok()) return std::nullopt;
+  return result.error();
+}
 
 class RegistryFile : public testing::Test {
  protected:
@@ -109,8 +122,12 @@ TEST_F(RegistryFile, UnreadableFileThatCannotBeKeptIsNotOverwritten) {
   CriticalLog::messages().clear();
   WorkspaceRegistry r = registry();
   EXPECT_EQ(ids(r.list()), QStringList{"default"});
-  EXPECT_TRUE(r.add("Travel").ok());
+  const auto added = r.add("Travel");
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().kind, WorkspaceRegistryError::Kind::notSaved);
+  EXPECT_TRUE(added.error().detail.contains("workspaces.json.unreadable")) << added.error().detail.toStdString();
   EXPECT_EQ(read(path), garbage);
+  EXPECT_FALSE(r.get("travel"));
   EXPECT_FALSE(CriticalLog::messages().isEmpty());
 }
 
@@ -123,6 +140,31 @@ TEST_F(RegistryFile, FailedSaveIsLogged) {
   EXPECT_EQ(ids(registry().list()), QStringList{"default"});
   ASSERT_EQ(CriticalLog::messages().size(), 1);
   EXPECT_TRUE(CriticalLog::messages()[0].contains("workspaces.json"));
+}
+
+TEST_F(RegistryFile, ChangesThatCannotBeSavedAreRefusedWithTheReason) {
+  QFile blocker(dir.path() + "/Brackwheel");  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  WorkspaceRegistry r = registry();
+  const struct {
+    const char* name;
+    std::function<std::optional<WorkspaceRegistryError>()> change;
+  } cases[] = {
+      {"add", [&] { return refusalOf(r.add("Travel")); }},
+      {"rename", [&] { return refusalOf(r.rename("default", "Home")); }},
+      {"setIdentity", [&] { return refusalOf(r.setIdentity("default", "teal", {})); }},
+  };
+  CriticalLog log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<WorkspaceRegistryError> refused = c.change();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, WorkspaceRegistryError::Kind::notSaved);
+    EXPECT_TRUE(refused->detail.contains(path)) << refused->detail.toStdString();
+    // Nothing claims what the file does not hold.
+    EXPECT_EQ(r.list(), (QList<WorkspaceInfo>{{"default", "Default", kT0, {}, {}, {}}}));
+  }
 }
 
 TEST_F(RegistryFile, ReadsOptionalKeysAsAbsentOrNullAndIgnoresOthers) {
@@ -212,6 +254,31 @@ TEST(WorkspaceRegistry, OperationsThatChangeNothingWriteNothing) {
   EXPECT_EQ(store.saves, 1);
 }
 
+TEST(WorkspaceRegistry, ChangesTheStoreRefusesLeaveWhatIsStored) {
+  auto owned = std::make_unique<CountingStore>();
+  CountingStore& store = *owned;
+  WorkspaceRegistry r(std::move(owned), [] { return kT0; });
+  ASSERT_TRUE(r.add("Travel").ok());
+  const QByteArray stored = *store.bytes;
+  store.refusal = "the disk is full";
+  const struct {
+    const char* name;
+    std::function<std::optional<WorkspaceRegistryError>()> change;
+  } cases[] = {
+      {"add", [&] { return refusalOf(r.add("Notes")); }},
+      {"rename", [&] { return refusalOf(r.rename("travel", "Trips")); }},
+      {"setIdentity", [&] { return refusalOf(r.setIdentity("travel", "teal", "x")); }},
+      {"remove", [&] { return refusalOf(r.remove("travel")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.change(), (WorkspaceRegistryError{WorkspaceRegistryError::Kind::notSaved, "the disk is full"}));
+    EXPECT_EQ(store.bytes, stored);
+  }
+  EXPECT_EQ(r.get("travel")->name, "Travel");
+  EXPECT_FALSE(r.get("notes"));
+}
+
 TEST_F(RegistryFile, RenameSetIdentityAndRemove) {
   WorkspaceRegistry r = registry();
   ASSERT_TRUE(r.add("Travel").ok());
@@ -230,7 +297,7 @@ TEST_F(RegistryFile, RenameSetIdentityAndRemove) {
   ASSERT_TRUE(r.setIdentity("travel", std::nullopt, std::nullopt).ok());
   EXPECT_FALSE(read(path).contains("color"));
   EXPECT_FALSE(read(path).contains("icon"));
-  EXPECT_EQ(r.setIdentity("gone", {}, {}).error().id, "gone");
+  EXPECT_EQ(r.setIdentity("gone", {}, {}).error().detail, "gone");
 
   ASSERT_TRUE(r.remove("travel").ok());
   EXPECT_EQ(ids(r.list()), (QStringList{"default", "notes"}));
