@@ -1,11 +1,13 @@
 // The journal store at scale: the first mount of ten years of day files (3,650 days of 10 entries,
-// made here) taken in whole, and saving one entry into the journal of 36,500 entries that results.
+// made here) taken in whole, saving one entry into the journal of 36,500 entries that results, and
+// one day file edited outside the app taken in, in that journal and in one of 300 entries.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -25,6 +27,10 @@ constexpr int kDays = 3650;
 constexpr int kEntriesPerDay = 10;
 const QDate kFirstDay(2016, 1, 1);
 
+// Outside changes are handed to the store by the benchmark itself, never by a watch running
+// beside it.
+class NoWatch final : public ostrel::platform::FileWatcher {};
+
 // One workspace: the day files, the database, the mount and, once mounted, the store.
 struct Workspace {
   QTemporaryDir dir;
@@ -37,10 +43,12 @@ struct Workspace {
   std::unique_ptr<NuvraStore> store;
   double ingestSeconds = 0;
 
-  Workspace() {
+  int days;
+
+  explicit Workspace(int dayCount = kDays) : days(dayCount) {
     root = QDir(dir.path()).canonicalPath() + "/folder";
     const QTimeZone utc = QTimeZone::utc();
-    for (int d = 0; d < kDays; ++d) {
+    for (int d = 0; d < days; ++d) {
       const QDate date = kFirstDay.addDays(d);
       QList<JournalEntry> entries;
       for (int e = 0; e < kEntriesPerDay; ++e) {
@@ -62,13 +70,17 @@ struct Workspace {
     ostrel::workspace::WorkspaceStore::open(database);
     records = ostrel::binding::records::RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
     conflicts = ostrel::binding::records::ConflictFacade::open(database.toStdString());
-    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
+    ostrel::shell::FolderMountServices services;
+    services.startWatcher = [](const QString&, ostrel::platform::SerialQueue&, ostrel::platform::FileBatchHandler) {
+      return std::make_unique<NoWatch>();
+    };
+    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults, std::move(services));
     if (!mount->set(root)) std::abort();
   }
 
   void mountStore() {
     timers = std::make_unique<ostrel::platform::ManualQueue>(
-        QDateTime(kFirstDay.addDays(kDays), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+        QDateTime(kFirstDay.addDays(days), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     QElapsedTimer clock;
     clock.start();
     store = std::make_unique<NuvraStore>(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt,
@@ -120,6 +132,53 @@ void BM_SaveIntoTenYears(benchmark::State& state) {
   state.counters["journal_entries"] = static_cast<double>(w.store->entries().size());
 }
 BENCHMARK(BM_SaveIntoTenYears)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Another program changes the body of one entry in a day file in the middle of the journal; the
+// time runs from the store being told until its entries hold the new body.
+void BM_OutsideEditOfOneDay(benchmark::State& state) {
+  const int days = static_cast<int>(state.range(0));
+  static Workspace* small = nullptr;
+  if (days != kDays && !small) {
+    small = new Workspace(days);
+    small->mountStore();
+  }
+  Workspace& w = days == kDays ? mounted() : *small;
+  const QTimeZone utc = QTimeZone::utc();
+  const qint64 at = QDateTime(kFirstDay.addDays(days / 2), QTime(12, 0), utc).toMSecsSinceEpoch();
+  const QString path = NuvraArchive::dayFilePath(at, utc, "Journal/");
+  std::vector<double> ms;
+  int round = 0;
+  for (auto _ : state) {
+    // As a person edits it: the body changes, the block keeps the revision it was written with.
+    const QString old = w.store->entriesOn(at, utc).first().body;
+    const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(++round);
+    QFile current(w.root + '/' + path);
+    if (!current.open(QIODevice::ReadOnly)) std::abort();
+    const QString text = QString::fromUtf8(current.readAll()).replace(old, body);
+    QSaveFile file(w.root + '/' + path);
+    if (!file.open(QIODevice::WriteOnly)) std::abort();
+    file.write(text.toUtf8());
+    if (!file.commit()) std::abort();
+
+    QElapsedTimer clock;
+    clock.start();
+    w.store->takeOutsideChanges({path});
+    QCoreApplication::processEvents();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (w.store->entriesOn(at, utc).first().body != body) state.SkipWithError("the edit was not taken in");
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000);
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["journal_entries"] = static_cast<double>(w.store->entries().size());
+}
+BENCHMARK(BM_OutsideEditOfOneDay)
+    ->Arg(30)
+    ->Arg(kDays)
+    ->Iterations(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

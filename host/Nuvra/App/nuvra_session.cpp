@@ -95,6 +95,12 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                    std::nullopt, services),
       *fanOut);
   session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
+  // Weak: the journal list must not keep the folder mount alive.
+  session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {
+    const auto mounted = weak.lock();
+    return mounted && !JournalFolders::dayFiles(*mounted, prefix).isEmpty();
+  });
+  session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals);
   session.makeScoped = [records, conflicts, mount, fanOut, zone = environment.zone, services](const QString& id,
                                                                                               const QString& name) {
     return sharingTheMount(std::make_shared<NuvraStore>(records, conflicts, mount, zone, id,

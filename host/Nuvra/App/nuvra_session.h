@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "Nuvra/App/journal_folder_work.h"
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
@@ -25,6 +26,8 @@ struct NuvraSession {
   std::shared_ptr<ostrel::shell::FolderMount> mount;
   std::shared_ptr<JournalStore> journals;    // empty in a session without a database
   MakeScoped makeScoped;                     // a store for another journal
+  // Moves and clears the folders of renamed and deleted journals; none without a database.
+  std::shared_ptr<JournalFolderWork> folderWork;
 };
 
 // What a session is made from; tests point it at temporary places.

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Nuvra/App/nuvra_commands.h"
+#include "Nuvra/Model/journal.h"
 #include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
@@ -42,6 +43,19 @@ bool shownByAWindow(const QString& workspaceID) {
 
 }  // namespace
 
+void followJournals(WindowSession& selection, const NuvraSession& session) {
+  WindowSession* s = &selection;
+  JournalStore* journals = session.journals.get();
+  QObject::connect(journals, &JournalStore::journalDeleted, s, [s](const QString& id) {
+    if (s->activeJournalId() == id) s->switchTo(QString::fromLatin1(kRootJournalId));
+  });
+  QObject::connect(journals, &JournalStore::journalFolderMoving, s, [s](const QString& id) { s->hold(id); });
+  if (session.folderWork) {
+    QObject::connect(session.folderWork.get(), &JournalFolderWork::folderMoved, s,
+                     [s](const QString& id) { s->reopen(id); });
+  }
+}
+
 WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
                                          WorkspaceController& controller,
                                          const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
@@ -80,8 +94,9 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
     const std::shared_ptr<JournalStore> list = journals.lock();
     return list ? list->archiveName(id) : QString();
   };
-  window_.setJournals(session.journals.get());
   windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, std::move(nameForJournal), this);
+  followJournals(*windowSession_, session);
+  window_.setJournalSelection(windowSession_, session.journals.get());
   connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);
   watchStore();
 }

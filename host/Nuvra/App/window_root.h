@@ -29,6 +29,11 @@ class NuvraCommands;
 
 inline const QString kAppName = QStringLiteral("nuvra");
 
+// Keeps a window's selection on the journals that still exist and their folders: a deleted
+// journal's windows show the default journal, and a renamed one's let its store go while its day
+// files move and open it again on its new folder.
+void followJournals(WindowSession& selection, const NuvraSession& session);
+
 class WorkspaceWindowRoot : public QObject {
   Q_OBJECT
 

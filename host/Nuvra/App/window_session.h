@@ -28,12 +28,20 @@ class WindowSession : public QObject {
   // Shows another journal: the primary store for "root-journal", else a new store from the
   // session's factory. The journal already shown changes nothing.
   void switchTo(const QString& journalId);
+  // While the shown journal's day files move to another folder, its store is let go: the window
+  // shows the entries as they were from a store with neither database nor folder, which keeps no
+  // new entry. Any other journal changes nothing.
+  void hold(const QString& journalId);
+  // Once they moved: a new store of the shown journal, on the folder its name now gives.
+  void reopen(const QString& journalId);
 
  signals:
   void activeJournalIdChanged();
   void storeChanged();
 
  private:
+  void retireShown();
+
   QString activeJournalId_;
   std::shared_ptr<NuvraStore> store_;
   std::shared_ptr<NuvraStore> primaryStore_;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "model/result.h"
+#include "platform/result.h"
 
 namespace nuvra {
 

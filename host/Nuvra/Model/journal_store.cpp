@@ -62,9 +62,24 @@ QString JournalStore::archiveName(const QString& journalId) const {
   return journal ? journal->name : QString();
 }
 
+std::optional<QString> JournalStore::folderConflict(const QString& name, const QString& journalId) const {
+  const QString trimmed = name.trimmed();
+  // A name without a slug takes the id's: a new journal's random id is a folder of its own.
+  if (trimmed.isEmpty() || isRoot(journalId) || Journals::journalSlug(trimmed).isEmpty()) return std::nullopt;
+  const QString prefix = Journals::archivePrefix(journalId, trimmed);
+  if (const Journal* self = find(journalId); self && Journals::archivePrefix(self->id, self->name) == prefix) {
+    return std::nullopt;
+  }
+  const bool shared = std::any_of(journals_.begin(), journals_.end(), [&](const Journal& j) {
+    return j.id != journalId && Journals::archivePrefix(j.id, j.name) == prefix;
+  });
+  if (!shared && !(holdsDayFiles_ && holdsDayFiles_(prefix))) return std::nullopt;
+  return tr("\u201C%1\u201D would share the folder %2 with another journal.").arg(trimmed, prefix);
+}
+
 std::optional<Journal> JournalStore::create(const QString& name, const std::optional<QString>& mountParentId) {
   const QString trimmed = name.trimmed();
-  if (!facade_ || trimmed.isEmpty()) return std::nullopt;
+  if (!facade_ || trimmed.isEmpty() || folderConflict(trimmed)) return std::nullopt;
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
   const qint64 t = now_();
   const std::optional<std::string> parent =
@@ -80,21 +95,26 @@ std::optional<Journal> JournalStore::create(const QString& name, const std::opti
 
 bool JournalStore::rename(const QString& journalId, const QString& name) {
   const QString trimmed = name.trimmed();
-  if (!facade_ || trimmed.isEmpty() || isRoot(journalId)) return false;
+  if (!facade_ || trimmed.isEmpty() || isRoot(journalId) || folderConflict(trimmed, journalId)) return false;
+  const QString from = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
   if (!attemptCall([&] { return facade_->rename(journalId.toStdString(), trimmed.toStdString(), t, t); })) {
     return false;
   }
   reload();
+  const QString to = Journals::archivePrefix(journalId, trimmed);
+  if (to != from) emit journalFolderMoving(journalId, from, to);
   return true;
 }
 
 std::optional<qint64> JournalStore::deleteJournal(const QString& journalId) {
   if (!facade_ || isRoot(journalId)) return std::nullopt;
+  const QString prefix = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
   const std::optional<uint64_t> moved = attemptCall([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
   if (!moved) return std::nullopt;
   reload();
+  emit journalDeleted(journalId, prefix);
   return asCount(*moved);
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ class JournalStore final : public QObject {
 
  public:
   using Facade = ostrel::binding::records::JournalsFacadeProtocol;
+  // Whether the mounted folder holds day files under a journal folder prefix ("Journals/trip/").
+  using HoldsDayFiles = std::function<bool(const QString& prefix)>;
 
   // With a facade, makes sure the default journal exists (a failure is ignored); then loads the
   // list. Every change hands the core one reading of `now` as both its time and its logical clock.
@@ -31,6 +34,8 @@ class JournalStore final : public QObject {
   // The live journals, oldest first: the default journal leads.
   const QList<Journal>& journals() const { return journals_; }
   const QString& deviceId() const { return deviceId_; }
+  // The session hands it the mounted folder's contents; without it only the listed journals count.
+  void setHoldsDayFiles(HoldsDayFiles holds) { holdsDayFiles_ = std::move(holds); }
 
   // Lists the journals again; on failure the list stays as it was.
   void reload();
@@ -40,25 +45,37 @@ class JournalStore final : public QObject {
   // The journal's name for its archive folder; empty for an id not in the list.
   QString archiveName(const QString& journalId) const;
 
+  // Why a journal named `name` cannot have its own folder: another live journal's folder has that
+  // prefix, or the mounted folder already holds day files there. None when it can; `journalId` is
+  // the journal being renamed (empty for a new one), which keeps its own folder.
+  std::optional<QString> folderConflict(const QString& name, const QString& journalId = {}) const;
+
   // A new journal with the trimmed name, its folder node under `mountParentId`; none for a blank
-  // name or when the core refuses.
+  // name, a folder conflict or when the core refuses.
   std::optional<Journal> create(const QString& name, const std::optional<QString>& mountParentId = std::nullopt);
-  // False for a blank name, for the default journal (its name is fixed) or when the core refuses.
+  // False for a blank name, for the default journal (its name is fixed), a folder conflict or when
+  // the core refuses. A new folder prefix is announced by journalFolderMoving.
   bool rename(const QString& journalId, const QString& name);
   // Deletes the journal, moving its entries to the default journal; their number, or none for the
-  // default journal or when the core refuses.
+  // default journal or when the core refuses. Announced by journalDeleted.
   std::optional<qint64> deleteJournal(const QString& journalId);
   // The journal's live entries; 0 when they cannot be counted.
   qint64 entryCount(const QString& journalId) const;
 
  signals:
   void journalsChanged();
+  // After a rename that gives the journal another folder: its day files are still under `from`.
+  void journalFolderMoving(const QString& journalId, const QString& from, const QString& to);
+  // After a delete: the journal's entries are the default journal's; its day files are still
+  // under `prefix`.
+  void journalDeleted(const QString& journalId, const QString& prefix);
 
  private:
   const Journal* find(const QString& journalId) const;
 
   QList<Journal> journals_;
   std::shared_ptr<const Facade> facade_;
+  HoldsDayFiles holdsDayFiles_;
   QString deviceId_;
   ostrel::platform::NowMs now_;
 };

@@ -17,7 +17,27 @@ QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix) {
                                     date.month(), date.day());
 }
 
-QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone) {
+namespace {
+
+md::ArchiveBlock blockOf(const JournalEntry& entry, int offsetMinutes) {
+  md::ArchiveBlock block;
+  block.id = entry.id.toStdString();
+  block.createdAt = md::toLocalIso(entry.createdAt, offsetMinutes);
+  block.updatedAt = block.createdAt;
+  block.body = entry.body.toStdString();
+  try {
+    block.rev = md::computeRev(block.id, block.createdAt, block.body);
+  } catch (const md::RevError&) {
+    // The block is still written; its empty revision only makes the next reconcile compare bodies.
+  } catch (const ostrel::binding::BindingInternalError&) {
+  }
+  block.tags = md::extractHashtags(block.body);
+  return block;
+}
+
+}  // namespace
+
+QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo) {
   md::SerializeDayFileInput input;
   input.date = md::localDayKey(dayMs, offsetMinutesAt(dayMs, zone));
   qint64 generatedMs = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
@@ -29,19 +49,18 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
   input.generatedAt = md::toLocalIso(generatedMs, offsetMinutesAt(generatedMs, zone));
   input.blocks.reserve(static_cast<size_t>(entries.size()));
   for (const JournalEntry& entry : entries) {
-    md::ArchiveBlock block;
-    block.id = entry.id.toStdString();
-    block.createdAt = md::toLocalIso(entry.createdAt, offsetMinutesAt(entry.createdAt, zone));
-    block.updatedAt = block.createdAt;
-    block.body = entry.body.toStdString();
-    try {
-      block.rev = md::computeRev(block.id, block.createdAt, block.body);
-    } catch (const md::RevError&) {
-      // The block is still written; its empty revision only makes the next reconcile compare bodies.
-    } catch (const ostrel::binding::BindingInternalError&) {
+    const int offset = offsetMinutesAt(entry.createdAt, zone);
+    if (!memo) {
+      input.blocks.push_back(blockOf(entry, offset));
+      continue;
     }
-    block.tags = md::extractHashtags(block.body);
-    input.blocks.push_back(std::move(block));
+    BlockMemo::Held& held = memo->blocks_[entry.id];
+    if (held.block.id.empty() || held.createdAt != entry.createdAt || held.offsetMinutes != offset ||
+        held.body != entry.body) {
+      held = {entry.createdAt, offset, entry.body, blockOf(entry, offset)};
+      ++memo->derived_;
+    }
+    input.blocks.push_back(held.block);
   }
   return QString::fromStdString(md::serializeDayFile(input));
 }

@@ -2,6 +2,7 @@
 // and which entries a day file's text holds. No file is touched here.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTimeZone>
@@ -17,10 +18,34 @@ namespace nuvra::NuvraArchive {
 // the prefix ends in "/" ("Journal/", "Journals/<slug>/").
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix);
 
+class BlockMemo;
+
 // The day file of `entries`, all of the local day holding `dayMs`, which also names the file's
-// date. Each block carries the entry's id exactly as held. The text depends only on the arguments,
-// never on the order of the entries or on a clock, so that an unchanged day gives the same text.
-QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone);
+// date. Each block carries the entry's id exactly as held. The text depends only on the entries,
+// the day and the zone, never on their order, a clock or the memo, so that an unchanged day gives
+// the same text.
+QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
+                     BlockMemo* memo = nullptr);
+
+// The blocks of entries serialised before, kept by whoever serialises the same entries again: a
+// block (revision, tags, times) is derived through the core only for an entry it does not hold
+// as it is now, so a save re-serialising its day derives only the new entry's block.
+class BlockMemo {
+ public:
+  // How many blocks were derived rather than reused so far.
+  qsizetype derived() const { return derived_; }
+
+ private:
+  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*);
+  struct Held {
+    qint64 createdAt = 0;
+    int offsetMinutes = 0;
+    QString body;
+    ostrel::binding::markdown::ArchiveBlock block;
+  };
+  QHash<QString, Held> blocks_;  // by entry id
+  qsizetype derived_ = 0;
+};
 
 // The entries of a day file's text, in file order: blocks whose id reads as a UUID (kept in lower
 // case) and whose created-at text is an instant with a zone. Every other block is dropped.

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/result.h"
+#include "platform/result.h"
 
 namespace nuvra {
 

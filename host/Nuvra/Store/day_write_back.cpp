@@ -17,11 +17,18 @@ DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, c
 
 // The file's text, none when there is no file; nothing at all when the file is one the app must
 // leave alone: another kind of item, bytes that are not text, or a writer still at work on it.
-std::optional<std::optional<QString>> currentText(FolderMount& mount, const QString& path) {
+// With `writing`, a path that could not be looked at (its folder gone or replaced by a file, or
+// leading out of the root) counts as no file: the write then fails and is reported with its
+// reason, while anything that does stand there is never replaced.
+std::optional<std::optional<QString>> currentText(FolderMount& mount, const QString& path, bool writing) {
   if (mount.isBeingWritten(path)) return std::nullopt;
   FolderMount::FileRead read = mount.readFile(path);
-  if (read.state == FolderMount::FileState::missing) return std::optional<QString>();
-  if (read.state != FolderMount::FileState::text) return std::nullopt;
+  using State = FolderMount::FileState;
+  if (read.state == State::missing) return std::optional<QString>();
+  if (writing && (read.state == State::notRegular || read.state == State::unreadable)) {
+    return std::optional<QString>();
+  }
+  if (read.state != State::text) return std::nullopt;
   return std::optional<QString>(std::move(read.text));
 }
 
@@ -35,7 +42,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
     const bool possible = size == ledger.knownSize(path) || (text && *size == QStringView(*text).toUtf8().size());
     if (!possible) return DayWrite::unseen;
   }
-  const auto looked = currentText(mount, path);
+  const auto looked = currentText(mount, path, text.has_value());
   if (!looked) return DayWrite::unseen;
   const std::optional<QString>& current = *looked;
   if (current == text) {
@@ -48,7 +55,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                          const std::optional<QString>& text, const std::optional<QString>& expected) {
-  const auto looked = currentText(mount, path);
+  const auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   const std::optional<QString>& current = *looked;
   if (current == text) {

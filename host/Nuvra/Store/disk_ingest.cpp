@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal.h"
@@ -19,8 +20,97 @@ namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
-// Items of a reconcile plan applied in one transaction.
+// Items of reconcile plans applied in one transaction.
 constexpr size_t kPlanPart = 200;
+
+using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
+
+// The plans of several days applied together, in one transaction, while they hold no more than
+// kPlanPart items between them: a first mount commits once per many day files, and a save on the
+// main thread waits for one part at most. A day of more items is applied alone, in parts. A day
+// whose plan was applied is noted in the ledger; one whose application failed is held, and one
+// whose plan records a conflict is held for it.
+class PlanBatch {
+ public:
+  struct Sets {
+    QSet<QString>& held;
+    QSet<QString>& heldForConflict;
+    DayFileLedger& ledger;
+    QList<JournalEntry>& takenIn;  // the entries of the days applied
+  };
+  PlanBatch(DiskIngest::RecordsFacade& records, const std::string& journalId, qint64 nowMs, qint64& lamport,
+            Sets sets)
+      : records_(records), journalId_(journalId), nowMs_(nowMs), lamport_(lamport), sets_(sets) {}
+
+  void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
+           QList<JournalEntry> entries) {
+    if (items_.size() + plan.size() > kPlanPart) flush();
+    if (plan.size() > kPlanPart) return applyInParts(key, path, text, plan, std::move(entries));
+    const bool conflicts = std::any_of(plan.begin(), plan.end(), [](const auto& item) {
+      return std::holds_alternative<md::item::Conflict>(item);
+    });
+    days_.append({key, path, text, conflicts, std::move(entries)});
+    items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
+  }
+
+  void flush() {
+    if (days_.isEmpty()) return;
+    const auto applied = items_.empty() ? std::optional(ostrel::binding::records::ReconcileApplied{}) : apply(items_);
+    for (const Day& day : std::as_const(days_)) {
+      if (!applied) {
+        sets_.held.insert(day.key);
+        continue;
+      }
+      if (day.conflicts) sets_.heldForConflict.insert(day.key);
+      // Taken in: a conflicting outside version is kept as the conflict's revision.
+      sets_.ledger.note(day.path, day.text);
+      sets_.takenIn.append(day.entries);
+    }
+    days_.clear();
+    items_.clear();
+  }
+
+ private:
+  struct Day {
+    QString key;
+    QString path;
+    std::optional<QString> text;
+    bool conflicts = false;
+    QList<JournalEntry> entries;
+  };
+
+  std::optional<ostrel::binding::records::ReconcileApplied> apply(const Plan& items) {
+    const auto applied = attempt([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
+    if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
+    return applied;
+  }
+
+  // A part that fails holds the day; what the parts before it took in stands, and the next run
+  // finds those entries in sync.
+  void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
+                    const QList<JournalEntry>& entries) {
+    for (size_t at = 0; at < plan.size(); at += kPlanPart) {
+      const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
+                      plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + kPlanPart)));
+      const auto applied = apply(part);
+      if (!applied) {
+        sets_.held.insert(key);
+        return;
+      }
+      if (applied->conflicts > 0) sets_.heldForConflict.insert(key);
+    }
+    sets_.ledger.note(path, text);
+    sets_.takenIn.append(entries);
+  }
+
+  DiskIngest::RecordsFacade& records_;
+  const std::string& journalId_;
+  const qint64 nowMs_;
+  qint64& lamport_;
+  Sets sets_;
+  QList<Day> days_;
+  Plan items_;
+};
 
 }  // namespace
 
@@ -31,6 +121,29 @@ std::optional<QList<JournalEntry>> DiskIngest::loadAll(RecordsFacade& records, c
   WireResult<QList<JournalEntry>> entries = EntryCodec::decodeList(*json);
   if (!entries) return std::nullopt;
   return std::move(*entries);
+}
+
+std::optional<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, const QString& journalId,
+                                                       const QSet<QDate>& dates, const QTimeZone& zone) {
+  const std::string journal = journalId.toStdString();
+  QList<JournalEntry> entries;
+  for (const QDate& date : dates) {
+    const QDateTime start = date.startOfDay(zone), end = date.addDays(1).startOfDay(zone);
+    if (!start.isValid() || !end.isValid()) return std::nullopt;
+    const auto docs =
+        attempt([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
+    if (!docs) return std::nullopt;
+    for (const md::DbDoc& doc : *docs) {
+      const auto json = attempt([&] { return records.get(doc.id); });
+      if (!json || !*json) return std::nullopt;
+      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+      if (!entry) return std::nullopt;
+      entries.append(std::move(*entry));
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  return entries;
 }
 
 QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
@@ -70,17 +183,22 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const auto report = [&](qsizetype done) {
     if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
   };
+  PlanBatch batch(records, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
+    // A read the window follows shows each day as it is taken in: its days are applied one by one.
+    if (onFilesRead) batch.flush();
     report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
-    if (mount.isBeingWritten(path)) {
+    DiskFiles::DayFile file;
+    file.beingWritten = mount.isBeingWritten(path);
+    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path);
+    if (file.beingWritten) {
       refusedPaths.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
       continue;
     }
-    DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);
     const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
@@ -112,43 +230,32 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (const md::DbDoc& doc : *docs) {
       if (conflicted.contains(QString::fromStdString(doc.id))) heldForConflict.insert(*key);
     }
-    const auto plan = attempt([&] { return md::reconcileDay(*docs, parsed); });
+    auto plan = attempt([&] { return md::reconcileDay(*docs, parsed); });
     if (!plan) {
       held.insert(*key);
       continue;
     }
-    // In parts, each its own transaction, so that the facade's lock is let go between them and a
-    // save on the main thread waits for one part at most. A part that fails holds the day; what
-    // the parts before it took in stands, and the next run finds those entries in sync.
-    bool appliedWhole = true;
-    for (size_t at = 0; at < plan->size() && appliedWhole; at += kPlanPart) {
-      const std::vector<ostrel::binding::records::ReconcileItem> part(
-          plan->begin() + static_cast<std::ptrdiff_t>(at),
-          plan->begin() + static_cast<std::ptrdiff_t>(std::min(plan->size(), at + kPlanPart)));
-      const auto applied = attempt([&] { return records.applyReconcile(part, nowMs, lamport, journalId); });
-      if (!applied) {
-        appliedWhole = false;
-        break;
-      }
-      lamport += qint64{applied->ingested} + applied->created + applied->deleted;
-      if (applied->conflicts > 0) heldForConflict.insert(*key);
-    }
-    if (!appliedWhole) {
-      held.insert(*key);
-      continue;
-    }
-    // Taken in: a conflicting outside version is kept as the conflict's revision.
-    ledger.note(path, text);
+    QList<JournalEntry> entries;  // for the report, once applied
     if (onFilesRead) {
       for (const md::ParsedBlock& block : parsed.blocks) {
-        if (auto entry = NuvraArchive::entryOf(block)) takenIn.append(std::move(*entry));
+        if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
     }
+    batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
+  batch.flush();
   report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
-  read.entries = loadAll(records, journal.id);
+  if (changedPaths) {
+    // Priced by the days read, not by the journal.
+    QSet<QDate> dates;
+    for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
+    read.entries = loadDays(records, journal.id, dates, zone);
+    read.onlyDays = std::move(dates);
+  } else {
+    read.entries = loadAll(records, journal.id);
+  }
   if (!read.entries) return read;
 
   QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed

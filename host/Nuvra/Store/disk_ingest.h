@@ -29,6 +29,11 @@ struct Journal {
 // The journal's live entries as the database holds them, newest first; none on any failure.
 std::optional<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
 
+// The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
+// first: each day listed alone, each entry read by its id. None on any failure.
+std::optional<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
+                                            const QSet<QDate>& dates, const QTimeZone& zone);
+
 // The document ids of the workspace's open conflicts; empty without a facade or on any failure.
 QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 
@@ -47,9 +52,10 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // or when one of its entries is in conflict. A file the app cannot read exactly is not taken in
 // at all and is listed as refused; a file another program is still writing is left for the report
 // of its close. A file is rewritten or removed only while it still holds the text this run read.
-// When the final listing fails, nothing is rewritten and the result has no entries; likewise when
-// the mount begins to shut down, which ends the run between two files. `onFilesRead`, when given,
-// hears before each file and once after the last.
+// With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
+// lists the whole journal. When that listing fails, nothing is rewritten and the result has no
+// entries; likewise when the mount begins to shut down, which ends the run between two files.
+// `onFilesRead`, when given, hears before each file and once after the last.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {});

@@ -107,6 +107,7 @@ std::optional<QString> refusalOfState(FileState state) {
     case FileState::notRegular: return QStringLiteral("It is not a regular file.");
     case FileState::notUtf8: return QStringLiteral("It is not UTF-8 text.");
     case FileState::tooLarge: return QStringLiteral("It is larger than 64 MB.");
+    case FileState::beingWritten: return QStringLiteral("Another program is still writing it.");
     case FileState::unreadable: break;
   }
   return QStringLiteral("It could not be read.");
@@ -135,6 +136,7 @@ DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& moun
   DayFile file;
   ostrel::shell::FolderMount::FileRead read = mount.readFile(path);
   if (read.state != FileState::text) {
+    file.beingWritten = read.state == FileState::beingWritten;
     file.refusal = refusalOfState(read.state);
     return file;
   }

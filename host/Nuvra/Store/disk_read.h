@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QHash>
+#include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -22,6 +24,8 @@ struct DiskRead {
   // The journal's entries, newest first; none when they could not be listed, so that what the
   // store shows stays as it is.
   std::optional<QList<JournalEntry>> entries;
+  // When set, `entries` are those of these local days alone: the store's other days stay as they are.
+  std::optional<QSet<QDate>> onlyDays;
   // The store's change count when the read began: entries saved after it may be missing.
   quint64 startedAt = 0;
   // Day files left with an outside version of an entry in conflict; the next write-back rewrites them.
@@ -52,11 +56,13 @@ std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 constexpr qsizetype kMaxBodyUnits = 200'000;
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
-// the app cannot read it exactly.
+// the app cannot read it exactly. A file another program has open for writing is not read; it is
+// refused as such until its writer closes it.
 struct DayFile {
   std::optional<QString> text;
   ostrel::binding::markdown::ParsedDayFile parsed;
   std::optional<QString> refusal;
+  bool beingWritten = false;
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path);
 

@@ -114,6 +114,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   if (readInBackground_) reportFilesRead();
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>& changed) {
     std::lock_guard guard(context->running);
+    if (context->released.load()) return DiskRead{};
     const quint64 startedAt = context->changes.load();
     DiskRead read = DiskIngest::reconcileFromDisk(m, *context->records, context->conflicts.get(), context->zone,
                                                   context->journal, changed, *context->ledger, context->now(),
@@ -127,6 +128,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
 }
 
 NuvraStore::~NuvraStore() {
+  context_->released = true;
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
@@ -269,7 +271,7 @@ bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {
   const QList<JournalEntry> day = entriesOn(entry.createdAt, zone_);
   const std::optional<QString> text =
       mount->read(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
-  return text && *text == NuvraArchive::serializeDay(day, entry.createdAt, zone_);
+  return text && *text == NuvraArchive::serializeDay(day, entry.createdAt, zone_, &blocks_);
 }
 
 void NuvraStore::reportProblem(const QString& message) {
@@ -515,7 +517,7 @@ void NuvraStore::openFolder(const QString& folder) {
 
 void NuvraStore::takeOutsideChanges(const QStringList& paths) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
-  if (!mount) return;
+  if (!mount || context_->released.load()) return;
   const bool ours = paths.isEmpty() || std::any_of(paths.begin(), paths.end(), [this](const QString& path) {
                       return path.startsWith(archivePrefix_);
                     });
@@ -579,8 +581,14 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     refreshConflictsAfterRead();
     return;
   }
+  if (read.onlyDays && !loaded_) {  // some days of a journal never listed whole: it is listed whole
+    reload();
+    refreshConflictsAfterRead();
+    return;
+  }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
-  QList<JournalEntry> merged = withPending(*read.entries, read.startedAt);
+  if (read.onlyDays) read.entries = withDaysReplaced(std::move(*read.entries), *read.onlyDays);
+  QList<JournalEntry> merged = withPending(*read.entries, read.startedAt, read.onlyDays);
   const bool keptPending = merged.size() != read.entries->size();
   QList<JournalEntry> before = entries_;
   loaded_ = true;
@@ -601,14 +609,29 @@ void NuvraStore::refreshConflictsAfterRead() {
   }
 }
 
-QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt) {
+QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
+  QList<JournalEntry> others;
+  others.reserve(entries_.size());
+  for (const JournalEntry& e : entries_) {
+    if (!dates.contains(localDate(e.createdAt, zone_))) others.append(e);
+  }
+  QList<JournalEntry> merged;
+  merged.reserve(others.size() + days.size());
+  std::merge(others.begin(), others.end(), days.begin(), days.end(), std::back_inserter(merged), newerFirst);
+  return merged;
+}
+
+QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt,
+                                            const std::optional<QSet<QDate>>& readDays) {
   if (pending_.isEmpty()) return read;
   QSet<QString> ids;
   ids.reserve(read.size());
   for (const JournalEntry& entry : read) ids.insert(entry.id);
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
-    if (ids.contains(p.entry.id)) {
+    if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
+      ++it;  // its day was not read: it stays as the store has it
+    } else if (ids.contains(p.entry.id)) {
       it = pending_.erase(it);
     } else if (!p.stored || p.savedAt > startedAt) {
       read.insert(std::upper_bound(read.begin(), read.end(), p.entry, newerFirst), p.entry);
@@ -691,7 +714,9 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
       }
       const auto found = byPath.constFind(it.key());
       std::optional<QString> text;
-      if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_);
+      if (found != byPath.constEnd()) {
+        text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_, &blocks_);
+      }
       if (writeDay(*mount, *context_->ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
     }
     return unseen;
@@ -715,7 +740,7 @@ void NuvraStore::reserializeDay(const QString& documentId) {
   if (it == entries_.end()) return;
   const QList<JournalEntry> day = entriesOn(it->createdAt, zone_);
   const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
-  writeDay(*mount, *context_->ledger, path, NuvraArchive::serializeDay(day, it->createdAt, zone_));
+  writeDay(*mount, *context_->ledger, path, NuvraArchive::serializeDay(day, it->createdAt, zone_, &blocks_));
 }
 
 void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {

@@ -26,6 +26,7 @@
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
@@ -108,6 +109,7 @@ class NuvraStore final : public QObject {
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
+  const QTimeZone& zone() const { return zone_; }
   qint64 nowMs() const { return now_(); }
 
   // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
@@ -139,6 +141,10 @@ class NuvraStore final : public QObject {
   // have changed) when it touches this store's journal: how the stores of a workspace share its
   // one mount. On the mount's event queue; the caller keeps the store alive meanwhile.
   void takeOutsideChanges(const QStringList& paths);
+  // Takes nothing more in from the folder, for a store being let go while others may still hold it
+  // for a moment: a read queued or reported after this applies nothing, so that a journal deleted
+  // or moved meanwhile does not get its files' entries back. Main thread.
+  void retire() { context_->released = true; }
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 
@@ -191,6 +197,10 @@ class NuvraStore final : public QObject {
     ostrel::platform::NowMs now;
     std::atomic<quint64> changes{0};  // bumped by every save and write-back on the main thread
     std::mutex running;               // one read at a time, on either thread
+    // Set when the store is retired or goes: a read still queued then is dropped, since its journal
+    // may be deleted or its folder moved by now, and taking the files in would give their entries
+    // back to it.
+    std::atomic<bool> released{false};
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 
@@ -217,7 +227,12 @@ class NuvraStore final : public QObject {
   // Shows how far the first read has come, with the entries read so far.
   void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
-  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt);
+  // The read entries with the entries saved here that the read did not show yet; with `readDays`,
+  // only those of these days are looked at.
+  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt,
+                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
+  // The entries with those of the local days `dates` replaced by `days` (newest first).
+  QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   void assign(QList<JournalEntry> entries, bool writeBack);
   void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
@@ -254,6 +269,7 @@ class NuvraStore final : public QObject {
   bool readingFolder_ = false;        // that read has not been applied yet
   ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
+  mutable NuvraArchive::BlockMemo blocks_;        // the day-file blocks of entries written so far
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;
 };

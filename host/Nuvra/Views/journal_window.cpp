@@ -15,7 +15,12 @@
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/frozen_day_view.h"
+#include "Nuvra/App/window_session.h"
+#include "Nuvra/Model/journal_store.h"
+#include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
+#include "Nuvra/Views/manage_journals_sheet.h"
+#include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/rail_icons.h"
@@ -122,7 +127,11 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
       heatmap_(new ActivityHeatmap(app_, now_)),
       problemBanner_(new StoreProblemBanner(this)),
       banner_(suiteSidebar()->content()->findChild<ConflictBanner*>()),
-      railReadingNote_(static_cast<ReadingNote*>(suiteSidebar()->content()->findChild<QLabel*>(kReadingNoteName))) {
+      railReadingNote_(static_cast<ReadingNote*>(suiteSidebar()->content()->findChild<QLabel*>(kReadingNoteName))),
+      switcher_(new JournalSwitcherMenu) {
+  addLeadingWidget(switcher_);
+  connect(switcher_, &JournalSwitcherMenu::newJournalRequested, this, &JournalWindow::presentNewJournal);
+  connect(switcher_, &JournalSwitcherMenu::manageJournalsRequested, this, &JournalWindow::presentManageJournals);
   // The editors' mode is the one kept in the user's settings when the window opens.
   composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
   todayStream_->setComposer(composer_);
@@ -220,6 +229,36 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
 }
 
 ConflictRecoverySheet* JournalWindow::conflictSheet() const { return conflictSheet_.data(); }
+
+NewJournalSheet* JournalWindow::newJournalSheet() const { return newJournalSheet_.data(); }
+
+ManageJournalsSheet* JournalWindow::manageJournalsSheet() const { return manageJournalsSheet_.data(); }
+
+void JournalWindow::setJournalSelection(WindowSession* session, JournalStore* journals) {
+  // The sheets act on the selection they were made with.
+  delete newJournalSheet_.data();
+  delete manageJournalsSheet_.data();
+  selection_ = session;
+  journalList_ = journals;
+  journals_ = journals;
+  switcher_->setSelection(session, journals);
+}
+
+void JournalWindow::presentNewJournal() {
+  if (!selection_ || !journalList_ || newJournalSheet_) return;
+  newJournalSheet_ = new NewJournalSheet(*journalList_, *selection_, this);
+  newJournalSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  newJournalSheet_->setWindowModality(Qt::WindowModal);
+  newJournalSheet_->show();
+}
+
+void JournalWindow::presentManageJournals() {
+  if (!selection_ || !journalList_ || manageJournalsSheet_) return;
+  manageJournalsSheet_ = new ManageJournalsSheet(*journalList_, *selection_, this);
+  manageJournalsSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  manageJournalsSheet_->setWindowModality(Qt::WindowModal);
+  manageJournalsSheet_->show();
+}
 
 RevisionHistorySheet* JournalWindow::historySheet() const { return historySheet_.data(); }
 

@@ -32,13 +32,17 @@ class DayRailContent;
 class EntrySearch;
 class FrozenDayView;
 class JournalStore;
+class JournalSwitcherMenu;
 class JumpToDateSheet;
+class ManageJournalsSheet;
+class NewJournalSheet;
 class NotTakenInNote;
 class NuvraStore;
 class ReadingNote;
 class RevisionHistorySheet;
 class StoreProblemBanner;
 class TodayStream;
+class WindowSession;
 
 // "Today", "Activity", or the weekday of the shown day.
 QString navigationTitle(const NuvraView& view);
@@ -72,6 +76,10 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // The workspace's journals, to name the journal of another journal's conflict; may be null, and
   // must outlive the window or be replaced first.
   void setJournals(const JournalStore* journals) { journals_ = journals; }
+  // The window's journal selection and the workspace's journals, for the journal menu and its two
+  // sheets; either may be null. Both must outlive the window or be replaced first; a journal sheet
+  // open over the previous ones closes.
+  void setJournalSelection(WindowSession* session, JournalStore* journals);
 
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
@@ -88,9 +96,12 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   JumpToDateSheet* jumpSheet() const;
   // Above the day rail while the store has open conflicts.
   ConflictBanner* conflictBanner() const { return banner_; }
+  JournalSwitcherMenu* journalSwitcher() const { return switcher_; }
   // Above the day rail while the journal is first read.
   ReadingNote* railReadingNote() const { return railReadingNote_; }
   // The sheets while they are shown.
+  NewJournalSheet* newJournalSheet() const;
+  ManageJournalsSheet* manageJournalsSheet() const;
   ConflictRecoverySheet* conflictSheet() const;
   RevisionHistorySheet* historySheet() const;
 
@@ -104,6 +115,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   void presentJump();
   void presentConflicts();
   void presentHistory();
+  void presentNewJournal();
+  void presentManageJournals();
   void updateBanner();
 
   AppModel& app_;
@@ -123,8 +136,13 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QPointer<NuvraStore> store_;
   QPointer<ostrel::shell::SearchWorker> worker_;
   const JournalStore* journals_ = nullptr;
+  QPointer<WindowSession> selection_;
+  QPointer<JournalStore> journalList_;
+  QPointer<NewJournalSheet> newJournalSheet_;
+  QPointer<ManageJournalsSheet> manageJournalsSheet_;
   ConflictBanner* banner_;
   ReadingNote* railReadingNote_;
+  JournalSwitcherMenu* switcher_;
   QMetaObject::Connection storeChanged_;
   QPointer<ConflictRecoverySheet> conflictSheet_;
   QPointer<RevisionHistorySheet> historySheet_;

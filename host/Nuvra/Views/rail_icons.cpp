@@ -127,4 +127,80 @@ QIcon seal(const QColor& color) {
   });
 }
 
+// A closed book seen from the front, its spine on the left.
+QIcon book(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawRoundedRect(QRectF(14, 8, 38, 48), 4, 4);
+    p.drawLine(QPointF(22, 8), QPointF(22, 56));
+  });
+}
+
+QIcon plus(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawLine(QPointF(32, 12), QPointF(32, 52));
+    p.drawLine(QPointF(12, 32), QPointF(52, 32));
+  });
+}
+
+// Three horizontal sliders, each with its knob at another place.
+QIcon sliders(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    const double knobs[] = {22, 42, 30};
+    for (int i = 0; i < 3; ++i) {
+      const double y = 16 + i * 16;
+      p.drawLine(QPointF(8, y), QPointF(56, y));
+      p.setBrush(p.pen().color());
+      p.drawEllipse(QPointF(knobs[i], y), 4, 4);
+      p.setBrush(Qt::NoBrush);
+    }
+  });
+}
+
+// An open tray holding papers.
+QIcon tray(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    QPainterPath path;
+    path.moveTo(8, 34);
+    path.lineTo(20, 34);
+    path.lineTo(24, 42);
+    path.lineTo(40, 42);
+    path.lineTo(44, 34);
+    path.lineTo(56, 34);
+    p.drawPath(path);
+    p.drawRoundedRect(QRectF(8, 22, 48, 32), 4, 4);
+    p.drawLine(QPointF(18, 12), QPointF(46, 12));
+  });
+}
+
+QIcon pencil(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    QPainterPath path;
+    path.moveTo(44, 10);
+    path.lineTo(54, 20);
+    path.lineTo(22, 52);
+    path.lineTo(10, 54);
+    path.lineTo(12, 42);
+    path.closeSubpath();
+    p.drawPath(path);
+    p.drawLine(QPointF(38, 16), QPointF(48, 26));
+  });
+}
+
+QIcon trash(const QColor& color) {
+  return draw(color, [](QPainter& p) {
+    p.drawLine(QPointF(10, 16), QPointF(54, 16));
+    p.drawLine(QPointF(26, 16), QPointF(28, 9));
+    p.drawLine(QPointF(28, 9), QPointF(36, 9));
+    p.drawLine(QPointF(36, 9), QPointF(38, 16));
+    QPainterPath can;
+    can.moveTo(16, 16);
+    can.lineTo(19, 55);
+    can.lineTo(45, 55);
+    can.lineTo(48, 16);
+    p.drawPath(can);
+    p.drawLine(QPointF(27, 25), QPointF(28, 46));
+    p.drawLine(QPointF(37, 25), QPointF(36, 46));
+  });
+}
+
 }  // namespace nuvra::RailIcons

@@ -15,5 +15,11 @@ QIcon history(const QColor& color = Qt::black);     // an entry's revision histo
 QIcon warning(const QColor& color = Qt::black);     // conflicts wait
 QIcon chevron(const QColor& color = Qt::black);     // goes on
 QIcon seal(const QColor& color = Qt::black);        // nothing left to review
+QIcon book(const QColor& color = Qt::black);        // a journal
+QIcon plus(const QColor& color = Qt::black);        // a new journal
+QIcon sliders(const QColor& color = Qt::black);     // manage the journals
+QIcon tray(const QColor& color = Qt::black);        // the workspace
+QIcon pencil(const QColor& color = Qt::black);      // rename
+QIcon trash(const QColor& color = Qt::black);       // delete
 
 }  // namespace nuvra::RailIcons

@@ -187,6 +187,60 @@ TEST_F(JournalStoreTest, AFailingCallChangesNothingAndGivesNoResult) {
   EXPECT_EQ(store.deleteJournal(work->id), std::numeric_limits<qint64>::max());
 }
 
+// Two journals of one folder would take each other's entries, and so would a journal whose folder
+// still holds another's day files.
+TEST_F(JournalStoreTest, RefusesANameWhoseFolderIsAnotherJournalsOrHoldsDayFiles) {
+  JournalStore store = makeStore();
+  QStringList held{"Journals/left-over/"};
+  store.setHoldsDayFiles([&](const QString& prefix) { return held.contains(prefix); });
+  const std::optional<Journal> trip = store.create("Trip");
+  const std::optional<Journal> work = store.create("Work");
+  ASSERT_TRUE(trip && work);
+  QSignalSpy moving(&store, &JournalStore::journalFolderMoving);
+
+  const struct {
+    const char* name;
+    QString renaming;  // empty: a new journal
+    std::optional<QString> conflict;
+  } cases[] = {
+      {"Trip", "", "\u201CTrip\u201D would share the folder Journals/trip/ with another journal."},
+      {"  TRIP!  ", "", "\u201CTRIP!\u201D would share the folder Journals/trip/ with another journal."},
+      {"Left over", "", "\u201CLeft over\u201D would share the folder Journals/left-over/ with another journal."},
+      {"Trip", work->id, "\u201CTrip\u201D would share the folder Journals/trip/ with another journal."},
+      {"trip", trip->id, std::nullopt},  // its own folder
+      {"Journal", "", std::nullopt},     // the default journal's folder is "Journal/"
+      {"Caf\u00E9", "", std::nullopt},
+      {"\u65E5\u8A18", "", std::nullopt},  // no slug: the folder of the new journal's own id
+      {"   ", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store.folderConflict(QString::fromUtf8(c.name), c.renaming), c.conflict);
+  }
+  EXPECT_FALSE(store.create("trip"));
+  EXPECT_FALSE(store.create("Left over"));
+  EXPECT_FALSE(store.rename(work->id, "TRIP"));
+  EXPECT_EQ(names(store), (QStringList{"Journal", "Trip", "Work"}));
+  EXPECT_TRUE(store.rename(trip->id, "TRIP"));
+  EXPECT_TRUE(moving.isEmpty()) << "the same slug keeps its folder";
+  EXPECT_TRUE(store.rename(trip->id, "Travel"));
+  ASSERT_EQ(moving.size(), 1);
+  EXPECT_EQ(moving[0], (QVariantList{trip->id, "Journals/trip/", "Journals/travel/"}));
+  EXPECT_TRUE(store.create("Trip")) << "the folder it left is free";
+}
+
+TEST_F(JournalStoreTest, ADeleteNamesTheFolderItsDayFilesAreStillIn) {
+  JournalStore store = makeStore();
+  const std::optional<Journal> trip = store.create("Trip");
+  ASSERT_TRUE(trip);
+  QSignalSpy deleted(&store, &JournalStore::journalDeleted);
+  ASSERT_TRUE(store.deleteJournal(trip->id));
+  ASSERT_EQ(deleted.size(), 1);
+  EXPECT_EQ(deleted[0], (QVariantList{trip->id, "Journals/trip/"}));
+  EXPECT_FALSE(store.deleteJournal("root-journal"));
+  EXPECT_EQ(deleted.size(), 1);
+}
+
 TEST(JournalStoreWithoutFacade, HasNoJournalsAndRefusesEveryChange) {
   JournalStore store(nullptr, "");
   EXPECT_TRUE(store.journals().isEmpty());

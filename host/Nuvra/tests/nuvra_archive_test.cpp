@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <functional>
 
 #include "Nuvra/tests/berlin_time.h"
 #include "platform/tests/qt_app.h"
@@ -27,6 +28,38 @@ TEST(NuvraArchive, ADayReadsBackAndWritesTheSameTextWhateverTheOrder) {
   QList<JournalEntry> back = NuvraArchive::parseDay(text);
   std::sort(back.begin(), back.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
   EXPECT_EQ(back, day);
+}
+
+TEST(NuvraArchive, AMemoDerivesOnlyTheBlocksOfNewOrChangedEntries) {
+  NuvraArchive::BlockMemo memo;
+  QList<JournalEntry> day;
+  for (int i = 0; i < 10; ++i) day.prepend({newEntryId(), berlin("2026-03-05T08:00:00") + i * 60'000, QString("n%1 #tag").arg(i)});
+  EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin, &memo),
+            NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin));
+  EXPECT_EQ(memo.derived(), 10);
+
+  const struct {
+    const char* name;
+    std::function<void(QList<JournalEntry>&)> change;
+  } cases[] = {
+      {"a new entry", [](QList<JournalEntry>& d) { d.prepend({newEntryId(), berlin("2026-03-05T20:00:00"), "new"}); }},
+      {"a body edited", [](QList<JournalEntry>& d) { d[3].body += " edited #other"; }},
+      {"a time moved", [](QList<JournalEntry>& d) { d[5].createdAt += 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change(day);
+    const qsizetype before = memo.derived();
+    EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin, &memo),
+              NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin));
+    EXPECT_EQ(memo.derived(), before + 1);
+  }
+  // The same entries in another zone are other blocks.
+  const QTimeZone tokyo("Asia/Tokyo");
+  const qsizetype before = memo.derived();
+  EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, tokyo, &memo),
+            NuvraArchive::serializeDay(day, day[0].createdAt, tokyo));
+  EXPECT_EQ(memo.derived(), before + day.size());
 }
 
 TEST(NuvraArchive, AnEmptyDayIsGeneratedAtLocalMidnight) {

@@ -1,12 +1,12 @@
 // The documents, items and search facades through the host binding, on real workspace files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,9 +20,16 @@ namespace {
 using namespace testing;
 
 // Revision ids are hashes; the tests compare where they sit, not their digits.
-std::string revsMasked(const std::string& json) {
-  static const std::regex rev("sha256:[0-9a-f]{64}");
-  return std::regex_replace(json, rev, "REV");
+std::string revsMasked(std::string json) {
+  const std::string prefix = "sha256:";
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  for (size_t at = json.find(prefix); at != std::string::npos; at = json.find(prefix, at + 1)) {
+    const size_t digits = at + prefix.size();
+    if (json.size() - digits >= 64 && std::all_of(json.begin() + digits, json.begin() + digits + 64, isHex)) {
+      json.replace(at, prefix.size() + 64, "REV");
+    }
+  }
+  return json;
 }
 
 // ---- Documents facade ---------------------------------------------------------------------

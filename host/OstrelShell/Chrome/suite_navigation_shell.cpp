@@ -4,6 +4,7 @@
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -59,9 +60,16 @@ SuiteNavigationShell::SuiteNavigationShell(const QString& title, const QString& 
       detail_(detail),
       splitter_(new QSplitter(Qt::Horizontal)),
       toolBar_(new WashedToolBar),
+      leading_(new QWidget),
+      leadingLayout_(new QHBoxLayout(leading_)),
       title_(new QLabel),
       subtitle_(new QLabel) {
   setContextMenuPolicy(Qt::PreventContextMenu);  // no menu to hide the toolbar
+
+  leadingLayout_->setContentsMargins(0, 0, 0, 0);
+  leadingLayout_->setSpacing(4);
+  leadingAction_ = toolBar_->addWidget(leading_);
+  leadingAction_->setVisible(false);  // takes no room until something stands there
 
   auto* heading = new QWidget;
   auto* headingLayout = new QVBoxLayout(heading);
@@ -92,6 +100,11 @@ SuiteNavigationShell::SuiteNavigationShell(const QString& title, const QString& 
   setTitle(title);
   setSubtitle(subtitle);
   applyColors();
+}
+
+void SuiteNavigationShell::addLeadingWidget(QWidget* widget) {
+  leadingLayout_->addWidget(widget);
+  leadingAction_->setVisible(true);
 }
 
 QString SuiteNavigationShell::title() const { return title_->text(); }

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QAction;
+class QHBoxLayout;
 class QLabel;
 class QSplitter;
 class QToolBar;
@@ -38,6 +40,10 @@ class SuiteNavigationShell : public QMainWindow {
 
   // Actions added here stand at the toolbar's trailing end.
   QToolBar* toolBar() const { return toolBar_; }
+  // Takes ownership of `widget` and places it at the toolbar's leading end, before the title,
+  // after the ones added before.
+  void addLeadingWidget(QWidget* widget);
+  QWidget* leadingArea() const { return leading_; }
   QSplitter* splitter() const { return splitter_; }
   QWidget* sidebar() const { return sidebar_; }
   QWidget* detail() const { return detail_; }
@@ -52,6 +58,9 @@ class SuiteNavigationShell : public QMainWindow {
   QWidget* detail_;
   QSplitter* splitter_;
   QToolBar* toolBar_;
+  QWidget* leading_;
+  QAction* leadingAction_ = nullptr;
+  QHBoxLayout* leadingLayout_;
   QLabel* title_;
   QLabel* subtitle_;
 };

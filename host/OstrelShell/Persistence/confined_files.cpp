@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,40 @@ int removeAt(int dir, const QString& path, const QByteArray& name, const BeforeT
   return 0;
 }
 
+// A read lease on a file opened read-only: the kernel grants it only while no process has the
+// file open for writing, and while it is held a program opening the file for writing waits until
+// it is let go. So what is read under it is a file no writer is in the middle of.
+class ReadLease {
+ public:
+  enum class State { held, writerOpen, unsupported };
+
+  explicit ReadLease(int fd) : fd_(fd) {
+    // A writer arriving now makes the kernel signal the holder: SIGURG is ignored unless handled,
+    // and the owner is cleared at once, so the break is only waited out, never delivered.
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+      ::fcntl(fd, F_SETOWN, 0);
+      state_ = State::held;
+    } else {
+      // Another user's file, or a file system without leases: only the watch can tell.
+      state_ = errno == EAGAIN ? State::writerOpen : State::unsupported;
+    }
+  }
+  ~ReadLease() {
+    if (state_ == State::held) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+
+  State state() const { return state_; }
+
+ private:
+  int fd_;
+  State state_ = State::unsupported;
+};
+
+bool openForWriting(int fd) { return ReadLease(fd).state() == ReadLease::State::writerOpen; }
+
 std::optional<QByteArray> readAllFrom(int fd) {
   QByteArray content;
   char buffer[64 * 1024];
@@ -188,15 +223,19 @@ Found look(int dir, const char* name) {
     found.exists = errno != ENOENT;
   }
   if (found.regular && file.ok()) {
-    found.content = readAllFrom(file.get());
+    // A file another program is writing is not known to hold anything yet.
+    const ReadLease lease(file.get());
+    if (lease.state() != ReadLease::State::writerOpen) found.content = readAllFrom(file.get());
     found.file = std::move(file);
   }
   return found;
 }
 
-// True when `at` still names the file `found` saw, with content that still meets `expected`.
+// True when `at` still names the file `found` saw, with content that still meets `expected`, and
+// no program holds it open for writing: what such a program writes next would go nowhere.
 bool stillAsFound(int dir, const char* at, const Found& found, const Expectation& expected) {
   if (identityAt(dir, at) != found.identity) return false;
+  if (found.file.ok() && openForWriting(found.file.get())) return false;
   return expected(found.file.ok() ? readAllFrom(found.file.get()) : std::nullopt);
 }
 
@@ -276,6 +315,9 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
   if (!file.ok()) return {errno == ENOENT ? Kind::missing : (errno == ELOOP ? Kind::notRegular : Kind::failed), {}};
   if (::fstat(file.get(), &st) != 0) return {Kind::failed, {}};
   if (!S_ISREG(st.st_mode)) return {Kind::notRegular, {}};
+  // Held to the end of the read: no writer can start meanwhile.
+  const ReadLease lease(file.get());
+  if (lease.state() == ReadLease::State::writerOpen) return {Kind::beingWritten, {}};
   if (st.st_size > maxBytes) return {Kind::tooLarge, {}};
   QByteArray content;
   content.reserve(static_cast<qsizetype>(st.st_size));

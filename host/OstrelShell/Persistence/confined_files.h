@@ -20,8 +20,11 @@ using BeforeTouch = std::function<void(const QString& absolutePath)>;
 std::optional<QByteArray> readConfined(const QString& root, const QString& relative);
 
 // What stands at a path, and the content when it is a regular file no larger than `maxBytes`.
+// A regular file that a program has open for writing is `beingWritten` and not read, where the
+// system can tell (the user's own files on a local file system); while it is read, no program can
+// open it for writing.
 struct ConfinedRead {
-  enum class Kind { content, missing, notRegular, tooLarge, failed };
+  enum class Kind { content, missing, notRegular, tooLarge, beingWritten, failed };
   Kind kind = Kind::missing;
   QByteArray bytes;  // content only
 };
@@ -61,12 +64,13 @@ struct CheckedResult {
 };
 
 // As writeConfined, but the target is replaced only while it meets `expected`, and never when it
-// is an item of another kind than a regular file (`changed`).
+// is an item of another kind than a regular file or a program has it open for writing (`changed`).
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
                               const Expectation& expected, const BeforeTouch& before);
 
 // Removes a regular file only while it meets `expected`; when there is nothing, nothing is removed
-// and the result is `expected` of none. An item of another kind is left alone, as `changed`.
+// and the result is `expected` of none. An item of another kind, or a file a program has open for
+// writing, is left alone, as `changed`.
 CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,
                                const BeforeTouch& before);
 

@@ -217,6 +217,7 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     case ConfinedRead::Kind::missing: return {FileState::missing, {}};
     case ConfinedRead::Kind::notRegular: return {FileState::notRegular, {}};
     case ConfinedRead::Kind::tooLarge: return {FileState::tooLarge, {}};
+    case ConfinedRead::Kind::beingWritten: return {FileState::beingWritten, {}};
     case ConfinedRead::Kind::failed: break;
   }
   return {FileState::unreadable, {}};
@@ -354,6 +355,44 @@ QStringList FolderMount::listMarkdownRecursive() const {
   collectMarkdown(*root, out);
   std::stable_sort(out.begin(), out.end());
   return out;
+}
+
+QStringList FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
+  if (!target) return {};
+  const QString folder = target->root + '/' + target->relative;
+  if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return {};
+  QStringList out;
+  collectMarkdown(folder, out);
+  std::stable_sort(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+// Depth first; rmdir itself refuses a folder that still holds anything.
+bool removeIfEmpty(const QString& folder, const std::function<void(const QString&)>& before) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || info.isSymLink()) return false;
+  bool empty = true;
+  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden);
+  for (const QFileInfo& entry : entries) {
+    empty = removeIfEmpty(entry.filePath(), before) && empty;
+  }
+  if (!empty) return false;
+  before(folder);
+  return QDir().rmdir(folder);
+}
+
+}  // namespace
+
+void FolderMount::removeEmptyFolders(const QString& relativeFolder) {
+  const auto root = url();
+  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
+  if (!target || target->relative.isEmpty()) return;
+  const qint64 until = nowMs_() + kSelfWriteWindowMs;
+  removeIfEmpty(target->root + '/' + target->relative, [&](const QString& path) { markSelfWrite(path, until); });
 }
 
 void FolderMount::post(std::function<void()> task) {

@@ -25,7 +25,7 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
-#include "model/result.h"
+#include "platform/result.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/file_watcher.h"
@@ -90,6 +90,7 @@ class FolderMount final : public QObject {
     notRegular,  // a folder, pipe, link or other item
     notUtf8,     // a regular file whose bytes are not UTF-8
     tooLarge,    // a regular file of more than kMaxReadBytes
+    beingWritten,  // a regular file another program has open for writing; read once it is closed
     unreadable,  // it could not be read (rights, input/output, a path leaving the root)
   };
   struct FileRead {
@@ -132,6 +133,11 @@ class FolderMount final : public QObject {
   // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
   // by full path.
   QStringList listMarkdownRecursive() const;
+  // The same for the tree of one folder inside the root; empty when it is not there.
+  QStringList listMarkdownRecursive(const QString& relativeFolder) const;
+  // Removes the folder and the folders below it while they hold nothing else: a folder that holds a
+  // file, a link or any other item stays, with every folder above it. A missing folder is no failure.
+  void removeEmptyFolders(const QString& relativeFolder);
 
   // Runs `task` on the event queue after the work already queued there. Any thread.
   void post(std::function<void()> task);

@@ -12,7 +12,7 @@
 
 #include "OstrelShell/Workspace/WorkspaceInfo.h"
 #include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
-#include "model/result.h"
+#include "platform/result.h"
 
 namespace ostrel::workspace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "OstrelCore/ostrel_store.h"
-#include "model/result.h"
+#include "platform/result.h"
 
 namespace ostrel::workspace {
 

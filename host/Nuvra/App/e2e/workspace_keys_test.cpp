@@ -86,14 +86,14 @@ QAction* itemTitled(const QList<QAction*>& actions, const QString& title) {
   return nullptr;
 }
 
-struct Launch {
+struct RunningApp {
   std::unique_ptr<QSettings> settings;
   std::unique_ptr<FileDefaults> defaults;
   std::unique_ptr<NuvraApp> app;
   JournalWindow* window = nullptr;
 };
 
-void launch(Launch& l, const QTemporaryDir& home) {
+void launch(RunningApp& l, const QTemporaryDir& home) {
   l.settings = std::make_unique<QSettings>(home.filePath("nuvra.ini"), QSettings::IniFormat);
   l.defaults = std::make_unique<FileDefaults>(home.filePath("nuvra.ini"));
   l.app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{l.settings.get(), l.defaults.get(),
@@ -113,7 +113,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   ASSERT_TRUE(home.isValid());
   const QString folder = home.filePath("journal");
   ASSERT_TRUE(QDir().mkpath(folder));
-  Launch l;
+  RunningApp l;
   ASSERT_NO_FATAL_FAILURE(launch(l, home));
   NuvraStore* store = l.app->defaultSession().primaryStore.get();
   ASSERT_FALSE(l.app->defaultSession().mount->isMounted());
@@ -216,7 +216,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   second->close();
   l.window->close();
   l.app.reset();
-  Launch again;
+  RunningApp again;
   ASSERT_NO_FATAL_FAILURE(launch(again, home));
   ASSERT_TRUE(again.app->defaultSession().mount->isMounted());
   EXPECT_EQ(QDir(*again.app->defaultSession().mount->url()).canonicalPath(), QDir(folder).canonicalPath());

@@ -6,6 +6,8 @@
 // then, with two disk versions recorded against the newest entries, conflict-banner.png (the
 // window), conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
 // workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
+// Last, with a second journal "Field notes": journal-menu.png, new-journal.png (a name whose
+// folder is taken) and manage-journals.png.
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
@@ -15,9 +17,16 @@
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/conflict_recovery.h"
+#include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/manage_journals_sheet.h"
+#include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Workspace/WorkspaceSwitcher.h"
@@ -129,5 +138,25 @@ int main(int argc, char** argv) {
   root.newWorkspaceSheet()->close();
   root.scope().actions().manageWorkspaces();
   if (!save(root.manageWorkspacesSheet(), QStringLiteral("manage-workspaces.png"))) return 1;
+  root.manageWorkspacesSheet()->close();
+
+  nuvra::JournalStore& journals = *app.defaultSession().journals;
+  const std::optional<nuvra::Journal> notes = journals.create(QStringLiteral("Field notes"));
+  QMenu* journalMenu = window->journalSwitcher()->journalMenu();
+  journalMenu->popup(window->journalSwitcher()->mapToGlobal(QPoint(0, window->journalSwitcher()->height())));
+  if (!save(journalMenu, QStringLiteral("journal-menu.png"))) return 1;
+  const auto choose = [&](const QString& text) {
+    journalMenu->hide();
+    for (QAction* action : journalMenu->actions()) {
+      if (action->text() == text) action->trigger();
+    }
+  };
+  choose(QStringLiteral("New Journal…"));
+  if (nuvra::NewJournalSheet* sheet = window->newJournalSheet()) sheet->nameField()->setText(QStringLiteral("Field Notes"));
+  if (!save(window->newJournalSheet(), QStringLiteral("new-journal.png"))) return 1;
+  window->newJournalSheet()->close();
+  choose(QStringLiteral("Manage Journals…"));
+  if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
+  if (!save(window->manageJournalsSheet(), QStringLiteral("manage-journals.png"))) return 1;
   return 0;
 }

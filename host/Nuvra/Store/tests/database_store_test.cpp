@@ -123,6 +123,67 @@ TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
   EXPECT_EQ(fileText(elsewhere).has_value(), true);
 }
 
+TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
+  constexpr int kDays = 60, kPerDay = 50;
+  QList<JournalEntry> edited;
+  for (int d = 0; d < kDays; ++d) {
+    QList<JournalEntry> day;
+    const qint64 start = berlin("2026-01-01T08:00:00") + d * 24 * kHour;
+    for (int i = 0; i < kPerDay; ++i) day.prepend({newEntryId(), start + i * 60'000, QString("d%1 e%2").arg(d).arg(i)});
+    writeDay(NuvraArchive::dayFilePath(start, kBerlin, "Journal/"), day);
+    if (d == kDays / 2) edited = day;
+  }
+  auto store = makeStore(kRootJournalId, spy_);
+  ASSERT_EQ(store->entries().size(), kDays * kPerDay);
+  const QList<JournalEntry> before = store->entries();
+  const QString path = NuvraArchive::dayFilePath(edited.first().createdAt, kBerlin, "Journal/");
+  const QString otherDay = "Journal/2026/01/20260102_log.md";
+  QFile::remove(root_ + '/' + otherDay);  // gone from the folder, not yet reported: not read here
+
+  QString text = *fileText(path);
+  writeOutside(path, text.replace(edited.first().body, "edited elsewhere"));
+  edited.first().body = "edited elsewhere";
+  spy_->lists = spy_->dayListings = spy_->gets = 0;
+  reportOutsideChange({path});
+
+  EXPECT_EQ(spy_->lists, 0);
+  EXPECT_EQ(spy_->dayListings, 2);  // the plan's and the reload's
+  EXPECT_EQ(spy_->gets, kPerDay);
+  QList<JournalEntry> expected = before;
+  expected.removeIf([&](const JournalEntry& e) { return localDate(e.createdAt, kBerlin) == localDate(edited.first().createdAt, kBerlin); });
+  expected.append(edited);
+  std::stable_sort(expected.begin(), expected.end(), [](const JournalEntry& a, const JournalEntry& b) {
+    return a.createdAt > b.createdAt;
+  });
+  EXPECT_EQ(store->entries(), expected);
+  EXPECT_EQ(fileText(otherDay), std::nullopt);
+}
+
+TEST_F(DatabaseStoreTest, AFirstMountAppliesTheDaysTogetherAndAFailedBatchHoldsThemAll) {
+  QStringList paths;
+  for (int d = 0; d < 30; ++d) {
+    const qint64 at = berlin("2026-02-01T08:00:00") + d * 24 * kHour;
+    paths << NuvraArchive::dayFilePath(at, kBerlin, "Journal/");
+    writeDay(paths.last(), {{newEntryId(), at + kHour, QString("b%1").arg(d)}, {newEntryId(), at, QString("a%1").arg(d)}});
+  }
+  QHash<QString, QString> before;
+  for (const QString& path : paths) before.insert(path, *fileText(path));
+
+  spy_->failApply = true;
+  auto refused = makeStore(kRootJournalId, spy_);
+  EXPECT_EQ(spy_->applies, 1);
+  EXPECT_TRUE(stored().isEmpty());
+  for (const QString& path : paths) EXPECT_EQ(fileText(path), before.value(path)) << path.toStdString();
+  refused.reset();
+
+  spy_->failApply = false;
+  spy_->applies = 0;
+  auto store = makeStore(kRootJournalId, spy_);
+  EXPECT_EQ(spy_->applies, 1);  // 60 items: one transaction
+  EXPECT_EQ(stored().size(), 60);
+  EXPECT_EQ(store->entries().size(), 60);
+}
+
 TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
   auto store = makeStore();
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});

@@ -225,10 +225,7 @@ TEST_F(FaultTest, OutsideWritesTheAppCannotReadLoseNothingWhileTheStoreSaves) {
   EXPECT_TRUE(whole || store_->notTakenIn().size() == 1);
 }
 
-// Off until the race it shows is closed: on a loaded machine about one run in four loses a text of
-// either side or takes in a body cut at a marker (an ingest reading between the writer's open and
-// the watcher hearing of it). Run it with --gtest_also_run_disabled_tests.
-TEST_F(FaultTest, DISABLED_ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
+TEST_F(FaultTest, ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
   const QString day = "Journal/2026/03/20260305_log.md";
   const auto [lines, ours] = raceStore({"slow", root_, day, QString::number(kSlowWrites)}, 150);
   QStringList theirs;

@@ -44,21 +44,20 @@ struct Case {
   const char* name;
   Break breakFolder;
   const char* reason;  // in the text the window shows
-  bool toldWithDatabase;  // also when the database holds the entry
 };
 
 const Case kCases[] = {
     {"the folder deleted", [](SaveFailureTest&, const QString& folder, const QString&) {
        return QDir(folder).removeRecursively();
-     }, "No such file or directory", true},
+     }, "No such file or directory"},
     {"the folder replaced by a file", [](SaveFailureTest&, const QString& folder, const QString&) {
        QFile file(folder);
        return QDir(folder).removeRecursively() && file.open(QIODevice::WriteOnly);
-     }, "written", false},
+     }, "Not a directory"},
     {"a path leading out of the folder", [](SaveFailureTest&, const QString& folder, const QString& outside) {
        // The day files of the entries stored so far were written there when the store started.
        return QDir(folder + "/Journal").removeRecursively() && QFile::link(outside, folder + "/Journal");
-     }, "written", false},
+     }, "leads out of the folder"},
 };
 
 }  // namespace
@@ -79,10 +78,8 @@ TEST_F(SaveFailureTest, AFolderThatCannotTakeTheDayFileIsShownAndOnlyWhatIsStore
 
       const std::optional<JournalEntry> saved = store->save(text, now());
       QCoreApplication::processEvents();  // the mount's report
-      if (!withDatabase || c.toldWithDatabase) {
-        EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
-        EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
-      }
+      EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
+      EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
       if (withDatabase) {
         ASSERT_TRUE(saved);  // the database holds it
         EXPECT_TRUE(stored().contains(*saved));

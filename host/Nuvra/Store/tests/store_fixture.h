@@ -122,12 +122,18 @@ class SpyRecords final : public RecordsFacade {
 
   std::function<void(std::string_view body)> beforeCreate;
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
-  mutable int lists = 0;
+  mutable int lists = 0;        // whole-journal listings
+  mutable int dayListings = 0;  // listings of one day's documents
+  mutable int gets = 0;
+  mutable int applies = 0;      // reconcile plans applied, each in its own transaction
   bool failList = false;
+  bool failApply = false;
 
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
   ostrel::binding::records::ReconcileApplied applyReconcile(const Plan& plan, int64_t nowMs, int64_t lamport,
                                                             const std::optional<std::string>& journalId) const override {
+    ++applies;
+    if (failApply) throw ostrel::binding::records::RecordsError::store("refused by the test");
     return real_->applyReconcile(plan, nowMs, lamport, journalId);
   }
   std::string create(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport) const override {
@@ -139,7 +145,10 @@ class SpyRecords final : public RecordsFacade {
     if (beforeCreate) beforeCreate(body);
     return real_->createInJournal(body, id, nowMs, lamport, journalId);
   }
-  std::optional<std::string> get(std::string_view id) const override { return real_->get(id); }
+  std::optional<std::string> get(std::string_view id) const override {
+    ++gets;
+    return real_->get(id);
+  }
   std::string list(std::string_view queryJson) const override {
     ++lists;
     if (failList) throw ostrel::binding::records::RecordsError::store("refused by the test");
@@ -147,6 +156,7 @@ class SpyRecords final : public RecordsFacade {
   }
   std::vector<ostrel::binding::records::DbDoc> listDayDocs(
       int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
+    ++dayListings;
     return real_->listDayDocs(startMs, endMs, journalId);
   }
   void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {

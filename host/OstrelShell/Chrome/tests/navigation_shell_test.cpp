@@ -75,11 +75,30 @@ TEST(NavigationShell, ShowsTitleAndSubtitleWithAnEmptyToolbar) {
   EXPECT_TRUE(labels[0]->isVisible());
   EXPECT_EQ(labels[1]->text(), "Thursday");
   EXPECT_TRUE(labels[1]->isVisible());
-  EXPECT_TRUE(shell->toolBar()->actions().size() == 2) << "only the heading and its spacer";
+  EXPECT_TRUE(shell->toolBar()->actions().size() == 3) << "only the leading place, the heading and its spacer";
+  EXPECT_FALSE(shell->leadingArea()->isVisible()) << "an empty leading place takes no room";
   shell->setSubtitle("");
   EXPECT_FALSE(labels[1]->isVisible());
   shell->setTitle("Activity");
   EXPECT_EQ(shell->title(), "Activity");
+}
+
+TEST(NavigationShell, LeadingWidgetsStandBeforeTheTitleInTheOrderAdded) {
+  auto shell = makeShell(kRail);
+  auto* first = new QLabel("Workspace");
+  auto* second = new QLabel("Journal");
+  shell->addLeadingWidget(first);
+  shell->addLeadingWidget(second);
+  QApplication::processEvents();
+  const QLabel* title = nullptr;
+  for (const QLabel* label : shell->toolBar()->findChildren<QLabel*>()) {
+    if (label->text() == "Today") title = label;
+  }
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(first->isVisible());
+  const auto x = [&](const QWidget* w) { return w->mapTo(shell.get(), QPoint(0, 0)).x(); };
+  EXPECT_LT(x(first), x(second));
+  EXPECT_LT(x(second), x(title));
 }
 
 TEST(NavigationShell, ColumnsAndToolbarDrawThePaletteOfTheScheme) {

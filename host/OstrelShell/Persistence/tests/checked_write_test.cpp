@@ -197,5 +197,31 @@ TEST_F(CheckedWriteTest, ASaveBetweenTheCheckAndTheReplacementIsKept) {
   }
 }
 
+// A program that opened the file for writing, before the look or between the look and the
+// replacement, writes its next words into the file that stays in the folder.
+TEST_F(CheckedWriteTest, AFileAProgramHoldsOpenForWritingIsNeverReplacedOrRemoved) {
+  for (const bool remove : {false, true}) {
+    for (const bool openedAfterTheLook : {false, true}) {
+      SCOPED_TRACE(std::string(remove ? "remove" : "write") + (openedAfterTheLook ? ", opened after the look" : ""));
+      makeFile(root_ + "/day.md", "old");
+      QFile writer(root_ + "/day.md");
+      const auto open = [&] { ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append)); };
+      if (!openedAfterTheLook) open();
+      const Expectation expectOld = [&](const std::optional<QByteArray>& content) {
+        if (openedAfterTheLook && !writer.isOpen()) open();
+        return content == QByteArray("old");
+      };
+      const CheckedResult result = remove ? removeConfinedIf(root_, "day.md", expectOld, {})
+                                          : writeConfinedIf(root_, "day.md", "mine", expectOld, {});
+      EXPECT_EQ(result.err, 0);
+      EXPECT_TRUE(result.changed);
+      writer.write(" and theirs");
+      writer.close();
+      EXPECT_EQ(bytes("day.md"), "old and theirs");
+      EXPECT_EQ(tree(), QStringList{"day.md"});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::shell::testing

@@ -130,19 +130,25 @@ TEST_F(MountTest, ReadingAFileTellsWhatStandsThere) {
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(FolderMount::kMaxReadBytes + 1));
   }
+  makeFile(root_ + "/open.md", "half");
+  QFile writer(root_ + "/open.md");  // another program's, still writing
+  ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
   auto mount = mountAt(root_);
   const struct {
     const char* path;
     State state;
   } cases[] = {{"day.md", State::text},       {"missing.md", State::missing}, {"gone/x.md", State::missing},
                {"folder.md", State::notRegular}, {"pipe.md", State::notRegular},
-               {"latin.md", State::notUtf8},  {"huge.md", State::tooLarge},   {"../x.md", State::unreadable}};
+               {"latin.md", State::notUtf8},  {"huge.md", State::tooLarge},   {"../x.md", State::unreadable},
+               {"open.md", State::beingWritten}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const FolderMount::FileRead read = mount->readFile(c.path);
     EXPECT_EQ(read.state, c.state);
     EXPECT_EQ(read.text, c.state == State::text ? QString("text é") : QString());
   }
+  writer.close();
+  EXPECT_EQ(mount->readFile("open.md").text, "half");
 }
 
 TEST_F(MountTest, MountingRemovesOnlyTheAppsOwnLeftoverTemporaryFiles) {

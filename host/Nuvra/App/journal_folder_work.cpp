@@ -1,0 +1,53 @@
+#include "Nuvra/App/journal_folder_work.h"
+
+#include <QCoreApplication>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/nuvra_store.h"
+
+namespace nuvra {
+
+JournalFolderWork::JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
+                                     std::shared_ptr<ostrel::binding::records::RecordsFacade> records,
+                                     JournalStore& journals, ostrel::platform::NotificationCenter* notifications,
+                                     QObject* parent)
+    : QObject(parent),
+      mount_(std::move(mount)),
+      records_(std::move(records)),
+      notifications_(notifications ? notifications : &ostrel::platform::NotificationCenter::defaultCenter()) {
+  // Queued: every window lets the journal's store go, or leaves the deleted journal, first.
+  connect(&journals, &JournalStore::journalFolderMoving, this, &JournalFolderWork::move, Qt::QueuedConnection);
+  connect(&journals, &JournalStore::journalDeleted, this, &JournalFolderWork::clear, Qt::QueuedConnection);
+}
+
+void JournalFolderWork::onQueue(std::function<JournalFolders::Outcome()> work,
+                                std::function<void(const JournalFolders::Outcome&)> done) {
+  // The records facade is released on the main thread only: it goes back with the outcome.
+  mount_->post([work = std::move(work), done = std::move(done), records = records_, self = QPointer(this)]() mutable {
+    const JournalFolders::Outcome outcome = work();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done), outcome, records = std::move(records), self] {
+          if (self) done(outcome);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void JournalFolderWork::move(const QString& journalId, const QString& from, const QString& to) {
+  ostrel::shell::FolderMount* mount = mount_.get();
+  onQueue([mount, from, to] { return JournalFolders::moveDayFiles(*mount, from, to); },
+          [this, journalId](const JournalFolders::Outcome& outcome) { emit folderMoved(journalId, outcome); });
+}
+
+void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {
+  // The default journal's stores take the entries in and write their days before anything goes.
+  notifications_->post(QString::fromLatin1(NuvraStore::kJournalDidChange),
+                       {{QStringLiteral("journalId"), QString::fromLatin1(kRootJournalId)}});
+  ostrel::shell::FolderMount* mount = mount_.get();
+  ostrel::binding::records::RecordsFacade* records = records_.get();
+  onQueue([mount, records, prefix] { return JournalFolders::removeTakenOver(*mount, *records, prefix); },
+          [this, journalId](const JournalFolders::Outcome& outcome) { emit folderCleared(journalId, outcome); });
+}
+
+}  // namespace nuvra

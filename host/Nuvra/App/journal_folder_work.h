@@ -1,0 +1,47 @@
+// What a rename or a delete of a journal means for its folder of day files, carried out on the
+// mounted folder's event queue so that the window stays responsive.
+//
+// Rename: once every window has let the journal's store go, the day files move to the journal's new
+// folder; then folderMoved tells the windows to open the journal again there.
+// Delete: the default journal's stores reload, so the moved entries show at once and their days are
+// written under "Journal/"; then each of the deleted journal's day files whose entries the default
+// journal now holds with the same text is removed, and folderCleared follows.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+#include "Nuvra/Model/journal_store.h"
+#include "Nuvra/Store/journal_folders.h"
+#include "platform/notification_center.h"
+
+namespace nuvra {
+
+class JournalFolderWork final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Follows the journal list's renames and deletes. Main thread.
+  JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
+                    std::shared_ptr<ostrel::binding::records::RecordsFacade> records, JournalStore& journals,
+                    ostrel::platform::NotificationCenter* notifications = nullptr, QObject* parent = nullptr);
+
+ signals:
+  void folderMoved(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);
+  void folderCleared(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);
+
+ private:
+  void move(const QString& journalId, const QString& from, const QString& to);
+  void clear(const QString& journalId, const QString& prefix);
+  // Runs `work` on the mount's event queue and hands its outcome back to `done` on the main thread.
+  void onQueue(std::function<JournalFolders::Outcome()> work,
+               std::function<void(const JournalFolders::Outcome&)> done);
+
+  std::shared_ptr<ostrel::shell::FolderMount> mount_;
+  std::shared_ptr<ostrel::binding::records::RecordsFacade> records_;
+  ostrel::platform::NotificationCenter* notifications_;
+};
+
+}  // namespace nuvra

@@ -1,0 +1,67 @@
+#include "Nuvra/Store/journal_folders.h"
+
+#include <QHash>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/disk_ingest.h"
+#include "Nuvra/Store/disk_read.h"
+
+namespace nuvra {
+
+using ostrel::shell::FolderMount;
+
+QStringList JournalFolders::dayFiles(const FolderMount& mount, const QString& prefix) {
+  QStringList paths;
+  for (const QString& absolute : mount.listMarkdownRecursive(prefix)) {
+    const std::optional<QString> relative = mount.relativePath(absolute);
+    if (relative && relative->startsWith(prefix) && relative->endsWith(QLatin1StringView("_log.md"))) {
+      paths.append(*relative);
+    }
+  }
+  return paths;
+}
+
+JournalFolders::Outcome JournalFolders::moveDayFiles(FolderMount& mount, const QString& from, const QString& to) {
+  Outcome outcome;
+  for (const QString& path : dayFiles(mount, from)) {
+    if (mount.stopping()) return outcome;  // quitting: the rest stays where it is, still readable
+    const FolderMount::FileRead read = mount.readFile(path);
+    const QString target = to + path.mid(from.size());
+    const bool moved = read.state == FolderMount::FileState::text &&
+                       mount.writeIfUnchanged(target, read.text, std::nullopt) &&
+                       mount.removeIfUnchanged(path, read.text);
+    ++(moved ? outcome.done : outcome.left);
+  }
+  mount.removeEmptyFolders(from);
+  return outcome;
+}
+
+JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
+                                                        ostrel::binding::records::RecordsFacade& records,
+                                                        const QString& prefix) {
+  Outcome outcome;
+  const QStringList paths = dayFiles(mount, prefix);
+  const std::optional<QList<JournalEntry>> taken =
+      paths.isEmpty() ? std::nullopt : DiskIngest::loadAll(records, QString::fromLatin1(kRootJournalId));
+  QHash<QString, QString> bodyOf;
+  if (taken) {
+    for (const JournalEntry& entry : *taken) bodyOf.insert(entry.id, entry.body);
+  }
+  for (const QString& path : paths) {
+    if (mount.stopping()) return outcome;
+    const DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);
+    bool held = taken && file.text && !file.refusal;
+    for (const auto& block : file.parsed.blocks) {
+      if (!held) break;
+      const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
+      held = entry && bodyOf.contains(entry->id) && bodyOf.value(entry->id) == entry->body;
+    }
+    const bool removed = held && mount.removeIfUnchanged(path, file.text);
+    ++(removed ? outcome.done : outcome.left);
+  }
+  mount.removeEmptyFolders(prefix);
+  return outcome;
+}
+
+}  // namespace nuvra

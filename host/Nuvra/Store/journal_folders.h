@@ -1,0 +1,33 @@
+// A journal's folder of day files as a whole: whether day files stand in it, moving them to another
+// folder after a rename, and removing those a deleted journal left once the default journal holds
+// their entries. The moves and removals run on the mount's event queue; each file is touched only
+// while it still holds the text read for it, so a save made meanwhile is never lost.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "OstrelCore/ostrel_records.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace nuvra::JournalFolders {
+
+// The day files ("*_log.md") under a folder prefix such as "Journals/trip/", relative to the root.
+QStringList dayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
+
+struct Outcome {
+  int done = 0;  // files moved or removed
+  int left = 0;  // files left where they were
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// Writes each day file under `from` at the same place under `to`, only while nothing stands there,
+// then removes it from `from` only while it still holds what was written. Folders left empty go.
+Outcome moveDayFiles(ostrel::shell::FolderMount& mount, const QString& from, const QString& to);
+
+// Removes each day file under `prefix` whose every entry is a live entry of the default journal
+// with the same text; anything else stays, with its folder. Folders left empty go.
+Outcome removeTakenOver(ostrel::shell::FolderMount& mount, ostrel::binding::records::RecordsFacade& records,
+                        const QString& prefix);
+
+}  // namespace nuvra::JournalFolders
