@@ -4,6 +4,7 @@
 
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
@@ -24,14 +25,7 @@ class ScopeSearch final : public EntrySearch {
   bool isBacked() const override { return scope_.search().isBacked(); }
 
   QList<SearchHit> documents(const QString& query, const QString& kind, quint32 limit) const override {
-    QList<SearchHit> hits;
-    for (const auto& hit : scope_.search().documents(query, kind, limit)) {
-      std::optional<QString> title;
-      if (hit.title) title = QString::fromStdString(*hit.title);
-      hits.append(SearchHit{QString::fromStdString(hit.id), title, QString::fromStdString(hit.snippet), hit.createdAtMs,
-                            hit.updatedAtMs, hit.score, QString::fromStdString(hit.kind)});
-    }
-    return hits;
+    return entryHits(scope_.search().documents(query, kind, limit));
   }
 
  private:
@@ -111,6 +105,7 @@ void WorkspaceWindowRoot::watchStore() {
   disconnect(storeChanged_);
   storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
   window_.setStore(&windowSession_->store(), search_.get(), zone_);
+  window_.setSearchWorker(&scope_->searchWorker());
   showDays();
 }
 

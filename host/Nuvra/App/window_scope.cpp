@@ -23,6 +23,7 @@ NuvraWindowScope::NuvraWindowScope(const NuvraWorkspaceScopes& scopes, Workspace
       this);
   nuvraSession_ = sessionFor(session_->binding().workspaceID);
   search_ = searchFor(session_->binding().workspaceID);
+  worker_ = workerFor(session_->binding().workspaceID);
   actions_ = new WorkspaceSessionActions(
       *session_, [this] { emit createRequested(); }, [this] { emit manageRequested(); }, {}, this);
 }
@@ -39,9 +40,20 @@ std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(cons
   return ostrel::shell::WorkspaceSearch::open(workspaceId, scopes_.environment.dataLocation);
 }
 
+std::unique_ptr<ostrel::shell::SearchWorker> NuvraWindowScope::workerFor(const QString& workspaceId) const {
+  // The opener runs on the worker's thread: it copies what it needs, not the scope.
+  const bool unbacked = ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments);
+  return std::make_unique<ostrel::shell::SearchWorker>(
+      [unbacked, workspaceId, dataLocation = scopes_.environment.dataLocation] {
+        if (unbacked) return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
+        return ostrel::shell::WorkspaceSearch::open(workspaceId, dataLocation);
+      });
+}
+
 void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   nuvraSession_ = sessionFor(binding.workspaceID);  // the session shown before is let go
   search_ = searchFor(binding.workspaceID);
+  worker_ = workerFor(binding.workspaceID);
   emit rebound();
 }
 

@@ -13,6 +13,7 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Workspace/WorkspaceWindowSession.h"
 
 namespace nuvra {
@@ -37,6 +38,9 @@ class NuvraWindowScope : public QObject {
   const NuvraSession& nuvraSession() const { return nuvraSession_; }
   // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
   ostrel::shell::WorkspaceSearch& search() const { return *search_; }
+  // Runs the window's searches off the UI thread over a search object of its own; made anew with
+  // the search.
+  ostrel::shell::SearchWorker& searchWorker() const { return *worker_; }
   ostrel::workspace::WorkspaceWindowSession& session() const { return *session_; }
   ostrel::workspace::WorkspaceSessionActions& actions() const { return *actions_; }
   const ostrel::workspace::WorkspaceBinding& binding() const { return session_->binding(); }
@@ -52,10 +56,12 @@ class NuvraWindowScope : public QObject {
   void rebind(const ostrel::workspace::WorkspaceBinding& binding);
   NuvraSession sessionFor(const QString& workspaceId) const;
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
+  std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
 
   const NuvraWorkspaceScopes& scopes_;
   NuvraSession nuvraSession_;
   std::unique_ptr<ostrel::shell::WorkspaceSearch> search_;
+  std::unique_ptr<ostrel::shell::SearchWorker> worker_;
   ostrel::workspace::WorkspaceWindowSession* session_;
   ostrel::workspace::WorkspaceSessionActions* actions_;
 };

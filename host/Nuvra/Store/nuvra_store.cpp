@@ -324,8 +324,12 @@ QList<SearchHit> NuvraStore::findHits(const QString& query, const EntrySearch* s
   const QString trimmed = trimSpacesAndTabs(query);
   if (trimmed.isEmpty()) return {};
   if (search && search->isBacked()) return search->documents(trimmed, QStringLiteral("log"), 50);
+  return scanHits(entries_, trimmed);
+}
+
+QList<SearchHit> NuvraStore::scanHits(const QList<JournalEntry>& entries, const QString& trimmed) {
   QList<SearchHit> hits;
-  for (const JournalEntry& entry : entries_) {
+  for (const JournalEntry& entry : entries) {
     if (!entry.body.contains(trimmed, Qt::CaseInsensitive)) continue;
     hits.append(SearchHit{entry.id, std::nullopt, leadingCharacters(entry.body, kSnippetLength), entry.createdAt,
                           entry.createdAt, 0, QStringLiteral("log")});

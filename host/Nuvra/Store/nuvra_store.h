@@ -131,6 +131,9 @@ class NuvraStore final : public QObject {
   QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const;
   // Hits for a query: the search facade's when `search` is backed, else a scan of the entries.
   QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const;
+  // The entries whose body holds `trimmed`, caselessly: the search without a database. Safe on any
+  // thread over a copy of the entries.
+  static QList<SearchHit> scanHits(const QList<JournalEntry>& entries, const QString& trimmed);
 
   // Mounts another folder and takes in its day files.
   void openFolder(const QString& folder);

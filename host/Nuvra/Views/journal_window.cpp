@@ -29,7 +29,9 @@
 #include "Nuvra/Views/today_stream.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
 namespace nuvra {
@@ -145,6 +147,18 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   resize(1100, 720);
 
   SuiteSidebar* sidebar = suiteSidebar();
+  sidebar->searchField()->enableChips(ostrel::shell::SidebarSearchChips::standard("log", [this](const std::string& prefix,
+                                                                                 const std::string& scope,
+                                                                                 ostrel::shell::SidebarSearchChips::Answer answer) {
+    if (!worker_) return;
+    worker_->request<std::vector<std::string>>(
+        ostrel::shell::SearchWorker::Lane::tags,
+        [prefix = QString::fromStdString(prefix), scope = QString::fromStdString(scope)](const ostrel::shell::WorkspaceSearch& search) {
+          return search.suggestTags(prefix, scope, 8);
+        },
+        this, std::move(answer));
+  }));
+  connect(sidebar->searchField(), &ostrel::shell::SidebarSearchField::committed, todayStream_, &TodayStream::searchNow);
   sidebar->setSearchText(app_.query());
   connect(sidebar, &SuiteSidebar::searchTextChanged, this, [this](const QString& text) {
     app_.setQuery(text);
@@ -188,6 +202,11 @@ void JournalWindow::setDays(const QList<EntryDay>& days) {
   rail_->setDays(days_);
   heatmap_->setDays(days_);
   updateHeading();
+}
+
+void JournalWindow::setSearchWorker(ostrel::shell::SearchWorker* worker) {
+  worker_ = worker;
+  todayStream_->setSearchWorker(worker);
 }
 
 void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {

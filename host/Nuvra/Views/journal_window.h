@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace ostrel::shell {
+class SearchWorker;
 class SuiteSidebar;
 }
 
@@ -69,6 +70,9 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // are local to; both must outlive the window or be replaced first.
   // A sheet open over the previous store is opened again over the new one.
   void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  // Runs the searches and the sidebar's tag suggestions; without one, tags are never suggested and
+  // the stream searches on the UI thread.
+  void setSearchWorker(ostrel::shell::SearchWorker* worker);
   // The workspace's journals, to name the journal of another journal's conflict; may be null, and
   // must outlive the window or be replaced first.
   void setJournals(const JournalStore* journals) { journals_ = journals; }
@@ -130,6 +134,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
   QPointer<NuvraStore> store_;
+  QPointer<ostrel::shell::SearchWorker> worker_;
   const JournalStore* journals_ = nullptr;
   QPointer<WindowSession> selection_;
   QPointer<JournalStore> journalList_;

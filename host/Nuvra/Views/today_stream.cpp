@@ -1,20 +1,32 @@
 #include "Nuvra/Views/today_stream.h"
 
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/search_results.h"
+#include "OstrelShell/Search/search_worker.h"
 
 namespace nuvra {
 
 namespace {
 
 bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+constexpr int kTypingPauseMs = 150;
+
+QString withoutOuterSpacesAndTabs(const QString& query) {
+  qsizetype begin = 0, end = query.size();
+  while (begin < end && isSpaceOrTab(query[begin])) ++begin;
+  while (end > begin && isSpaceOrTab(query[end - 1])) --end;
+  return query.mid(begin, end - begin);
+}
 
 }  // namespace
 
@@ -29,7 +41,11 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
       composerSlot_(new QVBoxLayout),
       readingNote_(new ReadingNote),
       stream_(new EntryStream(app)),
-      results_(new SearchResults) {
+      results_(new SearchResults),
+      debounce_(new QTimer(this)) {
+  debounce_->setSingleShot(true);
+  debounce_->setInterval(kTypingPauseMs);
+  connect(debounce_, &QTimer::timeout, this, &TodayStream::runSearch);
   QVBoxLayout* layout = readingColumn(*this, 24);
   composerSlot_->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(composerSlot_);
@@ -56,6 +72,16 @@ void TodayStream::setStore(NuvraStore* store, const EntrySearch* search, const Q
   storeChanged();
 }
 
+void TodayStream::setSearchWorker(ostrel::shell::SearchWorker* worker) {
+  worker_ = worker;
+  searchedQuery_.reset();
+  appChanged();
+}
+
+void TodayStream::searchNow() {
+  if (isSearching(app_) && (debounce_->isActive() || searchedQuery_ != app_.query())) runSearch();
+}
+
 void TodayStream::setComposer(QWidget* composer) { composerSlot_->addWidget(composer); }
 
 bool TodayStream::showsResults() const { return !results_->isHidden(); }
@@ -68,7 +94,13 @@ void TodayStream::storeChanged() {
 
 void TodayStream::appChanged() {
   const bool searching = isSearching(app_);
-  if (searching && searchedQuery_ != app_.query()) runSearch();
+  if (searching && searchedQuery_ != app_.query()) {
+    if (worker_) {
+      debounce_->start();
+    } else {
+      runSearch();
+    }
+  }
   if (!searching && daysStale_) showDays();
   stream_->setVisible(!searching);
   results_->setVisible(searching);
@@ -81,8 +113,28 @@ void TodayStream::showDays() {
 }
 
 void TodayStream::runSearch() {
-  results_->setHits(store_ ? store_->findHits(app_.query(), search_) : QList<SearchHit>{});
+  debounce_->stop();
   searchedQuery_ = app_.query();
+  if (worker_) {
+    searchOnWorker(app_.query());
+    return;
+  }
+  results_->setHits(store_ ? store_->findHits(app_.query(), search_) : QList<SearchHit>{});
+}
+
+// The hits shown stay until these arrive; an answer overtaken by a newer query is dropped.
+void TodayStream::searchOnWorker(const QString& query) {
+  const QString trimmed = withoutOuterSpacesAndTabs(query);
+  const QList<JournalEntry> entries = store_ ? store_->entries() : QList<JournalEntry>{};  // shared, not copied
+  const bool hasStore = store_ != nullptr;
+  worker_->request<QList<SearchHit>>(
+      ostrel::shell::SearchWorker::Lane::hits,
+      [trimmed, entries, hasStore](const ostrel::shell::WorkspaceSearch& search) {
+        if (!hasStore || trimmed.isEmpty()) return QList<SearchHit>{};
+        if (search.isBacked()) return entryHits(search.documents(trimmed, QStringLiteral("log"), 50));
+        return NuvraStore::scanHits(entries, trimmed);
+      },
+      this, [this](QList<SearchHit> hits) { results_->setHits(hits); });
 }
 
 void TodayStream::openDay(qint64 ms) {

@@ -17,7 +17,12 @@
 #include "Nuvra/Store/entry_search.h"
 #include "platform/clock.h"
 
+class QTimer;
 class QVBoxLayout;
+
+namespace ostrel::shell {
+class SearchWorker;
+}
 
 namespace nuvra {
 
@@ -40,6 +45,11 @@ class TodayStream : public QScrollArea {
   // entries) and the zone its days are local to. The store and search must outlive the stream or
   // be replaced first.
   void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  // With a worker, a typed query is searched 150 ms after the last change, on the worker's thread;
+  // the hits shown stay until the newest query's arrive. Without one, each change searches at once.
+  void setSearchWorker(ostrel::shell::SearchWorker* worker);
+  // Searches the current query without waiting (Return, a chip changed).
+  void searchNow();
 
   // Places `composer` above the stream, in the place kept for it; the stream owns it.
   void setComposer(QWidget* composer);
@@ -54,6 +64,7 @@ class TodayStream : public QScrollArea {
   void appChanged();
   void showDays();
   void runSearch();
+  void searchOnWorker(const QString& query);
   void openDay(qint64 ms);
   void fillViewport();
 
@@ -68,7 +79,9 @@ class TodayStream : public QScrollArea {
   EntryStream* stream_;
   SearchResults* results_;
   bool daysStale_ = true;
-  std::optional<QString> searchedQuery_;  // the query the hits are for; none when they are stale
+  std::optional<QString> searchedQuery_;  // the query asked for last; none when the hits are stale
+  QPointer<ostrel::shell::SearchWorker> worker_;
+  QTimer* debounce_;
 };
 
 }  // namespace nuvra

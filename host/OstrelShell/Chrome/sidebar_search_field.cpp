@@ -3,12 +3,16 @@
 #include "OstrelShell/Chrome/chrome_paint.h"
 #include "OstrelShell/Chrome/keycap.h"
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Search/chip_bar.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace ostrel::shell {
 namespace {
@@ -58,14 +62,22 @@ class ClearButton : public QAbstractButton {
 // Outer insets around the box, then the box's own padding.
 constexpr QMargins kBoxInsets(12, 12, 12, 8);
 constexpr QMargins kBoxPadding(12, 8, 12, 8);
+constexpr int kMostSuggestions = 6;
+constexpr int kSuggestionsMaxHeight = 200;
+
+QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 SidebarSearchField::SidebarSearchField(const QString& placeholder, const QString& trailingKeycap,
                                        QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)), row_(new QHBoxLayout(this)) {
+    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)), row_(new QHBoxLayout) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kBoxInsets);
+  column->setSpacing(0);
+  column->addLayout(row_);
   QHBoxLayout* row = row_;
-  row->setContentsMargins(kBoxInsets + kBoxPadding);
+  row->setContentsMargins(kBoxPadding);
   row->setSpacing(8);
   row->addWidget(new Magnifier(this));
   edit_->setFrame(false);
@@ -82,29 +94,155 @@ SidebarSearchField::SidebarSearchField(const QString& placeholder, const QString
   setFocusProxy(edit_);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-  connect(clear_, &QAbstractButton::clicked, edit_, &QLineEdit::clear);
+  connect(clear_, &QAbstractButton::clicked, this, &SidebarSearchField::clearField);
   connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (chips_) return;
     updateTrailing();
     emit textChanged(text);
+  });
+  connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (!chips_) return;
+    state_.text = text.toStdString();
+    onStateEdited();
+  });
+  connect(edit_, &QLineEdit::returnPressed, this, [this] {
+    if (!chips_) return;
+    state_.crystallize();
+    showState();
+    onStateEdited();
+    emit committed();
   });
   applyColors();
   updateTrailing();
 }
 
-QString SidebarSearchField::text() const { return edit_->text(); }
+QString SidebarSearchField::text() const { return chips_ ? callerText_ : edit_->text(); }
 
 void SidebarSearchField::setText(const QString& text) {
+  if (!chips_) {
+    if (text != edit_->text()) edit_->setText(text);
+    return;
+  }
+  if (text == callerText_) return;
+  callerText_ = text;
+  emit textChanged(text);
+  const ChipSearchState before = state_;
+  state_.hydrate(text.toStdString());  // the echo of our own write changes nothing
+  if (state_ == before) return;
+  showState();
+  onStateEdited();
+}
+
+void SidebarSearchField::enableChips(SidebarSearchChips chips) {
+  if (chips_) return;
+  state_ = ChipSearchState{chips.facets, {}, {}};
+  chips_ = std::move(chips);
+  callerText_ = edit_->text();
+  chipBar_ = new ChipBar(this);
+  chipBar_->setFocusPolicy(Qt::NoFocus);
+  suggestionList_ = new SuggestionList(this);
+  suggestionList_->setFocusPolicy(Qt::NoFocus);
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  for (QWidget* affordance : {static_cast<QWidget*>(chipBar_), static_cast<QWidget*>(suggestionList_)}) {
+    auto* slot = new QWidget(this);
+    auto* slotLayout = new QVBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 8, 0, 0);
+    slotLayout->addWidget(affordance);
+    column->addWidget(slot);
+  }
+  connect(chipBar_, &ChipBar::cycle, this, [this](int index) {
+    state_.cycleNegation(index);
+    showState();
+    onStateEdited();
+    emit committed();
+  });
+  connect(chipBar_, &ChipBar::remove, this, [this](int index) {
+    state_.removeChip(index);
+    showState();
+    onStateEdited();
+    emit committed();
+  });
+  connect(suggestionList_, &SuggestionList::accepted, this, &SidebarSearchField::acceptSuggestion);
+  state_.hydrate(callerText_.toStdString());
+  showState();
+}
+
+void SidebarSearchField::clearField() {
+  if (!chips_) {
+    edit_->clear();
+    return;
+  }
+  state_.clear();
+  showState();
+  onStateEdited();
+  emit committed();
+}
+
+void SidebarSearchField::onStateEdited() {
+  updateTagSuggestions();
+  const QString composed = fromUtf8(state_.composedQuery());
+  if (composed != callerText_) {
+    callerText_ = composed;
+    emit textChanged(composed);
+  }
+  updateTrailing();
+}
+
+void SidebarSearchField::updateTagSuggestions() {
+  const std::optional<std::string> prefix = state_.tagSuggestionPrefix();
+  if (!prefix) {
+    applyTagSuggestions({}, {});
+    return;
+  }
+  QPointer<SidebarSearchField> self(this);
+  chips_->suggestTags(*prefix, [self, asked = *prefix](std::vector<std::string> tags) {
+    // Names that arrive after the token moved on are for a prefix no longer typed.
+    if (self && self->state_.tagSuggestionPrefix() == asked) self->applyTagSuggestions(asked, std::move(tags));
+  });
+}
+
+void SidebarSearchField::applyTagSuggestions(const std::string&, std::vector<std::string> tags) {
+  state_.facets = SidebarSearchChips::baseFacets(tags);
+  updateSuggestions();
+}
+
+void SidebarSearchField::acceptSuggestion(const SearchSuggestion& suggestion) {
+  state_.accept(suggestion);
+  showState();
+  onStateEdited();
+  applyTagSuggestions({}, {});
+  edit_->setFocus(Qt::OtherFocusReason);
+  emit committed();
+}
+
+// The line edit, the chips and the suggestions as the state has them.
+void SidebarSearchField::showState() {
+  const QString text = fromUtf8(state_.text);
   if (text != edit_->text()) edit_->setText(text);
+  chipBar_->setChips(state_.facets, state_.chips);
+  chipBar_->parentWidget()->setVisible(!state_.chips.empty());
+  updateSuggestions();
+  updateTrailing();
+}
+
+void SidebarSearchField::updateSuggestions() {
+  const std::vector<SearchSuggestion> suggestions =
+      isFocused() ? state_.suggestions(kMostSuggestions) : std::vector<SearchSuggestion>{};
+  suggestionList_->setSuggestions(suggestions);
+  suggestionList_->setFixedHeight(std::min(suggestionList_->contentHeight() + 2, kSuggestionsMaxHeight));
+  suggestionList_->parentWidget()->setVisible(!suggestions.empty());
 }
 
 bool SidebarSearchField::isFocused() const { return edit_->hasFocus(); }
 
 void SidebarSearchField::focusField() { edit_->setFocus(Qt::ShortcutFocusReason); }
 
+bool SidebarSearchField::clearable() const { return chips_ ? !state_.isEmpty() : !edit_->text().isEmpty(); }
+
 void SidebarSearchField::updateTrailing() {
-  const bool clearable = !edit_->text().isEmpty();
-  clear_->setVisible(clearable);
-  if (keycap_ != nullptr) keycap_->setVisible(!clearable && roomForKeycap());
+  const bool canClear = clearable();
+  clear_->setVisible(canClear);
+  if (keycap_ != nullptr) keycap_->setVisible(!canClear && roomForKeycap());
 }
 
 bool SidebarSearchField::roomForKeycap() const {
@@ -121,7 +259,7 @@ void SidebarSearchField::resizeEvent(QResizeEvent* event) {
   updateTrailing();
 }
 
-QRect SidebarSearchField::boxRect() const { return rect().marginsRemoved(kBoxInsets); }
+QRect SidebarSearchField::boxRect() const { return row_->geometry(); }
 
 void SidebarSearchField::applyColors() {
   QPalette p = edit_->palette();
@@ -148,6 +286,7 @@ void SidebarSearchField::changeEvent(QEvent* event) {
 bool SidebarSearchField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     update();  // the border follows the focus
+    if (chips_) updateSuggestions();  // shown only while the field has focus
   }
   return QWidget::eventFilter(watched, event);
 }

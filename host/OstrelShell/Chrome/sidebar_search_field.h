@@ -1,9 +1,19 @@
-// The search box at the top of a sidebar: a plain text field with a
-// magnifier, a clear button while there is text, else an optional key cap,
+// The search box at the top of a sidebar: a text field with a magnifier, a
+// clear button while there is something to clear, else an optional key cap,
 // which gives way while the field is too narrow for the whole placeholder.
+// In chip mode the text is a query of the search language: complete operator
+// tokens become chips under the field, suggestions show while it has focus,
+// and the caller's text is the trimmed composed query.
 #pragma once
 
 #include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OstrelShell/Chrome/sidebar_search_chips.h"
+#include "OstrelShell/Search/chip_search_state.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -11,7 +21,9 @@ class QLineEdit;
 
 namespace ostrel::shell {
 
+class ChipBar;
 class Keycap;
+class SuggestionList;
 
 class SidebarSearchField : public QWidget {
   Q_OBJECT
@@ -26,12 +38,21 @@ class SidebarSearchField : public QWidget {
   bool isFocused() const;
   QLineEdit* lineEdit() const { return edit_; }
 
+  // Switches to chip mode once, splitting the current text into chips.
+  void enableChips(SidebarSearchChips chips);
+  bool isChipMode() const { return chips_.has_value(); }
+  const ChipSearchState& chipState() const { return state_; }
+  ChipBar* chipBar() const { return chipBar_; }
+  SuggestionList* suggestionList() const { return suggestionList_; }
+
  public slots:
   void focusField();
 
  signals:
   // Every change, typed, cleared or set by the caller.
   void textChanged(const QString& text);
+  // Chip mode: Return or a change of the chips; the query should run without waiting.
+  void committed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +63,15 @@ class SidebarSearchField : public QWidget {
  private:
   void applyColors();
   void updateTrailing();
+  bool clearable() const;
+  void clearField();
+  // Chip mode: after any change of the state's text or chips.
+  void onStateEdited();
+  void updateTagSuggestions();
+  void applyTagSuggestions(const std::string& prefix, std::vector<std::string> tags);
+  void showState();
+  void updateSuggestions();
+  void acceptSuggestion(const SearchSuggestion& suggestion);
   bool roomForKeycap() const;
   QRect boxRect() const;
 
@@ -49,6 +79,11 @@ class SidebarSearchField : public QWidget {
   QAbstractButton* clear_;
   Keycap* keycap_ = nullptr;
   QHBoxLayout* row_;
+  std::optional<SidebarSearchChips> chips_;
+  ChipSearchState state_;
+  QString callerText_;  // chip mode: the text the caller holds
+  ChipBar* chipBar_ = nullptr;
+  SuggestionList* suggestionList_ = nullptr;
 };
 
 }  // namespace ostrel::shell

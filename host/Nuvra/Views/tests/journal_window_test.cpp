@@ -26,6 +26,9 @@
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
 #include "Nuvra/Views/tests/views_fixture.h"
+#include "Nuvra/Views/search_results.h"
+#include "OstrelShell/Search/chip_bar.h"
+#include "OstrelShell/Search/search_worker.h"
 
 using namespace nuvra;
 
@@ -259,4 +262,52 @@ TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
   EXPECT_TRUE(stream->isHidden());
   EXPECT_TRUE(rail->isHidden());
   EXPECT_EQ(store.entries().size(), 3);
+}
+
+namespace {
+
+// Tags "work" and "home"; a search finds one entry for "#work" and nothing else.
+struct TaggedFacade : ostrel::binding::records::SearchFacadeProtocol {
+  using Hit = ostrel::binding::records::SearchHit;
+  std::vector<Hit> searchDocuments(std::string_view q, std::string_view, int32_t, uint32_t, uint32_t) const override {
+    if (q != "#work") return {};
+    return {Hit{"e1", std::nullopt, "planning the week #work", kMar5, kMar5, 1, "log"}};
+  }
+  std::vector<Hit> searchAll(std::string_view, int32_t, uint32_t) const override { return {}; }
+  std::vector<Hit> searchItems(std::string_view, int32_t, uint32_t, uint32_t) const override { return {}; }
+  std::vector<std::string> suggestTags(std::string_view prefix, std::string_view scope, uint32_t limit) const override {
+    EXPECT_EQ(scope, "log");
+    EXPECT_EQ(limit, 8u);
+    return prefix.empty() ? std::vector<std::string>{"work", "home"} : std::vector<std::string>{};
+  }
+};
+
+}  // namespace
+
+TEST(JournalWindow, AClickedTagSuggestionBecomesAChipAndFiltersTheStream) {
+  AppModel app;
+  NuvraStore store(QList<JournalEntry>{{"e1", kMar5, "planning the week #work"}, {"e2", kMar5, "walk #home"}},
+                   nullptr, QTimeZone::utc());
+  ostrel::shell::SearchWorker worker([] {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<TaggedFacade>(), [] { return 0; });
+  });
+  JournalWindow window(app, [] { return kMar5; });
+  window.setStore(&store, nullptr, QTimeZone::utc());
+  window.setSearchWorker(&worker);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  auto* field = window.suiteSidebar()->searchField();
+  field->focusField();
+  QTest::keyClicks(field->lineEdit(), "#");
+  auto* list = field->suggestionList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }));  // the tag names arrive from the worker
+  EXPECT_EQ(list->rowAt(0)->mainText(), "#work");
+  EXPECT_EQ(list->rowAt(1)->mainText(), "#home");
+  QTest::mouseClick(list->rowAt(0), Qt::LeftButton, {}, QPoint(list->rowAt(0)->width() - 4, 4));
+  EXPECT_EQ(field->chipBar()->count(), 1);
+  EXPECT_EQ(app.query(), "#work");
+  SearchResults* results = window.todayStream()->searchResults();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results->hits().size() == 1; }));
+  if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) window.grab().save(QString::fromUtf8(shot));
 }

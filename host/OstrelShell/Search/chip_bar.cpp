@@ -1,0 +1,266 @@
+#include "OstrelShell/Search/chip_bar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <variant>
+
+#include "OstrelShell/Fairglow/fairglow_type.h"
+
+namespace ostrel::shell {
+namespace {
+
+using Fairglow::ColorName;
+
+const QString kMinus = QStringLiteral("\u2212");
+
+QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
+
+// The chip's text as a flat button in mono 12.
+class ChipToggle : public QAbstractButton {
+ public:
+  ChipToggle(const QString& text, ColorName color, QWidget* parent) : QAbstractButton(parent), color_(color) {
+    setText(text);
+    setFont(FairglowType::mono(12));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()), metrics.height()};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(Fairglow::color(color_));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+  }
+
+ private:
+  ColorName color_;
+};
+
+// A small bold cross.
+class ChipRemove : public QAbstractButton {
+ public:
+  explicit ChipRemove(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(10, 10);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Fairglow::color(ColorName::fgFaint), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(2, 2), QPointF(8, 8));
+    painter.drawLine(QPointF(8, 2), QPointF(2, 8));
+  }
+};
+
+// A scroll area's inner widget: transparent, sized by its layout.
+QWidget* transparentContent(QScrollArea* area) {
+  auto* content = new QWidget(area);
+  content->setAutoFillBackground(false);
+  area->setWidget(content);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->viewport()->setAutoFillBackground(false);
+  return content;
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();  // may be the sender of the click being handled
+    }
+    delete item;
+  }
+}
+
+}  // namespace
+
+QString chipText(const QString& label, const QString& value, bool negated) {
+  return (negated ? kMinus : QString()) + label + value;
+}
+
+ChipView::ChipView(const QString& label, const QString& value, bool negated, QWidget* parent)
+    : QWidget(parent), text_(chipText(label, value, negated)), negated_(negated) {
+  toggle_ = new ChipToggle(text_, textColor(), this);
+  toggle_->setAccessibleName(QStringLiteral("Toggle ") + text_ + QStringLiteral(" filter"));
+  toggle_->setAccessibleDescription(QStringLiteral("Cycles this filter between including and excluding"));
+  remove_ = new ChipRemove(this);
+  remove_->setAccessibleName(QStringLiteral("Remove ") + text_ + QStringLiteral(" filter"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 2, 8, 2);
+  row->setSpacing(4);
+  row->addWidget(toggle_, 0, Qt::AlignVCenter);
+  row->addWidget(remove_, 0, Qt::AlignVCenter);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(toggle_, &QAbstractButton::clicked, this, &ChipView::tapped);
+  connect(remove_, &QAbstractButton::clicked, this, &ChipView::removeRequested);
+}
+
+Fairglow::ColorName ChipView::textColor() const { return negated_ ? ColorName::warn : ColorName::accent; }
+
+void ChipView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = rect();
+  painter.fillPath([&] {
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    return path;
+  }(), Fairglow::color(ColorName::bgSunken));
+}
+
+ChipBar::ChipBar(QWidget* parent) : QScrollArea(parent) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* row = new QHBoxLayout(transparentContent(this));
+  row->setContentsMargins(16, 0, 16, 8);
+  row->setSpacing(8);
+  row->addStretch(1);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ChipBar::setChips(const std::vector<SearchFacet>& facets, const std::vector<SearchChip>& chips) {
+  auto* row = static_cast<QHBoxLayout*>(widget()->layout());
+  clearLayout(row);
+  views_.clear();
+  for (size_t i = 0; i < chips.size(); ++i) {
+    const SearchChip& chip = chips[i];
+    auto* view = new ChipView(fromUtf8(SearchQueryModel::chipKeyLabel(facets, chip)), fromUtf8(chip.value),
+                              chip.negated, widget());
+    const int index = static_cast<int>(i);
+    connect(view, &ChipView::tapped, this, [this, index] { emit cycle(index); });
+    connect(view, &ChipView::removeRequested, this, [this, index] { emit remove(index); });
+    row->addWidget(view, 0, Qt::AlignVCenter);
+    views_.push_back(view);
+  }
+  row->addStretch(1);
+  const int chipHeight = views_.empty() ? 0 : views_.front()->sizeHint().height();
+  setFixedHeight(chipHeight + row->contentsMargins().bottom());
+}
+
+ChipView* ChipBar::chipAt(int index) const {
+  return index >= 0 && index < count() ? views_[static_cast<size_t>(index)] : nullptr;
+}
+
+SuggestionRow::SuggestionRow(SearchSuggestion suggestion, QWidget* parent)
+    : QAbstractButton(parent), suggestion_(std::move(suggestion)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setAccessibleName(mainText());
+}
+
+QString SuggestionRow::mainText() const {
+  if (const auto* facet = std::get_if<binding::search::FacetSuggestion>(&suggestion_)) {
+    return (facet->negated ? kMinus : QString()) + fromUtf8(facet->completion);
+  }
+  const auto& value = std::get<binding::search::ValueSuggestion>(suggestion_);
+  const QString key = value.facet.sigil ? fromUtf8(*value.facet.sigil) : fromUtf8(value.facet.key) + ':';
+  return (value.chip.negated ? kMinus : QString()) + key + fromUtf8(value.chip.value);
+}
+
+std::vector<QString> SuggestionRow::detailTexts() const {
+  const auto* facet = std::get_if<binding::search::FacetSuggestion>(&suggestion_);
+  if (facet == nullptr) return {};
+  std::vector<QString> texts{fromUtf8(facet->facet.label)};
+  if (facet->facet.hint) texts.push_back(fromUtf8(*facet->facet.hint));
+  return texts;
+}
+
+std::optional<QString> SuggestionRow::countText() const {
+  const auto* value = std::get_if<binding::search::ValueSuggestion>(&suggestion_);
+  if (value == nullptr || !value->count) return std::nullopt;
+  return QString::asprintf("%u", static_cast<unsigned>(*value->count));
+}
+
+QSize SuggestionRow::sizeHint() const {
+  return {200, QFontMetrics(FairglowType::mono(13)).height() + 16};
+}
+
+void SuggestionRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const bool isFacet = std::holds_alternative<binding::search::FacetSuggestion>(suggestion_);
+  const QRect content = rect().adjusted(16, 8, -16, -8);
+  // The icon: a magnifier for a facet, a "#" or a filter mark for a value.
+  const QRectF icon(content.left(), content.center().y() - 6.5, 18, 13);
+  painter.setPen(QPen(Fairglow::color(isFacet ? ColorName::fgMuted : ColorName::accent), 1.4));
+  if (isFacet) {
+    painter.drawEllipse(QRectF(icon.left() + 3, icon.top() + 1, 8, 8));
+    painter.drawLine(QPointF(icon.left() + 10, icon.top() + 8), QPointF(icon.left() + 14, icon.top() + 12));
+  } else if (std::get<binding::search::ValueSuggestion>(suggestion_).facet.sigil) {
+    painter.setFont(FairglowType::sans(13));
+    painter.drawText(icon, Qt::AlignCenter, QStringLiteral("#"));
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      const double y = icon.top() + 3 + 3.5 * i;
+      painter.drawLine(QPointF(icon.left() + 3 + 2 * i, y), QPointF(icon.right() - 3 - 2 * i, y));
+    }
+  }
+  int x = content.left() + 18 + 12;
+  auto drawPiece = [&](const QString& text, const QFont& font, ColorName color) {
+    painter.setFont(font);
+    painter.setPen(Fairglow::color(color));
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    painter.drawText(QRect(x, content.top(), width, content.height()), Qt::AlignVCenter | Qt::TextSingleLine, text);
+    x += width + 12;
+  };
+  drawPiece(mainText(), FairglowType::mono(13), ColorName::fg);
+  const std::vector<QString> details = detailTexts();
+  if (!details.empty()) drawPiece(details[0], FairglowType::sans(12), ColorName::fgFaint);
+  if (details.size() > 1) drawPiece(details[1], FairglowType::mono(12), ColorName::fgFaint);
+  if (const std::optional<QString> count = countText()) {
+    painter.setFont(FairglowType::mono(12));
+    painter.setPen(Fairglow::color(ColorName::fgFaint));
+    painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, *count);
+  }
+}
+
+SuggestionList::SuggestionList(QWidget* parent) : QScrollArea(parent) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* column = new QVBoxLayout(transparentContent(this));
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+}
+
+void SuggestionList::setSuggestions(const std::vector<SearchSuggestion>& suggestions) {
+  QLayout* column = widget()->layout();
+  clearLayout(column);
+  rows_.clear();
+  for (const SearchSuggestion& suggestion : suggestions) {
+    auto* row = new SuggestionRow(suggestion, widget());
+    connect(row, &QAbstractButton::clicked, this, [this, row] { emit accepted(row->suggestion()); });
+    column->addWidget(row);
+    auto* divider = new QWidget(widget());
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, Fairglow::color(ColorName::borderDivider));
+    divider->setPalette(palette);
+    column->addWidget(divider);
+    rows_.push_back(row);
+  }
+}
+
+SuggestionRow* SuggestionList::rowAt(int index) const {
+  return index >= 0 && index < count() ? rows_[static_cast<size_t>(index)] : nullptr;
+}
+
+int SuggestionList::contentHeight() const {
+  int height = 0;
+  for (const SuggestionRow* row : rows_) height += row->sizeHint().height() + 1;
+  return height;
+}
+
+}  // namespace ostrel::shell

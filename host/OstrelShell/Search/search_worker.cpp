@@ -1,0 +1,64 @@
+#include "OstrelShell/Search/search_worker.h"
+
+#include <QThread>
+
+namespace ostrel::shell {
+
+namespace {
+
+size_t laneIndex(SearchWorker::Lane lane) { return static_cast<size_t>(lane); }
+
+}  // namespace
+
+SearchWorker::SearchWorker(Opener open, QObject* parent)
+    : QObject(parent), thread_(QThread::create([this, open = std::move(open)] { loop(open); })) {
+  thread_->setObjectName(QStringLiteral("search"));
+  thread_->start();
+}
+
+SearchWorker::~SearchWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& waiting : waiting_) waiting.reset();
+  }
+  wake_.notify_all();
+  thread_->wait();
+  delete thread_;
+}
+
+void SearchWorker::post(Lane lane, Job job) {
+  const size_t index = laneIndex(lane);
+  const quint64 ticket = ++newest_[index];
+  {
+    std::lock_guard lock(mutex_);
+    waiting_[index] = Waiting{std::move(job), ticket};  // an older waiting request is dropped unrun
+  }
+  wake_.notify_one();
+}
+
+bool SearchWorker::isNewest(Lane lane, quint64 ticket) const { return newest_[laneIndex(lane)] == ticket; }
+
+int SearchWorker::runCount() const {
+  std::lock_guard lock(mutex_);
+  return runs_;
+}
+
+void SearchWorker::loop(const Opener& open) {
+  const std::unique_ptr<WorkspaceSearch> search = open();
+  for (;;) {
+    Waiting next;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || waiting_[0] || waiting_[1]; });
+      if (stopping_) return;
+      auto& lane = waiting_[0] ? waiting_[0] : waiting_[1];
+      next = std::move(*lane);
+      lane.reset();
+      ++runs_;
+    }
+    next.job(*search, next.ticket);
+  }
+}
+
+}  // namespace ostrel::shell

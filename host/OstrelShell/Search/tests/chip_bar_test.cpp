@@ -1,0 +1,99 @@
+#include "OstrelShell/Search/chip_bar.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "OstrelShell/Search/tests/chip_search_fixture.h"
+
+using namespace ostrel::shell;
+using ostrel::shell::testing::chipTestFacets;
+using ostrel::shell::testing::tagChip;
+namespace core = ostrel::binding::search;
+
+TEST(ChipBar, ClicksReportTheChipIndexAndChangeNothing) {
+  ChipBar bar;
+  bar.resize(600, 40);
+  bar.setChips(chipTestFacets(), {tagChip("a"), tagChip("b"), tagChip("c")});
+  bar.show();
+  QSignalSpy cycled(&bar, &ChipBar::cycle);
+  QSignalSpy removed(&bar, &ChipBar::remove);
+  ASSERT_EQ(bar.count(), 3);
+  QTest::mouseClick(bar.chipAt(2)->toggleButton(), Qt::LeftButton);
+  QTest::mouseClick(bar.chipAt(2)->removeButton(), Qt::LeftButton);
+  ASSERT_EQ(cycled.count(), 1);
+  EXPECT_EQ(cycled.at(0).at(0).toInt(), 2);
+  ASSERT_EQ(removed.count(), 1);
+  EXPECT_EQ(removed.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(bar.count(), 3);
+  EXPECT_EQ(bar.chipAt(2)->text(), QStringLiteral("#c"));
+}
+
+TEST(ChipBar, ChipTextsLabelsAndColours) {
+  const struct {
+    SearchChip chip;
+    const char* text;
+    Fairglow::ColorName color;
+  } cases[] = {{tagChip("work"), "#work", Fairglow::ColorName::accent},
+               {tagChip("work", true), "\u2212#work", Fairglow::ColorName::warn},
+               {{"after", "2024-05-01", false}, "after:2024-05-01", Fairglow::ColorName::accent},
+               {{"has", "<b>title</b>", false}, "has:<b>title</b>", Fairglow::ColorName::accent}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ChipBar bar;
+    bar.setChips(chipTestFacets(), {c.chip});
+    const ChipView* view = bar.chipAt(0);
+    ASSERT_NE(view, nullptr);
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(view->text(), text);
+    EXPECT_EQ(view->textColor(), c.color);
+    EXPECT_EQ(view->toggleButton()->accessibleName(), "Toggle " + text + " filter");
+    EXPECT_EQ(view->toggleButton()->accessibleDescription(), "Cycles this filter between including and excluding");
+    EXPECT_EQ(view->removeButton()->accessibleName(), "Remove " + text + " filter");
+  }
+}
+
+TEST(SuggestionList, RowTextsAndCounts) {
+  const auto facets = chipTestFacets();
+  const struct {
+    const char* name;
+    SearchSuggestion suggestion;
+    const char* main;
+    std::vector<QString> details;
+    std::optional<QString> count;
+  } cases[] = {
+      {"value without count", core::ValueSuggestion{facets[0], tagChip("work"), std::nullopt}, "#work", {}, {}},
+      {"value with 0", core::ValueSuggestion{facets[0], tagChip("work", true), 0u}, "\u2212#work", {}, "0"},
+      {"value with big count", core::ValueSuggestion{facets[1], {"has", "title", false}, 4000000000u},
+       "has:title", {}, "4000000000"},
+      {"facet with hint", core::FacetSuggestion{facets[2], false, "after:"}, "after:", {"After", "YYYY-MM-DD"}, {}},
+      {"facet without hint", core::FacetSuggestion{facets[0], true, "#"}, "\u2212#", {"Tag"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SuggestionRow row(c.suggestion);
+    EXPECT_EQ(row.mainText(), QString::fromUtf8(c.main));
+    EXPECT_EQ(row.detailTexts(), c.details);
+    EXPECT_EQ(row.countText(), c.count);
+  }
+}
+
+TEST(SuggestionList, ClickAnywhereInARowAcceptsItsSuggestion) {
+  const auto facets = chipTestFacets();
+  const std::vector<SearchSuggestion> suggestions{core::ValueSuggestion{facets[0], tagChip("wo"), std::nullopt},
+                                                  core::ValueSuggestion{facets[0], tagChip("work"), 3u}};
+  SuggestionList list;
+  list.resize(400, 200);
+  list.setSuggestions(suggestions);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QSignalSpy accepted(&list, &SuggestionList::accepted);
+  SuggestionRow* row = list.rowAt(1);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->width(), list.viewport()->width());
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 60, row->height() / 2));
+  ASSERT_EQ(accepted.count(), 1);
+  EXPECT_EQ(accepted.at(0).at(0).value<SearchSuggestion>(), suggestions[1]);
+  EXPECT_EQ(list.contentHeight(), 2 * (row->sizeHint().height() + 1));  // a divider after every row
+}
