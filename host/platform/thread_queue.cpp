@@ -2,17 +2,23 @@
 
 namespace ostrel::platform {
 
-ThreadQueue::ThreadQueue(const QString& label) : context_(new QObject) {
-  thread_.setObjectName(label);
-  context_->moveToThread(&thread_);
-  thread_.start(QThread::LowPriority);
+ThreadQueue::ThreadQueue(const QString& label) : thread_(new QThread), context_(new QObject) {
+  thread_->setObjectName(label);
+  context_->moveToThread(thread_);
+  thread_->start(QThread::LowPriority);
 }
 
 ThreadQueue::~ThreadQueue() {
-  Q_ASSERT(QThread::currentThread() != &thread_);
-  thread_.quit();
-  thread_.wait();
+  const bool fromOwnTask = QThread::currentThread() == thread_;
+  thread_->quit();
+  if (!fromOwnTask) thread_->wait();
   delete context_;  // takes its timers and undelivered tasks with it
+  if (fromOwnTask) {
+    // A thread cannot wait for itself: it ends when this task returns, and its object goes then.
+    QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+  } else {
+    delete thread_;
+  }
 }
 
 void ThreadQueue::post(Task task) {
@@ -20,12 +26,12 @@ void ThreadQueue::post(Task task) {
 }
 
 SerialQueue::TimerId ThreadQueue::postAfter(qint64 delayMs, Task task) {
-  Q_ASSERT(QThread::currentThread() == &thread_);
+  Q_ASSERT(QThread::currentThread() == thread_);
   return timers_.start(delayMs, std::move(task));
 }
 
 void ThreadQueue::cancel(TimerId id) {
-  Q_ASSERT(QThread::currentThread() == &thread_);
+  Q_ASSERT(QThread::currentThread() == thread_);
   timers_.cancel(id);
 }
 

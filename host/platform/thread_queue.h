@@ -12,7 +12,8 @@ class ThreadQueue final : public SerialQueue {
  public:
   // `label` names the worker thread.
   explicit ThreadQueue(const QString& label);
-  // Lets the running task finish and drops the rest. Must not run on the queue's own thread.
+  // Lets the running task finish and drops the rest. When the last owner lets go inside one of the
+  // queue's own tasks, that task is the last: the thread ends after it.
   ~ThreadQueue() override;
 
   ThreadQueue(const ThreadQueue&) = delete;
@@ -22,10 +23,10 @@ class ThreadQueue final : public SerialQueue {
   TimerId postAfter(qint64 delayMs, Task task) override;
   void cancel(TimerId id) override;
 
-  QThread* thread() { return &thread_; }
+  QThread* thread() { return thread_; }
 
  private:
-  QThread thread_;
+  QThread* thread_;                               // owned; see the destructor
   QObject* context_;                              // lives on thread_
   QueueTimers timers_{context_};                  // queue thread only
 };

@@ -4,6 +4,9 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
+
+#include <memory>
 
 #include "platform/tests/qt_app.h"
 
@@ -37,5 +40,29 @@ TEST(ThreadQueue, CancelledDelayedTaskNeverRuns) {
   EXPECT_EQ(ran.load(), 1);
 }
 
+// The last owner may let go inside one of the queue's own tasks (a task held the owner of the queue):
+// that task ends the thread, and what was queued after it never runs.
+TEST(ThreadQueue, ReleasedByItsOwnTaskEndsAfterItWithoutRunningTheRest) {
+  auto queue = std::make_shared<ThreadQueue>("q");
+  QThread* thread = queue->thread();
+  std::atomic<bool> released{false};
+  std::atomic<int> later{0};
+  QMutex gate;
+  gate.lock();  // holds the first task until the rest are queued and the test has let go
+  queue->post([&gate, &released, owner = queue]() mutable {
+    QMutexLocker wait(&gate);
+    owner.reset();
+    released = true;
+  });
+  for (int i = 0; i < 3; ++i) queue->post([&later] { ++later; });
+  QPointer<QThread> watched(thread);
+  queue.reset();
+  gate.unlock();
+  ASSERT_TRUE(testing::waitFor([&] { return released.load() && (watched.isNull() || watched->isFinished()); }));
+  QTest::qWait(20);
+  EXPECT_EQ(later.load(), 0);
+}
+
 }  // namespace
+
 }  // namespace ostrel::platform
