@@ -231,8 +231,7 @@ TEST_F(FaultTest, OutsideWritesTheAppCannotReadLoseNothingWhileTheStoreSaves) {
   EXPECT_TRUE(whole || store_->notTakenIn().size() == 1);
 }
 
-// Off until the race it still shows under load is closed: a writer's text is sometimes missing.
-TEST_F(FaultTest, DISABLED_ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
+TEST_F(FaultTest, ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
   const QString day = "Journal/2026/03/20260305_log.md";
   const auto [lines, ours] = raceStore({"slow", root_, day, QString::number(kSlowWrites)}, 150);
   QStringList theirs;
