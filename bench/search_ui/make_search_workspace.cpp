@@ -62,12 +62,7 @@ int main(int argc, char** argv) {
   const Zipf words(searchui::wordCount());
   const Zipf tags(searchui::tagCount());
   int64_t lamport = 1;
-  for (int i = 0; i < entries; ++i) {
-    const int64_t at = kNewest - kThreeYears * (entries - 1 - i) / std::max(entries - 1, 1);
-    std::string body = tagged(rng, tags, sentence(rng, words, 8 + static_cast<int>(rng() % 40)));
-    if (i % 10 == 0) body = "# " + sentence(rng, words, 3) + "\n" + body;
-    records->create(body, "entry-" + std::to_string(i), at, lamport++);
-  }
+  // Pages first: a new top-level page is placed among the documents already there.
   for (int i = 0; i < 1000; ++i) {
     const std::string body = "# " + sentence(rng, words, 3) + "\n" + tagged(rng, tags, sentence(rng, words, 60));
     documents->createPage(std::nullopt, body, "page-" + std::to_string(i), kNewest - i * 3'600'000LL, lamport++);
@@ -81,6 +76,12 @@ int main(int argc, char** argv) {
     items->upsert("{\"id\":\"item-" + std::to_string(i) + "\",\"body\":\"" + sentence(rng, words, 6) +
                   "\",\"state\":\"next\",\"tags\":[" + itemTags + "],\"people\":[],\"createdAt\":" +
                   std::to_string(at) + ",\"updatedAt\":" + std::to_string(at) + "}");
+  }
+  for (int i = 0; i < entries; ++i) {
+    const int64_t at = kNewest - kThreeYears * (entries - 1 - i) / std::max(entries - 1, 1);
+    std::string body = tagged(rng, tags, sentence(rng, words, 8 + static_cast<int>(rng() % 40)));
+    if (i % 10 == 0) body = "# " + sentence(rng, words, 3) + "\n" + body;
+    records->create(body, "entry-" + std::to_string(i), at, lamport++);
   }
   std::printf("%s\n", path.c_str());
   return 0;

@@ -2,7 +2,8 @@
 // for each query, the time from the debounce firing to the results painted, on the search worker
 // ("Worker") and with the search run on the UI thread at each change ("UiThread", as before the
 // worker); the tag names of a lone "#"; and the longest gap between two turns of the UI event loop
-// while a 20-key query is typed at 80 ms a key. Offscreen unless a platform is named.
+// while a 20-key query is typed at 80 ms a key. The same for the workspace search sheet ("Sheet":
+// every kind, 30 hits). Offscreen unless a platform is named.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Search/advanced_search_view.h"
 #include "OstrelShell/Search/chip_bar.h"
 #include "OstrelShell/Search/search_worker.h"
 #include "bench/search_ui/search_ui_words.h"
@@ -210,6 +212,91 @@ void BM_TypingGap(benchmark::State& state, bool onWorker) {
   state.counters["longest_gap_ms"] = longest;
 }
 
+// The workspace search sheet over the benchmark's workspace, on a worker of its own.
+struct Sheet {
+  std::unique_ptr<SearchWorker> worker;
+  std::unique_ptr<ostrel::shell::AdvancedSearchView> view;
+  QTimer* debounce = nullptr;
+
+  Sheet() {
+    const QString data = dataFolder();
+    worker = std::make_unique<SearchWorker>([data] { return WorkspaceSearch::open("default", data); });
+    view = std::make_unique<ostrel::shell::AdvancedSearchView>(worker.get(), ostrel::shell::AdvancedSearchView::Options{});
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get())) qFatal("the sheet never showed");
+    debounce = view->findChild<QTimer*>();
+  }
+};
+
+Sheet& sheet() {
+  static Sheet s;
+  return s;
+}
+
+// Types `text` into the sheet (all at once) and times the debounced search to its painted hits.
+double sheetSearchSeconds(Sheet& s, const QString& text) {
+  s.view->field()->selectAll();
+  QTest::keyClick(s.view->field(), Qt::Key_Backspace);  // back to the empty query
+  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QElapsedTimer clock;
+  const auto started = QObject::connect(s.debounce, &QTimer::timeout, [&] { clock.start(); });
+  QTest::keyClicks(s.view->field(), text);
+  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  s.view->repaint();
+  QObject::disconnect(started);
+  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+void BM_SheetSearch(benchmark::State& state) {
+  if (dataFolder().isEmpty()) {
+    state.SkipWithError("run bench/search_ui/workspace.sh and set NUVRA_SEARCH_UI_DATA");
+    return;
+  }
+  const QString q = query(static_cast<int>(state.range(0)));
+  state.SetLabel(q.toStdString());
+  for (auto _ : state) state.SetIterationTime(sheetSearchSeconds(sheet(), q));
+}
+
+// The longest stretch without a turn of the event loop while 20 keys are typed into the sheet.
+void BM_SheetTypingGap(benchmark::State& state) {
+  if (dataFolder().isEmpty()) {
+    state.SkipWithError("run bench/search_ui/workspace.sh and set NUVRA_SEARCH_UI_DATA");
+    return;
+  }
+  Sheet& s = sheet();
+  const QString typed = QStringLiteral("review the code then");
+  double longest = 0;
+  for (auto _ : state) {
+    s.view->field()->selectAll();
+    QTest::keyClick(s.view->field(), Qt::Key_Backspace);
+    while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, static_cast<double>(now - last) / 1e6);
+      last = now;
+    });
+    int keys = 0;
+    QTimer typing;
+    typing.setInterval(80);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+      QTest::keyClick(s.view->field(), typed[keys].toLatin1());
+      if (++keys == typed.size()) typing.stop();
+    });
+    turn.start();
+    typing.start();
+    while (keys < typed.size() || s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QTest::qWait(50);
+    turn.stop();
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+  }
+  state.counters["longest_gap_ms"] = longest;
+}
+
 void queries(benchmark::internal::Benchmark* b) {
   for (int i = 0; i <= 13; ++i) b->Arg(i);
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
@@ -219,6 +306,8 @@ BENCHMARK_CAPTURE(BM_Search, Worker, true)->Apply(queries);
 BENCHMARK_CAPTURE(BM_Search, UiThread, false)->Apply(queries);
 BENCHMARK_CAPTURE(BM_TagNames, Worker, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_TagNames, UiThread, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SheetSearch)->Apply(queries);
+BENCHMARK(BM_SheetTypingGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_TypingGap, Worker, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_TypingGap, UiThread, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -87,6 +87,13 @@ class SheetWorkspace : public ::testing::Test {
   std::vector<std::string> local_;
 };
 
+// With NUVRA_TEST_SHOT naming a folder, a picture of `view` for a look at it.
+void shoot(QWidget& view, const QString& name) {
+  if (const QString folder = qEnvironmentVariable("NUVRA_TEST_SHOT"); !folder.isEmpty()) {
+    view.grab().save(folder + "/" + name + ".png");
+  }
+}
+
 SearchHit hit(const std::string& kind, const std::string& id, std::optional<std::string> title = std::nullopt,
               const std::string& snippet = "") {
   return SearchHit{id, std::move(title), snippet, kMar5, kMar5, 0, kind};
@@ -151,6 +158,7 @@ TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTags) {
   EXPECT_TRUE(view->suggestionList()->isVisible());
   ASSERT_GT(view->suggestionList()->count(), 0);
   EXPECT_LE(view->suggestionList()->count(), 8);
+  shoot(*view, "sheet-tags");
 
   // Choosing one makes a chip, searches at once and puts the results back.
   SuggestionRow* t1 = nullptr;
@@ -244,6 +252,7 @@ TEST_F(SheetWorkspace, ATaskItemAndAPageOfOneIdAreTwoRows) {
   keys.sort();
   EXPECT_EQ(keys, (QStringList{"item/shared", "page/shared"}));
   EXPECT_EQ(view->countLabel()->text(), resultCountText(2));
+  shoot(*view, "sheet-rows");
 }
 
 TEST_F(SheetWorkspace, MarkupInABodyShowsAsItsCharacters) {
