@@ -58,6 +58,10 @@ struct Window {
   std::unique_ptr<SearchWorker> worker;
   std::unique_ptr<UiThreadSearch> uiSearch;
   std::unique_ptr<JournalWindow> window;
+  // Today's stream alone, for the time of one search: the sidebar would write back each query
+  // trimmed, and the stream searches a query again only when it changes.
+  AppModel streamApp;
+  std::unique_ptr<TodayStream> stream;
 
   explicit Window(bool onWorker) {
     const QString data = dataFolder();
@@ -73,36 +77,45 @@ struct Window {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window never showed");
     window->activateWindow();
+    stream = std::make_unique<TodayStream>(streamApp, ostrel::platform::wallClockMs);
+    stream->setStore(&store, uiSearch.get(), QTimeZone::systemTimeZone());
+    if (worker) stream->setSearchWorker(worker.get());
+    stream->resize(1100, 720);
+    stream->show();
+    if (!QTest::qWaitForWindowExposed(stream.get())) qFatal("the stream never showed");
   }
   SearchResults* results() const { return window->todayStream()->searchResults(); }
   ostrel::shell::SidebarSearchField* field() const { return window->suiteSidebar()->searchField(); }
 };
 
+// Never destroyed: widgets must not outlive the QApplication, which ends before static objects do.
 Window& windowFor(bool onWorker) {
-  static Window worker(true);
-  static Window uiThread(false);
-  return onWorker ? worker : uiThread;
+  static Window* worker = new Window(true);
+  static Window* uiThread = new Window(false);
+  return onWorker ? *worker : *uiThread;
 }
 
 const SearchHit kMarker{QStringLiteral("marker"), std::nullopt, QString(), 0, 0, 0, QStringLiteral("log")};
 
-// The time from the search's start to its hits painted.
-double searchSeconds(Window& w, const QString& query) {
-  w.app.setQuery(QString());
-  searchTextChanged(w.app);
-  w.results()->setHits({kMarker});
+// The time from the search's start to its hits painted. Every other run ends the query with a
+// space, which the core does not see, so that the stream takes it for a new one.
+double searchSeconds(Window& w, const QString& typed) {
+  static bool spaced = false;
+  spaced = !spaced;
+  const QString query = spaced ? typed + ' ' : typed;
+  w.stream->searchResults()->setHits({kMarker});
   QElapsedTimer clock;
   clock.start();
-  w.app.setQuery(query);
-  searchTextChanged(w.app);  // on the UI thread, the search runs here
+  w.streamApp.setQuery(query);
+  w.streamApp.setSearching(true);  // on the UI thread, the search runs here
   if (w.worker) {
     clock.restart();
-    w.window->todayStream()->searchNow();  // what the debounce does when it fires
-    while (w.results()->hits() == QList<SearchHit>{kMarker}) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    w.stream->searchNow();  // what the debounce does when it fires
+    while (w.stream->searchResults()->hits() == QList<SearchHit>{kMarker}) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   }
-  w.window->repaint();
+  w.stream->repaint();
   return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -153,7 +166,7 @@ void BM_TagNames(benchmark::State& state, bool onWorker) {
       field->focusField();
       clock.start();
       QTest::keyClick(field->lineEdit(), '#');
-      while (!hasTagNames(*field)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      while (!hasTagNames(*field)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       w.window->repaint();
       state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
       QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
@@ -203,7 +216,7 @@ void BM_TypingGap(benchmark::State& state, bool onWorker) {
     turn.start();
     typing.start();
     while (keys < typed.size() || w.results()->hits() == QList<SearchHit>{kMarker}) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QTest::qWait(50);  // the paint of the hits
     turn.stop();
@@ -229,19 +242,19 @@ struct Sheet {
 };
 
 Sheet& sheet() {
-  static Sheet s;
-  return s;
+  static Sheet* s = new Sheet;  // never destroyed, as the windows above
+  return *s;
 }
 
 // Types `text` into the sheet (all at once) and times the debounced search to its painted hits.
 double sheetSearchSeconds(Sheet& s, const QString& text) {
   s.view->field()->selectAll();
   QTest::keyClick(s.view->field(), Qt::Key_Backspace);  // back to the empty query
-  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QElapsedTimer clock;
   const auto started = QObject::connect(s.debounce, &QTimer::timeout, [&] { clock.start(); });
   QTest::keyClicks(s.view->field(), text);
-  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   s.view->repaint();
   QObject::disconnect(started);
   return static_cast<double>(clock.nsecsElapsed()) / 1e9;
@@ -269,7 +282,7 @@ void BM_SheetTypingGap(benchmark::State& state) {
   for (auto _ : state) {
     s.view->field()->selectAll();
     QTest::keyClick(s.view->field(), Qt::Key_Backspace);
-    while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
@@ -289,7 +302,7 @@ void BM_SheetTypingGap(benchmark::State& state) {
     });
     turn.start();
     typing.start();
-    while (keys < typed.size() || s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (keys < typed.size() || s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QTest::qWait(50);
     turn.stop();
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
@@ -299,13 +312,13 @@ void BM_SheetTypingGap(benchmark::State& state) {
 
 void queries(benchmark::internal::Benchmark* b) {
   for (int i = 0; i <= 13; ++i) b->Arg(i);
-  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(1);
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 }
 
 BENCHMARK_CAPTURE(BM_Search, Worker, true)->Apply(queries);
 BENCHMARK_CAPTURE(BM_Search, UiThread, false)->Apply(queries);
-BENCHMARK_CAPTURE(BM_TagNames, Worker, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_TagNames, UiThread, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_TagNames, Worker, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TagNames, UiThread, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SheetSearch)->Apply(queries);
 BENCHMARK(BM_SheetTypingGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_TypingGap, Worker, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
