@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     const int64_t at = kNewest - i * 1'800'000LL;
     std::string itemTags;
     for (int t = static_cast<int>(rng() % 3); t > 0; --t) {
-      itemTags += std::string(itemTags.empty() ? "" : ",") + "\"" + std::string(searchui::tag(tags(rng))) + "\"";
+      const std::string tag = "\"" + searchui::tag(tags(rng)) + "\"";
+      if (itemTags.find(tag) != std::string::npos) continue;  // the core refuses a tag named twice
+      itemTags += (itemTags.empty() ? "" : ",") + tag;
     }
     items->upsert("{\"id\":\"item-" + std::to_string(i) + "\",\"body\":\"" + sentence(rng, words, 6) +
                   "\",\"state\":\"next\",\"tags\":[" + itemTags + "],\"people\":[],\"createdAt\":" +
