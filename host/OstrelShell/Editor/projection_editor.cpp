@@ -173,6 +173,7 @@ void ProjectionEditor::storageDidEdit(Utf16Range oldRange, const QString& replac
     pendingRebuildCaret_ = applied.caretSource;
     scheduleImmediateRebuild();
   } else if (applied.kind == Kind::reprojected) {
+    storageLags_ = true;
     const quint64 generation = storageGeneration_;
     defer([this, applied, generation] {
       reconcileActiveBlock(applied.storageRange, applied.replacement, applied.caretStorage, generation);
@@ -213,6 +214,14 @@ void ProjectionEditor::defer(std::function<void()> work) {
   deferredTimer_->restart(std::chrono::milliseconds(0), [this] { runDeferred(); });
 }
 
+void ProjectionEditor::flushDeferred() {
+  // Corrections of the last edit land before the next input: an edit made while the table waits
+  // for its rebuild would otherwise have no table to reach the markdown through, and be lost.
+  if (deferred_.empty()) return;
+  deferredTimer_->stop();
+  runDeferred();
+}
+
 void ProjectionEditor::runDeferred() {
   auto work = std::move(deferred_);
   deferred_.clear();
@@ -221,6 +230,7 @@ void ProjectionEditor::runDeferred() {
 
 void ProjectionEditor::reconcileActiveBlock(Utf16Range range, const QString& replacement, qsizetype caret,
                                             quint64 generation) {
+  storageLags_ = false;
   if (!table_ || table_->isStale() || isComposing() || !table_->activeIndex()) return;
   if (generation != storageGeneration_ || shadow_.size() < range.end()) return;
   programmatic_ = true;
@@ -233,6 +243,7 @@ void ProjectionEditor::reconcileActiveBlock(Utf16Range range, const QString& rep
   const qsizetype at = std::clamp<qsizetype>(caret, 0, shadow_.size());
   select(at, at);
   programmatic_ = false;
+  lastSourceSelection_ = sourceSelection();
   notifyLayout();
 }
 
@@ -266,6 +277,7 @@ void ProjectionEditor::visualSettle() {
                                                   mode_ == ProjectionEditorMode::visual ? ProjectionPresentation::rich
                                                                                         : ProjectionPresentation::visual);
   const bool unchanged = shadow_ == table_->projectionText();
+  storageLags_ = false;
   programmatic_ = true;
   if (unchanged) {
     restyleAll();
@@ -285,6 +297,8 @@ void ProjectionEditor::visualSettle() {
 void ProjectionEditor::selectionDidChange() {
   if (programmatic_) return;
   scheduleToolbarRefresh();
+  // Until the correction of the last edit lands, the table describes text the view does not hold.
+  if (storageLags_) return;
   if (usesProjection(mode_) && table_ && !table_->isStale() && !isComposing()) {
     // The end the user moves is the cursor's position; the active block follows it.
     const auto target = table_->activationTarget(textCursor().position());
@@ -340,6 +354,7 @@ void ProjectionEditor::installSource(const QString& source) {
 }
 
 void ProjectionEditor::setMode(ProjectionEditorMode mode) {
+  flushDeferred();
   if (mode == mode_) return;
   const ProjectionEditorMode old = std::exchange(mode_, mode);
   hideToolbar();
@@ -369,6 +384,7 @@ void ProjectionEditor::rebuildProjection(const QString& source, Utf16Range selec
   table_ = std::make_unique<BlockProjectionTable>(
       core_, cache_, source, activating ? std::optional<qsizetype>(start) : std::nullopt,
       mode_ == ProjectionEditorMode::visual ? ProjectionPresentation::rich : ProjectionPresentation::visual);
+  storageLags_ = false;
   programmatic_ = true;
   replaceStorage(table_->projectionText());
   applyStandIns();
@@ -526,16 +542,19 @@ void ProjectionEditor::applyHistory(const SourceHistory::Applied& step) {
 }
 
 void ProjectionEditor::undoSource() {
+  flushDeferred();
   if (isReadOnly() || isComposing() || (table_ && table_->isStale())) return;
   if (const auto step = history_.undo(currentSource())) applyHistory(*step);
 }
 
 void ProjectionEditor::redoSource() {
+  flushDeferred();
   if (isReadOnly() || isComposing() || (table_ && table_->isStale())) return;
   if (const auto step = history_.redo(currentSource())) applyHistory(*step);
 }
 
 void ProjectionEditor::performFormat(const FormatCommand& command) {
+  flushDeferred();
   if (!config_.isEditable || isComposing()) return;
   if (usesProjection(mode_) && (!table_ || table_->isStale())) return;
   if (command.kind == FormatCommand::Kind::link && mode_ == ProjectionEditorMode::visual && hooks_.openLink) {
@@ -582,6 +601,7 @@ void ProjectionEditor::commitLinkURL(const BlockProjectionTable::LinkEdit& link,
 }
 
 void ProjectionEditor::insert(const QString& text, int cursorBack) {
+  flushDeferred();
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
   if (isReadOnly()) return;
   QTextCursor cursor = textCursor();
@@ -628,6 +648,7 @@ void ProjectionEditor::hideToolbar() {
 // ---- events ----
 
 void ProjectionEditor::keyPressEvent(QKeyEvent* event) {
+  flushDeferred();
   if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
     event->accept();
     event->matches(QKeySequence::Undo) ? undoSource() : redoSource();
@@ -646,6 +667,7 @@ void ProjectionEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void ProjectionEditor::inputMethodEvent(QInputMethodEvent* event) {
+  flushDeferred();
   if (!textCursor().hasSelection()) setCurrentCharFormat(plainFormat());
   QTextEdit::inputMethodEvent(event);
   if (isComposing()) return;
@@ -658,6 +680,7 @@ void ProjectionEditor::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void ProjectionEditor::mousePressEvent(QMouseEvent* event) {
+  flushDeferred();
   if (event->button() == Qt::LeftButton && mode_ == ProjectionEditorMode::visual) {
     const QPointF point = event->position() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const int hit = document()->documentLayout()->hitTest(point, Qt::ExactHit);
@@ -671,6 +694,7 @@ void ProjectionEditor::mousePressEvent(QMouseEvent* event) {
 }
 
 void ProjectionEditor::contextMenuEvent(QContextMenuEvent* event) {
+  flushDeferred();
   QMenu* menu = createStandardContextMenu(event->pos());
   for (QAction* action : menu->actions()) {
     if (action->objectName() != u"edit-undo" && action->objectName() != u"edit-redo") continue;
@@ -694,6 +718,7 @@ QMimeData* ProjectionEditor::createMimeDataFromSelection() const {
 bool ProjectionEditor::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
 
 void ProjectionEditor::insertFromMimeData(const QMimeData* source) {
+  flushDeferred();
   if (isReadOnly() || !source->hasText()) return;
   textCursor().insertText(normalised(source->text()), plainFormat());
   ensureCursorVisible();
@@ -742,6 +767,7 @@ void ProjectionEditor::applyScheme() {
   colours.setColor(QPalette::Base, Fairglow::color(ColorName::bg, scheme));
   colours.setColor(QPalette::Window, Fairglow::color(ColorName::bg, scheme));
   setPalette(colours);
+  setAutoFillBackground(true);
   viewport()->setAutoFillBackground(true);
 }
 

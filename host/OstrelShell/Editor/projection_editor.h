@@ -129,6 +129,7 @@ class ProjectionEditor : public QTextEdit {
   void reconcileActiveBlock(Utf16Range storageRange, const QString& replacement, qsizetype caret, quint64 generation);
   void traverse(std::optional<qsizetype> target);
   void defer(std::function<void()> work);
+  void flushDeferred();
   void runDeferred();
 
   // The view.
@@ -179,6 +180,7 @@ class ProjectionEditor : public QTextEdit {
   bool programmatic_ = false;
   quint64 storageGeneration_ = 0;
   bool rebuildScheduled_ = false;
+  bool storageLags_ = false;  // a reprojected edit waits for its correction
   qsizetype pendingRebuildCaret_ = 0;
   Utf16Range lastSourceSelection_;
   QMarginsF sheetInset_{-1, -1, -1, -1};

@@ -7,9 +7,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
+#include <ostream>
 
 #include "OstrelShell/Editor/projection_editor.h"
 #include "OstrelShell/Editor/tests/editor_test_support.h"
+
+// gtest prints a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace ostrel::shell {
 

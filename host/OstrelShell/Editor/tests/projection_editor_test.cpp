@@ -78,6 +78,28 @@ TEST(ProjectionEditor, TypingOverTwoBlocksRebuildsOnTheNextTurn) {
   EXPECT_EQ(f.editor->textCursor().position(), 3);
 }
 
+TEST(ProjectionEditor, ClosingAnEmphasisPairIsCorrectedOnTheNextTurn) {
+  ProjectionFixture f(u"intro\n\na *b"_qs, Mode::visual);
+  f.select(11, 11);  // the end of "a *b", shown as typed
+  ASSERT_EQ(f.storage(), u"intro\n\na *b"_qs);
+  f.type(u"*"_qs);
+  EXPECT_EQ(f.editor->markdown(), u"intro\n\na *b*"_qs);
+  f.turn();
+  EXPECT_EQ(f.storage(), u"intro\n\na b"_qs);
+  EXPECT_EQ(f.storage(), f.editor->table()->projectionText());
+  EXPECT_EQ(f.editor->textCursor().position(), 10);
+  EXPECT_EQ(f.editor->table()->activeIndex(), 1);
+}
+
+TEST(ProjectionEditor, KeysInTheSameTurnAfterACrossBlockEditAreAllKept) {
+  ProjectionFixture f(u"first\n\n**second** part"_qs, Mode::block);
+  f.select(2, 10);
+  f.type(u"XY"_qs);  // the second key comes before the rebuild's turn
+  EXPECT_EQ(f.editor->markdown(), u"fiXYond** part"_qs);
+  f.turn();
+  EXPECT_EQ(f.storage(), u"fiXYond** part"_qs);
+}
+
 TEST(ProjectionEditor, ABlankLineSplitsTheBlockAtTheSettle) {
   ProjectionFixture f(u"one two"_qs, Mode::block);
   f.select(3, 3);
