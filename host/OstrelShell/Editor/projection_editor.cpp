@@ -51,7 +51,8 @@ ProjectionEditor::ProjectionEditor(const QString& markdown, const ProjectionEdit
       toolbar_(core_),
       settleTimer_(orQtTimer(std::move(timers.settle))),
       toolbarTimer_(orQtTimer(std::move(timers.toolbar))),
-      deferredTimer_(orQtTimer(std::move(timers.deferred))) {
+      deferredTimer_(orQtTimer(std::move(timers.deferred))),
+      styleTimer_(orQtTimer(std::move(timers.style))) {
   setAcceptRichText(false);
   setUndoRedoEnabled(false);  // undo works on the markdown (history_)
   setReadOnly(!config.isEditable);
@@ -155,6 +156,7 @@ void ProjectionEditor::contentsDidChange(int position, int, int added) {
   shadow_.replace(at, removed.size(), change->replacement);
   // In source mode the highlighter owns the formats.
   if (usesProjection(mode_)) lineFormats_.shift(at, removed, change->replacement);
+  shiftStyleQueue(at, removed.size(), change->replacement.size());
   if (!programmatic_) storageDidEdit({at, removed.size()}, change->replacement);
 }
 
@@ -430,7 +432,39 @@ void ProjectionEditor::applyStandIns() {
   }
 }
 
-void ProjectionEditor::restyleAll() { restyle(0, shadow_.size()); }
+void ProjectionEditor::restyleAll() {
+  // The text around the caret at once, the rest in slices on later turns: a large entry shows
+  // without waiting for the styles of lines nobody sees yet.
+  const qsizetype caret = textCursor().position();
+  const qsizetype from = std::max<qsizetype>(0, caret - styleSlice);
+  const qsizetype to = std::min(shadow_.size(), caret + styleSlice);
+  restyle(from, to);
+  styleQueue_.clear();
+  if (from > 0) styleQueue_.push_back({0, from});
+  if (to < shadow_.size()) styleQueue_.push_back({to, shadow_.size() - to});
+  if (!styleQueue_.empty()) styleTimer_->restart(std::chrono::milliseconds(0), [this] { styleNextSlice(); });
+}
+
+void ProjectionEditor::styleNextSlice() {
+  if (!table_ || table_->isStale() || styleQueue_.empty()) {
+    styleQueue_.clear();  // a rebuild styles everything anew
+    return;
+  }
+  Utf16Range& next = styleQueue_.front();
+  const qsizetype length = std::min(next.length, styleSlice);
+  restyle(next.location, next.location + length);
+  next = {next.location + length, next.length - length};
+  if (next.length <= 0) styleQueue_.erase(styleQueue_.begin());
+  if (!styleQueue_.empty()) styleTimer_->restart(std::chrono::milliseconds(0), [this] { styleNextSlice(); });
+}
+
+void ProjectionEditor::shiftStyleQueue(qsizetype at, qsizetype removed, qsizetype inserted) {
+  const auto moved = [&](qsizetype p) { return p <= at ? p : p >= at + removed ? p + inserted - removed : at; };
+  for (Utf16Range& range : styleQueue_) {
+    const qsizetype start = moved(range.location);
+    range = {start, std::max<qsizetype>(moved(range.end()) - start, 0)};
+  }
+}
 
 void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
   if (!table_) return;
@@ -438,16 +472,19 @@ void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
   QTextBlock line = doc.findBlock(int(from));
   if (!line.isValid()) return;
   const int firstLine = line.blockNumber();
+  std::vector<QTextBlock> textBlocks;
   std::vector<LineFormats::Formats> lines;
   std::vector<qsizetype> starts;
   std::vector<double> sizes;
-  for (; line.isValid() && (lines.empty() || line.position() < to); line = line.next()) {
-    starts.push_back(line.position());
+  for (qsizetype at = line.position(); line.isValid() && (lines.empty() || at < to); line = line.next()) {
+    textBlocks.push_back(line);
+    starts.push_back(at);
     lines.push_back({{0, line.length() - 1, styler_.gapFormat()}});
     sizes.push_back(Palette::baseFontSize);
+    at += line.length();
   }
   const qsizetype spanFrom = starts.front();
-  const qsizetype spanTo = starts.back() + doc.findBlockByNumber(firstLine + int(lines.size()) - 1).length() - 1;
+  const qsizetype spanTo = starts.back() + textBlocks.back().length() - 1;
   const auto& blocks = table_->blocks();
   auto first = std::lower_bound(blocks.begin(), blocks.end(), spanFrom, [this](const ProjectedBlock& b, qsizetype at) {
     return b.storageStart + table_->storageLength(qsizetype(&b - table_->blocks().data())) < at;
@@ -470,11 +507,12 @@ void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
         s = std::max(s, lineEnd + 1);
       }
     }
-    for (size_t li = 0; li < lines.size(); ++li)
-      if (starts[li] >= it->storageStart && starts[li] <= blockEnd && (starts[li] < blockEnd || it->storageStart == blockEnd))
-        sizes[li] = style.lineSize;
+    // The lines that start inside the block take its line height.
+    for (auto li = size_t(std::lower_bound(starts.begin(), starts.end(), it->storageStart) - starts.begin());
+         li < lines.size() && (starts[li] < blockEnd || (starts[li] == blockEnd && it->storageStart == blockEnd)); ++li)
+      sizes[li] = style.lineSize;
   }
-  for (size_t li = 0; li < lines.size(); ++li) lineFormats_.set(firstLine + int(li), std::move(lines[li]));
+  for (size_t li = 0; li < lines.size(); ++li) lineFormats_.set(textBlocks[li], std::move(lines[li]));
   lineFormats_.setLineHeights(firstLine, sizes);
   lineFormats_.flush();
 }

@@ -56,7 +56,10 @@ class ProjectionEditor : public QTextEdit {
     std::unique_ptr<SettleTimer> toolbar;    // the toolbar refresh
     std::unique_ptr<SettleTimer> highlight;  // source mode's highlighting
     std::unique_ptr<SettleTimer> deferred;   // next-turn corrections (0 ms)
+    std::unique_ptr<SettleTimer> style;      // styling the rest of a large text, a slice a turn (0 ms)
   };
+  // Characters styled at once on each side of the caret, and per later slice.
+  static constexpr qsizetype styleSlice = 30000;
 
   // A source holding CR or U+2029 (which a QTextDocument cannot hold) is shown with LF in their
   // place and that markdown is emitted once, on the next turn. Timers left empty are QTimers.
@@ -140,6 +143,8 @@ class ProjectionEditor : public QTextEdit {
   void replaceStorage(const QString& text);
   void restyle(qsizetype storageFrom, qsizetype storageTo);
   void restyleAll();
+  void styleNextSlice();
+  void shiftStyleQueue(qsizetype at, qsizetype removed, qsizetype inserted);
   void applyStandIns();
   void select(qsizetype anchor, qsizetype position);
   void notifyLayout();
@@ -171,6 +176,8 @@ class ProjectionEditor : public QTextEdit {
   std::unique_ptr<SettleTimer> settleTimer_;
   std::unique_ptr<SettleTimer> toolbarTimer_;
   std::unique_ptr<SettleTimer> deferredTimer_;
+  std::unique_ptr<SettleTimer> styleTimer_;
+  std::vector<Utf16Range> styleQueue_;  // storage ranges still to be styled
   std::vector<std::function<void()>> deferred_;
   QPointer<FormatCommandCenter> center_;
   QMetaObject::Connection centerConnection_;

@@ -49,15 +49,20 @@ void LineFormats::shift(qsizetype at, QStringView removed, QStringView inserted)
   lines_.erase(lines_.begin() + l0, lines_.begin() + l0 + oldLines + 1);
   lines_.insert(lines_.begin() + l0, replacement.begin(), replacement.end());
   fit();
-  QTextBlock block = first;
-  for (int i = 0; i <= newLines && block.isValid(); ++i, block = block.next())
-    if (block.layout()->formats() != lines_[size_t(l0 + i)]) block.layout()->setFormats(lines_[size_t(l0 + i)]);
+  // Lines between the first and the last are new and have no formats yet.
+  const auto give = [&](int i) {
+    const QTextBlock block = i == 0 ? first : document_.findBlockByNumber(l0 + i);
+    if (block.isValid() && block.layout()->formats() != lines_[size_t(l0 + i)])
+      block.layout()->setFormats(lines_[size_t(l0 + i)]);
+  };
+  give(0);
+  if (newLines > 0) give(newLines);
 }
 
-bool LineFormats::set(int line, Formats formats) {
+bool LineFormats::set(const QTextBlock& block, Formats formats) {
   fit();
+  const int line = block.blockNumber();
   if (line < 0 || size_t(line) >= lines_.size()) return false;
-  const QTextBlock block = document_.findBlockByNumber(line);
   if (lines_[size_t(line)] == formats && block.layout()->formats() == formats) return false;
   lines_[size_t(line)] = std::move(formats);
   block.layout()->setFormats(lines_[size_t(line)]);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <vector>
@@ -23,7 +24,7 @@ class LineFormats {
 
   // Line `line` is drawn with `formats` from now on; nothing happens when it already is.
   // Returns whether the line changed.
-  bool set(int line, Formats formats);
+  bool set(const QTextBlock& line, Formats formats);
   // Line heights as block formats of lines first..last, only where they differ.
   void setLineHeights(int first, const std::vector<double>& fontSizes);
   // Lines whose formats changed since the last flush are laid out again.

@@ -44,7 +44,7 @@ QTextCharFormat underlined(QTextCharFormat format) {
 }
 
 // Keys of the shared formats: a kind, then its parameters.
-int key(int kind, int a = 0, int b = 0) { return kind << 16 | a << 8 | b; }
+int key(int kind, int a = 0, int b = 0) { return kind << 24 | a << 12 | b; }
 enum FormatKind { kBase = 1, kVisualSpan, kActiveSpan, kContent, kRun, kCodeToken, kGap, kActivePalette, kStrikeLabel };
 
 }  // namespace
@@ -126,7 +126,8 @@ QTextCharFormat ProjectionStyler::contentFormat(H c, BlockKind kind) {
   }
 }
 
-QTextCharFormat ProjectionStyler::activeSpanFormat(const editor::HighlightSpan& span, const ProjectedBlock& block) {
+QTextCharFormat ProjectionStyler::activeSpanFormat(const editor::HighlightSpan& span, const ProjectedBlock& block,
+                                                   bool ordered) {
   const BlockKind kind = block.rendered->kind;
   if (kind == BlockKind::code) return span.kind == H::codeFence ? colour(ColorName::fgFaint, scheme_) : QTextCharFormat();
   switch (span.kind) {
@@ -138,11 +139,7 @@ QTextCharFormat ProjectionStyler::activeSpanFormat(const editor::HighlightSpan& 
     case H::quoteText:
     case H::codeContent: return contentFormat(span.kind, kind);
     case H::inlineCodeDelimiter: return colour(ColorName::fgFaint, scheme_, fontOnly(FairglowType::mono(17)));
-    case H::listMarker: {
-      const qsizetype at = ScalarOffset::utf16Offset(span.range.start, block.sourceText);
-      const bool ordered = at < block.sourceText.size() && block.sourceText[at].isDigit();
-      return colour(ordered ? ColorName::accent : ColorName::fgFaint, scheme_);
-    }
+    case H::listMarker: return colour(ordered ? ColorName::accent : ColorName::fgFaint, scheme_);
     case H::headingMarker:
     case H::boldDelimiter:
     case H::italicDelimiter:
@@ -179,8 +176,8 @@ void ProjectionStyler::addSourceSpans(BlockStyle& out, const ProjectedBlock& blo
     const qsizetype from = prefix.utf16Offset(span.range.start);
     const qsizetype to = prefix.utf16Offset(span.range.end);
     if (from >= to) continue;
-    QTextCharFormat format = formatOf(span);
-    if (!format.properties().isEmpty()) out.ranges.push_back({from, to - from, std::move(format)});
+    const QTextCharFormat& format = formatOf(span);
+    if (!format.properties().isEmpty()) out.ranges.push_back({from, to - from, format});
   }
 }
 
@@ -212,17 +209,20 @@ void ProjectionStyler::styleRendered(BlockStyle& out, const ProjectedBlock& bloc
   const RenderedBlock& r = *block.rendered;
   if (!rich) {
     for (const VisualSpan& v : r.visualSpans) {
-      QTextCharFormat format = r.kind == BlockKind::code
-                                   ? (v.span.kind == H::codeFence ? colour(ColorName::fgFaint, scheme_) : QTextCharFormat())
-                                   : visualSpanFormat(v.span, 17);
-      if (!format.properties().isEmpty()) out.ranges.push_back({v.range.location, v.range.length, std::move(format)});
+      const bool code = r.kind == BlockKind::code;
+      const QTextCharFormat& format = cached(key(kVisualSpan, int(v.span.kind), code), [&] {
+        if (code) return v.span.kind == H::codeFence ? colour(ColorName::fgFaint, scheme_) : QTextCharFormat();
+        return visualSpanFormat(v.span, 17);
+      });
+      if (!format.properties().isEmpty()) out.ranges.push_back({v.range.location, v.range.length, format});
     }
     return;
   }
   for (const RichRun& run : r.rich.runs) {
     if (run.richRange.length == 0) continue;
-    QTextCharFormat format = runFormat(run.style, r.kind);
-    if (!format.properties().isEmpty()) out.ranges.push_back({run.richRange.location, run.richRange.length, std::move(format)});
+    const int styleKey = int(run.style.kind) * 64 + int(run.style.contentClass) * 2 + int(run.style.checked);
+    const QTextCharFormat& format = cached(key(kRun, styleKey, int(r.kind)), [&] { return runFormat(run.style, r.kind); });
+    if (!format.properties().isEmpty()) out.ranges.push_back({run.richRange.location, run.richRange.length, format});
     if (run.style.kind != RichRunStyle::Kind::taskCheckbox || !run.style.checked) continue;
     // A done task's label is faint and struck through to the end of its line.
     const qsizetype from = run.richRange.end();
@@ -240,16 +240,25 @@ void ProjectionStyler::styleActive(BlockStyle& out, const ProjectedBlock& block,
   const RenderedBlock& r = *block.rendered;
   if (presentation == ProjectionPresentation::visual) {
     out.ranges.push_back({0, block.sourceUtf16Length, cached(key(kActivePalette), [&] { return Palette::base(scheme_); })});
-    addSourceSpans(out, block, r.sourceSpans, [&](const editor::HighlightSpan& span) {
-      return Palette::attributes(span, scheme_);
+    addSourceSpans(out, block, r.sourceSpans, [&](const editor::HighlightSpan& span) -> const QTextCharFormat& {
+      const int level = span.headingLevel ? *span.headingLevel : 0;
+      return cached(key(kActivePalette, int(span.kind) + 1, level), [&] { return Palette::attributes(span, scheme_); });
     });
     addCodeTokens(out, block, 17, TokenPlace::source);
     out.lineSize = r.kind == BlockKind::heading && r.headingLevel ? Palette::headingSize(int(*r.headingLevel)) : 17;
     return;
   }
   out.ranges.push_back({0, block.sourceUtf16Length, baseFormat(r)});
-  addSourceSpans(out, block, r.sourceSpans, [&](const editor::HighlightSpan& span) {
-    return activeSpanFormat(span, block);
+  addSourceSpans(out, block, r.sourceSpans, [&](const editor::HighlightSpan& span) -> const QTextCharFormat& {
+    // Only a list marker depends on the text under it: an ordered list's number.
+    bool ordered = false;
+    if (span.kind == H::listMarker) {
+      const qsizetype at = ScalarOffset::utf16Offset(span.range.start, block.sourceText);
+      ordered = at < block.sourceText.size() && block.sourceText[at].isDigit();
+    }
+    return cached(key(kActiveSpan, int(span.kind), int(r.kind) * 2 + ordered), [&] {
+      return activeSpanFormat(span, block, ordered);
+    });
   });
   addCodeTokens(out, block, 13, TokenPlace::source);
 }

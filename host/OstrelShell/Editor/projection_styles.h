@@ -41,7 +41,7 @@ class ProjectionStyler {
   const QTextCharFormat& cached(int key, const auto& make);
   const QTextCharFormat& baseFormat(const RenderedBlock& rendered);
   QTextCharFormat visualSpanFormat(const editor::HighlightSpan& span, double size);
-  QTextCharFormat activeSpanFormat(const editor::HighlightSpan& span, const ProjectedBlock& block);
+  QTextCharFormat activeSpanFormat(const editor::HighlightSpan& span, const ProjectedBlock& block, bool ordered);
   QTextCharFormat contentFormat(editor::HighlightClass c, editor::BlockKind kind);
   QTextCharFormat runFormat(const RichRunStyle& style, editor::BlockKind kind);
   void addSourceSpans(BlockStyle& out, const ProjectedBlock& block, const std::vector<editor::HighlightSpan>& spans,

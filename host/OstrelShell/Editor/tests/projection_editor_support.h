@@ -25,6 +25,7 @@ struct ProjectionFixture {
     timers.toolbar = make(toolbarTimer);
     timers.highlight = make(highlightTimer);
     timers.deferred = make(deferredTimer);
+    timers.style = make(styleTimer);
     ProjectionEditorConfig config;
     config.mode = mode;
     config.isEditable = editable;
@@ -43,6 +44,7 @@ struct ProjectionFixture {
     turn();
     settleTimer->advance(by);
     for (FakeTimer* t : {toolbarTimer, highlightTimer, deferredTimer}) t->advance(std::chrono::milliseconds(0));
+    while (styleTimer->isActive()) styleTimer->advance(std::chrono::milliseconds(0));
     turn();
   }
   void settle() { pass(std::chrono::milliseconds(150)); }
@@ -85,6 +87,7 @@ struct ProjectionFixture {
   FakeTimer* toolbarTimer = nullptr;
   FakeTimer* highlightTimer = nullptr;
   FakeTimer* deferredTimer = nullptr;
+  FakeTimer* styleTimer = nullptr;
   std::unique_ptr<ProjectionEditor> editor;
   QStringList emitted;
 
