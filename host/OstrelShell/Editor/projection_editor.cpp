@@ -638,6 +638,23 @@ void ProjectionEditor::commitLinkURL(const BlockProjectionTable::LinkEdit& link,
   acceptSourceChange(source, {std::min(source.size(), caret), 0}, true);
 }
 
+void ProjectionEditor::replaceTableBlock(qsizetype ordinal, const QString& source) {
+  flushDeferred();
+  if (!usesProjection(mode_) || !table_ || table_->isStale() || ordinal < 0) return;
+  std::vector<qsizetype> tables;
+  for (size_t i = 0; i < table_->blocks().size(); ++i)
+    if (table_->blocks()[i].isTable()) tables.push_back(qsizetype(i));
+  if (ordinal >= qsizetype(tables.size())) return;
+  const qsizetype index = tables[size_t(ordinal)];
+  if (table_->activeIndex() == index || table_->blocks()[size_t(index)].sourceText == source) return;
+  const QString before = table_->source();
+  table_->replaceBlockSource(index, normalised(source));
+  history_.record(before, table_->source(), lastSourceSelection_, lastSourceSelection_);
+  history_.seal();
+  mirrorToBinding();
+  notifyLayout();
+}
+
 void ProjectionEditor::insert(const QString& text, int cursorBack) {
   flushDeferred();
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);

@@ -92,6 +92,10 @@ class ProjectionEditor : public QTextEdit {
   // Writes a link's URL, trimmed; the unchanged URL writes nothing.
   void commitLinkURL(const BlockProjectionTable::LinkEdit& link, const QString& url);
 
+  // A table grid's change of the `ordinal`-th table block: the markdown and the undo history take
+  // it, the view keeps its glyph. Nothing for a block being edited as text or an unknown ordinal.
+  void replaceTableBlock(qsizetype ordinal, const QString& source);
+
   void undoSource();
   void redoSource();
   bool canUndoSource() const { return history_.canUndo(); }

@@ -266,6 +266,71 @@ TEST(ProjectionEditor, TypedTextAfterAStandInIsPlainText) {
   EXPECT_EQ(cursor.charFormat().objectType(), QTextFormat::NoObject);
 }
 
+TEST(ProjectionEditor, MirroredTypingMovesTheStylesWithTheText) {
+  ProjectionFixture f(u"## Title"_qs, Mode::block);
+  const auto size = [&](int at) { return formatAt(*f.editor->document(), at).font().pixelSize(); };
+  const int heading = size(7);
+  ASSERT_GT(heading, 17);  // larger than body text
+  f.select(5, 5);
+  f.type(u"x"_qs);
+  EXPECT_EQ(size(5), heading);  // the typed letter
+  EXPECT_EQ(size(8), heading);  // the moved last letter
+}
+
+TEST(ProjectionEditor, TheActiveBlockFollowsTheMovingEndAndSourceModeHasNoTable) {
+  ProjectionFixture f(u"one\n\ntwo"_qs, Mode::block);
+  f.select(1, 6);
+  EXPECT_EQ(f.editor->table()->activeIndex(), 1);
+  f.select(6, 1);
+  EXPECT_EQ(f.editor->table()->activeIndex(), 0);
+  f.setMode(Mode::source);
+  EXPECT_EQ(f.editor->table(), nullptr);
+  f.select(1, 1);
+  f.type(u"z"_qs);
+  EXPECT_EQ(f.editor->markdown(), u"ozne\n\ntwo"_qs);
+}
+
+TEST(ProjectionEditor, LinkCommandOpensTheLinkInVisualModeOnly) {
+  const QString source = u"see [here](http://a.b) now"_qs;
+  ProjectionFixture f(source, Mode::visual);
+  std::optional<BlockProjectionTable::LinkEdit> opened;
+  ProjectionEditorHooks hooks;
+  hooks.openLink = [&](const BlockProjectionTable::LinkEdit& link) { opened = link; };
+  f.editor->setHooks(hooks);
+  f.select(6, 6);
+  f.editor->performFormat(FormatCommand::of(FormatCommand::Kind::link));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->currentURL, u"http://a.b"_qs);
+  f.editor->commitLinkURL(*opened, u"  http://a.b \n"_qs);
+  EXPECT_TRUE(f.emitted.isEmpty());
+  f.editor->commitLinkURL(*opened, u" http://c.d "_qs);
+  EXPECT_EQ(f.editor->markdown(), u"see [here](http://c.d) now"_qs);
+  f.editor->undoSource();
+  EXPECT_EQ(f.editor->markdown(), source);
+
+  ProjectionFixture block(source, Mode::block);
+  block.editor->setHooks(hooks);
+  opened.reset();
+  block.select(6, 6);
+  block.editor->performFormat(FormatCommand::of(FormatCommand::Kind::link));
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(block.editor->markdown(), source);
+}
+
+TEST(ProjectionEditor, AGridChangeReachesTheMarkdownAndUndo) {
+  const QString source = u"| a |\n|---|\n| 1 |\n\nafter"_qs;
+  ProjectionFixture f(source, Mode::visual);
+  f.select(f.storage().size(), f.storage().size());
+  const QString shown = f.storage();
+  f.editor->replaceTableBlock(0, u"| a |\n|---|\n| 2 |"_qs);
+  EXPECT_EQ(f.editor->markdown(), u"| a |\n|---|\n| 2 |\n\nafter"_qs);
+  EXPECT_EQ(f.storage(), shown);
+  f.editor->replaceTableBlock(1, u"| b |"_qs);  // no such grid
+  EXPECT_EQ(f.editor->markdown(), u"| a |\n|---|\n| 2 |\n\nafter"_qs);
+  f.editor->undoSource();
+  EXPECT_EQ(f.editor->markdown(), source);
+}
+
 TEST(ProjectionEditor, ToolbarStateFollowsARestingSelection) {
   ProjectionFixture f(u"some words"_qs, Mode::visual);
   std::optional<ToolbarStateController::State> seen;
