@@ -32,7 +32,8 @@ bool readText(const QString& path, QString& text, QString& error) {
     return false;
   }
   const QByteArray bytes = file.readAll();
-  QStringDecoder decoder(QStringDecoder::Utf8);
+  // A byte-order mark stays in the text, so a save writes it back.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
   text = decoder.decode(bytes);
   if (decoder.hasError()) {
     error = QStringLiteral("not UTF-8 text");

@@ -306,7 +306,7 @@ void ProjectionEditor::selectionDidChange() {
     const auto target = table_->activationTarget(textCursor().position());
     if (target != table_->activeIndex()) traverse(target);
   }
-  lastSourceSelection_ = sourceSelection();
+  if (!table_ || !table_->isStale()) lastSourceSelection_ = sourceSelection();
 }
 
 void ProjectionEditor::traverse(std::optional<qsizetype> target) {
@@ -659,17 +659,12 @@ void ProjectionEditor::insert(const QString& text, int cursorBack) {
   flushDeferred();
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
   if (isReadOnly()) return;
-  QTextCursor cursor = textCursor();
-  const int start = cursor.selectionStart();
-  cursor.insertText(normalised(text), plainFormat());
-  const qsizetype at = std::clamp<qsizetype>(start + normalised(text).size() - cursorBack, 0, shadow_.size());
-  if (table_ && table_->isStale()) {
-    pendingRebuildCaret_ = std::clamp<qsizetype>(pendingRebuildCaret_ - cursorBack, 0, table_->source().size());
-    return;
-  }
-  QTextCursor caret = textCursor();
-  caret.setPosition(int(at));
-  setTextCursor(caret);
+  textCursor().insertText(normalised(text), plainFormat());
+  flushDeferred();  // the insertion's corrections land first; the caret then goes back in the markdown
+  const qsizetype at = std::max<qsizetype>(0, lastSourceSelection_.location - cursorBack);
+  const qsizetype storage = table_ ? table_->storageOffset(at) : std::min(at, shadow_.size());
+  select(storage, storage);
+  lastSourceSelection_ = sourceSelection();
 }
 
 // ---- the toolbar state ----

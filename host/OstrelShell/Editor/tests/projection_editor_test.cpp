@@ -51,6 +51,12 @@ TEST(ProjectionEditor, InsertRequestPlacesTheCaret) {
   f.editor->insert(u"[]"_qs, 1);
   EXPECT_EQ(f.editor->markdown(), u"a[]b"_qs);
   EXPECT_EQ(f.editor->textCursor().position(), 2);
+
+  ProjectionFixture visual(u"one\n\n**two**"_qs, Mode::visual);
+  visual.select(2, 7);  // across both blocks: rebuilt before the caret is placed
+  visual.editor->insert(u"()"_qs, 1);
+  EXPECT_EQ(visual.editor->markdown(), u"on()o**"_qs);
+  EXPECT_EQ(visual.editor->table()->sourceOffset(visual.editor->textCursor().position()), 3);
 }
 
 TEST(ProjectionEditor, TypingInTheActiveBlockWritesAtOnceAndSettlesInPlace) {
