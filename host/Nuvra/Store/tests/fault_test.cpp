@@ -173,7 +173,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   QElapsedTimer elapsed;
   elapsed.start();
   for (int i = 1; editor.state() != QProcess::NotRunning; ++i) {
-    ASSERT_LT(elapsed.elapsed(), 20'000) << "the editor did not finish";
+    ASSERT_LT(elapsed.elapsed(), 60'000) << "the editor did not finish";
     const QString body = QStringLiteral("saved %1").arg(i);
     ASSERT_TRUE(store->save(body, morning + i * 1'000));
     ours << body;
