@@ -18,6 +18,7 @@ std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == QLatin1String("--help")) return LaunchRequest{LaunchRequest::Kind::help, {}};
+    if (argument == QLatin1String("--version")) return LaunchRequest{LaunchRequest::Kind::version, {}};
     if (argument == QLatin1String(ScreenshotMode::seedFlag)) continue;
     if (argument == QLatin1String(ScreenshotMode::appearanceOverrideArg) ||
         argument == QLatin1String(kScreenshotArgument)) {
@@ -37,7 +38,8 @@ QString launchUsage() {
       "Opens the Nuvra journal, or the day a link names: bwnuvra://date/YYYY-MM-DD.\n"
       "When Nuvra is already running, the running app takes the request and this launch ends.\n"
       "\n"
-      "  --help  show this text and end\n");
+      "  --help     show this text and end\n"
+      "  --version  show the version, the build and the release channel, and end\n");
 }
 
 }  // namespace nuvra

@@ -1,5 +1,6 @@
 // What a launch of the program asks for, read from its arguments once Qt has taken its own:
-// nothing asks to bring the app forward, one link asks to open it, "--help" asks for the usage.
+// nothing asks to bring the app forward, one link asks to open it, "--help" asks for the usage and
+// "--version" for the version line.
 // "-appearance.override <value>", "--screenshot-seed" and "--screenshot <file>" pass through.
 #pragma once
 
@@ -11,7 +12,7 @@
 namespace nuvra {
 
 struct LaunchRequest {
-  enum class Kind { activate, open, help };
+  enum class Kind { activate, open, help, version };
   Kind kind = Kind::activate;
   QString url;  // open only
 };

@@ -43,6 +43,7 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
   file->addSeparator();
   addCommand(*file, tr("Open Folder…"), Qt::CTRL | Qt::Key_O,
              [this, parent, folderStore] { openFolder(parent, folderStore); });
+  addCommand(*file, tr("Settings…"), Qt::CTRL | Qt::Key_Comma, [this] { emit settingsRequested(false); });
   file->addSeparator();
   addCommand(*file, tr("Quit"), Qt::CTRL | Qt::Key_Q, [] { QCoreApplication::quit(); });
 
@@ -70,6 +71,9 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
       controller_, [own]() -> ostrel::workspace::WorkspaceMenuActions* { return own.data(); }, windowMenu);
   windowMenu->addMenu(workspaces);
   workspaceMenus_.append(workspaces);
+
+  QMenu* help = bar->addMenu(tr("Help"));
+  addCommand(*help, tr("About Brackwheel Nuvra"), {}, [this] { emit settingsRequested(true); });
   window.setMenuBar(bar);
   return bar;
 }

@@ -1,7 +1,7 @@
 // The journal's menu bar, one per journal window, made by one app-wide factory: File ("New Entry",
-// "Open Folder…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
+// "Open Folder…", "Settings…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
 // Time", "Add Tag") and Window ("Minimize" and the "Workspace" submenu acting on that window's own
-// workspace actions). The commands act on the shared AppModel, so every window follows. Main thread
+// workspace actions), Help ("About Brackwheel Nuvra"). The commands act on the shared AppModel, so every window follows. Main thread
 // only.
 #pragma once
 
@@ -47,6 +47,10 @@ class NuvraCommands : public QObject {
 
   // Reads the workspaces again into every window's "Workspace" submenu.
   void rebuildWorkspaceMenus();
+
+ signals:
+  // "Settings…", or Help's "About Brackwheel Nuvra", which asks for the "General" tab.
+  void settingsRequested(bool general);
 
  private:
   void openFolder(QWidget* parent, const FolderStore& folderStore);

@@ -16,8 +16,8 @@ namespace nuvra {
 using ostrel::shell::CaptureField;
 using ostrel::shell::MarkdownEditorMode;
 
-MarkdownEditorMode editorModeSetting(const ostrel::platform::Defaults& defaults) {
-  return ostrel::shell::markdownEditorMode(defaults.value(kEditorModeKey).toString())
+MarkdownEditorMode editorModeSetting(const ostrel::platform::Preferences& preferences) {
+  return ostrel::shell::markdownEditorMode(preferences.value(kEditorModeKey).toString())
       .value_or(MarkdownEditorMode::visual);
 }
 
@@ -70,6 +70,13 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
 }
 
 void Composer::setStore(NuvraStore* store) { store_ = store; }
+
+void Composer::followPreferences(ostrel::platform::Preferences& preferences) {
+  field_->setEditorMode(editorModeSetting(preferences));
+  connect(&preferences, &ostrel::platform::Preferences::changed, this, [this, &preferences](const QString& key) {
+    if (key == QLatin1String(kEditorModeKey)) field_->setEditorMode(editorModeSetting(preferences));
+  });
+}
 
 void Composer::applyColors() {
   namespace Fairglow = ostrel::shell::Fairglow;

@@ -12,6 +12,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "OstrelShell/Chrome/suite_navigation_shell.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 
 class QAction;
 class QStackedWidget;
@@ -82,6 +83,10 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // open over the previous ones closes.
   void setJournalSelection(WindowSession* session, JournalStore* journals);
 
+  // The user's defaults the composer takes its editor mode from, now and on every change; must
+  // outlive the window. Until then the composer edits in the visual mode.
+  void setPreferences(ostrel::platform::Preferences& preferences);
+
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
   ActivityHeatmap* heatmap() const { return heatmap_; }
@@ -106,6 +111,10 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   ConflictRecoverySheet* conflictSheet() const;
   RevisionHistorySheet* historySheet() const;
   ostrel::shell::AdvancedSearchView* searchSheet() const;
+
+ signals:
+  // "Settings…" in the toolbar's "More" menu.
+  void settingsRequested();
 
  protected:
   void changeEvent(QEvent* event) override;

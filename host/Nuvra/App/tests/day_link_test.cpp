@@ -72,6 +72,8 @@ TEST(LaunchRequest, Arguments) {
       {{"nuvra"}, Kind::activate, ""},
       {{"nuvra", "bwnuvra://date/2024-03-09"}, Kind::open, "bwnuvra://date/2024-03-09"},
       {{"nuvra", "--help"}, Kind::help, ""},
+      {{"nuvra", "--version"}, Kind::version, ""},
+      {{"nuvra", "bwnuvra://date/2024-03-09", "--version"}, Kind::version, ""},
       {{"nuvra", "-appearance.override", "dark", "--screenshot-seed"}, Kind::activate, ""},
       {{"nuvra", "--screenshot", "a.png", "x"}, Kind::open, "x"},
       {{"nuvra", "--frobnicate"}, std::nullopt, ""},
