@@ -195,6 +195,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
 
 JumpToDateSheet* JournalWindow::jumpSheet() const { return jumpSheet_.data(); }
 
+QMenu* JournalWindow::moreMenu() const { return moreButton_->menu(); }
+
 SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSidebar*>(sidebar()); }
 
 void JournalWindow::setDays(const QList<EntryDay>& days) {

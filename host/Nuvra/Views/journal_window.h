@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 
 class QAction;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 
@@ -87,6 +88,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
+  // The toolbar's "More" menu, which the app adds its own commands to.
+  QMenu* moreMenu() const;
   // Why something written was not stored where it belongs; hidden while nothing is wrong.
   StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }

@@ -7,7 +7,7 @@
 // window), conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
 // workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
 // Last, with a second journal "Field notes": journal-menu.png, new-journal.png (a name whose
-// folder is taken) and manage-journals.png.
+// folder is taken) and manage-journals.png; then quick-entry.png, the quick-entry panel with a note.
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
@@ -29,6 +29,8 @@
 #include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Chrome/quick_add_panel.h"
+#include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Workspace/WorkspaceSwitcher.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
@@ -158,5 +160,10 @@ int main(int argc, char** argv) {
   choose(QStringLiteral("Manage Journals…"));
   if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
   if (!save(window->manageJournalsSheet(), QStringLiteral("manage-journals.png"))) return 1;
+  window->manageJournalsSheet()->close();
+
+  app.quickEntry().show();
+  QTest::keyClicks(app.quickEntry().panel()->field()->editor(), QStringLiteral("Between two meetings: call Ana back"));
+  if (!save(app.quickEntry().window(), QStringLiteral("quick-entry.png"))) return 1;
   return 0;
 }
