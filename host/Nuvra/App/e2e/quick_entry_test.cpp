@@ -32,12 +32,17 @@ namespace {
 
 constexpr int kQuickWaitMs = 30'000;
 
-// Notes when a quick-add panel paints.
+// Notes when a quick-add panel paints, and how long after the running app took the request.
 class PaintWatch : public QObject {
  public:
   bool painted = false;
+  QElapsedTimer sinceRequest;
+  qint64 requestToPaintMs = -1;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && qobject_cast<ostrel::shell::QuickAddPanel*>(watched)) painted = true;
+    if (event->type() == QEvent::Paint && !painted && qobject_cast<ostrel::shell::QuickAddPanel*>(watched)) {
+      painted = true;
+      requestToPaintMs = sinceRequest.isValid() ? sinceRequest.elapsed() : -1;
+    }
     return false;
   }
 };
@@ -115,12 +120,16 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->readingFolder(); }, kQuickWaitMs));
   SingleInstance instance(runtime_.path());
   ASSERT_EQ(instance.claim({"activate", {}, {}}).outcome, SingleInstance::Outcome::serving);
-  instance.setHandler([&app](const auto& request) { return app.handleRequest(request); });
   PaintWatch watch;
+  instance.setHandler([&app, &watch](const auto& request) {
+    watch.sinceRequest.start();
+    return app.handleRequest(request);
+  });
   qApp->installEventFilter(&watch);
 
   const qint64 firstShow = paintAfter("--quick-entry", watch);
   ASSERT_GE(firstShow, 0);
+  const qint64 firstInApp = watch.requestToPaintMs;
   QWidget* panel = app.quickEntry().window();
   ASSERT_TRUE(QTest::qWaitForWindowActive(panel, kQuickWaitMs));
   EXPECT_TRUE(visibleWindowNamed("Quick Entry"));
@@ -137,11 +146,13 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
 
   const qint64 laterShow = paintAfter("--quick-entry", watch);
   ASSERT_GE(laterShow, 0);
+  const qint64 laterInApp = watch.requestToPaintMs;
   EXPECT_TRUE(app.quickEntry().isVisible());
   auto toggle = start({"--toggle-quick-entry"});
   EXPECT_TRUE(ended(*toggle));
   EXPECT_FALSE(app.quickEntry().isVisible());
-  std::cout << "command to panel painted: first show " << firstShow << " ms, later show " << laterShow << " ms\n";
+  std::cout << "command to panel painted: first show " << firstShow << " ms (" << firstInApp
+            << " ms from the request), later show " << laterShow << " ms (" << laterInApp << " ms from the request)\n";
   qApp->removeEventFilter(&watch);
   delete window;
 }
