@@ -28,8 +28,7 @@ constexpr int kHandOverMs = 2000;
 void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
 
 InstanceRequest instanceRequest(const nuvra::LaunchRequest& launch, const QByteArray& activationToken) {
-  const bool open = launch.kind == nuvra::LaunchRequest::Kind::open;
-  return {open ? QStringLiteral("open") : QStringLiteral("activate"), launch.url, QString::fromUtf8(activationToken)};
+  return {nuvra::instanceCommand(launch.kind), launch.url, QString::fromUtf8(activationToken)};
 }
 
 // A launch while Nuvra runs hands over before it makes an application object, which is most of
@@ -115,7 +114,8 @@ int main(int argc, char** argv) {
   nuvra::watchFirstPaint(*window, *app.defaultSession().primaryStore, QCoreApplication::arguments());
   window->show();
   if (instance) instance->setHandler([&app](const InstanceRequest& later) { return app.handleRequest(later); });
-  if (launch.kind == nuvra::LaunchRequest::Kind::open) {
+  // A link shows its day, a quick-entry command the panel over the new window.
+  if (launch.kind != nuvra::LaunchRequest::Kind::activate) {
     QTimer::singleShot(0, &app, [&app, request] {
       const ostrel::platform::InstanceReply reply = app.handleRequest(request);
       if (!reply.ok) printLine(stderr, reply.message);

@@ -62,8 +62,10 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
       preferences_(*environment_.defaults),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
-      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)) {
+      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)),
+      quickEntry_(std::make_unique<QuickEntryController>(scopes_.primary.primaryStore)) {
   connect(commands_.get(), &NuvraCommands::settingsRequested, this, &NuvraApp::showSettings);
+  commands_->setQuickEntry(quickEntry_.get());
 }
 
 NuvraApp::~NuvraApp() {
@@ -128,6 +130,11 @@ JournalWindow* NuvraApp::mostRecentWindow() const {
 ostrel::platform::InstanceReply NuvraApp::handleRequest(const ostrel::platform::InstanceRequest& request) {
   // Read by the window system's plug-in when a window asks for the focus.
   if (!request.activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", request.activationToken.toUtf8());
+  if (request.command == QLatin1String("quick-entry") || request.command == QLatin1String("toggle-quick-entry")) {
+    if (request.command == QLatin1String("quick-entry")) quickEntry_->show();
+    else quickEntry_->toggle();
+    return {true, {}};
+  }
   JournalWindow* window = mostRecentWindow();
   if (request.command == QLatin1String("open")) {
     const std::variant<qint64, QString> day = readDayLink(request.url, environment_.zone);

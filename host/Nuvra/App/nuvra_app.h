@@ -1,6 +1,6 @@
 // The journal application: the app-wide objects made once at start (the theme delegate, the default
 // workspace's session, the one AppModel, the workspace registry and controller, the factory of the
-// windows' menu bars) and the windows,
+// windows' menu bars, the quick-entry panel's controller) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
 // application.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/App/nuvra_commands.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
@@ -68,7 +69,8 @@ class NuvraApp : public QObject {
   // raises the most recently active journal window. "open" with a journal-day link shows that day
   // in every window and raises the most recent one; any other link changes nothing, and the
   // refusal is shown on that window and answered. The activation token, when there is one, lets
-  // the raise take the focus.
+  // the raise take the focus. "quick-entry" shows the quick-entry panel and "toggle-quick-entry"
+  // hides it when it shows, else shows it; neither raises a journal window.
   ostrel::platform::InstanceReply handleRequest(const ostrel::platform::InstanceRequest& request);
 
   // Opens the one settings window, or raises it when it is open; `general` shows its "General" tab.
@@ -81,6 +83,7 @@ class NuvraApp : public QObject {
   const NuvraSession& defaultSession() const { return scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
   NuvraCommands& commands() { return *commands_; }
+  QuickEntryController& quickEntry() { return *quickEntry_; }
 
  private:
   JournalWindow* mostRecentWindow() const;
@@ -94,6 +97,7 @@ class NuvraApp : public QObject {
   NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
   std::unique_ptr<NuvraCommands> commands_;
+  std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
 };
 
 }  // namespace nuvra

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "Nuvra/App/app_model.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Workspace/WorkspaceCommands.h"
@@ -40,6 +41,7 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
 
   QMenu* file = bar->addMenu(tr("File"));
   addCommand(*file, tr("New Entry"), Qt::CTRL | Qt::Key_N, [this] { app_.focusComposer(); });
+  if (quickEntry_) addQuickEntryCommand(*file, *quickEntry_);
   file->addSeparator();
   addCommand(*file, tr("Open Folder…"), Qt::CTRL | Qt::Key_O,
              [this, parent, folderStore] { openFolder(parent, folderStore); });

@@ -207,6 +207,8 @@ void JournalWindow::setPreferences(ostrel::platform::Preferences& preferences) {
   composer_->followPreferences(preferences);
 }
 
+QMenu* JournalWindow::moreMenu() const { return moreButton_->menu(); }
+
 SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSidebar*>(sidebar()); }
 
 void JournalWindow::setDays(const QList<EntryDay>& days) {

@@ -15,6 +15,7 @@
 #include "platform/preferences.h"
 
 class QAction;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 
@@ -93,6 +94,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
+  // The toolbar's "More" menu, which the app adds its own commands to.
+  QMenu* moreMenu() const;
   // Why something written was not stored where it belongs; hidden while nothing is wrong.
   StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }
