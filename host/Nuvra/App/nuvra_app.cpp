@@ -58,7 +58,11 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
-      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)) {}
+      coordinator_(std::make_unique<AppWorkspaceCoordinator>(
+          order_, [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); })),
+      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)) {
+  workspaces_->setCoordinator(coordinator_.get());
+}
 
 NuvraApp::~NuvraApp() {
   // A first import or a batch of outside changes may still run: it ends first, between two files.
@@ -82,9 +86,7 @@ void NuvraApp::finishLaunching() {
 JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, order_,
-                          [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); },
-                          *commands_);
+  new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, *commands_);
   return window;
 }
 
