@@ -116,8 +116,8 @@ TEST(KeyboardRoad, WriteSaveSearchOpenAHitAPastDayAndTheActivityWithKeysAlone) {
   ASSERT_TRUE(keys({"ctrl+Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return store->entries().size() == 2; }, 30'000));
   EXPECT_EQ(store->entries().first().body, "Tea with Mara");
-  ASSERT_TRUE(keys({"Tab", "Tab"}));  // past the save button to the newest entry
-  ASSERT_TRUE(QTest::qWaitFor([&] { return focused<EntryRow>() != nullptr; }, 5'000));
+  // On to the newest entry (the save button takes no focus while there is nothing to save).
+  ASSERT_TRUE(pressUntil("Tab", [&] { return focused<EntryRow>() != nullptr; }, 3));
   EXPECT_EQ(focused<EntryRow>()->entry().body, "Tea with Mara");
   shots.take("saved-entry-row");
 
