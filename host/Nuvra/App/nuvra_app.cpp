@@ -62,8 +62,11 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
       preferences_(*environment_.defaults),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
+      coordinator_(std::make_unique<AppWorkspaceCoordinator>(
+          order_, [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); })),
       commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)),
       quickEntry_(std::make_unique<QuickEntryController>(scopes_.primary.primaryStore)) {
+  workspaces_->setCoordinator(coordinator_.get());
   connect(commands_.get(), &NuvraCommands::settingsRequested, this, &NuvraApp::showSettings);
   commands_->setQuickEntry(quickEntry_.get());
 }
@@ -97,9 +100,7 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
     ostrel::shell::installChannelMarker(*window, *window->toolBar(), window->problemBanner(), preferences_,
                                         webAddress(ostrel::platform::buildAddresses().changelogURL));
   }
-  new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, order_,
-                          [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); },
-                          *commands_);
+  new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, *commands_);
   return window;
 }
 

@@ -1,6 +1,6 @@
 // The journal application: the app-wide objects made once at start (the theme delegate, the default
-// workspace's session, the one AppModel, the workspace registry and controller, the factory of the
-// windows' menu bars, the quick-entry panel's controller) and the windows,
+// workspace's session, the one AppModel, the workspace registry and controller with its window
+// coordinator, the factory of the windows' menu bars, the quick-entry panel's controller) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
 // application.
 #pragma once
@@ -20,6 +20,7 @@
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
+#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
 #include "platform/folder_chooser.h"
@@ -96,6 +97,8 @@ class NuvraApp : public QObject {
   QPointer<SettingsView> settings_;
   NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
+  // The controller's one coordinator, whichever windows come and go.
+  std::unique_ptr<ostrel::workspace::AppWorkspaceCoordinator> coordinator_;
   std::unique_ptr<NuvraCommands> commands_;
   std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
 };

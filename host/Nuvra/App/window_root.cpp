@@ -9,6 +9,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 #include "OstrelShell/Workspace/WorkspaceSwitcher.h"
 #include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
 
@@ -60,8 +61,7 @@ void followJournals(WindowSession& selection, const NuvraSession& session) {
 WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
                                          WorkspaceController& controller,
                                          const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
-                                         ostrel::platform::WindowActivationOrder& order,
-                                         AppWorkspaceCoordinator::Spawn spawn, NuvraCommands& commands)
+                                         NuvraCommands& commands)
     : QObject(&window),
       window_(window),
       zone_(scopes.environment.zone),
@@ -83,9 +83,6 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
   connect(scope_, &NuvraWindowScope::createRequested, this, &WorkspaceWindowRoot::presentNewWorkspace);
   connect(scope_, &NuvraWindowScope::manageRequested, this, &WorkspaceWindowRoot::presentManageWorkspaces);
   selectWorkspaceSession();
-  // The controller only refers to the coordinator; this root keeps it alive, and the next window
-  // to appear after this one closes makes a new one.
-  if (!controller.coordinator()) controller.setCoordinator(new AppWorkspaceCoordinator(order, std::move(spawn), this));
 }
 
 void WorkspaceWindowRoot::selectWorkspaceSession() {

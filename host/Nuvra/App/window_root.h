@@ -1,8 +1,8 @@
 // The root of every window: owns the window's scope and its journal selection, feeds the journal
 // window the days of the selected journal's store, binds the window to its workspace (title
 // "<workspace> — nuvra", title-bar label, identity edge and stamp), heads its sidebar with the
-// workspace switcher, gives it its menu bar, publishes its workspace actions, presents the
-// workspace sheets, and hands the workspace controller a window coordinator when none is alive.
+// workspace switcher, gives it its menu bar, publishes its workspace actions and presents the
+// workspace sheets.
 #pragma once
 
 #include <QObject>
@@ -14,7 +14,7 @@
 #include "Nuvra/App/window_scope.h"
 #include "Nuvra/App/window_session.h"
 #include "Nuvra/Store/entry_search.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
+#include "OstrelShell/Workspace/WorkspaceController.h"
 
 namespace ostrel::workspace {
 class WorkspaceSwitcher;
@@ -38,13 +38,12 @@ class WorkspaceWindowRoot : public QObject {
   Q_OBJECT
 
  public:
-  // Becomes a child of `window`, so it lives exactly as long as the window. `order`, the
-  // controller and the commands must outlive it; `spawn` opens a window for a workspace.
+  // Becomes a child of `window`, so it lives exactly as long as the window. The controller and
+  // the commands must outlive it.
   WorkspaceWindowRoot(JournalWindow& window, const NuvraWorkspaceScopes& scopes,
                       ostrel::workspace::WorkspaceController& controller,
                       const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
-                      ostrel::platform::WindowActivationOrder& order,
-                      ostrel::workspace::AppWorkspaceCoordinator::Spawn spawn, NuvraCommands& commands);
+                      NuvraCommands& commands);
 
   NuvraWindowScope& scope() const { return *scope_; }
   WindowSession& windowSession() const { return *windowSession_; }

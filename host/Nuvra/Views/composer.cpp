@@ -8,6 +8,7 @@
 
 #include "OstrelShell/Chrome/composer_card.h"
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Forms/capture_field.h"
 #include "OstrelShell/Forms/live_stamp.h"
 
@@ -27,6 +28,9 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
   field_ = new CaptureField(CaptureField::CaptureMode::note, app.draft(), CaptureField::Prominence::inline_, false,
                             CaptureField::TrailingMeta::none(), editorMode, QStringLiteral("composer-editor"),
                             app.composerFocusRequests(), nullptr, now_);
+
+  // Tab goes on to the save button and the stream, as everywhere in the window.
+  field_->editor()->setTabChangesFocus(true);
 
   auto* footer = new QWidget;
   auto* row = new QHBoxLayout(footer);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Chrome/os_sheet.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -148,6 +150,16 @@ void ConflictBanner::paintEvent(QPaintEvent*) {
   const QRect textRect = inner.adjusted(14 + 8, 0, -(9 + 8), 0);
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                    fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  if (hasFocus()) ostrel::shell::paintFocusRing(painter, pill.adjusted(-4, -4, 4, 4));
+}
+
+void ConflictBanner::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & ~Qt::KeypadModifier)) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 // --- Row ---------------------------------------------------------------------------------------

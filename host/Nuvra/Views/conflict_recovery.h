@@ -45,6 +45,7 @@ class ConflictBanner : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;  // Return opens the sheet, as Space does
 };
 
 // What a row knows of its conflict, read afresh from the store at each refresh.

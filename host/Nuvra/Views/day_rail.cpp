@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +15,8 @@
 #include <algorithm>
 
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/view_accessibility.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Chrome/sidebar_section.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 
@@ -50,6 +55,13 @@ bool activitySelected(const NuvraView& view) { return view.kind == NuvraView::Ki
 
 bool daySelected(const NuvraView& view, qint64 dayStart) { return view == NuvraView::day(dayStart); }
 
+QString railDayName(const RailDay& day) {
+  QString name = day.label + QStringLiteral(", ") +
+                 (day.count == 1 ? QObject::tr("1 entry") : QObject::tr("%1 entries").arg(day.count));
+  if (day.frozen) name += QStringLiteral(", ") + QObject::tr("frozen");
+  return name;
+}
+
 SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon& frozenIcon) {
   SidebarRow::Fields fields;
   if (day.frozen) {
@@ -68,15 +80,92 @@ DayRowList::DayRowList(QWidget* parent)
     : QWidget(parent), stamp_(new SidebarRow({}, this)), snowflake_(RailIcons::snowflake()) {
   stamp_->hide();
   setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
   setFixedHeight(0);
+  installViewAccessibility();
 }
 
 void DayRowList::setRows(QList<RailDay> days, const NuvraView& view) {
+  // The keyboard stays on its day when the days change around it.
+  const qint64 currentDate = current_ >= 0 && current_ < days_.size() ? days_[current_].date : 0;
   days_ = std::move(days);
   hovered_ = pressed_ = -1;
+  current_ = -1;
+  for (qsizetype i = 0; currentDate != 0 && i < days_.size(); ++i) {
+    if (days_[i].date == currentDate) current_ = i;
+  }
+  if (current_ < 0 && !days_.isEmpty() && hasFocus()) current_ = 0;
+  // An empty list is no stop of the focus chain; a click chooses without taking the focus.
+  setFocusPolicy(days_.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
   setView(view);
   setFixedHeight(static_cast<int>(days_.size()) * rowHeight());
   update();
+}
+
+QRect DayRowList::rowRect(qsizetype index) const {
+  return {0, static_cast<int>(index) * rowHeight(), width(), rowHeight()};
+}
+
+void DayRowList::setCurrentIndex(qsizetype index) {
+  if (days_.isEmpty()) return;
+  index = std::clamp<qsizetype>(index, 0, days_.size() - 1);
+  const qsizetype before = current_;
+  current_ = index;
+  updateRow(before);
+  updateRow(current_);
+  // Scroll the sidebar to the row.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+      const QRect row = rowRect(current_).translated(mapTo(area->widget(), QPoint()));
+      area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + 1);
+      break;
+    }
+  }
+  if (hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(static_cast<int>(current_));
+    QAccessible::updateAccessibility(&focus);
+  }
+}
+
+void DayRowList::choose(qsizetype index) {
+  if (index >= 0 && index < days_.size()) emit dayClicked(days_[index].date);
+}
+
+void DayRowList::keyPressEvent(QKeyEvent* event) {
+  if (days_.isEmpty() || event->modifiers() & ~Qt::KeypadModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const qsizetype page = std::max<qsizetype>(1, visibleRegion().boundingRect().height() / rowHeight());
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if (current_ <= 0) return event->ignore();
+      return setCurrentIndex(current_ - 1);
+    case Qt::Key_Down:
+      if (current_ >= days_.size() - 1) return event->ignore();
+      return setCurrentIndex(current_ + 1);
+    case Qt::Key_Home: return setCurrentIndex(0);
+    case Qt::Key_End: return setCurrentIndex(days_.size() - 1);
+    case Qt::Key_PageUp: return setCurrentIndex(current_ - page);
+    case Qt::Key_PageDown: return setCurrentIndex(current_ + page);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: return choose(current_);
+    default: QWidget::keyPressEvent(event);
+  }
+}
+
+void DayRowList::focusInEvent(QFocusEvent* event) {
+  // Coming in, the keyboard starts on the chosen day, else on the newest.
+  if (current_ < 0 || current_ >= days_.size()) current_ = selected_ >= 0 ? selected_ : 0;
+  setCurrentIndex(current_);
+  QWidget::focusInEvent(event);
+}
+
+void DayRowList::focusOutEvent(QFocusEvent* event) {
+  updateRow(current_);
+  QWidget::focusOutEvent(event);
 }
 
 void DayRowList::setView(const NuvraView& view) {
@@ -122,6 +211,9 @@ void DayRowList::paintEvent(QPaintEvent* event) {
     row.fill(Qt::transparent);
     stamp_->render(&row, QPoint(), QRegion(), QWidget::RenderFlags());
     painter.drawPixmap(0, static_cast<int>(i) * h, row);
+    if (i == current_ && hasFocus()) {
+      ostrel::shell::paintFocusRing(painter, stamp_->layout().highlight.translated(0, static_cast<int>(i) * h));
+    }
     if (i == hovered_) {
       QEvent leave(QEvent::Leave);
       QCoreApplication::sendEvent(stamp_, &leave);
@@ -152,11 +244,12 @@ void DayRowList::leaveEvent(QEvent*) { setHovered(-1); }
 
 void DayRowList::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : -1;
+  if (pressed_ >= 0) current_ = pressed_;  // the keyboard goes on from there
 }
 
 void DayRowList::mouseReleaseEvent(QMouseEvent* event) {
   const qsizetype index = indexAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && index >= 0 && index == pressed_) emit dayClicked(days_[index].date);
+  if (event->button() == Qt::LeftButton && index >= 0 && index == pressed_) choose(index);
   pressed_ = -1;
 }
 
@@ -197,7 +290,34 @@ DayRailContent::DayRailContent(AppModel& app, ostrel::platform::NowMs now, QWidg
   connect(dayList_, &DayRowList::dayClicked, this, [this](qint64 date) { app_.setView(NuvraView::day(date)); });
   connect(&app_, &AppModel::viewChanged, this, &DayRailContent::updateSelection);
   connect(&app_, &AppModel::searchingChanged, this, &DayRailContent::updateSelection);
+  for (QWidget* row : {static_cast<QWidget*>(today_), static_cast<QWidget*>(activity_), static_cast<QWidget*>(dayList_)}) {
+    row->installEventFilter(this);
+  }
   updateSelection();
+}
+
+bool DayRailContent::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const bool up = key->key() == Qt::Key_Up;
+  if ((!up && key->key() != Qt::Key_Down) || key->modifiers() & ~Qt::KeypadModifier) return false;
+  QWidget* next = nullptr;
+  if (watched == today_) {
+    next = up ? nullptr : activity_;
+  } else if (watched == activity_) {
+    next = up ? static_cast<QWidget*>(today_) : dayList_->days().isEmpty() ? nullptr : dayList_;
+    if (next == dayList_) dayList_->setCurrentIndex(0);
+  } else if (watched == dayList_) {
+    const qsizetype at = dayList_->currentIndex();
+    if (up && at <= 0) {
+      next = activity_;
+    } else {
+      return !up && at >= dayList_->days().size() - 1;  // the last day keeps the focus
+    }
+  }
+  if (!next) return true;  // "Today" keeps the focus
+  next->setFocus(up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  return true;
 }
 
 void DayRailContent::setDays(const QList<EntryDay>& days) { dayList_->setRows(railDays(days, now_()), app_.view()); }

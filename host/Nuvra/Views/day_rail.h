@@ -38,11 +38,17 @@ bool todaySelected(const NuvraView& view, bool searching);
 bool activitySelected(const NuvraView& view);
 bool daySelected(const NuvraView& view, qint64 dayStart);
 
+// What a screen reader says of a day's row: "Tue, Dec 9, 3 entries", with ", frozen" for a
+// frozen day.
+QString railDayName(const RailDay& day);
+
 // A frozen day has `frozenIcon` (a snowflake) and is muted; an open one has an accent dot.
 ostrel::shell::SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon& frozenIcon);
 
 // The "Journal" section's rows. Years of days make thousands of rows, so only the rows in view are
-// drawn, each by one hidden sidebar row used as a stamp.
+// drawn, each by one hidden sidebar row used as a stamp. The list is one stop of the focus chain:
+// in it the arrow keys, Home and End move the current row, Return or Space choose it, and an arrow
+// past either end is left to the rail. Screen readers see each row as a button of its own.
 class DayRowList : public QWidget {
   Q_OBJECT
 
@@ -56,6 +62,13 @@ class DayRowList : public QWidget {
   int rowHeight() const;
   // The index of the highlighted day, or -1.
   qsizetype selectedIndex() const { return selected_; }
+  // The row the keyboard is on while the list has the focus, or -1 when there are no days.
+  qsizetype currentIndex() const { return current_; }
+  void setCurrentIndex(qsizetype index);
+  // Where day `index` stands, in the list's coordinates.
+  QRect rowRect(qsizetype index) const;
+  // As a click on day `index`.
+  void choose(qsizetype index);
   // The fields day `index` is drawn with.
   ostrel::shell::SidebarRow::Fields fields(qsizetype index) const;
   QSize sizeHint() const override;
@@ -69,6 +82,9 @@ class DayRowList : public QWidget {
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   qsizetype indexAt(const QPoint& point) const;
@@ -81,8 +97,10 @@ class DayRowList : public QWidget {
   qsizetype selected_ = -1;
   qsizetype hovered_ = -1;
   qsizetype pressed_ = -1;
+  qsizetype current_ = -1;
 };
 
+// In the rail the up and down arrows go from row to row: "Today", "Activity", then the days.
 class DayRailContent : public QWidget {
   Q_OBJECT
 
@@ -98,6 +116,9 @@ class DayRailContent : public QWidget {
   ostrel::shell::SidebarRow* todayRow() const { return today_; }
   ostrel::shell::SidebarRow* activityRow() const { return activity_; }
   DayRowList* dayList() const { return dayList_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateSelection();

@@ -5,16 +5,24 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "Nuvra/Views/flow_layout.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/row_focus.h"
+#include "Nuvra/Views/view_accessibility.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelCore/ostrel_markdown.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Editor/markdown_inline.h"
@@ -65,6 +73,15 @@ class WrappedLabel final : public QLabel {
     QLabel::changeEvent(event);
   }
 
+  // Tab into a body with links lands on its first link, Shift+Tab on its last.
+  void focusInEvent(QFocusEvent* event) override {
+    QLabel::focusInEvent(event);
+    const bool tab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tab && (textInteractionFlags() & Qt::LinksAccessibleByKeyboard) && text().contains(QStringLiteral("<a "))) {
+      QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+  }
+
  private:
   mutable QHash<int, int> heights_;
 };
@@ -100,6 +117,7 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   content->setContentsMargins(0, 0, 0, 0);
   content->setSpacing(4);
   heading_->setFont(FairglowType::serif(19, QFont::DemiBold));
+  heading_->setTextFormat(Qt::PlainText);  // the user's own text, markup and all
   content->addWidget(heading_);
 
   QFont bodyFont = QApplication::font();
@@ -109,7 +127,7 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   body_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   body_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   body_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                 Qt::LinksAccessibleByMouse);
+                                 Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   body_->setOpenExternalLinks(false);
   connect(body_, &QLabel::linkActivated, this, &EntryRow::openLink);
   content->addWidget(body_);
@@ -125,6 +143,7 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   history_->setToolTip(tr("Revision history"));
   history_->setAccessibleName(tr("Revision history"));
   history_->setGraphicsEffect(historyOpacity_);
+  history_->installEventFilter(this);  // shown while it has the focus
   row->addWidget(history_, 0, Qt::AlignTop);
 
   const auto showHistory = [this] { app_.setRevisionHistoryEntry(entry_); };
@@ -132,7 +151,9 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   connect(historyAction_, &QAction::triggered, this, showHistory);
   addAction(historyAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+  setFocusPolicy(Qt::TabFocus);  // the ring marks the keyboard's place, not the last click
   setHovering(false);
+  installViewAccessibility();
 }
 
 bool EntryRow::setEntry(const JournalEntry& entry, bool frozen) {
@@ -157,6 +178,10 @@ void EntryRow::redraw() {
   setTextColor(heading_, ink);
   static_cast<WrappedLabel*>(body_)->setShownText(
       InlineMarkdown::render(heading ? QString::fromStdString(heading->rest) : entry_.body, frozen_, true));
+  const QString lead = heading ? QString::fromStdString(heading->heading) : entry_.body.section(u'\n', 0, 0);
+  setAccessibleName(time_->text() + QStringLiteral(", ") + lead.trimmed() +
+                    (frozen_ ? QStringLiteral(", ") + tr("frozen") : QString()));
+  setAccessibleDescription(entry_.body);
 
   while (QLayoutItem* item = chipFlow_->takeAt(0)) {
     delete item->widget();
@@ -197,9 +222,64 @@ void EntryRow::openLink(const QString& link) {
   QDesktopServices::openUrl(QUrl(link));
 }
 
+QStringList EntryRow::links() const {
+  QTextDocument document;
+  document.setHtml(body_->text());
+  QStringList out;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QString href = it.fragment().charFormat().anchorHref();
+      if (!href.isEmpty() && (out.isEmpty() || out.last() != href)) out.append(href);
+    }
+  }
+  return out;
+}
+
 void EntryRow::setHovering(bool hovering) {
   hovering_ = hovering;
-  historyOpacity_->setOpacity(hovering ? 1 : 0);
+  showHistoryButton();
+}
+
+void EntryRow::showHistoryButton() { historyOpacity_->setOpacity(hovering_ || history_->hasFocus() ? 1 : 0); }
+
+bool EntryRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == history_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    showHistoryButton();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void EntryRow::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  ostrel::shell::paintFocusRing(painter, rect());
+}
+
+void EntryRow::focusInEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusInEvent(event);
+}
+
+void EntryRow::focusOutEvent(QFocusEvent* event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+void EntryRow::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return QWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      focusRowBeside(this, event->key() == Qt::Key_Up ? -1 : 1);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      const QStringList all = links();
+      if (!all.isEmpty()) openLink(all.first());
+      return;
+    }
+    default: QWidget::keyPressEvent(event);
+  }
 }
 
 void EntryRow::enterEvent(QEnterEvent* event) {

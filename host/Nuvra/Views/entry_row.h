@@ -3,6 +3,11 @@
 // the text or on its chip, toggles the search for that tag. The revision history opens from a
 // clock button that shows while the pointer is over the row, and from the row's context menu.
 // A frozen entry changes only its colours.
+//
+// From the keyboard the row is one stop of the focus chain, followed by its body (whose links Tab
+// walks and Return opens), its chips and its clock button. On the row, Up and Down go to the row or
+// hit above or below, Return opens the body's first link, and the menu key opens the context menu.
+// The heading is the user's text, shown as plain text.
 #pragma once
 
 #include <QList>
@@ -45,6 +50,8 @@ class EntryRow : public QWidget {
   // A clicked link of the body: a "bwtag://" link with a tag toggles that tag's search; any other
   // goes to the system.
   void openLink(const QString& link);
+  // The links of the body, in reading order.
+  QStringList links() const;
 
   QLabel* timeLabel() const { return time_; }
   QLabel* headingLabel() const { return heading_; }
@@ -58,10 +65,16 @@ class EntryRow : public QWidget {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void redraw();
   void setHovering(bool hovering);
+  void showHistoryButton();
 
   AppModel& app_;
   JournalEntry entry_;

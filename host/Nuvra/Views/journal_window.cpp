@@ -16,6 +16,7 @@
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/focus_ring_tracker.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal_store.h"
@@ -25,6 +26,7 @@
 #include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/reading_note.h"
+#include "Nuvra/Views/reading_order.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/store_problem_banner.h"
@@ -195,6 +197,7 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   connect(&app_, &AppModel::revisionHistoryEntryChanged, this, &JournalWindow::presentHistory);
   connect(&app_, &AppModel::showingAdvancedSearchChanged, this, &JournalWindow::presentSearch);
   connect(banner_, &ConflictBanner::clicked, this, [this] { app_.setShowingConflictRecovery(true); });
+  new FocusRingTracker(*this);
   updateHeading();
   showDetail();
   presentJump();
@@ -300,6 +303,8 @@ void JournalWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) updateToolbarIcons();
   SuiteNavigationShell::changeEvent(event);
 }
+
+bool JournalWindow::focusNextPrevChild(bool next) { return focusInReadingOrder(this, next); }
 
 void JournalWindow::updateToolbarIcons() {
   const QColor color = ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::fgMuted);

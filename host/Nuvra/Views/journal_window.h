@@ -122,6 +122,9 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
  protected:
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Tab and Shift+Tab go in reading order: the sidebar's search field, the conflict banner when
+  // shown, the rail, then the composer and the stream.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void updateHeading();

@@ -2,9 +2,13 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
+#include "Nuvra/Views/row_focus.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -24,6 +28,8 @@ void setTextColor(QWidget* widget, ColorName name) {
   // Inside a button a label would otherwise take the button's text colour.
   widget->setForegroundRole(QPalette::WindowText);
 }
+
+constexpr int kRingRoom = 6;
 
 QWidget* divider() {
   auto* line = new QFrame;
@@ -46,7 +52,7 @@ QString searchStamp(qint64 ms) {
 SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
     : QAbstractButton(parent), stamp_(new QLabel), snippet_(new ostrel::shell::SnippetText(QString(), 17)) {
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);  // the focus ring's room
   layout->setSpacing(2);
   stamp_->setFont(ostrel::shell::FairglowType::mono(12));
   setTextColor(stamp_, ColorName::fgFaint);
@@ -55,6 +61,7 @@ SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
   layout->addWidget(snippet_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);  // the ring marks the keyboard's place, not the last click
   setHit(hit);
 }
 
@@ -62,10 +69,30 @@ void SearchHitRow::setHit(const SearchHit& hit) {
   hit_ = hit;
   stamp_->setText(searchStamp(hit.createdAtMs));
   snippet_->setSnippet(hit.snippet);
-  setAccessibleName(stamp_->text());
+  QString snippetText;
+  for (const ostrel::shell::SnippetRun& run : ostrel::shell::SnippetText::runs(hit.snippet)) snippetText += run.text;
+  setAccessibleName(stamp_->text() + QStringLiteral(", ") + snippetText);
 }
 
-void SearchHitRow::paintEvent(QPaintEvent*) {}  // the labels draw everything
+void SearchHitRow::paintEvent(QPaintEvent*) {
+  // The labels draw everything else.
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  ostrel::shell::paintFocusRing(painter, rect());
+}
+
+void SearchHitRow::keyPressEvent(QKeyEvent* event) {
+  if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: click(); return;
+      case Qt::Key_Up:
+      case Qt::Key_Down: focusRowBeside(this, event->key() == Qt::Key_Up ? -1 : 1); return;
+      default: break;
+    }
+  }
+  QAbstractButton::keyPressEvent(event);
+}
 
 SearchResults::SearchResults(QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout), empty_(new QLabel(tr("No results"))), list_(new QWidget) {

@@ -20,7 +20,8 @@ namespace nuvra {
 // "EEE d MMM · HH:mm" of an instant, in the user's locale and time zone.
 QString searchStamp(qint64 ms);
 
-// One hit: the whole rectangle takes clicks.
+// One hit: the whole rectangle takes clicks. From the keyboard Return or Space open it, and Up and
+// Down go to the hit above or below.
 class SearchHitRow : public QAbstractButton {
   Q_OBJECT
 
@@ -34,6 +35,7 @@ class SearchHitRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   SearchHit hit_;

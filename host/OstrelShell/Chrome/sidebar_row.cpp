@@ -1,9 +1,10 @@
 #include "OstrelShell/Chrome/sidebar_row.h"
 
 #include "OstrelShell/Chrome/chrome_paint.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,7 +49,7 @@ SidebarRow::Colors SidebarRow::colors(bool selected, bool muted) {
   return {ColorName::fgMuted, ColorName::fg, ColorName::fgMuted};
 }
 
-SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QWidget(parent) {
+SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFields(std::move(fields));
@@ -56,7 +57,10 @@ SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QWidget(parent) {
 
 void SidebarRow::setFields(Fields fields) {
   fields_ = std::move(fields);
-  setAccessibleName(fields_.label);
+  setAccessibleName(fields_.label);  // not setText: a "&" in a label is no mnemonic
+  setAccessibleDescription(trailingText());
+  // Tab reaches the row; a click does not take the focus, so the ring marks only the keyboard's place.
+  setFocusPolicy(fields_.interactive ? Qt::TabFocus : Qt::NoFocus);
   updateGeometry();
   update();
 }
@@ -156,6 +160,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     painter.restore();
   }
 
+  if (hasFocus()) paintFocusRing(painter, l.highlight);
+
   std::visit(Overloaded{
                  [&](const Icon& icon) {
                    // Tint the icon's shape with the row's icon colour.
@@ -228,21 +234,30 @@ void SidebarRow::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
-void SidebarRow::mousePressEvent(QMouseEvent* event) {
-  if (fields_.interactive && event->button() == Qt::LeftButton) {
-    event->accept();
-    return;
-  }
-  QWidget::mousePressEvent(event);
-}
+bool SidebarRow::hitButton(const QPoint& pos) const { return fields_.interactive && rect().contains(pos); }
 
-void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (fields_.interactive && event->button() == Qt::LeftButton) {
-    if (rect().contains(event->position().toPoint())) emit clicked();
-    event->accept();
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+  if (!fields_.interactive) {
+    event->ignore();
     return;
   }
-  QWidget::mouseReleaseEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+      }
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      event->ignore();  // the owner moves between its rows
+      return;
+    default: break;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace ostrel::shell

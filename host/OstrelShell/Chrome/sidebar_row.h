@@ -1,18 +1,20 @@
 // One line of a sidebar section: a leading icon, dot or disclosure chevron, a
 // one-line label, and a trailing count, time or source tag, with selected and
 // hover highlights. The caller owns the selection: a click only emits clicked().
+// An interactive row is a button: it takes the focus, shows the focus ring, and
+// Return or Space press it. The arrow keys are left to the row's owner.
 #pragma once
 
 #include "OstrelShell/Fairglow/fairglow.h"
 
+#include <QAbstractButton>
 #include <QIcon>
-#include <QWidget>
 
 #include <variant>
 
 namespace ostrel::shell {
 
-class SidebarRow : public QWidget {
+class SidebarRow : public QAbstractButton {
   Q_OBJECT
 
  public:
@@ -83,16 +85,13 @@ class SidebarRow : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
- signals:
-  // A click on an interactive row, anywhere inside it.
-  void clicked();
-
  protected:
+  // Only an interactive row takes clicks, anywhere inside it.
+  bool hitButton(const QPoint& pos) const override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QFont labelFont() const;

@@ -1,8 +1,13 @@
 #include "OstrelShell/Search/SnippetText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -52,22 +57,94 @@ QList<SnippetRun> SnippetText::runs(const QString& snippet) {
   }
 }
 
-QString SnippetText::attributed(const QString& snippet, double size) {
+namespace {
+
+QString snippetEscaped(const QString& text) {
+  QString escaped = text.toHtmlEscaped();
+  escaped.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  escaped.replace(u'\r', u'\n');
+  escaped.replace(QStringLiteral("\n"), QStringLiteral("<br/>"));
+  return escaped;
+}
+
+QString snippetHtml(const QList<SnippetRun>& runs, double size) {
   const QString accent = Fairglow::color(ColorName::accent).name(QColor::HexRgb);
   const QString markStyle = QStringLiteral("color:%1; font-weight:600; font-size:%2px;")
                                 .arg(accent)
                                 .arg(pixelSize(size));
-  QString html;
-  for (const SnippetRun& run : runs(snippet)) {
-    const QString text = run.text.toHtmlEscaped();
+  QString out;
+  for (const SnippetRun& run : runs) {
+    const QString text = snippetEscaped(run.text);
     if (run.marked) {
-      html += QStringLiteral("<span style=\"") + markStyle + QStringLiteral("\">") + text + QStringLiteral("</span>");
+      out += QStringLiteral("<span style=\"") + markStyle + QStringLiteral("\">") + text + QStringLiteral("</span>");
     } else {
-      html += text;
+      out += text;
     }
   }
-  return html;
+  return out;
 }
+
+void layOutSnippet(QTextDocument& document, const QString& text, const QFont& font, int width) {
+  document.setDefaultFont(font);
+  document.setDocumentMargin(0);
+  document.setTextWidth(width);
+  document.setHtml(text);
+}
+
+int snippetLines(const QList<SnippetRun>& runs, double size, const QFont& font, int width) {
+  QTextDocument document;
+  layOutSnippet(document, snippetHtml(runs, size), font, width);
+  (void)document.size();  // lays the text out
+  int lines = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    lines += block.layout() ? block.layout()->lineCount() : 0;
+  }
+  return lines;
+}
+
+// The first `count` characters of the runs, then "…".
+QList<SnippetRun> cutSnippet(const QList<SnippetRun>& runs, qsizetype count) {
+  QList<SnippetRun> out;
+  for (const SnippetRun& run : runs) {
+    if (count <= 0) break;
+    QString piece = run.text.left(count);
+    if (!piece.isEmpty() && piece.back().isHighSurrogate()) piece.chop(1);  // never half a character
+    out.append({piece, run.marked});
+    count -= run.text.size();
+  }
+  while (!out.isEmpty()) {
+    QString& last = out.last().text;
+    while (!last.isEmpty() && last.back().isSpace()) last.chop(1);
+    if (!last.isEmpty()) break;
+    out.removeLast();
+  }
+  out.append({QStringLiteral("…"), false});
+  return out;
+}
+
+}  // namespace
+
+QList<SnippetRun> SnippetText::fitted(const QString& snippet, double size, const QFont& font, int width,
+                                      int maxLines) {
+  const QList<SnippetRun> all = runs(snippet);
+  if (width <= 0 || snippetLines(all, size, font, width) <= maxLines) return all;
+  qsizetype total = 0;
+  for (const SnippetRun& run : all) total += run.text.size();
+  // The longest beginning that still fits with its ellipsis.
+  qsizetype low = 0;
+  qsizetype high = total;
+  while (low < high) {
+    const qsizetype mid = (low + high + 1) / 2;
+    if (snippetLines(cutSnippet(all, mid), size, font, width) <= maxLines) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return cutSnippet(all, low);
+}
+
+QString SnippetText::attributed(const QString& snippet, double size) { return snippetHtml(runs(snippet), size); }
 
 SnippetText::SnippetText(const QString& snippet, double size, QWidget* parent)
     : QLabel(parent), snippet_(snippet), size_(size) {
@@ -88,6 +165,7 @@ void SnippetText::setSnippet(const QString& snippet) {
 
 void SnippetText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) render();
+  if (event->type() == QEvent::FontChange) shownWidth_ = -1;
   QLabel::changeEvent(event);
 }
 
@@ -95,7 +173,30 @@ void SnippetText::render() {
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Fairglow::color(ColorName::fgMuted));
   setPalette(p);  // a palette equal to the current one changes nothing, so this does not recurse
-  setText(attributed(snippet_, size_));
+  setText(attributed(snippet_, size_));  // the whole excerpt, as screen readers read it
+  shownWidth_ = -1;
+}
+
+const QList<SnippetRun>& SnippetText::shownRuns() const {
+  const int width = contentsRect().width();
+  if (width != shownWidth_) {
+    shown_ = fitted(snippet_, size_, font(), width);
+    shownWidth_ = width;
+  }
+  return shown_;
+}
+
+void SnippetText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QTextDocument document;
+  layOutSnippet(document, snippetHtml(shownRuns(), size_), font(), contentsRect().width());
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette = palette();
+  context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
+  context.clip = QRectF(0, 0, contentsRect().width(), contentsRect().height());
+  painter.translate(contentsRect().topLeft());
+  painter.setClipRect(context.clip);
+  document.documentLayout()->draw(&painter, context);
 }
 
 }  // namespace ostrel::shell

@@ -1,6 +1,7 @@
 // The excerpt of a search hit with its matches emphasised. The core wraps each match in "<mark>" and
 // "</mark>"; those markers become emphasised runs and are not shown. Everything else in the
-// excerpt is the user's own text and is shown literally, whatever markup it holds.
+// excerpt is the user's own text and is shown literally, whatever markup it holds, line breaks
+// included. At most two lines show; a longer excerpt ends its second line in "…" where it is cut.
 #pragma once
 
 #include <QLabel>
@@ -31,18 +32,29 @@ class SnippetText : public QLabel {
   // run and markers in another letter case stay as literal text. Empty plain runs are left out.
   static QList<SnippetRun> runs(const QString& snippet);
 
-  // The runs as rich text: every run HTML-escaped, marked runs semibold in the accent colour of
-  // the current scheme. Plain runs take the label's own font and colour.
+  // The runs as rich text: every run HTML-escaped with its line breaks kept, marked runs semibold
+  // in the accent colour of the current scheme. Plain runs take the label's own font and colour.
   static QString attributed(const QString& snippet, double size);
+
+  // The runs that fit in `maxLines` lines of `width` in `font`: all of them when they fit, else the
+  // longest beginning that fits with a plain "…" after it (white space before it dropped).
+  static QList<SnippetRun> fitted(const QString& snippet, double size, const QFont& font, int width,
+                                  int maxLines = 2);
+
+  // What is drawn at the label's current width.
+  const QList<SnippetRun>& shownRuns() const;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void render();
 
   QString snippet_;
   double size_;
+  mutable QList<SnippetRun> shown_;  // fitted to shownWidth_
+  mutable int shownWidth_ = -1;      // -1: to be fitted again
 };
 
 }  // namespace ostrel::shell

@@ -10,6 +10,7 @@
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Chrome/sidebar_row.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 
 using namespace nuvra;
@@ -87,18 +88,44 @@ TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
   }
 }
 
-TEST_F(Windows, TheFirstLiveWindowKeepsTheCoordinator) {
-  JournalWindow* first = app_.makeWindow(std::nullopt);
+TEST_F(Windows, TheCoordinatorOutlivesTheFirstWindowAndTheSecondGoesOnWorking) {
   auto* coordinator = app_.workspaces().coordinator();
-  ASSERT_TRUE(coordinator);
+  ASSERT_TRUE(coordinator);  // the application's, before any window
+  JournalWindow* first = app_.makeWindow(std::nullopt);
   JournalWindow* second = app_.makeWindow(std::nullopt);
+  first->show();
+  second->show();
+  QCoreApplication::processEvents();  // the binders stamp the windows
+  EXPECT_EQ(coordinator->openWindowTokens().size(), 2);
+
+  QPointer<JournalWindow> closed = first;
+  first->close();  // deletes itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(closed);
   EXPECT_EQ(app_.workspaces().coordinator(), coordinator);
-  delete first;
-  EXPECT_FALSE(app_.workspaces().coordinator());
-  JournalWindow* third = app_.makeWindow(std::nullopt);
-  EXPECT_TRUE(app_.workspaces().coordinator());
-  delete second;
-  delete third;
+  const QStringList tokens = coordinator->openWindowTokens();
+  ASSERT_EQ(tokens.size(), 1);
+  EXPECT_EQ(coordinator->boundWorkspaceID(tokens[0]), "default");
+
+  // The second window still saves and follows the app state.
+  WorkspaceWindowRoot* root = second->findChild<WorkspaceWindowRoot*>();
+  ASSERT_TRUE(root->windowSession().store().save("after the first closed", QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(second->rail()->days().size(), 1);
+  app_.app().setView(NuvraView::activity());
+  EXPECT_EQ(second->title(), "Activity");
+  EXPECT_TRUE(second->rail()->activityRow()->isSelected());
+
+  // And the workspace menu still opens windows through it.
+  const qsizetype before = QApplication::topLevelWidgets().size();
+  ostrel::workspace::WorkspaceBinding binding;
+  binding.workspaceID = "default";
+  coordinator->openWindow(binding);
+  EXPECT_GT(QApplication::topLevelWidgets().size(), before);
+  QList<JournalWindow*> windows;  // collected first: a window takes its menus with it
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<JournalWindow*>(widget)) windows.append(window);
+  }
+  qDeleteAll(windows);
 }
 
 TEST_F(Windows, WindowsStillOpenAreClosedWithTheApplication) {

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -57,6 +58,27 @@ TEST_F(EntryViews, RowShowsHeadingBodyAndOneChipPerTag) {
   row.setEntry(entry(now(), u"plain words"_qs), false);
   EXPECT_FALSE(row.headingLabel()->isVisibleTo(&row));
   EXPECT_TRUE(row.chips().isEmpty());
+}
+
+TEST_F(EntryViews, TheHeadingIsShownAsPlainText) {
+  const struct {
+    const char* body;
+    const char* heading;
+  } cases[] = {
+      {"**<i>Plan</i> &amp; more**\nrest", "<i>Plan</i> &amp; more"},
+      {"**<img src=\"x.png\"> seen**", "<img src=\"x.png\"> seen"},
+      {"**Tea & cake**", "Tea & cake"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EntryRow row(app_);
+    row.setEntry(entry(now(), QString::fromUtf8(c.body)), false);
+    QLabel* heading = row.headingLabel();
+    EXPECT_EQ(heading->text(), QString::fromUtf8(c.heading));
+    EXPECT_EQ(heading->textFormat(), Qt::PlainText);
+    // What the label lays out is the text itself, character for character.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(heading)->text(QAccessible::Name), QString::fromUtf8(c.heading));
+  }
 }
 
 TEST_F(EntryViews, FrozenRowChangesOnlyItsColours) {

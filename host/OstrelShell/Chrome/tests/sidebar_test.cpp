@@ -5,6 +5,7 @@
 #include "OstrelShell/Chrome/suite_sidebar.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
@@ -190,6 +191,23 @@ TEST(SidebarRow, ClicksReachOnlyInteractiveRows) {
     QSignalSpy spy(&row, &Row::clicked);
     QTest::mouseClick(&row, Qt::LeftButton, {}, row.rect().center());  // the empty middle
     EXPECT_EQ(spy.size(), interactive ? 1 : 0);
+  }
+}
+
+TEST(SidebarRow, KeyboardAndScreenReadersReachOnlyInteractiveRows) {
+  for (bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive);
+    Row row({.leading = Row::Dot{ColorName::accent}, .label = "Tea & cake", .trailing = Row::Count{3},
+             .interactive = interactive});
+    EXPECT_EQ(row.focusPolicy(), interactive ? Qt::TabFocus : Qt::NoFocus);
+    QSignalSpy spy(&row, &Row::clicked);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&row, key);
+    EXPECT_EQ(spy.size(), interactive ? 3 : 0);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), "Tea & cake");  // no mnemonic made of the "&"
+    EXPECT_EQ(face->text(QAccessible::Description), "3");
   }
 }
 

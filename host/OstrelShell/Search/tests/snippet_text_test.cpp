@@ -1,6 +1,7 @@
 #include "OstrelShell/Search/SnippetText.h"
 
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -96,4 +97,68 @@ TEST(SnippetText, LabelShowsAtMostTwoLinesInTheMutedColour) {
   label.setSnippet(QStringLiteral("<script>x</script>"));
   EXPECT_EQ(label.snippet(), QStringLiteral("<script>x</script>"));
   EXPECT_TRUE(label.text().contains(QStringLiteral("&lt;script&gt;")));
+}
+
+namespace {
+
+QString joined(const QList<SnippetRun>& runs) {
+  QString text;
+  for (const SnippetRun& run : runs) text += run.text;
+  return text;
+}
+
+}  // namespace
+
+TEST(SnippetText, LineBreaksStayAndALongExcerptEndsInAnEllipsis) {
+  const QFont font = SnippetText(QString(), 13).font();
+  const QString words = QStringLiteral("tea and a long walk by the river ").repeated(20);
+  const struct {
+    const char* what;
+    QString snippet;
+    int width;
+    QString shown;  // null: cut, a beginning of the snippet followed by "…"
+  } cases[] = {
+      {"fits", u"one\ntwo"_qs, 400, u"one\ntwo"_qs},
+      {"windows breaks", u"one\r\ntwo"_qs, 400, u"one\r\ntwo"_qs},
+      {"third line", u"a\nb\nc"_qs, 400, u"a\nb…"_qs},
+      {"blank lines", u"a\n\n\nb"_qs, 400, u"a…"_qs},
+      {"long line", words, 200, QString()},
+      {"long marked", u"<mark>"_qs + words + u"</mark>"_qs, 200, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QList<SnippetRun> shown = SnippetText::fitted(c.snippet, 13, font, c.width);
+    if (!c.shown.isNull()) {
+      EXPECT_EQ(joined(shown).toStdString(), c.shown.toStdString());
+      continue;
+    }
+    const QString text = joined(shown);
+    ASSERT_TRUE(text.endsWith(u"…"_qs)) << text.toStdString();
+    EXPECT_TRUE(words.startsWith(text.chopped(1)));
+    EXPECT_GT(text.size(), 20);
+    EXPECT_EQ(shown.first().marked, c.snippet.startsWith(u"<mark>"_qs));
+    // The cut fills the two lines it may take.
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    doc.setTextWidth(200);
+    doc.setPlainText(text);
+    (void)doc.size();  // lays the text out
+    int lines = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) lines += block.layout()->lineCount();
+    EXPECT_EQ(lines, 2);
+  }
+}
+
+TEST(SnippetText, ALineBreakIsALineOfTheRichTextAndTheLabelDrawsTheCut) {
+  const QList<SnippetRun> shown = rendered(u"first <mark>hit</mark>\nsecond & <b>third</b>"_qs);
+  ASSERT_EQ(shown.size(), 3);
+  EXPECT_EQ(shown[2].text, QString(QChar::LineSeparator) + u"second & <b>third</b>"_qs);
+
+  SnippetText label(QStringLiteral("tea and a long walk by the river ").repeated(20), 13);
+  label.resize(200, label.maximumHeight());
+  ASSERT_FALSE(label.shownRuns().isEmpty());
+  EXPECT_EQ(label.shownRuns().last().text, u"…"_qs);
+  label.resize(20000, label.maximumHeight());
+  EXPECT_NE(label.shownRuns().last().text, u"…"_qs);
 }
