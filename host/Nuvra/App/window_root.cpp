@@ -74,10 +74,10 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
   commands_.install(window_, scope_->actions(), [scope = QPointer(scope_)]() -> NuvraStore* {
     return scope ? scope->nuvraSession().primaryStore.get() : nullptr;
   });
-  connect(scope_, &NuvraWindowScope::rebound, this, [this] {
-    switcher_->setCurrent(scope_->binding().info);
-    selectWorkspaceSession();
-  });
+  connect(scope_, &NuvraWindowScope::rebound, this, &WorkspaceWindowRoot::selectWorkspaceSession);
+  // Also when the workspace shown is renamed: the binder retitles the window meanwhile.
+  connect(&scope_->session(), &WorkspaceWindowSession::bindingChanged, switcher_,
+          [this](const WorkspaceBinding& binding) { switcher_->setCurrent(binding.info); });
   connect(scope_, &NuvraWindowScope::createRequested, this, &WorkspaceWindowRoot::presentNewWorkspace);
   connect(scope_, &NuvraWindowScope::manageRequested, this, &WorkspaceWindowRoot::presentManageWorkspaces);
   selectWorkspaceSession();
@@ -123,7 +123,7 @@ void WorkspaceWindowRoot::presentNewWorkspace() {
   newSheet_->setAttribute(Qt::WA_DeleteOnClose);
   newSheet_->setWindowModality(Qt::WindowModal);
   connect(newSheet_, &NewWorkspaceSheet::created, this, [this](const QString& id) {
-    commands_.rebuildWorkspaceMenus();
+    scope_->session().controller().registryDidChange();
     scope_->actions().switchInPlace(id);
   });
   newSheet_->show();
@@ -134,7 +134,8 @@ void WorkspaceWindowRoot::presentManageWorkspaces() {
   manageSheet_ = new ManageWorkspacesSheet(scope_->session().registry(), shownByAWindow, &window_);
   manageSheet_->setAttribute(Qt::WA_DeleteOnClose);
   manageSheet_->setWindowModality(Qt::WindowModal);
-  connect(manageSheet_, &ManageWorkspacesSheet::changed, &commands_, &NuvraCommands::rebuildWorkspaceMenus);
+  connect(manageSheet_, &ManageWorkspacesSheet::changed, &scope_->session().controller(),
+          &WorkspaceController::registryDidChange);
   manageSheet_->show();
 }
 
