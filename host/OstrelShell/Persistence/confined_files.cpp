@@ -249,6 +249,26 @@ int renameNoReplace(int dir, const char* from, const char* to) {
   return ::renameat(dir, from, dir, to) == 0 ? 0 : errno;
 }
 
+// After a swap that put our file `ours` at `name` over someone else's, now in `temp`: swaps back
+// until `name` holds the newest of the others' files. A file renamed over `name` between two swaps
+// came last, so it is swapped in in turn, and what a swap finally takes out of `name` unchanged
+// (ours, or a file its own writer's newer save replaced) is removed. Left in `temp` only when
+// writers keep replacing the file faster than it can be swapped back.
+CheckedResult giveNameBack(int dir, const char* temp, const char* name, const Identity& ours) {
+  constexpr int kMaxSwaps = 16;
+  std::optional<Identity> put = ours;  // what the last swap put at `name`
+  for (int swap = 0; swap < kMaxSwaps; ++swap) {
+    const std::optional<Identity> back = identityAt(dir, temp);
+    if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) != 0) return {errno, false};
+    if (identityAt(dir, temp) == put) {
+      ::unlinkat(dir, temp, 0);
+      return {0, true};
+    }
+    put = back;
+  }
+  return {0, true};
+}
+
 // Replaces `name` by the finished file `temp` only while `name` meets `expected`, and removes
 // `temp` unless it ends up as `name` or names someone else's file.
 //
@@ -275,11 +295,7 @@ CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expec
   }
   if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) == 0) {
     if (stillAsFound(dir, temp, found, expected)) return drop({});
-    // Someone else's file came in between: give it its name back.
-    if (::renameat2(dir, temp, dir, name, RENAME_EXCHANGE) != 0) return {errno, false};
-    // Yet another file may have taken the name between the two swaps; it is left where it is.
-    if (identityAt(dir, temp) == ours) ::unlinkat(dir, temp, 0);
-    return {0, true};
+    return giveNameBack(dir, temp, name, ours);
   }
   if (!unsupported(errno)) return drop({errno, false});
   // A file system without RENAME_EXCHANGE: replaced after the check.

@@ -200,6 +200,8 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
     for (const Revision& r : store->revisions(e.id)) everything << r.body;
   }
   for (const QString& text : ours + theirs) EXPECT_TRUE(everything.contains(text)) << text.toStdString();
+  // An editor's save that lands while the store undoes a swap is not left behind under a hidden name.
+  EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
   expectDayFilesWhole();
 }
 
