@@ -307,16 +307,18 @@ void NuvraStore::recordBehind(const JournalEntry& entry) {
   }
   recording_.insert(entry.id);
   recordQueue_->post([unrecorded = unrecorded_, id = entry.id, lamport = now_(), self = QPointer(this)] {
-    std::optional<JournalEntry> entry;
+    JournalEntry entry;
     {
       std::lock_guard guard(unrecorded->mutex);
-      entry = unrecorded->entries.take(id);  // none: recorded as its store went
+      const auto it = unrecorded->entries.find(id);
+      if (it == unrecorded->entries.end()) return;  // recorded as its store went
+      entry = std::move(*it);
+      unrecorded->entries.erase(it);
     }
-    if (!entry) return;
-    std::optional<QString> refused = record(*unrecorded->records, *entry, lamport, unrecorded->journal);
+    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, entry = std::move(*entry), refused = std::move(refused)] {
+        [self, entry = std::move(entry), refused = std::move(refused)] {
           if (self) self->recordedBehind(entry, refused);
         },
         Qt::QueuedConnection);

@@ -382,15 +382,17 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswer
 TEST_F(DatabaseStoreTest, ASaveStillWaitingToBeRecordedWhenItsStoreGoesIsRecordedThen) {
   NuvraStoreServices background = services();
   background.readFolderInBackground = true;
-  auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+  auto store = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                             background);
   const auto saved = store->save("last words", now());
   ASSERT_TRUE(saved);
+  EXPECT_TRUE(spy_->createdIn.empty());
   store.reset();  // before its queue ran, and before any day file was written
   EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
   recorder_.runPending();  // the queued task finds nothing left to record
   events_->runPending();
   QCoreApplication::processEvents();
+  EXPECT_EQ(spy_->createdIn.size(), 1u);
   EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
 }
 
