@@ -55,6 +55,8 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
   view->addSeparator();
   addCommand(*view, tr("Jump to Date…"), Qt::CTRL | Qt::Key_G, [this] { app_.setShowingJump(true); });
   addCommand(*view, tr("Find"), Qt::CTRL | Qt::Key_F, [this] { app_.focusSearch(); });
+  addCommand(*view, tr("Search Everywhere"), Qt::CTRL | Qt::SHIFT | Qt::Key_O,
+             [this] { app_.setShowingAdvancedSearch(true); });
 
   QMenu* entry = bar->addMenu(tr("Entry"));
   // Not Ctrl+Alt+T: most desktops open a terminal on it.

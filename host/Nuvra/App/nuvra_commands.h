@@ -1,5 +1,5 @@
 // The journal's menu bar, one per journal window, made by one app-wide factory: File ("New Entry",
-// "Open Folder…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find"), Entry ("Insert
+// "Open Folder…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
 // Time", "Add Tag") and Window ("Minimize" and the "Workspace" submenu acting on that window's own
 // workspace actions). The commands act on the shared AppModel, so every window follows. Main thread
 // only.

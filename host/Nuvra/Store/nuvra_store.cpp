@@ -52,13 +52,6 @@ std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFaca
   return std::optional<JournalEntry>(std::move(*entry));
 }
 
-QString trimSpacesAndTabs(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.mid(begin, end - begin);
-}
-
 }  // namespace
 
 NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
@@ -389,14 +382,21 @@ QList<EntryDay> NuvraStore::days(const QTimeZone& zone, qint64 nowMs) const {
   return days;
 }
 
+QStringView trimSpacesAndTabs(QStringView text) {
+  const auto isSpaceOrTab = [](QChar c) { return c == u' ' || c == u'\t'; };
+  while (!text.isEmpty() && isSpaceOrTab(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && isSpaceOrTab(text.back())) text.chop(1);
+  return text;
+}
+
 QList<SearchHit> NuvraStore::findHits(const QString& query, const EntrySearch* search) const {
-  const QString trimmed = trimSpacesAndTabs(query);
+  const QStringView trimmed = trimSpacesAndTabs(query);
   if (trimmed.isEmpty()) return {};
-  if (search && search->isBacked()) return search->documents(trimmed, QStringLiteral("log"), 50);
+  if (search && search->isBacked()) return search->documents(trimmed.toString(), QStringLiteral("log"), 50);
   return scanHits(entries_, trimmed);
 }
 
-QList<SearchHit> NuvraStore::scanHits(const QList<JournalEntry>& entries, const QString& trimmed) {
+QList<SearchHit> NuvraStore::scanHits(const QList<JournalEntry>& entries, QStringView trimmed) {
   QList<SearchHit> hits;
   for (const JournalEntry& entry : entries) {
     if (!entry.body.contains(trimmed, Qt::CaseInsensitive)) continue;

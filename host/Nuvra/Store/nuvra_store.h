@@ -77,6 +77,9 @@ struct NotTakenIn {
   friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
 };
 
+// `text` without the spaces and tabs at its ends; line breaks stay.
+QStringView trimSpacesAndTabs(QStringView text);
+
 class NuvraStore final : public QObject {
   Q_OBJECT
 
@@ -148,7 +151,7 @@ class NuvraStore final : public QObject {
   QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const;
   // The entries whose body holds `trimmed`, caselessly: the search without a database. Safe on any
   // thread over a copy of the entries.
-  static QList<SearchHit> scanHits(const QList<JournalEntry>& entries, const QString& trimmed);
+  static QList<SearchHit> scanHits(const QList<JournalEntry>& entries, QStringView trimmed);
 
   // Mounts another folder and takes in its day files.
   void openFolder(const QString& folder);

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QDateTime>
 #include <QEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,6 +33,7 @@
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Search/advanced_search_view.h"
 #include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
@@ -173,6 +176,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   connect(more->addAction(tr("Today")), &QAction::triggered, this, [this] { app_.setView(NuvraView::today()); });
   connect(more->addAction(tr("Activity")), &QAction::triggered, this,
           [this] { app_.setView(NuvraView::activity()); });
+  connect(more->addAction(tr("Search Everywhere")), &QAction::triggered, this,
+          [this] { app_.setShowingAdvancedSearch(true); });
   moreButton_->setText(tr("More"));
   moreButton_->setAccessibleName(tr("More"));
   moreButton_->setMenu(more);
@@ -187,10 +192,12 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   connect(&app_, &AppModel::showingJumpChanged, this, &JournalWindow::presentJump);
   connect(&app_, &AppModel::showingConflictRecoveryChanged, this, &JournalWindow::presentConflicts);
   connect(&app_, &AppModel::revisionHistoryEntryChanged, this, &JournalWindow::presentHistory);
+  connect(&app_, &AppModel::showingAdvancedSearchChanged, this, &JournalWindow::presentSearch);
   connect(banner_, &ConflictBanner::clicked, this, [this] { app_.setShowingConflictRecovery(true); });
   updateHeading();
   showDetail();
   presentJump();
+  presentSearch();
 }
 
 JumpToDateSheet* JournalWindow::jumpSheet() const { return jumpSheet_.data(); }
@@ -311,6 +318,36 @@ void JournalWindow::presentJump() {
     if (app_.showingJump()) app_.setShowingJump(false);
   });
   jumpSheet_->show();
+}
+
+// One sheet per window; closing it by any means clears the shared flag, which closes the others'.
+void JournalWindow::presentSearch() {
+  if (!app_.showingAdvancedSearch()) {
+    if (searchSheet_) searchSheet_->close();
+    return;
+  }
+  if (searchSheet_) return;
+  ostrel::shell::AdvancedSearchView::Options options;
+  options.localKinds = {QStringLiteral("log")};
+  options.onSelectLocal = [this](const ostrel::shell::SearchHit& hit) { app_.setView(NuvraView::day(hit.createdAtMs)); };
+  options.openers.tell = [this](const QString& message) {
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Search Everywhere"), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  };
+  searchSheet_ = new ostrel::shell::AdvancedSearchView(worker_, std::move(options), this);
+  searchSheet_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(searchSheet_, &QDialog::finished, this, [this] {
+    if (app_.showingAdvancedSearch()) app_.setShowingAdvancedSearch(false);
+  });
+  searchSheet_->show();
+}
+
+ostrel::shell::AdvancedSearchView* JournalWindow::searchSheet() const { return searchSheet_.data(); }
+
+void JournalWindow::closeEvent(QCloseEvent* event) {
+  if (searchSheet_) searchSheet_->reject();  // a sheet gone with its window is closed too
+  SuiteNavigationShell::closeEvent(event);
 }
 
 void JournalWindow::presentConflicts() {

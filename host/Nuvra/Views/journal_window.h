@@ -18,6 +18,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace ostrel::shell {
+class AdvancedSearchView;
 class SearchWorker;
 class SuiteSidebar;
 }
@@ -104,9 +105,11 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   ManageJournalsSheet* manageJournalsSheet() const;
   ConflictRecoverySheet* conflictSheet() const;
   RevisionHistorySheet* historySheet() const;
+  ostrel::shell::AdvancedSearchView* searchSheet() const;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void updateHeading();
@@ -115,6 +118,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   void presentJump();
   void presentConflicts();
   void presentHistory();
+  void presentSearch();
   void presentNewJournal();
   void presentManageJournals();
   void updateBanner();
@@ -146,6 +150,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   QMetaObject::Connection storeChanged_;
   QPointer<ConflictRecoverySheet> conflictSheet_;
   QPointer<RevisionHistorySheet> historySheet_;
+  QPointer<ostrel::shell::AdvancedSearchView> searchSheet_;
 };
 
 }  // namespace nuvra

@@ -44,11 +44,10 @@ QString searchStamp(qint64 ms) {
 }
 
 SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
-    : QAbstractButton(parent), hit_(hit), stamp_(new QLabel), snippet_(new ostrel::shell::SnippetText(hit.snippet, 17)) {
+    : QAbstractButton(parent), stamp_(new QLabel), snippet_(new ostrel::shell::SnippetText(QString(), 17)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  stamp_->setText(searchStamp(hit.createdAtMs));
   stamp_->setFont(ostrel::shell::FairglowType::mono(12));
   setTextColor(stamp_, ColorName::fgFaint);
   layout->addWidget(stamp_);
@@ -56,6 +55,13 @@ SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
   layout->addWidget(snippet_);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
+  setHit(hit);
+}
+
+void SearchHitRow::setHit(const SearchHit& hit) {
+  hit_ = hit;
+  stamp_->setText(searchStamp(hit.createdAtMs));
+  snippet_->setSnippet(hit.snippet);
   setAccessibleName(stamp_->text());
 }
 
@@ -79,28 +85,24 @@ SearchResults::SearchResults(QWidget* parent)
 
 void SearchResults::setHits(const QList<SearchHit>& hits) {
   hits_ = hits;
-  // Later: the row whose click led here may still be in its clicked signal.
-  while (QLayoutItem* item = layout_->takeAt(0)) {
-    item->widget()->hide();
-    item->widget()->deleteLater();
-    delete item;
-  }
-  for (const SearchHit& hit : hits_) {
-    auto* row = new SearchHitRow(hit);
+  const qsizetype shown = hits_.size();
+  for (qsizetype i = rows_.size(); i < shown; ++i) {
+    auto* row = new SearchHitRow(hits_[i]);
     connect(row, &SearchHitRow::clicked, this, [this, row] { emit selected(row->hit()); });
     layout_->addWidget(row);
     layout_->addWidget(divider());
+    rows_.append(row);
+  }
+  for (qsizetype i = 0; i < rows_.size(); ++i) {
+    SearchHitRow* row = rows_[i];
+    if (i < shown) row->setHit(hits_[i]);
+    row->setVisible(i < shown);
+    layout_->itemAt(static_cast<int>(2 * i + 1))->widget()->setVisible(i < shown);
   }
   empty_->setVisible(hits_.isEmpty());
   list_->setVisible(!hits_.isEmpty());
 }
 
-QList<SearchHitRow*> SearchResults::rows() const {
-  QList<SearchHitRow*> rows;
-  for (int i = 0; i < layout_->count(); ++i) {
-    if (auto* row = qobject_cast<SearchHitRow*>(layout_->itemAt(i)->widget())) rows.append(row);
-  }
-  return rows;
-}
+QList<SearchHitRow*> SearchResults::rows() const { return rows_.first(hits_.size()); }
 
 }  // namespace nuvra

@@ -28,6 +28,7 @@ class SearchHitRow : public QAbstractButton {
   explicit SearchHitRow(const SearchHit& hit, QWidget* parent = nullptr);
 
   const SearchHit& hit() const { return hit_; }
+  void setHit(const SearchHit& hit);
   QLabel* stamp() const { return stamp_; }
   ostrel::shell::SnippetText* snippet() const { return snippet_; }
 
@@ -46,9 +47,11 @@ class SearchResults : public QWidget {
  public:
   explicit SearchResults(QWidget* parent = nullptr);
 
-  // The rows, in the order given.
+  // The rows, in the order given. Rows already made are given the new hits rather than made anew;
+  // rows left over are hidden for the next hits.
   void setHits(const QList<SearchHit>& hits);
   const QList<SearchHit>& hits() const { return hits_; }
+  // The rows showing the current hits.
   QList<SearchHitRow*> rows() const;
   QLabel* emptyLabel() const { return empty_; }
 
@@ -57,6 +60,7 @@ class SearchResults : public QWidget {
 
  private:
   QList<SearchHit> hits_;
+  QList<SearchHitRow*> rows_;  // each followed by its divider in the layout
   QVBoxLayout* layout_;
   QLabel* empty_;
   QWidget* list_;

@@ -21,13 +21,6 @@ bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
 constexpr int kTypingPauseMs = 150;
 
-QString withoutOuterSpacesAndTabs(const QString& query) {
-  qsizetype begin = 0, end = query.size();
-  while (begin < end && isSpaceOrTab(query[begin])) ++begin;
-  while (end > begin && isSpaceOrTab(query[end - 1])) --end;
-  return query.mid(begin, end - begin);
-}
-
 }  // namespace
 
 bool isSearching(const AppModel& app) {
@@ -125,14 +118,15 @@ void TodayStream::runSearch() {
 
 // The hits shown stay until these arrive; an answer overtaken by a newer query is dropped.
 void TodayStream::searchOnWorker(const QString& query) {
-  const QString trimmed = withoutOuterSpacesAndTabs(query);
-  const QList<JournalEntry> entries = store_ ? store_->entries() : QList<JournalEntry>{};  // shared, not copied
+  // Both shared, not copied: the worker reads them while this thread may replace its own.
+  const QList<JournalEntry> entries = store_ ? store_->entries() : QList<JournalEntry>{};
   const bool hasStore = store_ != nullptr;
   worker_->request<QList<SearchHit>>(
       ostrel::shell::SearchWorker::Lane::hits,
-      [trimmed, entries, hasStore](const ostrel::shell::WorkspaceSearch& search) {
+      [query, entries, hasStore](const ostrel::shell::WorkspaceSearch& search) {
+        const QStringView trimmed = trimSpacesAndTabs(query);
         if (!hasStore || trimmed.isEmpty()) return QList<SearchHit>{};
-        if (search.isBacked()) return entryHits(search.documents(trimmed, QStringLiteral("log"), 50));
+        if (search.isBacked()) return entryHits(search.documents(trimmed.toString(), QStringLiteral("log"), 50));
         return NuvraStore::scanHits(entries, trimmed);
       },
       this, [this](QList<SearchHit> hits) { results_->setHits(hits); });

@@ -142,6 +142,7 @@ void SidebarSearchField::enableChips(SidebarSearchChips chips) {
   chipBar_->setFocusPolicy(Qt::NoFocus);
   suggestionList_ = new SuggestionList(this);
   suggestionList_->setFocusPolicy(Qt::NoFocus);
+  suggestionList_->setContentsMargins(1, 1, 1, 1);  // inside the outline this field draws
   auto* column = static_cast<QVBoxLayout*>(layout());
   for (QWidget* affordance : {static_cast<QWidget*>(chipBar_), static_cast<QWidget*>(suggestionList_)}) {
     auto* slot = new QWidget(this);
@@ -231,6 +232,7 @@ void SidebarSearchField::updateSuggestions() {
   suggestionList_->setSuggestions(suggestions);
   suggestionList_->setFixedHeight(std::min(suggestionList_->contentHeight() + 2, kSuggestionsMaxHeight));
   suggestionList_->parentWidget()->setVisible(!suggestions.empty());
+  update();  // the list's backing follows it
 }
 
 bool SidebarSearchField::isFocused() const { return edit_->hasFocus(); }
@@ -276,6 +278,11 @@ void SidebarSearchField::paintEvent(QPaintEvent*) {
   painter.fillPath(chrome::roundedRect(box, Fairglow::radiusSm), Fairglow::color(ColorName::bg));
   const ColorName border = isFocused() ? ColorName::accent : ColorName::border;
   chrome::strokeInside(painter, box, Fairglow::radiusSm, Fairglow::color(border), 1);
+  if (suggestionList_ != nullptr && suggestionList_->isVisibleTo(this)) {
+    const QRectF list(suggestionList_->mapTo(this, QPoint()), suggestionList_->size());
+    painter.fillPath(chrome::roundedRect(list, Fairglow::radiusSm), Fairglow::color(ColorName::bg));
+    chrome::strokeInside(painter, list, Fairglow::radiusSm, Fairglow::color(ColorName::border), 1);
+  }
 }
 
 void SidebarSearchField::changeEvent(QEvent* event) {

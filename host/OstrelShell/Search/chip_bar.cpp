@@ -66,8 +66,8 @@ class ChipRemove : public QAbstractButton {
 // A scroll area's inner widget: transparent, sized by its layout.
 QWidget* transparentContent(QScrollArea* area) {
   auto* content = new QWidget(area);
-  content->setAutoFillBackground(false);
   area->setWidget(content);
+  content->setAutoFillBackground(false);  // after setWidget, which turns it on
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
   area->viewport()->setAutoFillBackground(false);
@@ -235,7 +235,7 @@ SuggestionList::SuggestionList(QWidget* parent) : QScrollArea(parent) {
 }
 
 void SuggestionList::setSuggestions(const std::vector<SearchSuggestion>& suggestions) {
-  QLayout* column = widget()->layout();
+  auto* column = static_cast<QVBoxLayout*>(widget()->layout());
   clearLayout(column);
   rows_.clear();
   for (const SearchSuggestion& suggestion : suggestions) {
@@ -251,6 +251,7 @@ void SuggestionList::setSuggestions(const std::vector<SearchSuggestion>& suggest
     column->addWidget(divider);
     rows_.push_back(row);
   }
+  column->addStretch(1);  // rows keep their height in a taller list
 }
 
 SuggestionRow* SuggestionList::rowAt(int index) const {

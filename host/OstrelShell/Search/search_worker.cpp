@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace ostrel::shell {
 
 namespace {
@@ -50,9 +52,10 @@ void SearchWorker::loop(const Opener& open) {
     Waiting next;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || waiting_[0] || waiting_[1]; });
+      const auto waits = [](const std::optional<Waiting>& lane) { return lane.has_value(); };
+      wake_.wait(lock, [&] { return stopping_ || std::any_of(waiting_.begin(), waiting_.end(), waits); });
       if (stopping_) return;
-      auto& lane = waiting_[0] ? waiting_[0] : waiting_[1];
+      auto& lane = *std::find_if(waiting_.begin(), waiting_.end(), waits);
       next = std::move(*lane);
       lane.reset();
       ++runs_;

@@ -24,7 +24,8 @@ class SearchWorker : public QObject {
   Q_OBJECT
 
  public:
-  enum class Lane { hits, tags };
+  // The journal's hits and tag names, and the workspace search sheet's: each its own newest.
+  enum class Lane { hits, tags, sheetHits, sheetTags };
   // Makes the search object; runs on the worker thread.
   using Opener = std::function<std::unique_ptr<WorkspaceSearch>()>;
 
@@ -63,8 +64,9 @@ class SearchWorker : public QObject {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::array<std::optional<Waiting>, 2> waiting_;
-  std::array<quint64, 2> newest_{};  // UI thread only
+  static constexpr size_t kLanes = 4;
+  std::array<std::optional<Waiting>, kLanes> waiting_;
+  std::array<quint64, kLanes> newest_{};  // UI thread only
   bool stopping_ = false;
   int runs_ = 0;
   QThread* thread_;

@@ -103,7 +103,8 @@ TEST_F(Commands, MenuBarTable) {
   const std::map<QString, QStringList> menus{
       {"File", {"New Entry [Ctrl+N]", "-", "Open Folder… [Ctrl+O]", "-", "Quit [Ctrl+Q]"}},
       {"Entry", {"Insert Time [Ctrl+Shift+T]", "Add Tag [Ctrl+T]"}},
-      {"View", {"Today [Ctrl+1]", "Activity [Ctrl+2]", "-", "Jump to Date… [Ctrl+G]", "Find [Ctrl+F]"}},
+      {"View", {"Today [Ctrl+1]", "Activity [Ctrl+2]", "-", "Jump to Date… [Ctrl+G]", "Find [Ctrl+F]",
+                "Search Everywhere [Ctrl+Shift+O]"}},
       {"Window", {"Minimize [Ctrl+M]", "-", "Workspace >"}},
   };
   for (const auto& [title, rows] : menus) {
@@ -134,6 +135,7 @@ TEST_F(Commands, NoTwoEnabledActionsOfAWindowShareAKey) {
   ASSERT_TRUE(owners.count("Ctrl+K"));
   ASSERT_TRUE(owners.count("Ctrl+Return"));
   ASSERT_TRUE(owners.count("Ctrl+5"));
+  ASSERT_TRUE(owners.count("Ctrl+Shift+O"));
   for (const auto& [key, names] : owners) {
     EXPECT_EQ(names.size(), 1) << key.toStdString() << ": " << names.join(", ").toStdString();
   }

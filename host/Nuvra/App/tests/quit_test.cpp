@@ -23,7 +23,12 @@ constexpr int kRuns = 50;
 // The app ends within a second of its last window closing (the slowest quit is recorded as a test
 // property); the bound here is loose so that a busy shared machine does not fail a sound quit,
 // while a quit that hangs on an import or a save still does.
-constexpr qint64 kQuitMs = 5000;
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 kSlowdown = 3;  // every step of a sanitized build runs a few times slower
+#else
+constexpr qint64 kSlowdown = 1;
+#endif
+constexpr qint64 kQuitMs = 5000 * kSlowdown;
 
 class Quit : public testing::Test {
  protected:

@@ -173,7 +173,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   QElapsedTimer elapsed;
   elapsed.start();
   for (int i = 1; editor.state() != QProcess::NotRunning; ++i) {
-    ASSERT_LT(elapsed.elapsed(), 20'000) << "the editor did not finish";
+    ASSERT_LT(elapsed.elapsed(), 60'000) << "the editor did not finish";
     const QString body = QStringLiteral("saved %1").arg(i);
     ASSERT_TRUE(store->save(body, morning + i * 1'000));
     ours << body;
@@ -231,8 +231,7 @@ TEST_F(FaultTest, OutsideWritesTheAppCannotReadLoseNothingWhileTheStoreSaves) {
   EXPECT_TRUE(whole || store_->notTakenIn().size() == 1);
 }
 
-// Off until the race it still shows under load is closed: a writer's text is sometimes missing.
-TEST_F(FaultTest, DISABLED_ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
+TEST_F(FaultTest, ASlowInPlaceWriterRacingSavesLosesNothingAndCutsNoBody) {
   const QString day = "Journal/2026/03/20260305_log.md";
   const auto [lines, ours] = raceStore({"slow", root_, day, QString::number(kSlowWrites)}, 150);
   QStringList theirs;

@@ -28,6 +28,7 @@
 #include "Nuvra/Views/tests/views_fixture.h"
 #include "Nuvra/Views/search_results.h"
 #include "OstrelShell/Search/chip_bar.h"
+#include "OstrelShell/Search/advanced_search_view.h"
 #include "OstrelShell/Search/search_worker.h"
 
 using namespace nuvra;
@@ -310,4 +311,79 @@ TEST(JournalWindow, AClickedTagSuggestionBecomesAChipAndFiltersTheStream) {
   SearchResults* results = window.todayStream()->searchResults();
   ASSERT_TRUE(QTest::qWaitFor([&] { return results->hits().size() == 1; }));
   if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) window.grab().save(QString::fromUtf8(shot));
+}
+
+namespace {
+
+// Finds the entry "e1" for "river", a task item for "boat", and nothing else.
+struct EverywhereFacade : ostrel::binding::records::SearchFacadeProtocol {
+  using Hit = ostrel::binding::records::SearchHit;
+  static constexpr int64_t kWritten = kMar5 - 3 * kDay + 37'123;
+  std::vector<Hit> searchAll(std::string_view q, int32_t, uint32_t limit) const override {
+    EXPECT_EQ(limit, 30u);
+    if (q == "river") return {Hit{"e1", std::nullopt, "by the <mark>river</mark>", kWritten, kWritten, 1, "log"}};
+    return {};
+  }
+  std::vector<Hit> searchDocuments(std::string_view, std::string_view, int32_t, uint32_t, uint32_t) const override {
+    return {};
+  }
+  std::vector<Hit> searchItems(std::string_view, int32_t, uint32_t, uint32_t) const override { return {}; }
+  std::vector<std::string> suggestTags(std::string_view, std::string_view, uint32_t) const override { return {}; }
+};
+
+}  // namespace
+
+TEST(JournalWindow, SearchEverywhereOpensALocalHitsDayAtItsMoment) {
+  AppModel app;
+  ostrel::shell::SearchWorker worker([] {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<EverywhereFacade>(), [] { return 0; });
+  });
+  JournalWindow window(app, [] { return kMar5; });
+  window.setSearchWorker(&worker);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.searchSheet(), nullptr);
+  app.setShowingAdvancedSearch(true);
+  ostrel::shell::AdvancedSearchView* sheet = window.searchSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  QTest::keyClicks(sheet->field(), "river");
+  QTest::keyClick(sheet->field(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app.view() != NuvraView::today(); }));
+  EXPECT_EQ(app.view(), NuvraView::day(EverywhereFacade::kWritten));
+  EXPECT_FALSE(app.showingAdvancedSearch());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.searchSheet() == nullptr; }));
+}
+
+TEST(JournalWindow, EachWindowHasItsSheetAndClosingEitherWayClearsTheFlag) {
+  enum class Closing { escape, done, window };
+  for (const Closing closing : {Closing::escape, Closing::done, Closing::window}) {
+    SCOPED_TRACE(static_cast<int>(closing));
+    AppModel app;
+    auto first = std::make_unique<JournalWindow>(app, [] { return kMar5; });
+    JournalWindow second(app, [] { return kMar5; });
+    first->show();
+    second.show();
+    app.setShowingAdvancedSearch(true);
+    ostrel::shell::AdvancedSearchView* mine = first->searchSheet();
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(second.searchSheet(), nullptr);
+    EXPECT_NE(mine, second.searchSheet());
+    EXPECT_EQ(mine->parentWidget(), first.get());
+    EXPECT_EQ(mine->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(mine->size(), QSize(720, 520));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mine));
+    switch (closing) {
+      case Closing::escape: QTest::keyClick(mine->field(), Qt::Key_Escape); break;
+      case Closing::done: QTest::mouseClick(mine->doneButton(), Qt::LeftButton); break;
+      case Closing::window: first->close(); break;
+    }
+    EXPECT_FALSE(app.showingAdvancedSearch());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.searchSheet() == nullptr; }));
+    // Presented again, it starts empty.
+    app.setShowingAdvancedSearch(true);
+    ASSERT_NE(second.searchSheet(), nullptr);
+    EXPECT_TRUE(second.searchSheet()->state().isEmpty());
+    app.setShowingAdvancedSearch(false);
+  }
 }

@@ -155,6 +155,36 @@ TEST_F(TodayViews, ResultsShowStampAndMarkedSnippetWithUserMarkupLiteral) {
             ostrel::shell::Fairglow::color(ostrel::shell::Fairglow::ColorName::fgFaint));
 }
 
+TEST_F(TodayViews, NewHitsReuseTheRowsAlreadyMade) {
+  auto hit = [](const QString& id, const QString& snippet, qint64 at) {
+    return SearchHit{id, std::nullopt, snippet, at, at, 0, u"log"_qs};
+  };
+  SearchResults results;
+  results.setHits({hit(u"a"_qs, u"one"_qs, kDec9), hit(u"b"_qs, u"two"_qs, kDec9), hit(u"c"_qs, u"three"_qs, kDec9)});
+  const QList<SearchHitRow*> made = results.rows();
+  ASSERT_EQ(made.size(), 3);
+
+  results.setHits({hit(u"d"_qs, u"four"_qs, kDec9 + kHour)});
+  ASSERT_EQ(results.rows(), made.first(1));
+  EXPECT_EQ(results.rows()[0]->snippet()->text(), u"four"_qs);
+  EXPECT_EQ(results.rows()[0]->stamp()->text(), searchStamp(kDec9 + kHour));
+  EXPECT_FALSE(made[1]->isVisibleTo(&results));
+  QList<SearchHit> chosen;
+  QObject::connect(&results, &SearchResults::selected, [&](const SearchHit& h) { chosen.append(h); });
+  emit made[0]->clicked();
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen[0].id, u"d"_qs);
+
+  results.setHits({});
+  EXPECT_TRUE(results.rows().isEmpty());
+  EXPECT_TRUE(results.emptyLabel()->isVisibleTo(&results));
+  results.setHits({hit(u"a"_qs, u"1"_qs, kDec9), hit(u"b"_qs, u"2"_qs, kDec9), hit(u"c"_qs, u"3"_qs, kDec9),
+                   hit(u"e"_qs, u"4"_qs, kDec9)});
+  ASSERT_EQ(results.rows().size(), 4);
+  EXPECT_EQ(results.rows().first(3), made);
+  EXPECT_TRUE(made[2]->isVisibleTo(&results));
+}
+
 TEST_F(TodayViews, ClickingAHitOpensItsDay) {
   auto store = makeStore({});
   CountingSearch search;

@@ -97,3 +97,25 @@ TEST(SuggestionList, ClickAnywhereInARowAcceptsItsSuggestion) {
   EXPECT_EQ(accepted.at(0).at(0).value<SearchSuggestion>(), suggestions[1]);
   EXPECT_EQ(list.contentHeight(), 2 * (row->sizeHint().height() + 1));  // a divider after every row
 }
+
+TEST(ChipBar, TheBarAndTheListShowWhatLiesBehindThem) {
+  QWidget behind;
+  behind.setAutoFillBackground(true);
+  QPalette palette = behind.palette();
+  palette.setColor(QPalette::Window, Qt::red);
+  behind.setPalette(palette);
+  behind.resize(320, 200);
+  ChipBar bar(&behind);
+  bar.setChips(chipTestFacets(), {tagChip("work")});
+  bar.setGeometry(0, 0, 320, bar.height());
+  SuggestionList list(&behind);
+  list.setSuggestions(SearchQueryModel::suggestions(chipTestFacets({"work", "world"}), "#wo", {}, 6));
+  list.setGeometry(0, 60, 320, 140);
+  const QImage shot = behind.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(310, 2), QColor(Qt::red));     // right of the chips
+  EXPECT_EQ(shot.pixelColor(310, 195), QColor(Qt::red));   // under the last row
+  // A taller list leaves its rows at their own height, one under the other.
+  ASSERT_GE(list.count(), 2);
+  EXPECT_EQ(list.rowAt(0)->height(), list.rowAt(0)->sizeHint().height());
+  EXPECT_EQ(list.rowAt(1)->y(), list.rowAt(0)->height() + 1);
+}

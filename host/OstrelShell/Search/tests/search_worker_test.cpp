@@ -43,9 +43,9 @@ struct WorkerFixture {
   std::unique_ptr<SearchWorker> worker = std::make_unique<SearchWorker>(
       [facade = facade] { return std::make_unique<WorkspaceSearch>(facade, [] { return 0; }); });
 
-  void search(const QString& query) {
+  void search(const QString& query, SearchWorker::Lane lane = SearchWorker::Lane::hits) {
     worker->request<std::vector<SearchHit>>(
-        SearchWorker::Lane::hits, [query](const WorkspaceSearch& s) { return s.documents(query, "log", 50); },
+        lane, [query](const WorkspaceSearch& s) { return s.documents(query, "log", 50); },
         &receiver, [this](std::vector<SearchHit> hits) { delivered.push_back(hits.at(0).id); });
   }
 };
@@ -94,4 +94,14 @@ TEST(SearchWorker, AGoneReceiverGetsNothing) {
   receiver.reset();
   QTest::qWait(50);
   EXPECT_FALSE(delivered);
+}
+
+TEST(SearchWorker, EachLaneKeepsItsOwnNewest) {
+  WorkerFixture f;
+  f.search("slow");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.facade->started.load(); }));
+  f.search("sheet", SearchWorker::Lane::sheetHits);  // does not overtake the journal's search
+  f.facade->released = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.delivered.size() == 2; }));
+  EXPECT_EQ(f.delivered, (std::vector<std::string>{"slow", "sheet"}));
 }

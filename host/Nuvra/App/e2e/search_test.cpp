@@ -1,0 +1,78 @@
+// The searches end to end, on entries written through the composer: a tag picked from the sidebar's
+// suggestions lists that tag's entries; "Search Everywhere" opens the day of the entry found.
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Nuvra/App/e2e/mounted_app.h"
+#include "Nuvra/Views/frozen_day_view.h"
+#include "Nuvra/Views/search_results.h"
+#include "Nuvra/Views/today_stream.h"
+#include "OstrelShell/Chrome/sidebar_search_field.h"
+#include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/advanced_search_view.h"
+#include "OstrelShell/Search/chip_bar.h"
+
+using namespace nuvra;
+
+namespace {
+
+void saveAnother(e2e::MountedApp& m, const QString& text) {
+  const qsizetype before = m.store->entries().size();
+  m.editor->setFocus();
+  QTest::keyClicks(m.editor, text);
+  QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.store->entries().size() == before + 1; }, 30'000));
+}
+
+TEST(Search, AHashtagPickedInTheSidebarListsOnlyItsEntries) {
+  e2e::MountedApp m;
+  ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("planning the week #work")));
+  ASSERT_NO_FATAL_FAILURE(saveAnother(m, QStringLiteral("a walk in the park #home")));
+  ASSERT_NO_FATAL_FAILURE(saveAnother(m, QStringLiteral("the week ahead, no tag")));
+
+  ostrel::shell::SidebarSearchField* field = m.window->suiteSidebar()->searchField();
+  field->focusField();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("#"));
+  ostrel::shell::SuggestionList* list = field->suggestionList();
+  ostrel::shell::SuggestionRow* work = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int i = 0; i < list->count(); ++i) {
+          if (list->rowAt(i)->mainText() == QStringLiteral("#work")) work = list->rowAt(i);
+        }
+        return work != nullptr;
+      },
+      30'000));
+  QTest::mouseClick(work, Qt::LeftButton, {}, QPoint(work->width() - 4, work->height() / 2));
+  ASSERT_EQ(field->chipBar()->count(), 1);
+  EXPECT_EQ(field->chipBar()->chipAt(0)->text(), QStringLiteral("#work"));
+
+  SearchResults* results = m.window->todayStream()->searchResults();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results->rows().size() == 1 && results->isVisible(); }, 30'000));
+  EXPECT_TRUE(results->rows()[0]->snippet()->text().contains(QStringLiteral("planning the week")));
+  m.window->close();
+  m.app.reset();
+}
+
+TEST(Search, SearchEverywhereOpensTheDayOfTheEntryFound) {
+  e2e::MountedApp m;
+  ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("Walked out to the lighthouse")));
+  const qint64 written = m.store->entries().first().createdAt;
+  QTest::keyClick(m.window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.window->searchSheet() != nullptr; }, 30'000));
+  ostrel::shell::AdvancedSearchView* sheet = m.window->searchSheet();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  QTest::keyClicks(sheet->field(), QStringLiteral("lighthouse"));
+  QTest::keyClick(sheet->field(), Qt::Key_Return);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.app->app().view() == NuvraView::day(written); }, 30'000));
+  EXPECT_EQ(m.window->currentDetail(), static_cast<QWidget*>(m.window->dayView()));
+  EXPECT_FALSE(m.app->app().showingAdvancedSearch());
+  m.window->close();
+  m.app.reset();
+}
+
+}  // namespace

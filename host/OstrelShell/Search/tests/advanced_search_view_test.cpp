@@ -1,0 +1,298 @@
+#include "OstrelShell/Search/advanced_search_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/chip_bar.h"
+#include "OstrelShell/Search/tests/link_catcher.h"
+#include "OstrelShell/Workspace/WorkspaceStore.h"
+
+using namespace ostrel::shell;
+using namespace ostrel::binding::records;
+
+namespace {
+
+constexpr int64_t kMar5 = 1'709'640'000'000;  // 2024-03-05 12:00 UTC
+
+// A workspace database written through the core: journal entries, task items and wiki pages. The
+// task item and the page "shared" have the same id. Tag "t<n>" is on 10 - n entries.
+class SheetWorkspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    const auto url = ostrel::workspace::WorkspaceStore::defaultWorkspaceURL("default", dir_.path());
+    ASSERT_TRUE(url.ok());
+    ostrel::workspace::WorkspaceStore::open(*url);
+    const std::string path = url->toStdString();
+    const RecordTable journal{"documents", "document_tags", "document_id", 200'000, "log", "documents_fts",
+                              "revisions"};
+    const auto records = RecordsFacade::open(path, "TEST", journal);
+    int64_t lamport = 1;
+    for (int n = 0; n < 10; ++n) {
+      for (int k = 0; k < 10 - n; ++k) {
+        records->create("tagged note #t" + std::to_string(n), "tag-" + std::to_string(n) + "-" + std::to_string(k),
+                        kMar5, lamport++);
+      }
+    }
+    records->create("a walk by the river", "walk", kMar5 + 1000, lamport++);
+    records->create("look <b>bold</b> and <img src=x> markup", "markup", kMar5, lamport++);
+    records->create("alpha morning", "alpha", kMar5 - 86'400'000, lamport++);
+    records->create("beta evening", "beta", kMar5 + 86'400'000, lamport++);
+    const auto documents = DocumentsFacade::open(path, "TEST");
+    documents->createPage(std::nullopt, "# Lantern\nthe lantern page", "shared", kMar5, lamport++);
+    documents->createPage(std::nullopt, "# Harbour\nboats", "harbour", kMar5, lamport++);
+    ItemsFacade::open(path)->upsert(R"({"id":"shared","body":"buy a lantern","state":"next","tags":[],)"
+                                    R"("people":[],"createdAt":1709640000000,"updatedAt":1709640000000})");
+    ItemsFacade::open(path)->upsert(R"({"id":"boat","body":"fix the boat","state":"next","tags":[],)"
+                                    R"("people":[],"createdAt":1709640000000,"updatedAt":1709640000000})");
+  }
+
+  std::unique_ptr<SearchWorker> worker(bool backed = true) {
+    const QString data = dir_.path();
+    if (!backed) return std::make_unique<SearchWorker>([] { return std::make_unique<WorkspaceSearch>(nullptr); });
+    return std::make_unique<SearchWorker>([data] { return WorkspaceSearch::open("default", data); });
+  }
+
+  // A shown sheet over `w` whose local kinds are recorded in `local`.
+  std::unique_ptr<AdvancedSearchView> sheet(SearchWorker* w, QSet<QString> localKinds = {"log"}) {
+    AdvancedSearchView::Options options;
+    options.localKinds = std::move(localKinds);
+    options.onSelectLocal = [this](const SearchHit& hit) { local_.push_back(hit.id); };
+    auto view = std::make_unique<AdvancedSearchView>(w, std::move(options));
+    view->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->activateWindow();
+    view->field()->setFocus();
+    return view;
+  }
+
+  static void type(AdvancedSearchView& view, const QString& text) {
+    view.field()->selectAll();
+    QTest::keyClicks(view.field(), text);
+  }
+
+  // Types `text` and waits for its hits to arrive.
+  static void search(AdvancedSearchView& view, const QString& text) {
+    type(view, text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSearching(); }));
+  }
+
+  QTemporaryDir dir_;
+  std::vector<std::string> local_;
+};
+
+// With NUVRA_TEST_SHOT naming a folder, a picture of `view` for a look at it.
+void shoot(QWidget& view, const QString& name) {
+  if (const QString folder = qEnvironmentVariable("NUVRA_TEST_SHOT"); !folder.isEmpty()) {
+    view.grab().save(folder + "/" + name + ".png");
+  }
+}
+
+SearchHit hit(const std::string& kind, const std::string& id, std::optional<std::string> title = std::nullopt,
+              const std::string& snippet = "") {
+  return SearchHit{id, std::move(title), snippet, kMar5, kMar5, 0, kind};
+}
+
+}  // namespace
+
+TEST(ResultRowTexts, CountKindAndTitleAsShown) {
+  EXPECT_EQ(resultCountText(0), QString::fromUtf8("0 results · ⏎ to open"));
+  EXPECT_EQ(resultCountText(1), QString::fromUtf8("1 result · ⏎ to open"));
+  EXPECT_EQ(resultCountText(2), QString::fromUtf8("2 results · ⏎ to open"));
+  const struct {
+    SearchHit hit;
+    QString title, kind;
+    bool snippetShown;
+  } cases[] = {
+      {hit("item", "i", "Buy milk", ""), "Buy milk", "Tasks", false},
+      {hit("log", "e", std::nullopt, "a <mark>walk</mark>"), "Untitled", "Nuvra", true},
+      {hit("page", "p", "", "x"), "", "Wiki", true},
+      {hit("other", "o", "<b>Bold</b>"), "<b>Bold</b>", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hit.kind);
+    ResultRow row(c.hit);
+    EXPECT_EQ(row.title()->text(), c.title);
+    EXPECT_EQ(row.title()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.kind()->text(), c.kind);
+    EXPECT_EQ(row.snippet()->isVisibleTo(&row), c.snippetShown);
+    EXPECT_EQ(row.key(), QString::fromStdString(c.hit.kind + "/" + c.hit.id));
+  }
+}
+
+TEST_F(SheetWorkspace, SpacesShowTheHintWithoutCountOrClearButton) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  EXPECT_EQ(view->hint()->text(), "Search tasks, journal, and wiki across the workspace");
+  search(*view, "   ");
+  EXPECT_TRUE(view->hint()->isVisible());
+  EXPECT_EQ(view->hint()->text(), "Search tasks, journal, and wiki across the workspace");
+  EXPECT_FALSE(view->countLabel()->isVisible());
+  EXPECT_FALSE(view->clearButton()->isVisible());
+
+  search(*view, "walk");
+  EXPECT_TRUE(view->clearButton()->isVisible());
+  EXPECT_EQ(view->countLabel()->text(), resultCountText(1));
+  search(*view, "nothingatall");
+  EXPECT_EQ(view->hint()->text(), "No results");
+  EXPECT_EQ(view->countLabel()->text(), resultCountText(0));
+  QTest::mouseClick(view->clearButton(), Qt::LeftButton);
+  EXPECT_TRUE(view->state().isEmpty());
+  EXPECT_EQ(view->hint()->text(), "Search tasks, journal, and wiki across the workspace");
+}
+
+TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTags) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  type(*view, "#");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().facets.front().values->size() == 8; }));
+  std::vector<std::string> names;
+  for (const auto& value : *view->state().facets.front().values) names.push_back(value.value);
+  EXPECT_EQ(names, (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"}));
+  EXPECT_TRUE(view->suggestionList()->isVisible());
+  ASSERT_GT(view->suggestionList()->count(), 0);
+  EXPECT_LE(view->suggestionList()->count(), 8);
+  shoot(*view, "sheet-tags");
+
+  // Choosing one makes a chip, searches at once and puts the results back.
+  SuggestionRow* t1 = nullptr;
+  for (int i = 0; i < view->suggestionList()->count(); ++i) {
+    if (view->suggestionList()->rowAt(i)->mainText() == "#t1") t1 = view->suggestionList()->rowAt(i);
+  }
+  ASSERT_NE(t1, nullptr);
+  QTest::mouseClick(t1, Qt::LeftButton, {}, QPoint(t1->width() - 4, 4));
+  ASSERT_EQ(view->chipBar()->count(), 1);
+  EXPECT_TRUE(view->chipBar()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSearching(); }));
+  EXPECT_EQ(view->rows().size(), 9);
+  EXPECT_FALSE(view->suggestionList()->isVisible());
+}
+
+TEST_F(SheetWorkspace, SubmitWithoutHitsMakesChipsAndStays) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  search(*view, "has:title nothingatall");
+  QTest::keyClick(view->field(), Qt::Key_Return);
+  ASSERT_EQ(view->state().chips.size(), 1u);
+  EXPECT_EQ(view->state().chips[0].key, "has");
+  EXPECT_EQ(view->field()->text(), "nothingatall");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSearching(); }));
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_TRUE(local_.empty());
+}
+
+TEST_F(SheetWorkspace, SubmitWithHitsOpensTheFirstAndCloses) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  search(*view, "river");
+  QTest::keyClick(view->field(), Qt::Key_Return);
+  EXPECT_EQ(local_, std::vector<std::string>{"walk"});
+  EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(SheetWorkspace, AQuerySubmittedBeforeItsSearchOpensItsOwnHit) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  search(*view, "alpha");
+  ASSERT_EQ(view->rows().size(), 1);
+  type(*view, "beta");
+  QTest::keyClick(view->field(), Qt::Key_Return);  // within the typing pause
+  EXPECT_TRUE(local_.empty());
+  EXPECT_TRUE(view->isVisible());  // waiting, not blocking
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !local_.empty(); }));
+  EXPECT_EQ(local_, std::vector<std::string>{"beta"});
+  EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(SheetWorkspace, LocalKindsOpenInsideAndTheOthersByLink) {
+  ostrel::shell::testing::LinkCatcher links;
+  auto w = worker();
+  const struct {
+    QString query;
+    std::string kind;
+    QSet<QString> localKinds;
+    std::vector<std::string> local;
+    QList<QUrl> linked;
+  } cases[] = {
+      {"river", "log", {"log"}, {"walk"}, {}},
+      {"boat", "item", {"log"}, {}, {QUrl("bwtasks://item/boat")}},
+      {"boats", "page", {"log"}, {}, {QUrl("bwwiki://doc/harbour")}},
+      {"boat", "item", {"log", "item"}, {"boat"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query.toStdString() + " " + c.kind);
+    local_.clear();
+    links.taken.clear();
+    auto view = sheet(w.get(), c.localKinds);
+    search(*view, c.query);
+    ResultRow* row = nullptr;
+    for (ResultRow* r : view->rows()) {
+      if (r->hit().kind == c.kind) row = r;
+    }
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 4, row->height() / 2));
+    EXPECT_EQ(local_, c.local);
+    EXPECT_EQ(links.taken, c.linked);
+    EXPECT_FALSE(view->isVisible());
+  }
+}
+
+TEST_F(SheetWorkspace, ATaskItemAndAPageOfOneIdAreTwoRows) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  search(*view, "lantern");
+  QStringList keys;
+  for (const ResultRow* row : view->rows()) keys << row->key();
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"item/shared", "page/shared"}));
+  EXPECT_EQ(view->countLabel()->text(), resultCountText(2));
+  shoot(*view, "sheet-rows");
+}
+
+TEST_F(SheetWorkspace, MarkupInABodyShowsAsItsCharacters) {
+  auto w = worker();
+  auto view = sheet(w.get());
+  search(*view, "markup");
+  ASSERT_EQ(view->rows().size(), 1);
+  const QString shown = view->rows()[0]->snippet()->text();
+  EXPECT_TRUE(shown.contains("&lt;b&gt;bold&lt;/b&gt;")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("&lt;img src=x&gt;")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("<img"));
+}
+
+TEST_F(SheetWorkspace, AnUnbackedSearchFindsNothingAndOffersNoTag) {
+  auto w = worker(false);
+  auto view = sheet(w.get());
+  search(*view, "walk");
+  EXPECT_EQ(view->hint()->text(), "No results");
+  EXPECT_TRUE(view->hint()->isVisible());
+  type(*view, "#");
+  QTest::qWait(50);
+  EXPECT_FALSE(view->state().facets.front().values && !view->state().facets.front().values->empty());
+}
+
+TEST_F(SheetWorkspace, DoneAndEscapeCloseAndReturnDoesNotPressDone) {
+  auto w = worker();
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Done");
+    auto view = sheet(w.get());
+    EXPECT_FALSE(view->doneButton()->isDefault());
+    EXPECT_FALSE(view->doneButton()->autoDefault());
+    QTest::keyClick(view->field(), Qt::Key_Return);  // an empty query: nothing happens
+    EXPECT_TRUE(view->isVisible());
+    if (escape) {
+      QTest::keyClick(view->field(), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(view->doneButton(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->result(), QDialog::Rejected);
+  }
+}
+
