@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringList>
 
 namespace ostrel::platform {
 
@@ -16,7 +17,8 @@ std::variant<InstanceRequest, QString> readRequest(const QByteArray& json) {
     return QStringLiteral("The request is not one Nuvra reads.");
   }
   const QString command = object.value("command").toString();
-  if (command != QLatin1String("activate") && command != QLatin1String("open")) {
+  static const QStringList known{"activate", "open", "quick-entry", "toggle-quick-entry"};
+  if (!known.contains(command)) {
     return QStringLiteral("Nuvra knows no such command.");
   }
   return InstanceRequest{command, object.value("url").toString(), object.value("activationToken").toString()};

@@ -10,7 +10,7 @@
 namespace ostrel::platform {
 
 struct InstanceRequest {
-  QString command;          // "activate" or "open"
+  QString command;          // "activate", "open", "quick-entry" or "toggle-quick-entry"
   QString url;              // what "open" opens
   QString activationToken;  // the launcher's XDG_ACTIVATION_TOKEN; empty without one
 };

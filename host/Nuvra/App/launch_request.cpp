@@ -18,26 +18,49 @@ std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == QLatin1String("--help")) return LaunchRequest{LaunchRequest::Kind::help, {}};
+    if (argument == QLatin1String("--version")) return LaunchRequest{LaunchRequest::Kind::version, {}};
     if (argument == QLatin1String(ScreenshotMode::seedFlag)) continue;
     if (argument == QLatin1String(ScreenshotMode::appearanceOverrideArg) ||
         argument == QLatin1String(kScreenshotArgument)) {
       ++i;  // its value
       continue;
     }
+    if (argument == QLatin1String("--quick-entry") || argument == QLatin1String("--toggle-quick-entry")) {
+      if (request.kind != LaunchRequest::Kind::activate) return QStringLiteral("nuvra: one request at a time") + kTryHelp;
+      request.kind = argument == QLatin1String("--quick-entry") ? LaunchRequest::Kind::quickEntry
+                                                                : LaunchRequest::Kind::toggleQuickEntry;
+      continue;
+    }
     if (argument.startsWith(QLatin1Char('-'))) return QStringLiteral("nuvra: unknown option %1").arg(argument) + kTryHelp;
     if (request.kind == LaunchRequest::Kind::open) return QStringLiteral("nuvra: one link at a time") + kTryHelp;
+    if (request.kind != LaunchRequest::Kind::activate) return QStringLiteral("nuvra: one request at a time") + kTryHelp;
     request = {LaunchRequest::Kind::open, argument};
   }
   return request;
 }
 
+QString instanceCommand(LaunchRequest::Kind kind) {
+  switch (kind) {
+    case LaunchRequest::Kind::open: return QStringLiteral("open");
+    case LaunchRequest::Kind::quickEntry: return QStringLiteral("quick-entry");
+    case LaunchRequest::Kind::toggleQuickEntry: return QStringLiteral("toggle-quick-entry");
+    case LaunchRequest::Kind::activate:
+    case LaunchRequest::Kind::help:
+    case LaunchRequest::Kind::version: break;
+  }
+  return QStringLiteral("activate");
+}
+
 QString launchUsage() {
   return QStringLiteral(
-      "Usage: nuvra [LINK]\n"
+      "Usage: nuvra [LINK | --quick-entry | --toggle-quick-entry | --version]\n"
       "Opens the Nuvra journal, or the day a link names: bwnuvra://date/YYYY-MM-DD.\n"
       "When Nuvra is already running, the running app takes the request and this launch ends.\n"
       "\n"
-      "  --help  show this text and end\n");
+      "  --quick-entry         show the quick-entry panel, which saves to today's page\n"
+      "  --toggle-quick-entry  hide the quick-entry panel when it shows, else show it\n"
+      "  --help                show this text and end\n"
+      "  --version             show the version, the build and the release channel, and end\n");
 }
 
 }  // namespace nuvra

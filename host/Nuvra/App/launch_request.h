@@ -1,5 +1,7 @@
 // What a launch of the program asks for, read from its arguments once Qt has taken its own:
-// nothing asks to bring the app forward, one link asks to open it, "--help" asks for the usage.
+// nothing asks to bring the app forward, one link asks to open it, "--quick-entry" and
+// "--toggle-quick-entry" ask for the quick-entry panel, "--help" asks for the usage and "--version"
+// for the version line.
 // "-appearance.override <value>", "--screenshot-seed" and "--screenshot <file>" pass through.
 #pragma once
 
@@ -11,7 +13,7 @@
 namespace nuvra {
 
 struct LaunchRequest {
-  enum class Kind { activate, open, help };
+  enum class Kind { activate, open, quickEntry, toggleQuickEntry, help, version };
   Kind kind = Kind::activate;
   QString url;  // open only
 };
@@ -19,6 +21,10 @@ struct LaunchRequest {
 // The request, or the message for standard error when the arguments are none (an unknown option,
 // a second link). `arguments` starts with the program.
 std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments);
+
+// The command that hands the request to the running app: "activate", "open", "quick-entry" or
+// "toggle-quick-entry" (help is never handed over).
+QString instanceCommand(LaunchRequest::Kind kind);
 
 // The text of "--help".
 QString launchUsage();

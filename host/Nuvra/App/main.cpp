@@ -11,6 +11,7 @@
 #include "Nuvra/App/first_paint_probe.h"
 #include "Nuvra/App/launch_request.h"
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/version_line.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
@@ -27,8 +28,7 @@ constexpr int kHandOverMs = 2000;
 void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
 
 InstanceRequest instanceRequest(const nuvra::LaunchRequest& launch, const QByteArray& activationToken) {
-  const bool open = launch.kind == nuvra::LaunchRequest::Kind::open;
-  return {open ? QStringLiteral("open") : QStringLiteral("activate"), launch.url, QString::fromUtf8(activationToken)};
+  return {nuvra::instanceCommand(launch.kind), launch.url, QString::fromUtf8(activationToken)};
 }
 
 // A launch while Nuvra runs hands over before it makes an application object, which is most of
@@ -38,7 +38,8 @@ std::optional<int> handOverEarly(int argc, char** argv, const QByteArray& activa
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const auto parsed = nuvra::parseLaunch(arguments);
   const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
-  if (!launch || launch->kind == nuvra::LaunchRequest::Kind::help || ostrel::shell::ScreenshotMode::isActive(arguments)) {
+  if (!launch || launch->kind == nuvra::LaunchRequest::Kind::help ||
+      launch->kind == nuvra::LaunchRequest::Kind::version || ostrel::shell::ScreenshotMode::isActive(arguments)) {
     return std::nullopt;
   }
   const QString socket =
@@ -51,9 +52,21 @@ std::optional<int> handOverEarly(int argc, char** argv, const QByteArray& activa
   return kUsageExit;
 }
 
+// "--version" needs no display: it is answered before the application object is made.
+bool printedVersion(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const auto parsed = nuvra::parseLaunch(arguments);
+  const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
+  if (!launch || launch->kind != nuvra::LaunchRequest::Kind::version) return false;
+  printLine(stdout, nuvra::versionLine());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (printedVersion(argc, argv)) return 0;
   // Taken before Qt reads and clears it: the running app needs it to take the focus.
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
   if (const std::optional<int> code = handOverEarly(argc, argv, activationToken)) return *code;
@@ -69,6 +82,10 @@ int main(int argc, char** argv) {
   const nuvra::LaunchRequest& launch = std::get<nuvra::LaunchRequest>(parsed);
   if (launch.kind == nuvra::LaunchRequest::Kind::help) {
     std::fputs(qPrintable(nuvra::launchUsage()), stdout);
+    return 0;
+  }
+  if (launch.kind == nuvra::LaunchRequest::Kind::version) {  // behind options only Qt knows
+    printLine(stdout, nuvra::versionLine());
     return 0;
   }
   const InstanceRequest request = instanceRequest(launch, activationToken);
@@ -97,7 +114,8 @@ int main(int argc, char** argv) {
   nuvra::watchFirstPaint(*window, *app.defaultSession().primaryStore, QCoreApplication::arguments());
   window->show();
   if (instance) instance->setHandler([&app](const InstanceRequest& later) { return app.handleRequest(later); });
-  if (launch.kind == nuvra::LaunchRequest::Kind::open) {
+  // A link shows its day, a quick-entry command the panel over the new window.
+  if (launch.kind != nuvra::LaunchRequest::Kind::activate) {
     QTimer::singleShot(0, &app, [&app, request] {
       const ostrel::platform::InstanceReply reply = app.handleRequest(request);
       if (!reply.ok) printLine(stderr, reply.message);

@@ -4,9 +4,12 @@
 #include <QMessageBox>
 
 #include "Nuvra/App/day_link.h"
+#include "Nuvra/App/settings_view.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/store_problem_banner.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "OstrelShell/Channel/channel_header.h"
 #include "OstrelShell/Workspace/WorkspaceRegistry.h"
 #include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
 
@@ -56,9 +59,14 @@ SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
 NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
     : environment_(std::move(environment)),
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
+      preferences_(*environment_.defaults),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
-      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)) {}
+      commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)),
+      quickEntry_(std::make_unique<QuickEntryController>(scopes_.primary.primaryStore)) {
+  connect(commands_.get(), &NuvraCommands::settingsRequested, this, &NuvraApp::showSettings);
+  commands_->setQuickEntry(quickEntry_.get());
+}
 
 NuvraApp::~NuvraApp() {
   // A first import or a batch of outside changes may still run: it ends first, between two files.
@@ -70,6 +78,7 @@ NuvraApp::~NuvraApp() {
     if (auto* window = qobject_cast<JournalWindow*>(widget)) windows.append(window);
   }
   qDeleteAll(windows);
+  delete settings_.data();
   // What the mounts' queues handed to the main thread holds stores: let go of it now, while the
   // application can still take their timers down, never in its own teardown.
   QCoreApplication::sendPostedEvents();
@@ -82,11 +91,30 @@ void NuvraApp::finishLaunching() {
 JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
   window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setPreferences(preferences_);
+  connect(window, &JournalWindow::settingsRequested, this, [this] { showSettings(false); });
+  if (environment_.build.channel == ostrel::shell::Channel::next) {
+    ostrel::shell::installChannelMarker(*window, *window->toolBar(), window->problemBanner(), preferences_,
+                                        webAddress(ostrel::platform::buildAddresses().changelogURL));
+  }
   new WorkspaceWindowRoot(*window, scopes_, *workspaces_, workspaceID, environment_.settings, order_,
                           [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); },
                           *commands_);
   return window;
 }
+
+void NuvraApp::showSettings(bool general) {
+  if (!settings_) {
+    settings_ = new SettingsView(preferences_, *environment_.settings, environment_.build);
+    settings_->setAttribute(Qt::WA_DeleteOnClose);
+    // Left open, it does not keep the app running once the last journal window closes.
+    settings_->setAttribute(Qt::WA_QuitOnClose, false);
+  }
+  if (general) settings_->showGeneral();
+  raise(*settings_);
+}
+
+SettingsView* NuvraApp::settingsWindow() const { return settings_.data(); }
 
 JournalWindow* NuvraApp::mostRecentWindow() const {
   const QWidgetList widgets = QApplication::topLevelWidgets();
@@ -102,6 +130,11 @@ JournalWindow* NuvraApp::mostRecentWindow() const {
 ostrel::platform::InstanceReply NuvraApp::handleRequest(const ostrel::platform::InstanceRequest& request) {
   // Read by the window system's plug-in when a window asks for the focus.
   if (!request.activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", request.activationToken.toUtf8());
+  if (request.command == QLatin1String("quick-entry") || request.command == QLatin1String("toggle-quick-entry")) {
+    if (request.command == QLatin1String("quick-entry")) quickEntry_->show();
+    else quickEntry_->toggle();
+    return {true, {}};
+  }
   JournalWindow* window = mostRecentWindow();
   if (request.command == QLatin1String("open")) {
     const std::variant<qint64, QString> day = readDayLink(request.url, environment_.zone);

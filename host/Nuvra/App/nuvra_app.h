@@ -1,11 +1,12 @@
 // The journal application: the app-wide objects made once at start (the theme delegate, the default
 // workspace's session, the one AppModel, the workspace registry and controller, the factory of the
-// windows' menu bars) and the windows,
+// windows' menu bars, the quick-entry panel's controller) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
 // application.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <QTimeZone>
@@ -15,11 +16,14 @@
 
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/App/nuvra_commands.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
+#include "OstrelShell/Chrome/ostrel_settings_view.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
 #include "platform/folder_chooser.h"
+#include "platform/preferences.h"
 #include "platform/single_instance.h"
 #include "platform/windoworder/WindowActivationOrder.h"
 
@@ -28,6 +32,7 @@ class QApplication;
 namespace nuvra {
 
 class JournalWindow;
+class SettingsView;
 
 // Where and how the application keeps its state; tests point it at temporary places.
 struct NuvraEnvironment {
@@ -40,6 +45,8 @@ struct NuvraEnvironment {
   NuvraCommands::ChooseFolder chooseFolder = [](const auto& chosen, QWidget* parent) {
     ostrel::platform::chooseFolder(chosen, parent);
   };
+  // What the build says of itself: the About page's facts; a next-channel build marks its windows.
+  ostrel::shell::AboutBuild build = {};
 };
 
 class NuvraApp : public QObject {
@@ -55,20 +62,28 @@ class NuvraApp : public QObject {
   void finishLaunching();
 
   // A new journal window for the workspace, or the controller's choice without one; not shown yet.
-  // The window deletes itself when closed.
+  // The window deletes itself when closed. On the next channel it carries the channel's marker.
   JournalWindow* makeWindow(const std::optional<QString>& workspaceID);
 
   // A request of a later launch, or of this one's own link once its window shows. "activate"
   // raises the most recently active journal window. "open" with a journal-day link shows that day
   // in every window and raises the most recent one; any other link changes nothing, and the
   // refusal is shown on that window and answered. The activation token, when there is one, lets
-  // the raise take the focus.
+  // the raise take the focus. "quick-entry" shows the quick-entry panel and "toggle-quick-entry"
+  // hides it when it shows, else shows it; neither raises a journal window.
   ostrel::platform::InstanceReply handleRequest(const ostrel::platform::InstanceRequest& request);
 
+  // Opens the one settings window, or raises it when it is open; `general` shows its "General" tab.
+  void showSettings(bool general);
+  SettingsView* settingsWindow() const;
+
   AppModel& app() { return app_; }
+  // The user's defaults that views follow as they change.
+  ostrel::platform::Preferences& preferences() { return preferences_; }
   const NuvraSession& defaultSession() const { return scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
   NuvraCommands& commands() { return *commands_; }
+  QuickEntryController& quickEntry() { return *quickEntry_; }
 
  private:
   JournalWindow* mostRecentWindow() const;
@@ -77,9 +92,12 @@ class NuvraApp : public QObject {
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
   AppModel app_;
+  ostrel::platform::Preferences preferences_;
+  QPointer<SettingsView> settings_;
   NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;
   std::unique_ptr<NuvraCommands> commands_;
+  std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
 };
 
 }  // namespace nuvra

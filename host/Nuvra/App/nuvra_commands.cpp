@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "Nuvra/App/app_model.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Workspace/WorkspaceCommands.h"
@@ -43,9 +44,11 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
 
   QMenu* file = bar->addMenu(tr("File"));
   addCommand(*file, tr("New Entry"), Qt::CTRL | Qt::Key_N, [this] { app_.focusComposer(); });
+  if (quickEntry_) addQuickEntryCommand(*file, *quickEntry_);
   file->addSeparator();
   addCommand(*file, tr("Open Folder…"), Qt::CTRL | Qt::Key_O,
              [this, parent, folderStore] { openFolder(parent, folderStore); });
+  addCommand(*file, tr("Settings…"), Qt::CTRL | Qt::Key_Comma, [this] { emit settingsRequested(false); });
   file->addSeparator();
   addCommand(*file, tr("Quit"), Qt::CTRL | Qt::Key_Q, [] { QCoreApplication::quit(); });
 
@@ -73,6 +76,9 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
       controller_, [own]() -> ostrel::workspace::WorkspaceMenuActions* { return own.data(); }, windowMenu);
   windowMenu->addMenu(workspaces);
   workspaceMenus_.append(workspaces);
+
+  QMenu* help = bar->addMenu(tr("Help"));
+  addCommand(*help, tr("About Brackwheel Nuvra"), {}, [this] { emit settingsRequested(true); });
   window.setMenuBar(bar);
   return bar;
 }

@@ -1,7 +1,7 @@
 // The journal's menu bar, one per journal window, made by one app-wide factory: File ("New Entry",
-// "Open Folder…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
+// "Quick Entry…", "Open Folder…", "Settings…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
 // Time", "Add Tag") and Window ("Minimize" and the "Workspace" submenu acting on that window's own
-// workspace actions). The commands act on the shared AppModel, so every window follows. Main thread
+// workspace actions), Help ("About Brackwheel Nuvra"). The commands act on the shared AppModel, so every window follows. Main thread
 // only.
 #pragma once
 
@@ -28,6 +28,7 @@ namespace nuvra {
 
 class AppModel;
 class NuvraStore;
+class QuickEntryController;
 
 class NuvraCommands : public QObject {
   Q_OBJECT
@@ -45,8 +46,16 @@ class NuvraCommands : public QObject {
   // Gives `window` its menu bar. `actions` must outlive the window.
   QMenuBar* install(QMainWindow& window, ostrel::workspace::WorkspaceMenuActions& actions, FolderStore folderStore);
 
+  // "Quick Entry…" shows its panel; the menus made before this have no such item.
+  void setQuickEntry(QuickEntryController* quickEntry) { quickEntry_ = quickEntry; }
+  QuickEntryController* quickEntry() const { return quickEntry_.data(); }
+
   // Reads the workspaces again into every window's "Workspace" submenu.
   void rebuildWorkspaceMenus();
+
+ signals:
+  // "Settings…", or Help's "About Brackwheel Nuvra", which asks for the "General" tab.
+  void settingsRequested(bool general);
 
  private:
   void openFolder(QWidget* parent, const FolderStore& folderStore);
@@ -56,6 +65,7 @@ class NuvraCommands : public QObject {
   ChooseFolder chooseFolder_;
   ostrel::platform::NowMs now_;
   QList<QPointer<ostrel::workspace::WorkspaceCommands>> workspaceMenus_;
+  QPointer<QuickEntryController> quickEntry_;
 };
 
 }  // namespace nuvra

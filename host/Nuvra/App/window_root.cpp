@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "Nuvra/App/nuvra_commands.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/journal_window.h"
@@ -74,6 +75,7 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
   commands_.install(window_, scope_->actions(), [scope = QPointer(scope_)]() -> NuvraStore* {
     return scope ? scope->nuvraSession().primaryStore.get() : nullptr;
   });
+  if (QuickEntryController* quickEntry = commands_.quickEntry()) addQuickEntryCommand(*window_.moreMenu(), *quickEntry);
   connect(scope_, &NuvraWindowScope::rebound, this, &WorkspaceWindowRoot::selectWorkspaceSession);
   // Also when the workspace shown is renamed: the binder retitles the window meanwhile.
   connect(&scope_->session(), &WorkspaceWindowSession::bindingChanged, switcher_,

@@ -16,8 +16,8 @@ namespace nuvra {
 using ostrel::shell::CaptureField;
 using ostrel::shell::MarkdownEditorMode;
 
-MarkdownEditorMode editorModeSetting(const ostrel::platform::Defaults& defaults) {
-  return ostrel::shell::markdownEditorMode(defaults.value(kEditorModeKey).toString())
+MarkdownEditorMode editorModeSetting(const ostrel::platform::Preferences& preferences) {
+  return ostrel::shell::markdownEditorMode(preferences.value(kEditorModeKey).toString())
       .value_or(MarkdownEditorMode::visual);
 }
 
@@ -81,6 +81,13 @@ void Composer::giveBack(const JournalEntry& entry) {
   if (!saved_.remove(entry.id)) return;  // another window's save
   const QString draft = app_.draft();
   app_.setDraft(draft.trimmed().isEmpty() ? entry.body : entry.body + QStringLiteral("\n\n") + draft);
+}
+
+void Composer::followPreferences(ostrel::platform::Preferences& preferences) {
+  field_->setEditorMode(editorModeSetting(preferences));
+  connect(&preferences, &ostrel::platform::Preferences::changed, this, [this, &preferences](const QString& key) {
+    if (key == QLatin1String(kEditorModeKey)) field_->setEditorMode(editorModeSetting(preferences));
+  });
 }
 
 void Composer::applyColors() {

@@ -12,7 +12,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
 #include "platform/clock.h"
-#include "platform/defaults.h"
+#include "platform/preferences.h"
 
 class QPushButton;
 class QShortcut;
@@ -29,7 +29,7 @@ namespace nuvra {
 inline constexpr const char* kEditorModeKey = "nuvra.editorMode";
 
 // The mode kept under kEditorModeKey; visual when it holds nothing valid.
-ostrel::shell::MarkdownEditorMode editorModeSetting(const ostrel::platform::Defaults& defaults);
+ostrel::shell::MarkdownEditorMode editorModeSetting(const ostrel::platform::Preferences& preferences);
 
 class Composer : public QWidget {
   Q_OBJECT
@@ -42,6 +42,9 @@ class Composer : public QWidget {
 
   // The window switched journals.
   void setStore(NuvraStore* store);
+  // Takes the editors' mode from `preferences` now and on every change of it; `preferences` must
+  // outlive the composer.
+  void followPreferences(ostrel::platform::Preferences& preferences);
 
   ostrel::shell::ComposerCard* card() const { return card_; }
   ostrel::shell::CaptureField* field() const { return field_; }

@@ -135,8 +135,7 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
   addLeadingWidget(switcher_);
   connect(switcher_, &JournalSwitcherMenu::newJournalRequested, this, &JournalWindow::presentNewJournal);
   connect(switcher_, &JournalSwitcherMenu::manageJournalsRequested, this, &JournalWindow::presentManageJournals);
-  // The editors' mode is the one kept in the user's settings when the window opens.
-  composer_ = new Composer(app, nullptr, editorModeSetting(ostrel::platform::SettingsDefaults()), now_);
+  composer_ = new Composer(app, nullptr, ostrel::shell::MarkdownEditorMode::visual, now_);
   todayStream_->setComposer(composer_);
   auto* column = new QVBoxLayout(detail());
   column->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +177,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
           [this] { app_.setView(NuvraView::activity()); });
   connect(more->addAction(tr("Search Everywhere")), &QAction::triggered, this,
           [this] { app_.setShowingAdvancedSearch(true); });
+  more->addSeparator();
+  connect(more->addAction(tr("Settings…")), &QAction::triggered, this, &JournalWindow::settingsRequested);
   moreButton_->setText(tr("More"));
   moreButton_->setAccessibleName(tr("More"));
   moreButton_->setMenu(more);
@@ -201,6 +202,12 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
 }
 
 JumpToDateSheet* JournalWindow::jumpSheet() const { return jumpSheet_.data(); }
+
+void JournalWindow::setPreferences(ostrel::platform::Preferences& preferences) {
+  composer_->followPreferences(preferences);
+}
+
+QMenu* JournalWindow::moreMenu() const { return moreButton_->menu(); }
 
 SuiteSidebar* JournalWindow::suiteSidebar() const { return static_cast<SuiteSidebar*>(sidebar()); }
 

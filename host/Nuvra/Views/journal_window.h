@@ -12,8 +12,10 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "OstrelShell/Chrome/suite_navigation_shell.h"
 #include "platform/clock.h"
+#include "platform/preferences.h"
 
 class QAction;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 
@@ -82,12 +84,18 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // open over the previous ones closes.
   void setJournalSelection(WindowSession* session, JournalStore* journals);
 
+  // The user's defaults the composer takes its editor mode from, now and on every change; must
+  // outlive the window. Until then the composer edits in the visual mode.
+  void setPreferences(ostrel::platform::Preferences& preferences);
+
   ostrel::shell::SuiteSidebar* suiteSidebar() const;
   DayRailContent* rail() const { return rail_; }
   ActivityHeatmap* heatmap() const { return heatmap_; }
   QAction* activityAction() const { return activityAction_; }
   TodayStream* todayStream() const { return todayStream_; }
   Composer* composer() const { return composer_; }
+  // The toolbar's "More" menu, which the app adds its own commands to.
+  QMenu* moreMenu() const;
   // Why something written was not stored where it belongs; hidden while nothing is wrong.
   StoreProblemBanner* problemBanner() const { return problemBanner_; }
   FrozenDayView* dayView() const { return dayView_; }
@@ -106,6 +114,10 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   ConflictRecoverySheet* conflictSheet() const;
   RevisionHistorySheet* historySheet() const;
   ostrel::shell::AdvancedSearchView* searchSheet() const;
+
+ signals:
+  // "Settings…" in the toolbar's "More" menu.
+  void settingsRequested();
 
  protected:
   void changeEvent(QEvent* event) override;

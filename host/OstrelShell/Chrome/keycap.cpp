@@ -14,7 +14,8 @@ constexpr int kCapPadY = 1;
 
 }  // namespace
 
-Keycap::Keycap(const QString& glyph, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+Keycap::Keycap(const QString& glyph, QWidget* parent, Fairglow::ColorName glyphColor)
+    : QWidget(parent), glyph_(glyph), glyphColor_(glyphColor) {
   setFont(FairglowType::mono(12));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(glyph);
@@ -31,7 +32,7 @@ void Keycap::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipPath(chrome::roundedRect(rect(), Fairglow::radiusSm));
   painter.fillRect(rect(), Fairglow::color(ColorName::bgSunken));
-  painter.setPen(Fairglow::color(ColorName::fgMuted));
+  painter.setPen(Fairglow::color(glyphColor_));
   painter.drawText(rect(), Qt::AlignCenter, glyph_);
   chrome::strokeInside(painter, rect(), Fairglow::radiusSm, Fairglow::color(ColorName::border), 1);
 }

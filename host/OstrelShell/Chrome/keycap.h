@@ -3,15 +3,20 @@
 
 #include <QWidget>
 
+#include "OstrelShell/Fairglow/fairglow.h"
+
 namespace ostrel::shell {
 
 class Keycap : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Keycap(const QString& glyph, QWidget* parent = nullptr);
+  // The glyph is muted, unless it names the key that does the work (the commit hint's, in accent).
+  explicit Keycap(const QString& glyph, QWidget* parent = nullptr,
+                  Fairglow::ColorName glyphColor = Fairglow::ColorName::fgMuted);
 
   const QString& glyph() const { return glyph_; }
+  Fairglow::ColorName glyphColor() const { return glyphColor_; }
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -20,6 +25,7 @@ class Keycap : public QWidget {
 
  private:
   QString glyph_;
+  Fairglow::ColorName glyphColor_;
 };
 
 }  // namespace ostrel::shell

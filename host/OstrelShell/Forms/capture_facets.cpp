@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QStringList>
 
 #include "OstrelCore/ostrel_records.h"
 #include "OstrelShell/Editor/capture_facet_format.h"
@@ -25,6 +26,17 @@ QList<CaptureFacet> captureFacets(const QString& text, qint64 nowMs) {
     facets.append({"est", "~estimate", CaptureFacetFormat::estimate(*parsed.timeEstimateMinutes)});
   if (parsed.energy) facets.append({"energy", "*energy", QString::fromStdString(*parsed.energy)});
   return facets;
+}
+
+QString captureFacetSummary(const QString& text, qint64 nowMs) {
+  QStringList parts;
+  for (const CaptureFacet& facet : captureFacets(text, nowMs)) {
+    if (facet.id == u"due") parts.append(QStringLiteral("due ") + facet.value);
+    else if (facet.id == u"defer") parts.append(QStringLiteral("defer ") + facet.value);
+    else if (facet.id == u"est") parts.append(QStringLiteral("~") + facet.value);
+    else parts.append(facet.value + QStringLiteral(" energy"));
+  }
+  return parts.join(QStringLiteral(" · "));
 }
 
 const QList<GhostHint>& ghostMarkers() {

@@ -21,6 +21,10 @@ struct CaptureFacet {
 // estimate, energy; each only when set.
 QList<CaptureFacet> captureFacets(const QString& text, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
 
+// The facets in one line, each by its id ("due Fri", "defer Mar 7", "~1h30m", "high energy"),
+// joined with " · "; empty for a text without facets.
+QString captureFacetSummary(const QString& text, qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+
 struct GhostHint {
   QString sigil;  // "!"
   QString name;   // "due"

@@ -218,3 +218,22 @@ TEST(SingleInstance, HandingOverWithoutAnAnsweringInstance) {
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->message, "The running Nuvra did not answer.");
 }
+
+TEST(SingleInstance, TheRequestReaderKnowsTheAppsCommands) {
+  const struct {
+    const char* command;
+    bool known;
+  } cases[] = {{"activate", true},     {"open", true}, {"quick-entry", true}, {"toggle-quick-entry", true},
+               {"quick_entry", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto read = readRequest(QJsonDocument(QJsonObject{{"command", c.command}}).toJson());
+    if (c.known) {
+      ASSERT_TRUE(std::holds_alternative<InstanceRequest>(read));
+      EXPECT_EQ(std::get<InstanceRequest>(read).command, c.command);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<QString>(read));
+      EXPECT_EQ(std::get<QString>(read), "Nuvra knows no such command.");
+    }
+  }
+}

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/version_line.h"
 #include "Nuvra/Views/journal_window.h"
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
@@ -103,6 +105,23 @@ class LaterLaunches : public Launches {
 };
 
 }  // namespace
+
+TEST_F(Launches, VersionPrintsTheBuildsLineAndEndsWithoutADisplay) {
+  QProcessEnvironment bare = environment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
+  QProcess process;
+  process.setProcessEnvironment(bare);
+  process.start(NUVRA_BINARY, {"--version"});
+  ASSERT_TRUE(process.waitForFinished(kWaitMs));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+  EXPECT_EQ(printed, versionLine() + "\n");
+  EXPECT_TRUE(QRegularExpression(R"(^Brackwheel Nuvra \d+\.\d+\.\d+ \(.+\), (Stable|Next) channel\n$)")
+                  .match(printed)
+                  .hasMatch())
+      << printed.toStdString();
+}
 
 TEST_F(LaterLaunches, ADayLinkMovesEveryWindowOfTheRunningApp) {
   QElapsedTimer clock;

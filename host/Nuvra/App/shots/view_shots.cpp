@@ -7,10 +7,12 @@
 // window), conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
 // workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
 // Last, with a second journal "Field notes": journal-menu.png, new-journal.png (a name whose
-// folder is taken) and manage-journals.png.
+// folder is taken) and manage-journals.png. Before the conflicts, quick-entry.png (the quick-entry panel
+// with a note) and quick-entry-screen.png (the screen with the panel over the window).
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 
@@ -29,6 +31,8 @@
 #include "Nuvra/Views/new_journal_sheet.h"
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Chrome/quick_add_panel.h"
+#include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Workspace/WorkspaceSwitcher.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 
@@ -79,6 +83,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the window did not show its journal\n");
     return 1;
   }
+
+  // The quick-entry panel with a note typed; the whole screen too, where the panel floats over the window.
+  app.quickEntry().show();
+  QTest::keyClicks(app.quickEntry().panel()->field()->editor(), QStringLiteral("Between two meetings: call Ana back"));
+  if (!save(app.quickEntry().window(), QStringLiteral("quick-entry.png"))) return 1;
+  QTest::qWait(400);
+  if (!window->screen()->grabWindow(0).save(out + QStringLiteral("/quick-entry-screen.png"))) return 1;
+  app.quickEntry().hide();
 
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   std::optional<qint64> frozenDay;

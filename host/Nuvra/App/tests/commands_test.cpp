@@ -99,9 +99,10 @@ TEST_F(Commands, MenuBarTable) {
   ASSERT_TRUE(bar);
   QStringList titles;
   for (QAction* a : bar->actions()) titles.append(a->text());
-  EXPECT_EQ(titles, (QStringList{"File", "View", "Entry", "Window"}));
+  EXPECT_EQ(titles, (QStringList{"File", "View", "Entry", "Window", "Help"}));
   const std::map<QString, QStringList> menus{
-      {"File", {"New Entry [Ctrl+N]", "-", "Open Folder… [Ctrl+O]", "-", "Quit [Ctrl+Q]"}},
+      {"File", {"New Entry [Ctrl+N]", "Quick Entry…", "-", "Open Folder… [Ctrl+O]", "Settings… [Ctrl+,]", "-", "Quit [Ctrl+Q]"}},
+      {"Help", {"About Brackwheel Nuvra"}},
       {"Entry", {"Insert Time [Ctrl+Shift+T]", "Add Tag [Ctrl+T]"}},
       {"View", {"Today [Ctrl+1]", "Activity [Ctrl+2]", "-", "Jump to Date… [Ctrl+G]", "Find [Ctrl+F]",
                 "Search Everywhere [Ctrl+Shift+O]"}},

@@ -72,10 +72,17 @@ TEST(LaunchRequest, Arguments) {
       {{"nuvra"}, Kind::activate, ""},
       {{"nuvra", "bwnuvra://date/2024-03-09"}, Kind::open, "bwnuvra://date/2024-03-09"},
       {{"nuvra", "--help"}, Kind::help, ""},
+      {{"nuvra", "--version"}, Kind::version, ""},
+      {{"nuvra", "bwnuvra://date/2024-03-09", "--version"}, Kind::version, ""},
       {{"nuvra", "-appearance.override", "dark", "--screenshot-seed"}, Kind::activate, ""},
       {{"nuvra", "--screenshot", "a.png", "x"}, Kind::open, "x"},
       {{"nuvra", "--frobnicate"}, std::nullopt, ""},
       {{"nuvra", "bwnuvra://date/2024-03-09", "bwnuvra://date/2024-03-10"}, std::nullopt, ""},
+      {{"nuvra", "--quick-entry"}, Kind::quickEntry, ""},
+      {{"nuvra", "--toggle-quick-entry", "--screenshot-seed"}, Kind::toggleQuickEntry, ""},
+      {{"nuvra", "--quick-entry", "--toggle-quick-entry"}, std::nullopt, ""},
+      {{"nuvra", "--quick-entry", "bwnuvra://date/2024-03-09"}, std::nullopt, ""},
+      {{"nuvra", "bwnuvra://date/2024-03-09", "--quick-entry"}, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -272,7 +272,8 @@ TEST(EditorModeSettingTest, ReadsTheKeptModeAndFallsBackToVisual) {
   for (const auto& c : cases) {
     ostrel::platform::MemoryDefaults defaults;
     if (c.value.isValid()) defaults.setValue(kEditorModeKey, c.value);
-    EXPECT_EQ(editorModeSetting(defaults), c.mode);
+    ostrel::platform::Preferences preferences(defaults);
+    EXPECT_EQ(editorModeSetting(preferences), c.mode);
   }
 }
 

@@ -1,0 +1,109 @@
+#include "Nuvra/App/quick_entry_controller.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "Nuvra/Store/nuvra_store.h"
+#include "OstrelShell/Chrome/quick_add_panel.h"
+
+namespace nuvra {
+
+using ostrel::shell::QuickAddPanel;
+
+namespace {
+
+// The panel's window: no frame, so the card's background moves it.
+class QuickEntryWindow : public QWidget {
+ public:
+  QuickEntryWindow() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("quickEntryWindow"));
+    setWindowTitle(QuickEntryController::windowTitle);
+    setAttribute(Qt::WA_TranslucentBackground);
+    // The app ends with its last journal window, whether or not the panel shows.
+    setAttribute(Qt::WA_QuitOnClose, false);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragFrom_ = event->globalPosition().toPoint() - pos();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - *dragFrom_);
+  }
+  void mouseReleaseEvent(QMouseEvent*) override { dragFrom_.reset(); }
+
+ private:
+  std::optional<QPoint> dragFrom_;  // where a system move is not offered
+};
+
+QScreen* screenUnderPointer() {
+  QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QuickEntryController::QuickEntryController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now,
+                                           QObject* parent)
+    : QObject(parent), store_(std::move(store)), now_(std::move(now)) {}
+
+QuickEntryController::~QuickEntryController() { delete window_.data(); }
+
+void QuickEntryController::makePanel() {
+  auto* window = new QuickEntryWindow;
+  // The window, and the panel with it, goes with the controller: the closures never outlive it.
+  panel_ = new QuickAddPanel(
+      QuickAddPanel::CaptureMode::note, tr("Today"),
+      [this](const QString& text) -> std::optional<QString> {
+        if (store_->save(text, now_())) return std::nullopt;
+        // The store says why in its windows too; the panel keeps the text and says it here.
+        const QString problem = store_->problem().section(QLatin1Char('\n'), -1);
+        return problem.isEmpty() ? tr("The entry was not saved.") : problem;
+      },
+      [this] { hide(); },
+      window, now_);
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel_);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // the height follows the content
+  window_ = window;
+}
+
+void QuickEntryController::show() {
+  if (!window_) makePanel();
+  QScreen* screen = screenUnderPointer();
+  window_->adjustSize();
+  if (screen) {
+    window_->setScreen(screen);
+    window_->move(screen->availableGeometry().center() - window_->rect().center());
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void QuickEntryController::hide() {
+  if (window_) window_->hide();
+}
+
+void QuickEntryController::toggle() {
+  if (isVisible()) hide();
+  else show();
+}
+
+bool QuickEntryController::isVisible() const { return window_ && window_->isVisible(); }
+
+QAction* addQuickEntryCommand(QMenu& menu, QuickEntryController& controller) {
+  QAction* item = menu.addAction(QuickEntryController::tr("Quick Entry…"));
+  QObject::connect(item, &QAction::triggered, &controller, &QuickEntryController::show);
+  return item;
+}
+
+}  // namespace nuvra
