@@ -1,7 +1,8 @@
 // Switching a journal window in place from the default workspace to another one, up to the window
 // painted on the new workspace: a workspace of ten years (3,650 day files of 10 entries, mounted and
 // taken in once before timing) against an empty one. Target: under 1 s, and under 3x the empty one.
-// Runs headless unless a platform is named.
+// The counter "opened_ms" is the time until the window shows the workspace's own session, its
+// database checked and brought up to date behind the window. Runs headless unless a platform is named.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -58,9 +59,19 @@ struct Home {
     window->repaint();
   }
 
+  // Until the workspace's own session shows, painted.
+  void waitForSession() {
+    if (!QTest::qWaitFor([&] { return !root().scope().opening(); }, 60'000)) qFatal("the workspace does not open");
+    window->repaint();
+  }
+
   void waitForEntries() {
-    NuvraStore& store = root().windowSession().store();
-    if (!QTest::qWaitFor([&] { return !store.readingFolder() && store.entries().size() >= 36'500; }, 600'000)) {
+    waitForSession();
+    const auto read = [&] {
+      const NuvraStore& store = root().windowSession().store();
+      return !store.readingFolder() && store.entries().size() >= 36'500;
+    };
+    if (!QTest::qWaitFor(read, 600'000)) {
       qFatal("the ten-year workspace was not taken in");
     }
   }
@@ -79,15 +90,19 @@ Home& home() {
 
 void switchBench(benchmark::State& state, const QString& id) {
   Home& h = home();
+  double openedMs = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
     h.switchTo(id);
     state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    h.waitForSession();
+    openedMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     // Back, untimed, once the entries are in: the session let go may still be reading them.
     if (id == "ten-years") h.waitForEntries();
     h.switchTo("default");
   }
+  state.counters["opened_ms"] = openedMs / static_cast<double>(state.iterations());
 }
 
 void BM_SwitchToTenYears(benchmark::State& state) { switchBench(state, "ten-years"); }

@@ -32,7 +32,10 @@ NuvraCommands::NuvraCommands(AppModel& app, ostrel::workspace::WorkspaceControll
       app_(app),
       controller_(controller),
       chooseFolder_(std::move(chooseFolder)),
-      now_(std::move(now)) {}
+      now_(std::move(now)) {
+  connect(&controller_, &ostrel::workspace::WorkspaceController::registryChanged, this,
+          &NuvraCommands::rebuildWorkspaceMenus);
+}
 
 QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::WorkspaceMenuActions& actions,
                                  FolderStore folderStore) {

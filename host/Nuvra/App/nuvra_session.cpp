@@ -50,6 +50,24 @@ std::shared_ptr<Facade> openOrNone(Open&& open) {
 
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment) {
   if (ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
+    return makeSession(workspaceId, environment, PreparedDatabase(QString()));  // touches no file
+  }
+  return makeSession(workspaceId, environment, prepareSessionDatabase(workspaceId, environment));
+}
+
+PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment) {
+  return prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+}
+
+NuvraSession openingSession(const SessionEnvironment& environment) {
+  NuvraStoreServices services;
+  services.opening = true;
+  return singleStoreSession(std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, environment.zone, services));
+}
+
+NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
+                         const PreparedDatabase& prepared) {
+  if (ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
     return singleStoreSession(std::make_shared<NuvraStore>(screenshotSeed(ostrel::platform::wallClockMs()),
                                                            nullptr, environment.zone));
   }
@@ -67,7 +85,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
     store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
     return singleStoreSession(std::move(store), mount);
   };
-  const ostrel::Result<QString, QString> path = prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+  const PreparedDatabase& path = prepared;
   if (!path) return fallback(path.error());
   const std::string file = path->toStdString();
   const std::string device = deviceId(*environment.defaults).toStdString();

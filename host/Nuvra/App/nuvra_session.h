@@ -15,6 +15,7 @@
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
+#include "platform/result.h"
 
 namespace nuvra {
 
@@ -44,5 +45,17 @@ struct SessionEnvironment {
 // each batch of the mount's outside changes and takes in those of its own journal. Nothing is
 // shared between two calls, not even for one workspace.
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
+
+// The workspace's database file checked and brought up to date, or why it cannot be used
+// (prepareWorkspaceDatabase()): the slow step of a session, which may run on any thread.
+using PreparedDatabase = ostrel::Result<QString, QString>;
+PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment);
+// makeSession() over a database file prepared before, on another thread.
+NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
+                         const PreparedDatabase& prepared);
+
+// What a window shows while its workspace's database is prepared behind it: no entries, a store
+// that says it is reading and takes no save.
+NuvraSession openingSession(const SessionEnvironment& environment);
 
 }  // namespace nuvra

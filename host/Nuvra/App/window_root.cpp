@@ -76,10 +76,10 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
     return scope ? scope->nuvraSession().primaryStore.get() : nullptr;
   });
   if (QuickEntryController* quickEntry = commands_.quickEntry()) addQuickEntryCommand(*window_.moreMenu(), *quickEntry);
-  connect(scope_, &NuvraWindowScope::rebound, this, [this] {
-    switcher_->setCurrent(scope_->binding().info);
-    selectWorkspaceSession();
-  });
+  connect(scope_, &NuvraWindowScope::rebound, this, &WorkspaceWindowRoot::selectWorkspaceSession);
+  // Also when the workspace shown is renamed: the binder retitles the window meanwhile.
+  connect(&scope_->session(), &WorkspaceWindowSession::bindingChanged, switcher_,
+          [this](const WorkspaceBinding& binding) { switcher_->setCurrent(binding.info); });
   connect(scope_, &NuvraWindowScope::createRequested, this, &WorkspaceWindowRoot::presentNewWorkspace);
   connect(scope_, &NuvraWindowScope::manageRequested, this, &WorkspaceWindowRoot::presentManageWorkspaces);
   selectWorkspaceSession();
@@ -122,7 +122,7 @@ void WorkspaceWindowRoot::presentNewWorkspace() {
   newSheet_->setAttribute(Qt::WA_DeleteOnClose);
   newSheet_->setWindowModality(Qt::WindowModal);
   connect(newSheet_, &NewWorkspaceSheet::created, this, [this](const QString& id) {
-    commands_.rebuildWorkspaceMenus();
+    scope_->session().controller().registryDidChange();
     scope_->actions().switchInPlace(id);
   });
   newSheet_->show();
@@ -133,7 +133,8 @@ void WorkspaceWindowRoot::presentManageWorkspaces() {
   manageSheet_ = new ManageWorkspacesSheet(scope_->session().registry(), shownByAWindow, &window_);
   manageSheet_->setAttribute(Qt::WA_DeleteOnClose);
   manageSheet_->setWindowModality(Qt::WindowModal);
-  connect(manageSheet_, &ManageWorkspacesSheet::changed, &commands_, &NuvraCommands::rebuildWorkspaceMenus);
+  connect(manageSheet_, &ManageWorkspacesSheet::changed, &scope_->session().controller(),
+          &WorkspaceController::registryDidChange);
   manageSheet_->show();
 }
 

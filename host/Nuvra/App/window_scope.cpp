@@ -1,8 +1,10 @@
 #include "Nuvra/App/window_scope.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "platform/thread_queue.h"
 
 namespace nuvra {
 
@@ -34,7 +36,7 @@ NuvraSession NuvraWindowScope::sessionFor(const QString& workspaceId) const {
 }
 
 std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(const QString& workspaceId) const {
-  if (ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments)) {
+  if (opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments)) {
     return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
   }
   return ostrel::shell::WorkspaceSearch::open(workspaceId, scopes_.environment.dataLocation);
@@ -42,7 +44,7 @@ std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(cons
 
 std::unique_ptr<ostrel::shell::SearchWorker> NuvraWindowScope::workerFor(const QString& workspaceId) const {
   // The opener runs on the worker's thread: it copies what it needs, not the scope.
-  const bool unbacked = ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments);
+  const bool unbacked = opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments);
   return std::make_unique<ostrel::shell::SearchWorker>(
       [unbacked, workspaceId, dataLocation = scopes_.environment.dataLocation] {
         if (unbacked) return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
@@ -51,9 +53,35 @@ std::unique_ptr<ostrel::shell::SearchWorker> NuvraWindowScope::workerFor(const Q
 }
 
 void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
-  nuvraSession_ = sessionFor(binding.workspaceID);  // the session shown before is let go
-  search_ = searchFor(binding.workspaceID);
-  worker_ = workerFor(binding.workspaceID);
+  const QString id = binding.workspaceID;
+  const quint64 ticket = ++rebinds_;
+  const SessionEnvironment& environment = scopes_.environment;
+  opening_ = id != defaultWorkspaceID && !ostrel::shell::ScreenshotMode::isActive(environment.arguments);
+  // The session shown before is let go.
+  nuvraSession_ = opening_ ? openingSession(environment) : sessionFor(id);
+  search_ = searchFor(id);
+  worker_ = workerFor(id);
+  emit rebound();
+  if (!opening_) return;
+  // Checking a large database file takes a while: the window shows and answers meanwhile.
+  if (!preparer_) preparer_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.session.open"));
+  preparer_->post([id, environment, ticket, self = QPointer(this)] {
+    PreparedDatabase prepared = prepareSessionDatabase(id, environment);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, id, ticket, prepared = std::move(prepared)] {
+          if (self) self->opened(id, ticket, prepared);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const PreparedDatabase& prepared) {
+  if (ticket != rebinds_) return;  // switched again meanwhile
+  opening_ = false;
+  nuvraSession_ = makeSession(workspaceId, scopes_.environment, prepared);
+  search_ = searchFor(workspaceId);
+  worker_ = workerFor(workspaceId);
   emit rebound();
 }
 

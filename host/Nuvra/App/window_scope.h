@@ -2,7 +2,9 @@
 // workspace session it shows, the window's own search over that workspace's database and the
 // workspace menu actions it offers. The default workspace's
 // session is made once and shared by every window showing it; any other workspace gets a session
-// of the window's own, made anew at every rebind. Main thread only.
+// of the window's own, made anew at every rebind. A rebind shows the new workspace at once: its
+// database is checked and brought up to date behind the window, which meanwhile shows an opening
+// session. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -15,6 +17,7 @@
 #include "OstrelShell/Search/WorkspaceSearch.h"
 #include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "platform/serial_queue.h"
 
 namespace nuvra {
 
@@ -44,9 +47,12 @@ class NuvraWindowScope : public QObject {
   ostrel::workspace::WorkspaceWindowSession& session() const { return *session_; }
   ostrel::workspace::WorkspaceSessionActions& actions() const { return *actions_; }
   const ostrel::workspace::WorkspaceBinding& binding() const { return session_->binding(); }
+  // True while the workspace switched to is opened behind the window.
+  bool opening() const { return opening_; }
 
  signals:
-  // The window now shows another workspace, with its own session.
+  // The window now shows another workspace, with its own session; after a switch to a workspace
+  // that is opened behind the window, once with the opening session and again with its own.
   void rebound();
   // The workspace menus' "New workspace…" and "Manage workspaces…".
   void createRequested();
@@ -54,7 +60,11 @@ class NuvraWindowScope : public QObject {
 
  private:
   void rebind(const ostrel::workspace::WorkspaceBinding& binding);
+  // Shows the workspace's own session, made over its prepared database, unless the window has been
+  // switched again since `ticket`.
+  void opened(const QString& workspaceId, quint64 ticket, const PreparedDatabase& prepared);
   NuvraSession sessionFor(const QString& workspaceId) const;
+  // Unbacked in screenshot mode and while the workspace's database is being opened.
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
   std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
 
@@ -64,6 +74,9 @@ class NuvraWindowScope : public QObject {
   std::unique_ptr<ostrel::shell::SearchWorker> worker_;
   ostrel::workspace::WorkspaceWindowSession* session_;
   ostrel::workspace::WorkspaceSessionActions* actions_;
+  std::unique_ptr<ostrel::platform::SerialQueue> preparer_;  // made at the first switch that needs it
+  quint64 rebinds_ = 0;
+  bool opening_ = false;
 };
 
 }  // namespace nuvra

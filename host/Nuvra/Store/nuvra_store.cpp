@@ -12,6 +12,7 @@
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
+#include "platform/thread_queue.h"
 #include "platform/unified_log.h"
 
 namespace nuvra {
@@ -66,7 +67,9 @@ NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, c
                                             : &ostrel::platform::NotificationCenter::defaultCenter()),
       context_(std::make_shared<ReadContext>()),
       readInBackground_(services.readFolderInBackground),
-      keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored) {
+      keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored),
+      opening_(services.opening),
+      recordQueue_(services.recordQueue) {
   context_->ledger = std::make_shared<DayFileLedger>();
 }
 
@@ -82,6 +85,7 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
     read.startedAt = startedAt;
     return read;
   });
+  readingFolder_ = readingFolder_ || opening_;
   scheduleFreezeTimer(now_());
 }
 
@@ -122,6 +126,16 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
 
 NuvraStore::~NuvraStore() {
   context_->released = true;
+  // A save still waiting to be recorded is recorded now: before the first read has written its day
+  // file, the database is the only place that can hold it.
+  ownRecordQueue_.reset();
+  {
+    std::lock_guard guard(unrecorded_->mutex);
+    for (const JournalEntry& entry : std::as_const(unrecorded_->entries)) {
+      record(*unrecorded_->records, entry, now_(), unrecorded_->journal);
+    }
+    unrecorded_->entries.clear();
+  }
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
@@ -213,49 +227,104 @@ void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
 
 std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) {
   const QString body = text.trimmed();
-  if (body.isEmpty()) return std::nullopt;
+  if (body.isEmpty() || opening_) return std::nullopt;
   const JournalEntry entry{newEntryId(), nowMs, body};
   pending_.insert(entry.id, Pending{entry, ++context_->changes, false});
-  QList<JournalEntry> previous = entries_;
+  // The read holds the database for up to a second at a time; later saves keep their order.
+  const bool behind = records_ && (readingFolder_ || !recording_.isEmpty());
+  if (behind) recording_.insert(entry.id);  // shown pending from the first redraw
   QList<JournalEntry> next;
   next.reserve(entries_.size() + 1);
   next.append(entry);
   next.append(entries_);
   setEntries(std::move(next));
   if (!records_ && !keepOnlyWhatIsStored_) return entry;
-  const std::optional<QString> refused =
-      records_ ? persist(entry) : std::optional(StoreProblem::noFolderAndNoDatabase());
-  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
-  if (!refused) return entry;
-  if (dayFileHolds(entry)) {
-    if (records_) reportProblem(StoreProblem::keptInDayFileOnly(*refused, mount->url().value_or(QString())));
+  if (behind) {
+    recordBehind(entry);
     return entry;
   }
-  // Held nowhere: it must not look saved, and must not be dropped later either.
-  pending_.remove(entry.id);
-  assign(std::move(previous), false);
-  QString reason = *refused;
-  if (mount && mount->isMounted()) {
-    reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
-                                             mount->url());
-  }
-  reportProblem(StoreProblem::notSaved(reason));
-  return std::nullopt;
+  const std::optional<QString> refused = records_ ? record(*records_, entry, now_(), journalArgument())
+                                                  : std::optional(StoreProblem::noFolderAndNoDatabase());
+  if (!settle(entry, refused)) return std::nullopt;
+  return entry;
 }
 
-std::optional<QString> NuvraStore::persist(const JournalEntry& entry) {
+std::optional<QString> NuvraStore::record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
+                                          const std::optional<std::string>& journal) {
   try {
-    records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now_(),
-                              journalArgument());
+    records.createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
   } catch (const ostrel::binding::records::RecordsError& error) {
     // It stays here and in its day file, if written; the next reconcile of that file takes it in.
     return StoreProblem::refusal(error);
   } catch (const std::exception& error) {
     return QString::fromUtf8(error.what());
   }
-  if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
-  broadcastJournalDidChange();
   return std::nullopt;
+}
+
+bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!refused) {
+    if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
+    broadcastJournalDidChange();
+    return true;
+  }
+  if (dayFileHolds(entry)) {
+    if (records_) reportProblem(StoreProblem::keptInDayFileOnly(*refused, mount->url().value_or(QString())));
+    return true;
+  }
+  // Held nowhere: it must not look saved, and must not be dropped later either.
+  pending_.remove(entry.id);
+  QList<JournalEntry> without = entries_;
+  without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
+  assign(std::move(without), false);
+  QString reason = *refused;
+  if (mount && mount->isMounted()) {
+    reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
+                                             mount->url());
+  }
+  reportProblem(StoreProblem::notSaved(reason));
+  return false;
+}
+
+void NuvraStore::recordBehind(const JournalEntry& entry) {
+  if (!recordQueue_) {
+    ownRecordQueue_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.store.record"));
+    recordQueue_ = ownRecordQueue_.get();
+  }
+  {
+    std::lock_guard guard(unrecorded_->mutex);
+    unrecorded_->records = records_;
+    unrecorded_->journal = journalArgument();
+    unrecorded_->entries.insert(entry.id, entry);
+  }
+  recording_.insert(entry.id);
+  recordQueue_->post([unrecorded = unrecorded_, id = entry.id, lamport = now_(), self = QPointer(this)] {
+    JournalEntry entry;
+    {
+      std::lock_guard guard(unrecorded->mutex);
+      const auto it = unrecorded->entries.find(id);
+      if (it == unrecorded->entries.end()) return;  // recorded as its store went
+      entry = std::move(*it);
+      unrecorded->entries.erase(it);
+    }
+    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, entry = std::move(entry), refused = std::move(refused)] {
+          if (self) self->recordedBehind(entry, refused);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NuvraStore::recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused) {
+  recording_.remove(entry.id);
+  if (settle(entry, refused)) {
+    emit changed();  // no longer pending
+  } else {
+    emit unsaved(entry);
+  }
 }
 
 bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {

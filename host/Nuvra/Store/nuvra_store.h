@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QList>
 #include <QPointer>
@@ -51,6 +52,14 @@ struct NuvraStoreServices {
   // A store without a database takes a new entry only when its day file holds it; otherwise the
   // entry lives in memory only (sample and test stores).
   bool keepOnlyWhatIsStored = false;
+  // Where a save made during that first read is recorded, so that it never waits on the main thread
+  // while the read holds the database; default: a thread of the store's own, started at the first
+  // such save.
+  ostrel::platform::SerialQueue* recordQueue = nullptr;
+  // A stand-in shown while its workspace's database is checked and opened behind the window, for a
+  // store without a database: it says it is reading, and a save makes nothing, its words staying
+  // with the writer.
+  bool opening = false;
 };
 
 // How far a first read of the folder has come: `done` of `total` day files; a total of 0 while
@@ -119,7 +128,13 @@ class NuvraStore final : public QObject {
   // written, and then it is recorded in the database. The entry is returned only when the database
   // or its day file holds it; when neither does, it is taken back out, nothing is made and the
   // problem is reported. A part that failed is reported too.
+  // During the first read of the folder the entry is recorded behind the window instead: it is
+  // returned at once and stays pending until the database answers. Should neither the database nor
+  // its day file hold it then, it is taken back out, the problem is reported and unsaved() gives
+  // its words back.
   std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
+  // The ids of the entries saved here that the database has not confirmed yet.
+  const QSet<QString>& pendingIds() const { return recording_; }
 
   // The latest failures to store what the user wrote, one a line, for the window to show; empty
   // when none, or once dismissed.
@@ -179,6 +194,9 @@ class NuvraStore final : public QObject {
   void notTakenInChanged();
   // readingFolder() or readProgress() changed.
   void readingChanged();
+  // A save that stayed pending was taken back out: nothing holds `entry`, whose words go back to
+  // the writer.
+  void unsaved(const nuvra::JournalEntry& entry);
 
  private:
   NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
@@ -207,8 +225,24 @@ class NuvraStore final : public QObject {
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 
-  // Records the entry in the database; the database's refusal, or none when it is stored.
-  std::optional<QString> persist(const JournalEntry& entry);
+  // Saves recorded behind the window, by id; shared with the queue that records them. What the
+  // queue has not taken when the store goes is recorded then.
+  struct Unrecorded {
+    std::mutex mutex;
+    QHash<QString, JournalEntry> entries;
+    std::shared_ptr<RecordsFacade> records;
+    std::optional<std::string> journal;  // none for the root journal
+  };
+
+  // Records the entry in the database; the database's refusal, or none when it is stored. Any thread.
+  static std::optional<QString> record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
+                                       const std::optional<std::string>& journal);
+  // After the database answered: true when the database or the entry's day file holds it; else it is
+  // taken back out and the problem reported.
+  bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
+  // Records the entry on the record queue; it is pending until the answer is back.
+  void recordBehind(const JournalEntry& entry);
+  void recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused);
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
   void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
@@ -269,6 +303,11 @@ class NuvraStore final : public QObject {
   bool inSync_ = false;               // a write-back is running
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
+  bool opening_ = false;
+  ostrel::platform::SerialQueue* recordQueue_ = nullptr;  // set at the first save recorded behind
+  std::unique_ptr<ostrel::platform::SerialQueue> ownRecordQueue_;
+  std::shared_ptr<Unrecorded> unrecorded_ = std::make_shared<Unrecorded>();
+  QSet<QString> recording_;           // ids of the saves recorded behind, until their answer is back
   bool readingFolder_ = false;        // that read has not been applied yet
   ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for

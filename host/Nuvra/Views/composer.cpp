@@ -24,7 +24,7 @@ MarkdownEditorMode editorModeSetting(const ostrel::platform::Preferences& prefer
 
 Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMode, ostrel::platform::NowMs now,
                    QWidget* parent)
-    : QWidget(parent), app_(app), store_(store), now_(std::move(now)) {
+    : QWidget(parent), app_(app), now_(std::move(now)) {
   field_ = new CaptureField(CaptureField::CaptureMode::note, app.draft(), CaptureField::Prominence::inline_, false,
                             CaptureField::TrailingMeta::none(), editorMode, QStringLiteral("composer-editor"),
                             app.composerFocusRequests(), nullptr, now_);
@@ -70,10 +70,22 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
   // saves at once, and is off whenever the button is.
   saveShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
   connect(saveShortcut_, &QShortcut::activated, this, &Composer::save);
+  setStore(store);
   draftDidChange();
 }
 
-void Composer::setStore(NuvraStore* store) { store_ = store; }
+void Composer::setStore(NuvraStore* store) {
+  disconnect(unsaved_);
+  store_ = store;
+  saved_.clear();
+  if (store_) unsaved_ = connect(store_, &NuvraStore::unsaved, this, &Composer::giveBack);
+}
+
+void Composer::giveBack(const JournalEntry& entry) {
+  if (!saved_.remove(entry.id)) return;  // another window's save
+  const QString draft = app_.draft();
+  app_.setDraft(draft.trimmed().isEmpty() ? entry.body : entry.body + QStringLiteral("\n\n") + draft);
+}
 
 void Composer::followPreferences(ostrel::platform::Preferences& preferences) {
   field_->setEditorMode(editorModeSetting(preferences));
@@ -111,7 +123,11 @@ void Composer::draftDidChange() {
 void Composer::save() {
   if (!store_) return;
   // The store trims the text and makes nothing of a blank one; the draft then stays.
-  if (store_->save(app_.draft(), now_())) app_.setDraft(QString());
+  const std::optional<JournalEntry> saved = store_->save(app_.draft(), now_());
+  if (!saved) return;
+  saved_.intersect(store_->pendingIds());  // the others are stored by now
+  if (store_->pendingIds().contains(saved->id)) saved_.insert(saved->id);
+  app_.setDraft(QString());
 }
 
 }  // namespace nuvra

@@ -1,9 +1,11 @@
 // The entry card at the head of today's stream: the capture field in note mode over the one
 // app-wide draft, and a footer with the live time and "Save". Saving hands the draft to the
-// window's journal store and empties the draft, in every window, once the store made the entry.
+// window's journal store and empties the draft, in every window, once the store made the entry;
+// should a pending save be taken back out, its words come back into the draft.
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include "Nuvra/App/app_model.h"
@@ -56,11 +58,15 @@ class Composer : public QWidget {
 
  private:
   void save();
+  // A pending save of this composer was taken back out: its words go back into the draft.
+  void giveBack(const JournalEntry& entry);
   void draftDidChange();
   void applyColors();
 
   AppModel& app_;
   QPointer<NuvraStore> store_;
+  QMetaObject::Connection unsaved_;
+  QSet<QString> saved_;  // ids of the entries saved here that are still pending
   ostrel::platform::NowMs now_;
   ostrel::shell::ComposerCard* card_;
   ostrel::shell::CaptureField* field_;

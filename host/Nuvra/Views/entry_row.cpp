@@ -97,6 +97,7 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
     : QWidget(parent),
       app_(app),
       time_(new QLabel),
+      pendingMark_(new QLabel(tr("pending"))),
       heading_(new WrappedLabel),
       body_(new WrappedLabel),
       chipBox_(new QWidget),
@@ -111,7 +112,18 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   time_->setFont(FairglowType::mono(12));
   time_->setFixedWidth(44);
   time_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  row->addWidget(time_, 0, Qt::AlignTop);
+  pendingMark_->setFont(FairglowType::mono(10));
+  pendingMark_->setFixedWidth(44);
+  pendingMark_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  pendingMark_->setToolTip(tr("Saved, not yet stored in the journal's database"));
+  pendingMark_->hide();
+  auto* times = new QVBoxLayout;
+  times->setContentsMargins(0, 0, 0, 0);
+  times->setSpacing(2);
+  times->addWidget(time_);
+  times->addWidget(pendingMark_);
+  row->addLayout(times);
+  row->setAlignment(times, Qt::AlignTop);
 
   auto* content = new QVBoxLayout;
   content->setContentsMargins(0, 0, 0, 0);
@@ -156,10 +168,11 @@ EntryRow::EntryRow(AppModel& app, QWidget* parent)
   installViewAccessibility();
 }
 
-bool EntryRow::setEntry(const JournalEntry& entry, bool frozen) {
-  if (drawn_ && entry == entry_ && frozen == frozen_) return false;
+bool EntryRow::setEntry(const JournalEntry& entry, bool frozen, bool pending) {
+  if (drawn_ && entry == entry_ && frozen == frozen_ && pending == pending_) return false;
   entry_ = entry;
   frozen_ = frozen;
+  pending_ = pending;
   drawn_ = true;
   redraw();
   return true;
@@ -171,6 +184,8 @@ void EntryRow::redraw() {
 
   time_->setText(ostrel::shell::SuiteFormatters::timeHHmm().format(QDateTime::fromMSecsSinceEpoch(entry_.createdAt)));
   setTextColor(time_, ColorName::fgFaint);
+  setTextColor(pendingMark_, ColorName::fgFaint);
+  pendingMark_->setVisible(pending_);
 
   const auto heading = ostrel::binding::markdown::journalHeading(utf8(entry_.body));
   heading_->setVisible(heading.has_value());

@@ -41,11 +41,13 @@ class EntryRow : public QWidget {
   // `app` must outlive the row.
   explicit EntryRow(AppModel& app, QWidget* parent = nullptr);
 
-  // Draws `entry`, in the frozen colours when `frozen`; redraws only when either changed since the
-  // last call. True when it redrew.
-  bool setEntry(const JournalEntry& entry, bool frozen);
+  // Draws `entry`, in the frozen colours when `frozen`, marked "pending" under its time while the
+  // database has not confirmed it; redraws only when one of them changed since the last call. True
+  // when it redrew.
+  bool setEntry(const JournalEntry& entry, bool frozen, bool pending = false);
   const JournalEntry& entry() const { return entry_; }
   bool frozen() const { return frozen_; }
+  bool pending() const { return pending_; }
 
   // A clicked link of the body: a "bwtag://" link with a tag toggles that tag's search; any other
   // goes to the system.
@@ -54,6 +56,7 @@ class EntryRow : public QWidget {
   QStringList links() const;
 
   QLabel* timeLabel() const { return time_; }
+  QLabel* pendingMark() const { return pendingMark_; }
   QLabel* headingLabel() const { return heading_; }
   QLabel* bodyLabel() const { return body_; }
   QList<QAbstractButton*> chips() const;
@@ -79,9 +82,11 @@ class EntryRow : public QWidget {
   AppModel& app_;
   JournalEntry entry_;
   bool frozen_ = false;
+  bool pending_ = false;
   bool drawn_ = false;
   bool hovering_ = false;
   QLabel* time_;
+  QLabel* pendingMark_;
   QLabel* heading_;
   QLabel* body_;
   QWidget* chipBox_;

@@ -49,13 +49,15 @@ EntryDayView::EntryDayView(AppModel& app, qint64 date, QWidget* parent)
   layout_->addWidget(header_);
 }
 
-qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 nowMs) {
-  QList<bool> frozen;
+qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending) {
+  QList<bool> frozen, marked;
   frozen.reserve(entries.size());
+  marked.reserve(entries.size());
   for (const JournalEntry& entry : entries) {
     frozen.append(FreezeWindow::isFrozen(entry.createdAt, nowMs, FreezeWindow::kDefaultMs));
+    marked.append(pending.contains(entry.id));
   }
-  if (entries == entries_ && frozen == frozen_) return 0;
+  if (entries == entries_ && frozen == frozen_ && marked == pending_) return 0;
 
   QHash<QString, EntryRow*> byId;
   for (EntryRow* row : rows_) byId.insert(row->entry().id, row);
@@ -65,7 +67,7 @@ qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 no
   for (qsizetype i = 0; i < entries.size(); ++i) {
     EntryRow* row = byId.take(entries[i].id);
     if (!row) row = new EntryRow(app_, this);
-    if (row->setEntry(entries[i], frozen[i])) ++drawn;
+    if (row->setEntry(entries[i], frozen[i], marked[i])) ++drawn;
     rows.append(row);
   }
   qDeleteAll(byId);
@@ -73,6 +75,7 @@ qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 no
   rows_ = rows;
   entries_ = entries;
   frozen_ = frozen;
+  pending_ = marked;
   return drawn;
 }
 
@@ -82,13 +85,14 @@ EntryStream::EntryStream(AppModel& app, QWidget* parent)
   layout_->setSpacing(24);
 }
 
-void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs) {
+void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending) {
   const qsizetype wanted = std::max(rowsShown(), kBatchRows);
   days_.clear();
   for (const EntryDay& day : days) {
     if (!day.entries.isEmpty()) days_.append(day);
   }
   nowMs_ = nowMs;
+  pending_ = pending;
   QHash<qint64, EntryDayView*> reuse;
   for (EntryDayView* view : views_) reuse.insert(view->date(), view);
   views_.clear();
@@ -117,7 +121,7 @@ void EntryStream::build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse) {
     const EntryDay& day = days_[views_.size()];
     EntryDayView* view = reuse.take(day.date);
     if (!view) view = new EntryDayView(app_, day.date, this);
-    rowsDrawn_ += view->setEntries(day.entries, nowMs_);
+    rowsDrawn_ += view->setEntries(day.entries, nowMs_, pending_);
     views_.append(view);
     shown += day.entries.size();
   }

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include "Nuvra/App/app_model.h"
@@ -29,9 +30,10 @@ class EntryDayView : public QWidget {
   EntryDayView(AppModel& app, qint64 date, QWidget* parent = nullptr);
 
   qint64 date() const { return date_; }
-  // Shows the entries, rows reused by id; nothing changes when the entries and their frozen states
-  // are the ones shown. Returns the number of rows that redrew.
-  qsizetype setEntries(const QList<JournalEntry>& entries, qint64 nowMs);
+  // Shows the entries, rows reused by id, those whose ids are in `pending` marked so; nothing
+  // changes when the entries and their frozen and pending states are the ones shown. Returns the
+  // number of rows that redrew.
+  qsizetype setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending = {});
 
   QLabel* header() const { return header_; }
   QList<EntryRow*> rows() const { return rows_; }
@@ -43,6 +45,7 @@ class EntryDayView : public QWidget {
   QVBoxLayout* layout_;
   QList<JournalEntry> entries_;
   QList<bool> frozen_;
+  QList<bool> pending_;
   QList<EntryRow*> rows_;
 };
 
@@ -56,10 +59,10 @@ class EntryStream : public QWidget {
   // `app` must outlive the stream.
   explicit EntryStream(AppModel& app, QWidget* parent = nullptr);
 
-  // Shows `days` (days without entries draw nothing) at the instant `nowMs`. Days that keep their
-  // entries and frozen states keep their widgets untouched; at least as many entries as before
-  // keep widgets.
-  void setDays(const QList<EntryDay>& days, qint64 nowMs);
+  // Shows `days` (days without entries draw nothing) at the instant `nowMs`, the entries whose ids
+  // are in `pending` marked so. Days that keep their entries and states keep their widgets
+  // untouched; at least as many entries as before keep widgets.
+  void setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending = {});
 
   // Builds the widgets of the next batch of days; false when every day has them already.
   bool showMore();
@@ -80,6 +83,7 @@ class EntryStream : public QWidget {
   QVBoxLayout* layout_;
   QList<EntryDay> days_;  // only days with entries
   qint64 nowMs_ = 0;
+  QSet<QString> pending_;
   QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size())
   qsizetype rowsDrawn_ = 0;
 };

@@ -101,7 +101,8 @@ void TodayStream::appChanged() {
 
 void TodayStream::showDays() {
   const qint64 nowMs = now_();
-  stream_->setDays(store_ ? store_->days(zone_, nowMs) : QList<EntryDay>{}, nowMs);
+  stream_->setDays(store_ ? store_->days(zone_, nowMs) : QList<EntryDay>{}, nowMs,
+                   store_ ? store_->pendingIds() : QSet<QString>{});
   daysStale_ = false;
 }
 

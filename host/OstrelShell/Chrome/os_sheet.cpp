@@ -45,8 +45,13 @@ int points(double value) { return static_cast<int>(std::lround(value)); }
 QPushButton* makeProminentButton(const QString& title, ColorName tint) {
   auto* button = new QPushButton(title);
   QPalette palette = button->palette();
-  palette.setColor(QPalette::Button, Fairglow::color(tint));
-  palette.setColor(QPalette::ButtonText, Fairglow::color(ColorName::accentContrast));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Button, Fairglow::color(tint));
+    palette.setColor(group, QPalette::ButtonText, Fairglow::color(ColorName::accentContrast));
+  }
+  // Disabled, it sinks into the sheet: the action cannot be taken yet.
+  palette.setColor(QPalette::Disabled, QPalette::Button, Fairglow::color(ColorName::bgSunken));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, Fairglow::color(ColorName::fgFaint));
   button->setPalette(palette);
   return button;
 }

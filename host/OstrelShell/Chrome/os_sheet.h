@@ -17,7 +17,8 @@ class QVBoxLayout;
 
 namespace ostrel::shell {
 
-// A sheet's bordered prominent button: filled with `tint`, its title in the accent contrast colour.
+// A sheet's bordered prominent button: filled with `tint`, its title in the accent contrast colour;
+// while disabled, sunken with a faint title.
 QPushButton* makeProminentButton(const QString& title, Fairglow::ColorName tint);
 
 class OsSheet : public QDialog {

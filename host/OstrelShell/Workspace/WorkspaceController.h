@@ -75,6 +75,9 @@ class WorkspaceController : public QObject {
   std::optional<WorkspaceBinding> binding(const QString& workspaceID);
   // Marks the workspace opened, remembers it as last used and emits changed().
   void didBind(const QString& windowToken, const QString& workspaceID);
+  // Tells the windows and menus that the registry's list changed (a workspace added, renamed or
+  // removed): emits registryChanged().
+  void registryDidChange() { emit registryChanged(); }
 
   WorkspaceSwitchOutcome resolveSwitch(const QString& currentWindowToken, const QString& target);
   // Never noop: the asking window is left out of the search for one showing the target.
@@ -84,6 +87,7 @@ class WorkspaceController : public QObject {
 
  signals:
   void changed();
+  void registryChanged();
 
  private:
   std::optional<QString> openWindow(const QString& showing, const std::optional<QString>& excluding);

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <tuple>
+
 namespace ostrel::workspace {
 
 namespace {
@@ -41,6 +43,17 @@ WorkspaceWindowSession::WorkspaceWindowSession(WorkspaceController& controller, 
   }
   binding_ = std::move(*chosen);
   record(binding_.workspaceID);
+  connect(&controller_, &WorkspaceController::registryChanged, this, &WorkspaceWindowSession::refreshInfo);
+}
+
+void WorkspaceWindowSession::refreshInfo() {
+  // A removed workspace keeps its last record: the window shows it until it switches.
+  std::optional<WorkspaceInfo> info = registry().get(binding_.workspaceID);
+  if (!info) return;
+  const auto shown = [](const WorkspaceInfo& i) { return std::tie(i.name, i.color, i.icon); };
+  if (shown(*info) == shown(binding_.info)) return;  // a new time of use changes nothing shown
+  binding_.info = std::move(*info);
+  emit bindingChanged(binding_);
 }
 
 void WorkspaceWindowSession::record(const QString& workspaceID) {

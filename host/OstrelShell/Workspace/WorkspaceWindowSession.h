@@ -49,11 +49,14 @@ class WorkspaceWindowSession : public QObject {
   void forgetRestoration();
 
  signals:
-  // Emitted once the binding is set, before the owner's rebind runs.
+  // Emitted once the binding is set, before the owner's rebind runs; also when the registry's record
+  // of the workspace shown changed (renamed, recoloured), without a rebind.
   void bindingChanged(const ostrel::workspace::WorkspaceBinding& binding);
 
  private:
   void apply(const WorkspaceBinding& binding);
+  // Takes the registry's record of the workspace shown, when it differs from the binding's.
+  void refreshInfo();
   void record(const QString& workspaceID);
 
   WorkspaceBinding binding_;

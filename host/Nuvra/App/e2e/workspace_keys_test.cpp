@@ -184,7 +184,12 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   for (const QJsonValue& v : QJsonDocument::fromJson(list.readAll()).array()) ids.append(v.toObject()["id"].toString());
   EXPECT_TRUE(ids.contains("work")) << ids.join(",").toStdString();
   const QString workFile = home.filePath("data/Brackwheel/workspace.work.wheel");
-  EXPECT_EQ(schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'"), 6);
+  // Its database is made and brought up to date behind the window.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 6;
+      },
+      10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed("Work — nuvra").size() == 1; }, 10'000));
 
   // "New Window in Workspace › Default": a second top-level window on the default workspace.

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,11 @@
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
+#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
+#include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
 
 using namespace nuvra;
 
@@ -86,6 +91,72 @@ TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
     EXPECT_TRUE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
     delete window;
   }
+}
+
+TEST_F(Windows, RenamingAWorkspaceRenamesEveryWindowShowingItAtOnce) {
+  ASSERT_TRUE(app_.workspaces().registry().add("Notes").ok());
+  JournalWindow* notes = app_.makeWindow(QString("notes"));
+  JournalWindow* other = app_.makeWindow(QString("default"));
+  QCoreApplication::processEvents();
+  auto* root = notes->findChild<WorkspaceWindowRoot*>();
+  const NuvraStore* shown = &root->windowSession().store();
+  root->scope().actions().manageWorkspaces();
+  ManageWorkspacesSheet* sheet = root->manageWorkspacesSheet();
+  ASSERT_TRUE(sheet);
+  const QList<QListWidgetItem*> rows = sheet->list()->findItems("Notes", Qt::MatchExactly);
+  ASSERT_EQ(rows.size(), 1);
+  sheet->list()->setCurrentItem(rows.first());
+  sheet->nameField()->setText("Field notes");
+  sheet->renameSelected();
+  QCoreApplication::processEvents();  // the binder's turn
+
+  EXPECT_EQ(notes->windowTitle(), "Field notes — nuvra");
+  const auto* accessory = notes->findChild<ostrel::workspace::WorkspaceTitlebarAccessory*>();
+  ASSERT_TRUE(accessory);
+  EXPECT_EQ(accessory->nameLabel()->text(), "Field notes");
+  EXPECT_EQ(accessory->accessibleName(), "Workspace: Field notes");
+  EXPECT_EQ(root->switcher().current().name, "Field notes");
+  EXPECT_EQ(root->switcher().accessibleName(), "Workspace: Field notes");
+  EXPECT_EQ(root->scope().binding().info.name, "Field notes");
+  EXPECT_EQ(other->windowTitle(), "Default — nuvra");
+  EXPECT_EQ(&root->windowSession().store(), shown) << "renamed, not rebound";
+  delete sheet;
+  delete notes;
+  delete other;
+}
+
+TEST_F(Windows, ASwitchShowsTheWorkspaceAtOnceAndItsOwnSessionOnceItsDatabaseIsOpen) {
+  ASSERT_TRUE(app_.workspaces().registry().add("Notes").ok());
+  JournalWindow* window = app_.makeWindow(std::nullopt);
+  auto* root = window->findChild<WorkspaceWindowRoot*>();
+  const QString file = dir_.filePath("Brackwheel/workspace.notes.wheel");
+
+  root->scope().actions().switchInPlace("notes");
+  EXPECT_TRUE(root->scope().opening());
+  NuvraStore& opening = root->windowSession().store();
+  EXPECT_NE(&opening, app_.defaultSession().primaryStore.get());
+  EXPECT_TRUE(opening.readingFolder());
+  EXPECT_EQ(opening.save("too early", QDateTime::currentMSecsSinceEpoch()), std::nullopt);
+  EXPECT_FALSE(root->scope().search().isBacked());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->windowTitle(), "Notes — nuvra");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !root->scope().opening(); }, 10'000));
+  EXPECT_TRUE(QFile::exists(file));
+  EXPECT_TRUE(root->scope().search().isBacked());
+  NuvraStore& own = root->windowSession().store();
+  EXPECT_FALSE(own.readingFolder());
+  EXPECT_TRUE(own.save("in time", QDateTime::currentMSecsSinceEpoch()));
+
+  // Switched on before the database is open: the late session is not shown.
+  root->scope().actions().switchInPlace("default");
+  EXPECT_FALSE(root->scope().opening());
+  root->scope().actions().switchInPlace("notes");
+  root->scope().actions().switchInPlace("default");
+  QTest::qWait(300);
+  EXPECT_FALSE(root->scope().opening());
+  EXPECT_EQ(&root->windowSession().store(), app_.defaultSession().primaryStore.get());
+  delete window;
 }
 
 TEST_F(Windows, TheCoordinatorOutlivesTheFirstWindowAndTheSecondGoesOnWorking) {

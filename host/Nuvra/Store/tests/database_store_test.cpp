@@ -252,11 +252,13 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   auto store = makeBackgroundStore();
   EXPECT_TRUE(store->entries().isEmpty()) << "nothing is listed on the main thread";
   EXPECT_TRUE(store->readingFolder());
-  // Saved before anything was loaded: recorded, but no day file is written from a partial list.
+  // Saved before anything was loaded: recorded behind the window, but no day file is written from
+  // a partial list.
   store->save("mine", now());
   EXPECT_EQ(fileText(kTodayFile), outsideText);
   EXPECT_EQ(fileText(kYesterdayFile), std::nullopt);
 
+  recorder_.runPending();
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_FALSE(store->readingFolder());
@@ -292,15 +294,19 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   QObject::connect(store.get(), &NuvraStore::readingChanged, [&] {
     steps.push_back({store->readingFolder(), store->readProgress(), store->entries().size()});
     if (store->readProgress().done == 2 && !meanwhile) {
-      // A save while the read goes on shows at once and is stored at once.
+      // A save while the read goes on shows at once, pending: it is recorded behind the window.
       meanwhile = store->save("meanwhile", now());
       ASSERT_TRUE(meanwhile);
       EXPECT_EQ(store->entries().first(), *meanwhile);
-      EXPECT_TRUE(stored().contains(*meanwhile));
+      EXPECT_EQ(store->pendingIds(), QSet<QString>{meanwhile->id});
+      EXPECT_FALSE(stored().contains(*meanwhile));
     }
   });
   events_->runPending();
   QCoreApplication::processEvents();
+  recorder_.runPending();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(store->pendingIds().isEmpty());
 
   ASSERT_EQ(steps.size(), kFiles + 2u);  // 0 of 5 .. 5 of 5, then done
   for (int i = 0; i <= kFiles; ++i) {
@@ -314,6 +320,80 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_EQ(store->entries().size(), kFiles + 1);
   EXPECT_EQ(stored().size(), kFiles + 1);
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
+}
+
+TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswers) {
+  writeDay(kYesterdayFile, {{newEntryId(), berlin("2026-03-04T08:00:00"), "read"}});
+  enum class Answer { stored, refusedWhileNothingHoldsIt, refusedOnceItsDayFileHoldsIt };
+  const struct {
+    Answer answer;
+    bool kept;
+  } cases[] = {{Answer::stored, true}, {Answer::refusedWhileNothingHoldsIt, false},
+               {Answer::refusedOnceItsDayFileHoldsIt, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    QFile::remove(root_ + '/' + kTodayFile);
+    spy_->createdIn.clear();
+    spy_->beforeCreate = [&](std::string_view) {
+      if (c.answer != Answer::stored) throw ostrel::binding::records::RecordsError::store("refused by the test");
+    };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    QList<JournalEntry> givenBack;
+    QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& e) { givenBack << e; });
+
+    const auto saved = store.save("meanwhile", now());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(store.entries().first(), *saved);
+    EXPECT_EQ(store.pendingIds(), QSet<QString>{saved->id});
+    EXPECT_TRUE(spy_->createdIn.empty()) << "the main thread does not wait on the database";
+
+    if (c.answer == Answer::refusedOnceItsDayFileHoldsIt) {
+      events_->runPending();  // the read ends and writes today's file with the pending entry
+      QCoreApplication::processEvents();
+      EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
+    }
+    int changes = 0;
+    QObject::connect(&store, &NuvraStore::changed, [&] { ++changes; });
+    recorder_.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy_->createdIn.size(), 1u);
+    EXPECT_TRUE(store.pendingIds().isEmpty());
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(stored().contains(*saved), c.answer == Answer::stored);
+    EXPECT_EQ(store.problem().isEmpty(), c.answer == Answer::stored) << store.problem().toStdString();
+    EXPECT_EQ(givenBack, c.kept ? QList<JournalEntry>{} : QList<JournalEntry>{*saved});
+
+    events_->runPending();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.readingFolder());
+    EXPECT_EQ(store.entries().contains(*saved), c.kept);
+    EXPECT_EQ(bodies(store.entries()).contains("read"), true);
+    EXPECT_EQ(onDisk(kTodayFile), c.kept ? "meanwhile" : "");
+    QFile::remove(root_ + '/' + kTodayFile);
+    const QList<JournalEntry> all = stored();
+    for (const JournalEntry& e : all) {
+      if (e.body == "meanwhile") records_->softDelete(e.id.toStdString(), now(), now());
+    }
+  }
+}
+
+TEST_F(DatabaseStoreTest, ASaveStillWaitingToBeRecordedWhenItsStoreGoesIsRecordedThen) {
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  auto store = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                            background);
+  const auto saved = store->save("last words", now());
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(spy_->createdIn.empty());
+  store.reset();  // before its queue ran, and before any day file was written
+  EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
+  recorder_.runPending();  // the queued task finds nothing left to record
+  events_->runPending();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(spy_->createdIn.size(), 1u);
+  EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
 }
 
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {

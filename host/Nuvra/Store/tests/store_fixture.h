@@ -53,7 +53,9 @@ class StoreFixture : public ::testing::Test {
   }
 
   NuvraStoreServices services() {
-    return {[this] { return timers_.nowMs(); }, &timers_, &center_};
+    NuvraStoreServices services{[this] { return timers_.nowMs(); }, &timers_, &center_};
+    services.recordQueue = &recorder_;
+    return services;
   }
 
   qint64 now() const { return timers_.nowMs(); }
@@ -99,6 +101,7 @@ class StoreFixture : public ::testing::Test {
   ostrel::platform::MemoryDefaults defaults_;
   ostrel::platform::ManualQueue timers_;
   ostrel::platform::ManualQueue* events_ = nullptr;
+  ostrel::platform::ManualQueue recorder_;  // records the saves made during a first read
   ostrel::platform::FileBatchHandler onBatch_;
   ostrel::platform::NotificationCenter center_;
   std::shared_ptr<ostrel::shell::FolderMount> mount_;

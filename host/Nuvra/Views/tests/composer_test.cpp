@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,8 @@
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/entry_row.h"
+#include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
@@ -207,6 +210,54 @@ TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
   EXPECT_TRUE(banner->text().contains(root_)) << banner->text().toStdString();
   store.reportProblem("only the first store's");
   EXPECT_FALSE(banner->text().contains("only the first store's"));
+}
+
+TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWordsBack) {
+  const struct {
+    bool refused;
+    const char* draftAfter;
+  } cases[] = {{false, "next words"}, {true, "first words\n\nnext words"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    auto spy = std::make_shared<SpyRecords>(records_);
+    spy->beforeCreate = [&](std::string_view) {
+      if (c.refused) throw ostrel::binding::records::RecordsError::store("refused by the test");
+    };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    JournalWindow window(app_, [this] { return now(); });
+    window.setStore(&store, nullptr, kBerlin);
+    window.show();
+    const auto firstRow = [&]() -> EntryRow* {
+      const QList<EntryDayView*> days = window.todayStream()->entryStream()->dayViews();
+      return days.isEmpty() ? nullptr : days.first()->rows().first();
+    };
+
+    app_.setDraft("first words");
+    window.composer()->saveButton()->click();
+    EXPECT_TRUE(spy->createdIn.empty()) << "the click does not wait on the database";
+    EXPECT_EQ(app_.draft(), "");
+    ASSERT_TRUE(firstRow());
+    EXPECT_EQ(firstRow()->entry().body, "first words");
+    EXPECT_TRUE(firstRow()->pending());
+    EXPECT_FALSE(firstRow()->pendingMark()->isHidden());
+    EXPECT_EQ(firstRow()->pendingMark()->text(), "pending");
+
+    app_.setDraft("next words");  // typed on meanwhile
+    recorder_.runPending();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_.draft(), c.draftAfter);
+    if (c.refused) {
+      EXPECT_EQ(firstRow(), nullptr);
+      EXPECT_TRUE(window.problemBanner()->isVisible());
+    } else {
+      ASSERT_TRUE(firstRow());
+      EXPECT_FALSE(firstRow()->pending());
+      EXPECT_TRUE(firstRow()->pendingMark()->isHidden());
+    }
+    app_.setDraft(QString());
+  }
 }
 
 TEST(EditorModeSettingTest, ReadsTheKeptModeAndFallsBackToVisual) {

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdlib>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -93,4 +96,20 @@ TEST(OsSheet, TitlesAndHintAreShownVerbatim) {
   EXPECT_EQ(sheet.titleLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(sheet.subtitleLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(sheet.footerHintLabel()->text(), QString("⌘↩"));
+}
+
+TEST(OsSheet, AProminentButtonLooksDisabledWhileDisabled) {
+  std::unique_ptr<QPushButton> button(makeProminentButton("Create", ColorName::accent));
+  button->resize(120, 32);
+  const QPoint fill(12, 16);  // inside the button, before its title
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  const QColor accent = Fairglow::color(ColorName::accent);
+  const QColor enabled = button->grab().toImage().pixelColor(fill);
+  button->setEnabled(false);
+  const QColor disabled = button->grab().toImage().pixelColor(fill);
+  const QColor sunken = Fairglow::color(ColorName::bgSunken);
+  EXPECT_LT(distance(enabled, accent), distance(enabled, sunken)) << enabled.name().toStdString();
+  EXPECT_LT(distance(disabled, sunken), distance(disabled, accent)) << disabled.name().toStdString();
 }
