@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
