@@ -1,6 +1,7 @@
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 
 #include "OstrelShell/Chrome/chrome_paint.h"
+#include "OstrelShell/Chrome/clear_search_button.h"
 #include "OstrelShell/Chrome/keycap.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Search/chip_bar.h"
@@ -37,27 +38,6 @@ class Magnifier : public QWidget {
 };
 
 // A filled circle with a cross: empties the field.
-class ClearButton : public QAbstractButton {
- public:
-  explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
-    setFixedSize(kGlyph, kGlyph);
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QStringLiteral("Clear search"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Fairglow::color(ColorName::fgFaint));
-    painter.drawEllipse(QRectF(rect()));
-    painter.setPen(QPen(Fairglow::color(ColorName::bg), 1.4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4.5, 4.5), QPointF(8.5, 8.5));
-    painter.drawLine(QPointF(8.5, 4.5), QPointF(4.5, 8.5));
-  }
-};
 
 // Outer insets around the box, then the box's own padding.
 constexpr QMargins kBoxInsets(12, 12, 12, 8);
@@ -71,7 +51,7 @@ QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
 SidebarSearchField::SidebarSearchField(const QString& placeholder, const QString& trailingKeycap,
                                        QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearButton(this)), row_(new QHBoxLayout) {
+    : QWidget(parent), edit_(new QLineEdit(this)), clear_(new ClearSearchButton(kGlyph, ColorName::bg, this)), row_(new QHBoxLayout) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kBoxInsets);
   column->setSpacing(0);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "OstrelShell/Chrome/chrome_paint.h"
+#include "OstrelShell/Chrome/clear_search_button.h"
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -78,28 +79,6 @@ class Magnifier : public QWidget {
   }
 };
 
-class ClearSearch : public QAbstractButton {
- public:
-  ClearSearch() {
-    setFixedSize(14, 14);
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::ArrowCursor);
-    setAccessibleName(QStringLiteral("Clear search"));
-    setAccessibleDescription(QStringLiteral("Removes the search text and all filters"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Fairglow::color(ColorName::fgFaint));
-    painter.drawEllipse(QRectF(rect()));
-    painter.setPen(QPen(Fairglow::color(ColorName::bgElevated), 1.4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(4.5, 4.5), QPointF(9.5, 9.5));
-    painter.drawLine(QPointF(9.5, 4.5), QPointF(4.5, 9.5));
-  }
-};
 
 // The kind's mark: a checklist, a closed book, a page, or a magnifier.
 class KindIcon : public QWidget {
@@ -207,7 +186,7 @@ AdvancedSearchView::AdvancedSearchView(SearchWorker* worker, Options options, QW
       options_(std::move(options)),
       state_{SidebarSearchChips::baseFacets({}), {}, {}},
       field_(new QLineEdit),
-      clear_(new ClearSearch),
+      clear_(new ClearSearchButton(14, ColorName::bgElevated)),
       chipBar_(new ChipBar),
       middle_(new QStackedWidget),
       suggestions_(new SuggestionList),
@@ -217,6 +196,7 @@ AdvancedSearchView::AdvancedSearchView(SearchWorker* worker, Options options, QW
       count_(plainLabel(FairglowType::mono(12), ColorName::fgFaint)),
       done_(new QPushButton(tr("Done"))),
       debounce_(new QTimer(this)) {
+  clear_->setAccessibleDescription(tr("Removes the search text and all filters"));
   setWindowModality(Qt::WindowModal);
   setFixedSize(720, 520);
   setAutoFillBackground(true);
