@@ -24,8 +24,17 @@ if(build_number STREQUAL "")
     endif()
   endif()
 endif()
-# string(TIMESTAMP) takes SOURCE_DATE_EPOCH when it is set.
-string(TIMESTAMP build_date "%Y-%m-%dT%H:%M:%SZ" UTC)
+# string(TIMESTAMP) takes SOURCE_DATE_EPOCH when it is set. Otherwise the date is that of the first
+# configure of this version, build number and channel, so that configuring again with nothing
+# changed rebuilds nothing.
+set(build_identity "${NUVRA_CHANNEL}|${PROJECT_VERSION}|${build_number}|$ENV{SOURCE_DATE_EPOCH}")
+if(build_identity STREQUAL "${NUVRA_BUILD_IDENTITY_DATED}")
+  set(build_date "${NUVRA_BUILD_DATE}")
+else()
+  string(TIMESTAMP build_date "%Y-%m-%dT%H:%M:%SZ" UTC)
+  set(NUVRA_BUILD_DATE "${build_date}" CACHE INTERNAL "The build date of NUVRA_BUILD_IDENTITY_DATED")
+  set(NUVRA_BUILD_IDENTITY_DATED "${build_identity}" CACHE INTERNAL "What the build date was taken for")
+endif()
 
 set(NUVRA_BUILD_INFO_ENTRIES "")
 foreach(pair "BrackwheelChannel|${NUVRA_CHANNEL}" "BrackwheelBuildDate|${build_date}"
