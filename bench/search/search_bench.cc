@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/zipf.h"
 #include "records/search_runner.h"
 #include "store/migrate.h"
 #include "store/native_store.h"
@@ -50,22 +51,6 @@ std::vector<std::string> word_list() {
       for (const char* c : syllables) words.push_back(std::string(a) + b + c);
   return words;
 }
-
-// Draws ranks 0..n-1 with probability proportional to 1 / (rank + 1).
-class Zipf {
- public:
-  explicit Zipf(std::size_t n) {
-    double sum = 0;
-    for (std::size_t r = 0; r < n; ++r) cumulative_.push_back(sum += 1.0 / static_cast<double>(r + 1));
-  }
-  std::size_t operator()(std::mt19937_64& rng) const {
-    const double x = std::uniform_real_distribution<double>(0, cumulative_.back())(rng);
-    return static_cast<std::size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), x) - cumulative_.begin());
-  }
-
- private:
-  std::vector<double> cumulative_;
-};
 
 class Workspace {
  public:

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace ostrel::binding::records;
-using searchui::Zipf;
 
 constexpr int64_t kNewest = 1'765'290'000'000;  // 2025-12-09
 constexpr int64_t kThreeYears = 3LL * 365 * 86'400'000;

@@ -179,6 +179,36 @@ void BM_TagNames(benchmark::State& state, bool onWorker) {
   }
 }
 
+// Types `typed` into `target` at 80 ms a key and waits until the keys are in and `busy` turns
+// false, then 50 ms more for the paint. Raises `longestMs` to the longest stretch without a turn
+// of the event loop; returns the nanoseconds it all took.
+template <typename Busy>
+qint64 typeAndTimeGaps(QWidget* target, const QString& typed, double& longestMs, Busy busy) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0;
+  QTimer turn;  // fires once per turn of the event loop
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longestMs = std::max(longestMs, static_cast<double>(now - last) / 1e6);
+    last = now;
+  });
+  int keys = 0;
+  QTimer typing;
+  typing.setInterval(80);
+  QObject::connect(&typing, &QTimer::timeout, [&] {
+    QTest::keyClick(target, typed[keys].toLatin1());
+    if (++keys == typed.size()) typing.stop();
+  });
+  turn.start();
+  typing.start();
+  while (keys < typed.size() || busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  QTest::qWait(50);  // the paint of the hits
+  turn.stop();
+  return clock.nsecsElapsed();
+}
+
 // The longest stretch the UI thread spends without coming back to its event loop while 20 keys
 // are typed into the sidebar, one every 80 ms, until the last query's hits are shown.
 void BM_TypingGap(benchmark::State& state, bool onWorker) {
@@ -196,31 +226,10 @@ void BM_TypingGap(benchmark::State& state, bool onWorker) {
     field->focusField();
     QCoreApplication::processEvents();
     w.results()->setHits({kMarker});
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    QTimer turn;  // fires once per turn of the event loop
-    turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, static_cast<double>(now - last) / 1e6);
-      last = now;
+    const qint64 ns = typeAndTimeGaps(field->lineEdit(), typed, longest, [&] {
+      return w.results()->hits() == QList<SearchHit>{kMarker};
     });
-    int keys = 0;
-    QTimer typing;
-    typing.setInterval(80);
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-      QTest::keyClick(field->lineEdit(), typed[keys].toLatin1());
-      if (++keys == typed.size()) typing.stop();
-    });
-    turn.start();
-    typing.start();
-    while (keys < typed.size() || w.results()->hits() == QList<SearchHit>{kMarker}) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    QTest::qWait(50);  // the paint of the hits
-    turn.stop();
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    state.SetIterationTime(static_cast<double>(ns) / 1e9);
   }
   state.counters["longest_gap_ms"] = longest;
 }
@@ -283,29 +292,8 @@ void BM_SheetTypingGap(benchmark::State& state) {
     s.view->field()->selectAll();
     QTest::keyClick(s.view->field(), Qt::Key_Backspace);
     while (s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    QTimer turn;
-    turn.setInterval(0);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, static_cast<double>(now - last) / 1e6);
-      last = now;
-    });
-    int keys = 0;
-    QTimer typing;
-    typing.setInterval(80);
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-      QTest::keyClick(s.view->field(), typed[keys].toLatin1());
-      if (++keys == typed.size()) typing.stop();
-    });
-    turn.start();
-    typing.start();
-    while (keys < typed.size() || s.view->isSearching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QTest::qWait(50);
-    turn.stop();
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    const qint64 ns = typeAndTimeGaps(s.view->field(), typed, longest, [&] { return s.view->isSearching(); });
+    state.SetIterationTime(static_cast<double>(ns) / 1e9);
   }
   state.counters["longest_gap_ms"] = longest;
 }

@@ -1,12 +1,11 @@
-// The words and tags of the search benchmarks' workspace, most frequent first, and the Zipf law
-// that draws them: rank r comes with a weight of 1 / (r + 1).
+// The words and tags of the search benchmarks' workspace, most frequent first; `Zipf` draws them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "bench/zipf.h"
 
 namespace searchui {
 
@@ -41,20 +40,5 @@ inline std::size_t wordCount() { return words().size(); }
 inline std::size_t tagCount() { return tags().size(); }
 inline const std::string& word(std::size_t rank) { return words()[rank]; }
 inline const std::string& tag(std::size_t rank) { return tags()[rank]; }
-
-class Zipf {
- public:
-  explicit Zipf(std::size_t n) {
-    double sum = 0;
-    for (std::size_t r = 0; r < n; ++r) cumulative_.push_back(sum += 1.0 / static_cast<double>(r + 1));
-  }
-  std::size_t operator()(std::mt19937_64& rng) const {
-    const double x = std::uniform_real_distribution<double>(0, cumulative_.back())(rng);
-    return static_cast<std::size_t>(std::lower_bound(cumulative_.begin(), cumulative_.end(), x) - cumulative_.begin());
-  }
-
- private:
-  std::vector<double> cumulative_;
-};
 
 }  // namespace searchui
