@@ -196,8 +196,12 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
     }
     size_t j = i + 1;
     while (j < n && chars[j] == ch && !mask[j]) ++j;
-    const char32_t before = i > 0 ? chars[i - 1] : kAbsent;
-    const char32_t after = j < n ? chars[j] : kAbsent;
+    // A renderer with strikethrough looks past a run of "~" for the neighbours.
+    size_t b = i, a = j;
+    while (b > 0 && chars[b - 1] == U'~' && !mask[b - 1]) --b;
+    while (a < n && chars[a] == U'~' && !mask[a]) ++a;
+    const char32_t before = b > 0 ? chars[b - 1] : kAbsent;
+    const char32_t after = a < n ? chars[a] : kAbsent;
     const Flanking f = flanking(before, after);
     DelimiterRun r;
     r.start = r.orig_start = i;
@@ -323,14 +327,35 @@ std::vector<DelimiterPair> delim_pairs(ScalarView chars) {
   return out;
 }
 
-std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
-  if (text.find('_') == std::string_view::npos) return std::string(text);
-  Scalars chars = decode_utf8(text);
-  const Mask mask = combined_mask(chars, extra);
-  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
-  if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) {
-    return std::string(text);
+namespace {
+
+// Escapes and code spans only: the inert text every reading agrees on. Angle
+// brackets, link destinations and bare addresses are inert only when they
+// form what a renderer takes them for.
+Mask certain_mask(ScalarView chars, const Mask* extra) {
+  Mask m(chars.size(), 0);
+  mask_escapes(chars, m);
+  mask_code_spans(chars, m);
+  if (extra) {
+    for (size_t i = 0; i < std::min(m.size(), extra->size()); ++i) m[i] |= (*extra)[i];
   }
+  return m;
+}
+
+using MaskOf = Mask (*)(ScalarView, const Mask*);
+
+// An underscore pair that reads as emphasis on its own: where each run starts
+// and how long it is.
+struct RunStarts {
+  size_t open = 0, open_len = 0, close = 0, close_len = 0;
+  bool operator==(const RunStarts&) const = default;
+};
+
+// The underscore pairs that asterisks could stand for under one reading of
+// the inert text, in matching order.
+std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask) {
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
   const std::vector<DelimiterRun> scanned = runs;
   const std::vector<RunPair> pairs = pair(runs);
   std::vector<std::vector<size_t>> partners(runs.size());
@@ -343,7 +368,7 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
   };
   const BracketIndex brackets(chars, mask);
   std::vector<bool> chosen(runs.size(), false);
-  bool any = false;
+  std::vector<RunStarts> out;
   for (const RunPair& p : pairs) {
     if (runs[p.opener].ch != U'_' || chosen[p.opener]) continue;
     if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
@@ -351,22 +376,42 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
     const DelimiterRun& o = scanned[p.opener];
     if (!brackets.balanced(o.orig_start + o.orig_len, scanned[p.closer].orig_start)) continue;
     chosen[p.opener] = chosen[p.closer] = true;
-    any = true;
+    out.push_back({o.orig_start, o.orig_len, scanned[p.closer].orig_start, scanned[p.closer].orig_len});
   }
-  if (!any) return std::string(text);
+  return out;
+}
+
+std::vector<RunPair> pairs_under(ScalarView chars, MaskOf mask_of, const Mask* extra) {
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask_of(chars, extra));
+  return pair(runs);
+}
+
+}  // namespace
+
+std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
+  if (text.find('_') == std::string_view::npos) return std::string(text);
+  const Scalars chars = decode_utf8(text);
+  // Only pairs that read the same whether or not the uncertain text is inert.
+  std::vector<RunStarts> both = convertible(chars, combined_mask(chars, extra));
+  if (both.empty()) return std::string(text);
+  const std::vector<RunStarts> sure = convertible(chars, certain_mask(chars, extra));
+  std::erase_if(both, [&](const RunStarts& p) { return std::find(sure.begin(), sure.end(), p) == sure.end(); });
+  if (both.empty()) return std::string(text);
 
   Scalars converted = chars;
-  for (size_t r = 0; r < scanned.size(); ++r) {
-    if (!chosen[r]) continue;
-    std::fill_n(converted.begin() + static_cast<ptrdiff_t>(scanned[r].orig_start), scanned[r].orig_len, U'*');
+  for (const RunStarts& p : both) {
+    std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.open), p.open_len, U'*');
+    std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.close), p.close_len, U'*');
   }
-  std::vector<DelimiterRun> again = scan_runs(converted, combined_mask(converted, extra));
-  const std::vector<RunPair> repaired = pair(again);
   auto same = [](const RunPair& a, const RunPair& b) {
     return a.open_from == b.open_from && a.open_to == b.open_to && a.close_from == b.close_from &&
            a.close_to == b.close_to;
   };
-  if (!std::equal(pairs.begin(), pairs.end(), repaired.begin(), repaired.end(), same)) return std::string(text);
+  for (MaskOf mask_of : {MaskOf(&combined_mask), MaskOf(&certain_mask)}) {
+    const std::vector<RunPair> before = pairs_under(chars, mask_of, extra);
+    const std::vector<RunPair> after = pairs_under(converted, mask_of, extra);
+    if (!std::equal(before.begin(), before.end(), after.begin(), after.end(), same)) return std::string(text);
+  }
   return encode_utf8(converted);
 }
 

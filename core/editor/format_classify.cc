@@ -604,13 +604,14 @@ class Classifier {
         const auto& m = markers[j - i];
         if (m && m->bullet && m->indent_cols <= 3 && m->spaces_only) top.push_back(j);
       }
-      // "* |" would read as a table delimiter row once written "- |".
-      const bool makes_delimiter_row = std::any_of(top.begin(), top.end(), [&](size_t j) {
+      // "* |" would read as a table delimiter row once written "- |", and
+      // "* --" as a thematic break.
+      const bool makes_other_block = std::any_of(top.begin(), top.end(), [&](size_t j) {
         Scalars dashed(text(j));
         dashed[markers[j - i]->indent] = U'-';
-        return delim_row(dashed).has_value();
+        return delim_row(dashed).has_value() || thematic_break(dashed);
       });
-      if (!makes_delimiter_row) {
+      if (!makes_other_block) {
         for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);
       }
     }

@@ -1,9 +1,11 @@
 // Drives every editor operation on random text and ranges and checks that each
-// answer is well formed: ranges inside the text with start <= end.
+// answer is well formed: ranges inside the text with start <= end, and that
+// the formatter keeps what a reference renderer makes of the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 
+#include "cmark_html.h"
 #include "editor/editor.h"
 
 namespace ed = ostrel::editor;
@@ -47,6 +49,13 @@ void check_format(const std::string& source, size_t n, uint32_t tab_width) {
   }
   check(src == n && vis == m);
   check(ed::format_source(f.new_source, {tab_width}).new_source == f.new_source);
+}
+
+// Formatting with the renderer's tab stop changes nothing a reader sees (of
+// the text with invalid bytes replaced, as the formatter reads it).
+void check_rendering(const std::string& source) {
+  const std::string formatted = ed::format_source(source, {4}).new_source;
+  check(ed::oracle::rendered(formatted) == ed::oracle::rendered(ed::encode_utf8(ed::decode_utf8(source))));
 }
 
 void check_shape(const std::optional<ed::GfmTable>& t) {
@@ -151,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_table(source, indexes, align);
   check_format(source, n, static_cast<uint32_t>(indexes[1] + 2));
+  check_rendering(source);
   check(ed::table_display_width(source) <= 2 * n);
   return 0;
 }

@@ -95,6 +95,14 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "# a\r* b\r_c_  \r",
       // A NUL reads as a replacement character.
       std::string("a \0_b_ c", 9),
+      // A renderer looks past a run of tildes for an underscore run's neighbours.
+      "and _warm_~x\n",
+      "x~~_a_ and _b_\n",
+      // A bullet that would make a thematic break stays.
+      "* --\nlazy\n* b\n",
+      // Brackets that form no tag, link or address do not hide underscores.
+      "_a <b_> c_\n",
+      "_a www._ b_\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
