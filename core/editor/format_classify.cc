@@ -68,6 +68,8 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
   m.is_empty = md_blank(after);
   if (!m.is_empty && after[0] != U' ' && after[0] != U'\t') return std::nullopt;
   m.content_start = m.indent + marker_len + 1;
+  const size_t spaces = m.is_empty ? 1 : leading_cols(after, tab_width);
+  m.content_cols = m.indent_cols + marker_len + (spaces <= 4 ? spaces : 1);
   return m;
 }
 
@@ -287,6 +289,10 @@ class Classifier {
       out_.context[i] = c;
       i = step(i, c);
     }
+    for (const auto& [from, to] : rebulleted_) {
+      if (!dash_list_near(from, to)) continue;
+      for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
+    }
     return std::move(out_);
   }
 
@@ -360,6 +366,7 @@ class Classifier {
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
         s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
       set(i, LineClass::LinkRefDef);
+      c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
@@ -468,10 +475,65 @@ class Classifier {
     return strict_fence_open(line) || atx_heading(line) || quote_line(line) || html_block_start(line);
   }
 
+  // Whether an item's line leaves a paragraph open that a next line may
+  // continue: not when the innermost of its markers ("- -", "1. *") is empty.
+  bool opens_paragraph(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    return !m && !atx_heading(line) && !thematic_break(line);
+  }
+
+  // Whether a list with "-" bullets may stand next to the run [from, to),
+  // with only blank lines or text that may continue a list between: the
+  // run's items written with "-" would join it.
+  bool dash_list_near(size_t from, size_t to) const {
+    auto dashed = [&](size_t k) {
+      const std::optional<ListMarker> m = list_marker(text(k), tw_);
+      return m && m->bullet == U'-';
+    };
+    // Text after a blank line, and every other block, closes the lists before it.
+    // Indented, a block may sit inside an item (headings and tables lose
+    // their indentation when rewritten, so count as unindented).
+    auto passes = [&](size_t k) {
+      switch (out_.classes[k]) {
+        case LineClass::Blank:
+        case LineClass::ListItem:
+        case LineClass::ListContinuation:
+        case LineClass::ListVerbatim:
+          return true;
+        case LineClass::AtxHeading:
+        case LineClass::TableHeader:
+        case LineClass::TableDelimiter:
+        case LineClass::TableRow:
+          return false;
+        case LineClass::Paragraph:
+        case LineClass::LinkRefDef:
+          if (k > 0 && out_.classes[k - 1] != LineClass::Blank) return true;
+          [[fallthrough]];
+        default:
+          return leading_cols(text(k), tw_) > 0;
+      }
+    };
+    for (size_t k = to; k < lines_.size() && passes(k); ++k) {
+      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+    }
+    for (size_t k = from; k-- > 0 && passes(k + 1) && passes(k);) {
+      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+    }
+    return false;
+  }
+
+  // Whether the innermost item of an item's line holds something.
+  bool opens_item_content(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    return !m;
+  }
+
   size_t list_run(size_t i, const ListMarker& first) {
     const size_t n = lines_.size();
-    size_t cc = content_col(first);
-    bool open = !first.is_empty;
+    size_t cc = first.content_cols;
+    bool open = opens_paragraph(text(i));
     // Lines of a fenced code block in an item are code, not list structure.
     std::optional<RunFence> fence = fence_after_markers(text(i));
     bool holds_fence = fence.has_value();
@@ -519,13 +581,13 @@ class Classifier {
         continue;
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
-      if (m && m->is_empty && open) {
+      if (m && m->is_empty && open && m->indent_cols >= cc) {
         ++j;  // an empty item cannot interrupt a paragraph: this is its text
         continue;
       }
       if (m) {
-        cc = content_col(*m);
-        open = !m->is_empty;
+        cc = m->content_cols;
+        open = opens_paragraph(line);
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
         ++j;
@@ -542,7 +604,7 @@ class Classifier {
           end = j;
           break;
         }
-      } else if (w < content_col(first) && starts_block(line)) {
+      } else if (w < first.content_cols && starts_block(line)) {
         end = j;  // left of every item, a block start is no lazy text
         break;
       } else {
@@ -571,7 +633,12 @@ class Classifier {
     for (size_t j = i; j < end; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line)) {
-        set(j, LineClass::Blank);
+        // Under an item with nothing in it yet, a blank line's indentation
+        // decides whether the item goes on: such lines stay as written.
+        const bool kept = j > i && (out_.classes[j - 1] == LineClass::ListItem ? !opens_item_content(text(j - 1))
+                                                                                : out_.protect[j - 1] && md_blank(text(j - 1)));
+        set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
+        out_.protect[j] = kept;
       } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
       } else {
@@ -588,12 +655,12 @@ class Classifier {
     bool uniform = true;
     for (size_t j = i; j < end; ++j) {
       const auto& m = markers[j - i];
+      // A list opened on an item's own line ("* * a", "1. - a") has siblings
+      // below that would change with its neighbours.
+      uniform = uniform && (!m || m->is_empty || !list_marker(text(j).substr(m->content_start), tw_));
       if (!m || !m->bullet) continue;
       if (!bullet) bullet = m->bullet;
       uniform = uniform && *m->bullet == *bullet;
-      // A list opened on an item's own line ("* * a") has siblings below
-      // that would change without it.
-      uniform = uniform && (m->is_empty || !list_marker(text(j).substr(m->content_start), tw_));
       // An empty item right under text may be that text's last line, and
       // "-" would underline it.
       uniform = uniform && !(m->is_empty && j > i && !md_blank(text(j - 1)));
@@ -613,6 +680,7 @@ class Classifier {
       });
       if (!makes_other_block) {
         for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);
+        if (!top.empty()) rebulleted_.push_back({i, end});
       }
     }
 
@@ -639,6 +707,7 @@ class Classifier {
   const std::vector<Line>& lines_;
   const uint32_t tw_;
   Classified out_;
+  std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
 };
 
 }  // namespace

@@ -45,6 +45,7 @@ struct ListMarker {
   size_t indent = 0;       // leading spaces and tabs
   size_t indent_cols = 0;  // the same in columns
   size_t content_start = 0;  // just after the marker and one more scalar
+  size_t content_cols = 0;   // column of the item's content: after the marker and one to four spaces
   std::optional<char32_t> bullet;  // absent for an ordered item
   bool spaces_only = false;
   bool is_one = false;    // ordered item numbered 1 (or 01, ...)

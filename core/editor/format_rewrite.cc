@@ -109,7 +109,10 @@ class Rewriter {
     // A table follows: the next line heads the delimiter row after it (with
     // as many cells, or no table forms and that row may be rewritten).
     if (table_shape(i + 1)) return WsAction::Keep;
-    const std::optional<ListMarker> m = list_marker(next, tw_);
+    if (ctx == WsContext::List) return list_trailing_action(next);
+    std::optional<ListMarker> m = list_marker(next, tw_);
+    // Indented four columns, a marker is text that continues the paragraph.
+    if (m && m->indent_cols > 3) return ctx == WsContext::Paragraph ? WsAction::Backslash : WsAction::Keep;
     if (!m) {
       if (rule_or_setext(next)) {
         if (ctx == WsContext::Paragraph) return WsAction::Strip;
@@ -127,8 +130,72 @@ class Rewriter {
     return ctx == WsContext::Paragraph ? WsAction::Backslash : WsAction::Keep;
   }
 
+  // The next line after a paragraph line in a list item: what it is depends
+  // on where it stands against the items open, the innermost last.
+  WsAction list_trailing_action(ScalarView next) const {
+    const size_t c = leading_cols(next, tw_);
+    size_t open = items_.size();
+    while (open > 0 && c < items_[open - 1]) --open;
+    const size_t rel = c - (open > 0 ? items_[open - 1] : 0);
+    if (rel > 3) return WsAction::Backslash;  // no block starts there: the text goes on
+    const bool closes_item = open < items_.size();
+    const ScalarView t = md_trim_start(next);
+    if (thematic_break(t) || atx_heading(t) || strict_fence_open(t) || quote_line(t)) return WsAction::Strip;
+    if (const std::optional<ListMarker> m = list_marker(t, tw_)) {
+      if (m->is_empty) return WsAction::Keep;
+      return m->bullet || m->is_one ? WsAction::Strip : WsAction::Keep;
+    }
+    // An underline within the item makes a heading; a lazy one is text.
+    if (rule_or_setext(t)) return closes_item ? WsAction::Backslash : WsAction::Strip;
+    if (html_block_start(t) || has_unescaped_pipe(t)) return WsAction::Keep;
+    return WsAction::Backslash;
+  }
+
+  // The content column of an item whose marker starts at column `col`: after
+  // the marker and the one to four spaces that follow it.
+  size_t item_content_col(ScalarView line, const ListMarker& m, size_t col) const {
+    const size_t marker_end = col + (m.content_start - 1 - m.indent);
+    if (m.is_empty) return marker_end + 1;
+    const size_t spaces = leading_cols(line.substr(m.content_start - 1), tw_);
+    return marker_end + (spaces <= 4 ? spaces : 1);
+  }
+
+  // Keeps the content columns of the list items open at line i.
+  void track_items(size_t i) {
+    const LineClass cls = cls_.classes[i];
+    if (cls == LineClass::Blank || md_blank(text(i))) {
+      after_blank_ = true;
+      return;
+    }
+    if (cls != LineClass::ListItem && cls != LineClass::ListContinuation) {
+      items_.clear();
+      after_blank_ = false;
+      return;
+    }
+    ScalarView line = text(i);
+    const size_t c = leading_cols(line, tw_);
+    // Lazy text keeps its items open; after a blank line it closes those it stands left of.
+    if (cls == LineClass::ListItem || after_blank_) {
+      while (!items_.empty() && c < items_.back()) items_.pop_back();
+    }
+    after_blank_ = false;
+    if (cls != LineClass::ListItem) return;
+    size_t col = 0;
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_))) {
+      const size_t cc = item_content_col(line, *m, col + m->indent_cols);
+      items_.push_back(cc);
+      if (m->is_empty) break;
+      line = line.substr(m->content_start - 1);
+      if (leading_cols(line, tw_) > 4) break;  // the item holds indented code
+      col = cc;
+      line = md_trim_start(line);
+    }
+  }
+
   size_t step(size_t i) {
     const ScalarView line = text(i);
+    track_items(i);
     switch (cls_.classes[i]) {
       case LineClass::Blank:
       case LineClass::FenceBody:
@@ -383,6 +450,8 @@ class Rewriter {
   const uint32_t tw_;
   std::vector<NewText> out_;  // in line order: the walk never goes back
   bool quote_code_ = false;   // the quote being walked holds code
+  std::vector<size_t> items_;  // content columns of the open list items, the innermost last
+  bool after_blank_ = false;
 };
 
 }  // namespace

@@ -100,6 +100,24 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "x~~_a_ and _b_\n",
       // A bullet that would make a thematic break stays.
       "* --\nlazy\n* b\n",
+      // An item whose innermost marker is empty leaves no text to continue.
+      "- -\nUd\n\n   " + F + "\n| a \nb\n   " + F + "\n",
+      // Trailing spaces before a line read against the items open above it.
+      "more text  \n\t+ c\n",
+      "   - > y\n   - - z\na  \n\t- tab\n",
+      "+ c\n  - [x] u\n   more text  \n\t> q\n",
+      // Under an empty item a blank line's spaces keep the item open.
+      "-\n  \n  - [x] u\n",
+      // An empty item left of the open one starts a list of its own.
+      "  - a\n*\n  " + F + "\n a  \n",
+      // Bullets written "-" would join a list of "-" next to them.
+      "* b\n    > q\ntext\n\n -\n",
+      "1. - w\n   * b\n",
+      "-\n\t- - z\n    text\n   ***\n+ c\n",
+      // A definition is read as a paragraph first: an empty item does not interrupt it.
+      "[r]: /u\n*\nx\n",
+      // An item's content starts after up to four spaces.
+      "-    ind\n   ~~~\n a  \n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
