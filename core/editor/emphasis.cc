@@ -5,7 +5,11 @@
 
 namespace ostrel::editor {
 
-bool is_ws(char32_t c) { return c == kAbsent || is_white_space(c); }
+// A markdown reader's white space: the line tab, U+0085 and the line and
+// paragraph separators are ordinary characters there.
+bool is_ws(char32_t c) {
+  return c == kAbsent || (is_white_space(c) && c != 0x0B && c != 0x85 && c != 0x2028 && c != 0x2029);
+}
 
 bool is_punct(char32_t c) { return c != kAbsent && is_punctuation(c); }
 

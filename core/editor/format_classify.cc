@@ -188,7 +188,11 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   if (k >= lv.size() || !is_ascii_letter(lv[k])) return std::nullopt;
   size_t e = k;
   while (e < lv.size() && (is_ascii_letter(lv[e]) || is_ascii_digit(lv[e]) || lv[e] == U'-')) ++e;
-  if (e < lv.size() && lv[e] != U' ' && lv[e] != U'\t' && lv[e] != U'/' && lv[e] != U'>') return std::nullopt;
+  // The name ends at white space, the line end, ">" or "/>".
+  if (e < lv.size() && lv[e] != U' ' && lv[e] != U'\t' && lv[e] != U'>' && lv.substr(e, 2) != U"/>" &&
+      !md_blank(lv.substr(e))) {
+    return std::nullopt;
+  }
   static constexpr std::u32string_view kBlockTags[] = {
       U"address", U"article",  U"aside",    U"base",     U"basefont", U"blockquote", U"body",   U"caption",
       U"center",  U"col",      U"colgroup", U"dd",       U"details",  U"dialog",     U"dir",    U"div",
@@ -223,6 +227,7 @@ std::vector<Scalars> split_cells(ScalarView line) {
   ScalarView t = md_trim(line);
   if (starts_with(t, "|")) t.remove_prefix(1);
   std::vector<Scalars> cells;
+  if (t.empty()) return cells;  // a lone pipe holds no cell
   Scalars cell;
   bool last_was_pipe = false;
   for (size_t i = 0; i < t.size(); ++i) {
@@ -265,7 +270,8 @@ namespace {
 
 // Whether line k has the shape of a table header over line k + 1.
 bool table_shape(const std::vector<Line>& lines, size_t k) {
-  if (k + 1 >= lines.size() || !has_unescaped_pipe(lines[k].text)) return false;
+  // The header needs no pipe of its own when the delimiter row has one.
+  if (k + 1 >= lines.size() || md_blank(lines[k].text)) return false;
   const std::optional<std::vector<TableAlign>> d = delim_row(lines[k + 1].text);
   return d && d->size() == split_cells(lines[k].text).size();
 }
@@ -533,6 +539,9 @@ class Classifier {
   size_t list_run(size_t i, const ListMarker& first) {
     const size_t n = lines_.size();
     size_t cc = first.content_cols;
+    // Content columns of the items open, the outermost first: a line left of
+    // them all is outside the list.
+    std::vector<size_t> items{cc};
     bool open = opens_paragraph(text(i));
     // Lines of a fenced code block in an item are code, not list structure.
     std::optional<RunFence> fence = fence_after_markers(text(i));
@@ -563,7 +572,7 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) == 0)) {
+        if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) < items.front())) {
           end = j;
           break;
         }
@@ -572,7 +581,7 @@ class Classifier {
         continue;
       }
       if (thematic_break(line)) {
-        if (leading_cols(line, tw_) < cc) {
+        if (leading_cols(line, tw_) < items.front()) {
           end = j;
           break;
         }
@@ -586,7 +595,8 @@ class Classifier {
         continue;
       }
       if (m) {
-        cc = m->content_cols;
+        while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
+        items.push_back(cc = m->content_cols);
         open = opens_paragraph(line);
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
@@ -604,7 +614,7 @@ class Classifier {
           end = j;
           break;
         }
-      } else if (w < first.content_cols && starts_block(line)) {
+      } else if (w < items.front() && starts_block(line)) {
         end = j;  // left of every item, a block start is no lazy text
         break;
       } else {
@@ -684,11 +694,16 @@ class Classifier {
       }
     }
 
+    // Each stretch of text lines, from an item's line or after a blank line:
+    // where a line break falls inside a code span or a tag.
+    auto text_line = [&](size_t k) { return out_.classes[k] == LineClass::ListContinuation && !md_blank(text(k)); };
     for (size_t j = i; j < end; ++j) {
-      if (out_.classes[j] != LineClass::ListItem) continue;
+      const bool item = out_.classes[j] == LineClass::ListItem;
+      const bool after_text = j > i && (out_.classes[j - 1] == LineClass::ListItem || text_line(j - 1));
+      if (!item && (!text_line(j) || after_text)) continue;
       size_t m = j + 1;
-      while (m < end && out_.classes[m] == LineClass::ListContinuation) ++m;
-      out_.item_alone[j] = m == j + 1;
+      while (m < end && text_line(m)) ++m;
+      if (item) out_.item_alone[j] = m == j + 1;
       if (m == j + 1) continue;
       Scalars joined;
       std::vector<size_t> breaks;

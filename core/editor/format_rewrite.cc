@@ -290,10 +290,21 @@ class Rewriter {
     return box.size() == 3 && box[0] == U'[' && box[2] == U']' && box.size() < content.size();
   }
 
+  // Five or more spaces after a marker make the item's content indented code.
+  bool item_holds_code(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) {
+      if (leading_cols(line.substr(m->content_start - 1), tw_) > 4) return true;
+      line = line.substr(m->content_start);
+    }
+    return false;
+  }
+
   void list_item(size_t i) {
     Scalars t(text(i));
     if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
     const std::optional<ListMarker> m = list_marker(text(i), tw_);
+    if (item_holds_code(text(i))) return put(i, t);
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
@@ -305,7 +316,7 @@ class Rewriter {
   }
 
   bool table_shape(size_t k) const {
-    if (k + 1 >= lines_.size() || !has_unescaped_pipe(text(k))) return false;
+    if (k + 1 >= lines_.size() || md_blank(text(k))) return false;
     const std::optional<std::vector<TableAlign>> d = delim_row(text(k + 1));
     return d && d->size() == split_cells(text(k)).size();
   }

@@ -118,6 +118,19 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "[r]: /u\n*\nx\n",
       // An item's content starts after up to four spaces.
       "-    ind\n   ~~~\n a  \n",
+      // Five spaces after a marker make code of the item's content.
+      "-      code  \nnext\n",
+      // A code span across lines in an item keeps the spaces inside it.
+      "2. Build:\n\n  [x]`\n   make  \n   b`\n",
+      // A block left of every open item ends the list.
+      "* two\n  * two a\n - item\n  " + F + "\ncode\n`tem\n  " + F + "\n",
+      // A line tab is no white space beside an underscore.
+      "* two _em_\vcon\n",
+      // A table header needs no pipe; a lone pipe is no header.
+      "Line*-\n--:|\n| 0 |\n`a`ne  \nLine two\n",
+      " |\n|:-\n",
+      // "</p/" starts no HTML block.
+      "t\n</p/x>\n" + F + "\n\nc \nd\n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
