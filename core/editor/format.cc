@@ -63,6 +63,7 @@ void map_line(MapBuilder& b, size_t start, size_t end, ScalarView was, ScalarVie
 struct Analysis {
   std::vector<fmt::Line> lines;      // text views cleared
   std::vector<uint32_t> byte_start;  // of each line in the UTF-8 source, and after a final line feed
+  std::vector<bool> indented;        // the line starts with white space
   fmt::Classified cls;
   std::vector<fmt::NewText> rewritten;
   size_t total = 0;  // scalars of the source
@@ -90,7 +91,11 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   if (a.lines.size() >= 2 && a.lines.back().text.empty()) a.lines.pop_back();
   a.cls = fmt::classify(a.lines, tab_width);
   a.rewritten = fmt::rewrite(a.lines, a.cls, tab_width);
-  for (fmt::Line& l : a.lines) l.text = {};
+  a.indented.reserve(a.lines.size());
+  for (fmt::Line& l : a.lines) {
+    a.indented.push_back(!l.text.empty() && (l.text[0] == U' ' || l.text[0] == U'\t'));
+    l.text = {};
+  }
   return a;
 }
 
@@ -110,10 +115,12 @@ class Assembler {
     const LineClass cls = a_.cls.classes[index];
     const fmt::Line& l = a_.lines[index];
     const bool empty = fresh ? fresh->empty() : l.start == l.end;
-    // After a list that holds code, an empty line could land in that code.
+    // After a list that holds code, an empty line could land in that code;
+    // an indented fence may belong to a list item, where one would loosen the list.
+    const bool fence_apart = (cls == LineClass::FenceOpen && !a_.indented[index]) ||
+                             (prev_class_ == LineClass::FenceClose && !a_.indented[last_]);
     if (pending_ && !prev_empty_ && !empty && prev_class_ != LineClass::ListVerbatim &&
-        (prev_class_ == LineClass::FenceClose || prev_class_ == LineClass::AtxHeading || cls == LineClass::FenceOpen ||
-         cls == LineClass::AtxHeading)) {
+        (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
       separator();
     }
     settle_line_feed(true);
@@ -207,8 +214,9 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     size_t b = i;
     while (b < n && a.cls.classes[b] == LineClass::Blank) ++b;
     if (b == n) {
-      // An HTML block the document ends in may be unclosed: its blank lines are its own.
-      if (i > 0 && a.cls.classes[i - 1] == LineClass::HtmlBlock) {
+      // An HTML block or a list holding code the document ends in may be
+      // unclosed: its blank lines are its own.
+      if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
         for (size_t k = i; k < b; ++k) out.line(k, nullptr);
       }
       break;

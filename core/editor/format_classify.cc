@@ -113,8 +113,9 @@ bool thematic_break(ScalarView line) {
   return count >= 3;
 }
 
-bool rule_or_setext(ScalarView line) {
-  if (thematic_break(line)) return true;
+bool rule_or_setext(ScalarView line) { return thematic_break(line) || setext_underline(line); }
+
+bool setext_underline(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s) return false;
   const ScalarView t = md_trim_end(*s);
@@ -332,6 +333,12 @@ class Classifier {
       c = BlockContext::None;
       return i + 1;
     }
+    // Under definitions alone an underline is text: the definitions leave no paragraph to underline.
+    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && setext_underline(line)) {
+      set(i, LineClass::Paragraph);
+      c = BlockContext::Paragraph;
+      return i + 1;
+    }
     if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph)) {
       set(i, LineClass::RuleOrSetext);
       if (thematic_break(line)) {
@@ -349,7 +356,7 @@ class Classifier {
     }
     if (quote_line(line)) {
       set(i, LineClass::Quote);
-      c = BlockContext::Quote;
+      c = quote_ends_in_code(i) ? BlockContext::None : BlockContext::Quote;
       return i + 1;
     }
     if (const std::optional<ListMarker> m = list_marker(line, tw_); m && m->indent_cols <= 3) {
@@ -361,7 +368,8 @@ class Classifier {
         return list_run(i, *m);
       }
     }
-    if (table_may_start(i) && leading_cols(line, tw_) <= 3 && table_shape(lines_, i)) {
+    // Text a quote or table may still hold lazily starts no table of its own.
+    if (c != BlockContext::Quote && table_may_start(i) && leading_cols(line, tw_) <= 3 && table_shape(lines_, i)) {
       set(i, LineClass::TableHeader);
       set(i + 1, LineClass::TableDelimiter);
       size_t j = i + 2;
@@ -394,6 +402,24 @@ class Classifier {
     return i + 1;
   }
 
+  // Whether the quote is in code after its line i: a fence opened in it and
+  // not closed, or text indented as code. No line continues such a quote lazily.
+  bool quote_ends_in_code(size_t i) {
+    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) quote_fence_.reset();
+    ScalarView rest = text(i);
+    std::optional<ScalarView> s;
+    while ((s = strip_le3_spaces(rest)) && starts_with(*s, ">")) {
+      rest = s->substr(1);
+      if (!rest.empty() && (rest[0] == U' ' || rest[0] == U'\t')) rest.remove_prefix(1);
+    }
+    if (quote_fence_) {
+      if (is_fence_close(rest, quote_fence_->ch, quote_fence_->len)) quote_fence_.reset();
+      return true;
+    }
+    quote_fence_ = strict_fence_open(rest);
+    return quote_fence_ || md_blank(rest) || leading_cols(rest, tw_) >= 4;
+  }
+
   bool table_may_start(size_t i) const {
     if (i == 0) return true;
     const LineClass prev = out_.classes[i - 1];
@@ -409,9 +435,10 @@ class Classifier {
 
   bool is_table_row(ScalarView line) const {
     // A lone pipe holds no cell: it ends the table.
-    return !md_blank(line) && md_trim(line) != U"|" && has_unescaped_pipe(line) && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
-           !atx_heading(line) && !rule_or_setext(line) && !quote_line(line) && !list_marker(line, tw_) &&
-           !interrupting_html(line);
+    // Any other line goes on with the table, pipes or not.
+    return !md_blank(line) && md_trim(line) != U"|" && leading_cols(line, tw_) <= 3 && !strict_fence_open(line) &&
+           !atx_heading(line) && !thematic_break(line) && !quote_line(line) && !list_marker(line, tw_) &&
+           !html_block_start(line);
   }
 
   size_t html_block(size_t i, const HtmlStart& h) {
@@ -529,6 +556,43 @@ class Classifier {
     return false;
   }
 
+  // Whether the items of one list in the run [i, end) are some top items and
+  // some not: rewriting only the top ones would split that list.
+  bool splits_a_list(size_t i, size_t end, const std::vector<std::optional<ListMarker>>& markers) const {
+    struct Open {
+      size_t cc, list;
+    };
+    std::vector<Open> open;
+    std::vector<int> top_kind;  // per list: 0 none yet, 1 top items, 2 others
+    for (size_t j = i; j < end; ++j) {
+      const auto& m = markers[j - i];
+      if (!m) continue;
+      std::optional<size_t> closed;
+      while (!open.empty() && m->indent_cols < open.back().cc) {
+        closed = open.back().list;
+        open.pop_back();
+      }
+      const size_t list = closed ? *closed : top_kind.size();
+      if (!closed) top_kind.push_back(0);
+      const int kind = m->indent_cols <= 3 && m->spaces_only ? 1 : 2;
+      if (top_kind[list] != 0 && top_kind[list] != kind) return true;
+      top_kind[list] = kind;
+      open.push_back({m->content_cols, list});
+    }
+    return false;
+  }
+
+  // Whether a quote line ends in paragraph text.
+  bool quote_holds_text(ScalarView s) const {
+    std::optional<ScalarView> q;
+    while ((q = strip_le3_spaces(s)) && starts_with(*q, ">")) {
+      s = q->substr(1);
+      if (!s.empty() && (s[0] == U' ' || s[0] == U'\t')) s.remove_prefix(1);
+    }
+    return !md_blank(s) && leading_cols(s, tw_) < 4 && !is_fence(s) && opens_paragraph(md_trim_start(s)) &&
+           !html_block_start(s);
+  }
+
   // Whether the innermost item of an item's line holds something.
   bool opens_item_content(ScalarView line) const {
     std::optional<ListMarker> m;
@@ -558,12 +622,16 @@ class Classifier {
           ++j;
           continue;
         }
-        // A line left of the code ends the item, and the code with it.
+        // A line left of the code ends the item, and the code with it; it
+        // may still stand in an outer item.
         fence.reset();
-        if (!list_marker(line, tw_)) {
+        const size_t w = leading_cols(line, tw_);
+        while (!items.empty() && w < items.back()) items.pop_back();
+        if (!list_marker(line, tw_) && items.empty()) {
           end = j;
           break;
         }
+        open = false;
       }
       if (md_blank(line)) {
         size_t k = j + 1;
@@ -572,7 +640,7 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        if (k == n || (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) < items.front())) {
+        if (k == n || (!list_marker(text(k), tw_) && (items.empty() || leading_cols(text(k), tw_) < items.front()))) {
           end = j;
           break;
         }
@@ -581,7 +649,7 @@ class Classifier {
         continue;
       }
       if (thematic_break(line)) {
-        if (leading_cols(line, tw_) < items.front()) {
+        if (items.empty() || leading_cols(line, tw_) < items.front()) {
           end = j;
           break;
         }
@@ -609,17 +677,17 @@ class Classifier {
         continue;
       }
       const size_t w = leading_cols(line, tw_);
-      if (w == 0) {
+      if (items.empty() || w < items.front()) {
+        // Left of every item only lazy text goes on, and a block start is none.
         if (!open || starts_block(line)) {
           end = j;
           break;
         }
-      } else if (w < items.front() && starts_block(line)) {
-        end = j;  // left of every item, a block start is no lazy text
-        break;
       } else {
         const ScalarView s = md_trim_start(line);
-        if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">")) {
+        if (starts_with(s, ">") && w < cc + 4) {
+          open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
+        } else if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
           open = open && w >= cc + 4;
         } else {
           const bool f = is_fence(line);
@@ -681,6 +749,7 @@ class Classifier {
         const auto& m = markers[j - i];
         if (m && m->bullet && m->indent_cols <= 3 && m->spaces_only) top.push_back(j);
       }
+      if (splits_a_list(i, end, markers)) top.clear();
       // "* |" would read as a table delimiter row once written "- |", and
       // "* --" as a thematic break.
       const bool makes_other_block = std::any_of(top.begin(), top.end(), [&](size_t j) {
@@ -722,6 +791,7 @@ class Classifier {
   const std::vector<Line>& lines_;
   const uint32_t tw_;
   Classified out_;
+  std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
 };
 

@@ -96,6 +96,7 @@ bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
 bool atx_heading(ScalarView line);
 bool thematic_break(ScalarView line);
 bool rule_or_setext(ScalarView line);
+bool setext_underline(ScalarView line);
 bool quote_line(ScalarView line);
 
 enum class HtmlKind : uint8_t { EndMarker, BlockTag, OtherTag };

@@ -20,10 +20,10 @@ std::pair<ScalarView, ScalarView> split_trailing_ws(ScalarView line) {
   return {line.substr(0, e), line.substr(e)};
 }
 
-// Two or more spaces, then at most one carriage return.
+// Ends in two or more spaces, then at most one carriage return.
 bool is_hard_break_run(ScalarView trailing) {
   if (!trailing.empty() && trailing.back() == U'\r') trailing.remove_suffix(1);
-  return trailing.size() >= 2 && trailing.find_first_not_of(U' ') == ScalarView::npos;
+  return trailing.size() >= 2 && trailing[trailing.size() - 1] == U' ' && trailing[trailing.size() - 2] == U' ';
 }
 
 Scalars normalize(ScalarView text, const Mask* extra) {
@@ -70,8 +70,11 @@ class Rewriter {
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
         // A backslash after a bare web or mail address would read as part of
-        // it, and one after a delimiter run could let that run open emphasis.
-        if (ends_in_address(content) || ends_in_delimiter(content)) return put(i, t);
+        // it, and one after a delimiter run could let that run open emphasis;
+        // a tab before the break stays in the text.
+        if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t')) {
+          return put(i, t);
+        }
         return put(i, Scalars(content) + U'\\');
     }
   }
@@ -112,11 +115,11 @@ class Rewriter {
     if (ctx == WsContext::List) return list_trailing_action(next);
     std::optional<ListMarker> m = list_marker(next, tw_);
     // Indented four columns, a marker is text that continues the paragraph.
-    if (m && m->indent_cols > 3) return ctx == WsContext::Paragraph ? WsAction::Backslash : WsAction::Keep;
+    if (m && m->indent_cols > 3) return WsAction::Keep;
     if (!m) {
       if (rule_or_setext(next)) {
-        if (ctx == WsContext::Paragraph) return WsAction::Strip;
-        return thematic_break(next) ? WsAction::Strip : WsAction::Backslash;
+        if (ctx == WsContext::Paragraph || thematic_break(next)) return WsAction::Strip;
+        return WsAction::Keep;  // an underline, or lazy text
       }
       if (quote_line(next)) return ctx == WsContext::Quote ? WsAction::Keep : WsAction::Strip;
       if (strict_fence_open(next) || atx_heading(next)) return WsAction::Strip;
@@ -138,15 +141,15 @@ class Rewriter {
     while (open > 0 && c < items_[open - 1]) --open;
     const size_t rel = c - (open > 0 ? items_[open - 1] : 0);
     if (rel > 3) return WsAction::Backslash;  // no block starts there: the text goes on
-    const bool closes_item = open < items_.size();
     const ScalarView t = md_trim_start(next);
-    if (thematic_break(t) || atx_heading(t) || strict_fence_open(t) || quote_line(t)) return WsAction::Strip;
+    if (thematic_break(t) || atx_heading(t) || strict_fence_open(t)) return WsAction::Strip;
+    if (quote_line(t)) return WsAction::Keep;  // it may go on with a quote the line is in
     if (const std::optional<ListMarker> m = list_marker(t, tw_)) {
       if (m->is_empty) return WsAction::Keep;
       return m->bullet || m->is_one ? WsAction::Strip : WsAction::Keep;
     }
     // An underline within the item makes a heading; a lazy one is text.
-    if (rule_or_setext(t)) return closes_item ? WsAction::Backslash : WsAction::Strip;
+    if (rule_or_setext(t)) return WsAction::Keep;  // an underline, or lazy text
     if (html_block_start(t) || has_unescaped_pipe(t)) return WsAction::Keep;
     return WsAction::Backslash;
   }
@@ -329,6 +332,12 @@ class Rewriter {
     }
     const std::optional<std::vector<TableAlign>> aligns = h + 1 < lines_.size() ? delim_row(text(h + 1)) : std::nullopt;
     if (!aligns || end < h + 2) return h + 1;  // classification always pairs a header with its delimiter row
+    // A control character may or may not be trimmed from a cell: such a table stays as written.
+    for (size_t k = h; k < end; ++k) {
+      if (std::any_of(text(k).begin(), text(k).end(), [](char32_t c) { return c < 0x20 && c != U'\t' && c != U'\r'; })) {
+        return end;
+      }
+    }
     const size_t cols = aligns->size();
     std::vector<std::vector<Scalars>> rows;
     for (size_t k = h; k < end; ++k) {

@@ -131,6 +131,27 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       " |\n|:-\n",
       // "</p/" starts no HTML block.
       "t\n</p/x>\n" + F + "\n\nc \nd\n",
+      // A quote's paragraph in an item takes lazy lines; a quote holding code takes none.
+      "* b\n  > - x\nlazy  \n    " + F + "\n",
+      "> " + F + "\na  \n===\n",
+      "_a *b_ c*\n> " + F + "\n   _a *b_ c*\n  *\n",
+      // An HTML block in an item takes no lazy line.
+      "1. - w\n    <div>\na  \n    -    ind\n",
+      // A line left of an item's code may stand in an outer item.
+      "- > y\n  - " + F + "\n   # h\n> - x\n",
+      // Blank lines at the end of an item's unclosed code are code.
+      "|---|---|\n- a\n    ===\n    > q\n    > q\n    - - z\n   " + F + "\n  \n",
+      // An indented fence may be in an item: no empty line before it.
+      "* b\n   > - x\n__s__\n  " + F + "\n   x\n",
+      // Bullets of one list change all or none.
+      "* one\n* two\n    * two a\n  * two b\n",
+      // Under definitions alone an underline is text.
+      "[r]: /u\n  ---\n *\n",
+      // Spaces after a tab still break the line.
+      "a \t  \nb\n",
+      // A table goes on over lines without pipes; a control character may stay in a cell.
+      "x\n|---|\n1 | 2\n--\n&x |\n|:---:|\n",
+      "| a |\n|:-:|\n \v| 1 |\n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",

@@ -83,7 +83,9 @@ TEST(FormatSource, Documents) {
       // Underscore emphasis, except where it may not be emphasis.
       {"snake_case and _emphasis_", "snake_case and *emphasis*\n"},
       {"> q\nsnake_case and _emphasis_", "> q\nsnake_case and _emphasis_\n"},
-      {"|a|\n|-|\n|b|\nsnake_case and _emphasis_", "| a   |\n| --- |\n| b   |\nsnake_case and _emphasis_\n"},
+      // A line without pipes under a table is one of its rows.
+      {"|a|\n|-|\n|b|\nsnake_case and _emphasis_",
+       "| a                         |\n| ------------------------- |\n| b                         |\n| snake_case and _emphasis_ |\n"},
       {"`_a_` _b_ [_c_](_d_)", "`_a_` *b* [*c*](_d_)\n"},
       // Tables.
       {"|a|b|\n|-|:-|\n|long cell|x|", "| a         | b   |\n| --------- | :-- |\n| long cell | x   |\n"},
