@@ -346,8 +346,6 @@ Mask certain_mask(ScalarView chars, const Mask* extra) {
   return m;
 }
 
-using MaskOf = Mask (*)(ScalarView, const Mask*);
-
 // An underscore pair that reads as emphasis on its own: where each run starts
 // and how long it is.
 struct RunStarts {
@@ -357,11 +355,11 @@ struct RunStarts {
 
 // The underscore pairs that asterisks could stand for under one reading of
 // the inert text, in matching order.
-std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask) {
+std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<RunPair>& pairs) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
   const std::vector<DelimiterRun> scanned = runs;
-  const std::vector<RunPair> pairs = pair(runs);
+  pairs = pair(runs);
   std::vector<std::vector<size_t>> partners(runs.size());
   for (const RunPair& p : pairs) {
     partners[p.opener].push_back(p.closer);
@@ -385,8 +383,8 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask) {
   return out;
 }
 
-std::vector<RunPair> pairs_under(ScalarView chars, MaskOf mask_of, const Mask* extra) {
-  std::vector<DelimiterRun> runs = scan_runs(chars, mask_of(chars, extra));
+std::vector<RunPair> pairs_under(ScalarView chars, const Mask& mask) {
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   return pair(runs);
 }
 
@@ -396,11 +394,28 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
   if (text.find('_') == std::string_view::npos) return std::string(text);
   const Scalars chars = decode_utf8(text);
   // Only pairs that read the same whether or not the uncertain text is inert.
-  std::vector<RunStarts> both = convertible(chars, combined_mask(chars, extra));
+  const Mask full = combined_mask(chars, extra);
+  std::vector<RunPair> full_pairs, sure_pairs;
+  std::vector<RunStarts> both = convertible(chars, full, full_pairs);
   if (both.empty()) return std::string(text);
-  const std::vector<RunStarts> sure = convertible(chars, certain_mask(chars, extra));
-  std::erase_if(both, [&](const RunStarts& p) { return std::find(sure.begin(), sure.end(), p) == sure.end(); });
-  if (both.empty()) return std::string(text);
+  const Mask sure_mask = certain_mask(chars, extra);
+  // The readings differ only where uncertain text holds a delimiter, or a
+  // bracket inside a pair to convert.
+  bool differ = false;
+  std::vector<uint32_t> brackets_before(chars.size() + 1, 0);
+  for (size_t i = 0; i < chars.size() && !differ; ++i) {
+    const bool uncertain = full[i] && !sure_mask[i];
+    differ = uncertain && contains(U"*_~", chars[i]);
+    brackets_before[i + 1] = brackets_before[i] + (uncertain && (chars[i] == U'[' || chars[i] == U']') ? 1 : 0);
+  }
+  for (size_t k = 0; k < both.size() && !differ; ++k) {
+    differ = brackets_before[both[k].close] != brackets_before[both[k].open];
+  }
+  if (differ) {
+    const std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);
+    std::erase_if(both, [&](const RunStarts& p) { return std::find(sure.begin(), sure.end(), p) == sure.end(); });
+    if (both.empty()) return std::string(text);
+  }
 
   Scalars converted = chars;
   for (const RunStarts& p : both) {
@@ -411,10 +426,14 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
     return a.open_from == b.open_from && a.open_to == b.open_to && a.close_from == b.close_from &&
            a.close_to == b.close_to;
   };
-  for (MaskOf mask_of : {MaskOf(&combined_mask), MaskOf(&certain_mask)}) {
-    const std::vector<RunPair> before = pairs_under(chars, mask_of, extra);
-    const std::vector<RunPair> after = pairs_under(converted, mask_of, extra);
-    if (!std::equal(before.begin(), before.end(), after.begin(), after.end(), same)) return std::string(text);
+  // Asterisks for underscores change no mask: the pairing must come out the same.
+  const std::vector<RunPair> after = pairs_under(converted, full);
+  if (!std::equal(full_pairs.begin(), full_pairs.end(), after.begin(), after.end(), same)) return std::string(text);
+  if (differ) {
+    const std::vector<RunPair> sure_after = pairs_under(converted, sure_mask);
+    if (!std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after.begin(), sure_after.end(), same)) {
+      return std::string(text);
+    }
   }
   return encode_utf8(converted);
 }

@@ -181,7 +181,11 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
       {"<!--", U"-->"},    {"<?", U"?>"},            {"<![cdata[", U"]]>"},
   };
   for (const auto& [prefix, end] : kPrefixes) {
-    if (starts_with(lv, prefix)) return HtmlStart{HtmlKind::EndMarker, end};
+    if (!starts_with(lv, prefix)) continue;
+    // A tag name ("<pre", not "<preview") ends at white space, ">" or the line end.
+    const ScalarView after = lv.substr(prefix.size());
+    if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !md_space(after[0])) continue;
+    return HtmlStart{HtmlKind::EndMarker, end};
   }
   if (lv.size() >= 3 && lv[1] == U'!' && is_ascii_letter(lv[2])) return HtmlStart{HtmlKind::EndMarker, U">"};
   size_t k = 1;
@@ -639,6 +643,12 @@ class Classifier {
         if (fence) {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
+        }
+        // An item with nothing in it ends at a blank line short of its content column.
+        if (!opens_item_content(text(j - 1)) && list_marker(text(j - 1), tw_) && leading_cols(line, tw_) < cc &&
+            !items.empty()) {
+          items.pop_back();
+          cc = items.empty() ? 0 : items.back();
         }
         if (k == n || (!list_marker(text(k), tw_) && (items.empty() || leading_cols(text(k), tw_) < items.front()))) {
           end = j;

@@ -152,6 +152,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A table goes on over lines without pipes; a control character may stay in a cell.
       "x\n|---|\n1 | 2\n--\n&x |\n|:---:|\n",
       "| a |\n|:-:|\n \v| 1 |\n",
+      // "<preis" starts no HTML block: a code span goes on over it.
+      "a `b\n<  \nc\n <preis\nd` e\n",
+      // An empty item ends at a blank line: what follows is outside it.
+      "1.\n\n    code\n   ~~~\nmore text  \n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
