@@ -45,6 +45,21 @@ size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count) {
   return cols;
 }
 
+size_t leading_cols_at(ScalarView s, size_t col, uint32_t tab_width) {
+  const size_t w = std::max<uint32_t>(tab_width, 1);
+  size_t c = col;
+  for (char32_t ch : s) {
+    if (ch == U' ') {
+      ++c;
+    } else if (ch == U'\t') {
+      c = w * (c / w + 1);
+    } else {
+      break;
+    }
+  }
+  return c - col;
+}
+
 std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
   ListMarker m;
   m.indent_cols = leading_cols(line, tab_width, &m.indent);
@@ -68,8 +83,9 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
   m.is_empty = md_blank(after);
   if (!m.is_empty && after[0] != U' ' && after[0] != U'\t') return std::nullopt;
   m.content_start = m.indent + marker_len + 1;
-  const size_t spaces = m.is_empty ? 1 : leading_cols(after, tab_width);
+  const size_t spaces = m.is_empty ? 1 : leading_cols_at(after, m.indent_cols + marker_len, tab_width);
   m.content_cols = m.indent_cols + marker_len + (spaces <= 4 ? spaces : 1);
+  m.code_content = spaces > 4;
   return m;
 }
 

@@ -46,6 +46,7 @@ struct ListMarker {
   size_t indent_cols = 0;  // the same in columns
   size_t content_start = 0;  // just after the marker and one more scalar
   size_t content_cols = 0;   // column of the item's content: after the marker and one to four spaces
+  bool code_content = false;  // five or more spaces after the marker: the content is indented code
   std::optional<char32_t> bullet;  // absent for an ordered item
   bool spaces_only = false;
   bool is_one = false;    // ordered item numbered 1 (or 01, ...)
@@ -90,6 +91,8 @@ inline ScalarView md_trim(ScalarView s) { return md_trim_end(md_trim_start(s)); 
 
 std::optional<ScalarView> strip_le3_spaces(ScalarView line);
 size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count = nullptr);
+// Columns the leading spaces and tabs of `s` take when it starts at column `col`.
+size_t leading_cols_at(ScalarView s, size_t col, uint32_t tab_width);
 std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);
 bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);

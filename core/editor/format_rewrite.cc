@@ -99,6 +99,14 @@ class Rewriter {
     return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
   }
 
+  // Whether the paragraph of line i follows a list line directly: it may be
+  // lazy text of that list.
+  bool after_list(size_t i) const {
+    while (i > 0 && cls_.classes[i] == LineClass::Paragraph) --i;
+    const LineClass c = cls_.classes[i];
+    return c == LineClass::ListItem || c == LineClass::ListContinuation || c == LineClass::ListVerbatim;
+  }
+
   WsAction trailing_action(size_t i, WsContext ctx) const {
     const auto [content, trailing] = split_trailing_ws(text(i));
     if (trailing.empty() || i + 1 >= lines_.size() || next_blank(i) || !is_hard_break_run(trailing)) {
@@ -130,7 +138,7 @@ class Rewriter {
     }
     if (m->is_empty) return WsAction::Keep;
     if (m->bullet || m->is_one) return WsAction::Strip;
-    return ctx == WsContext::Paragraph ? WsAction::Backslash : WsAction::Keep;
+    return ctx == WsContext::Paragraph && !after_list(i) ? WsAction::Backslash : WsAction::Keep;
   }
 
   // The next line after a paragraph line in a list item: what it is depends
@@ -156,12 +164,7 @@ class Rewriter {
 
   // The content column of an item whose marker starts at column `col`: after
   // the marker and the one to four spaces that follow it.
-  size_t item_content_col(ScalarView line, const ListMarker& m, size_t col) const {
-    const size_t marker_end = col + (m.content_start - 1 - m.indent);
-    if (m.is_empty) return marker_end + 1;
-    const size_t spaces = leading_cols(line.substr(m.content_start - 1), tw_);
-    return marker_end + (spaces <= 4 ? spaces : 1);
-  }
+  static size_t item_content_col(const ListMarker& m, size_t col) { return col + (m.content_cols - m.indent_cols); }
 
   // Keeps the content columns of the list items open at line i.
   void track_items(size_t i) {
@@ -186,13 +189,11 @@ class Rewriter {
     size_t col = 0;
     std::optional<ListMarker> m;
     while ((m = list_marker(line, tw_))) {
-      const size_t cc = item_content_col(line, *m, col + m->indent_cols);
+      const size_t cc = item_content_col(*m, col + m->indent_cols);
       items_.push_back(cc);
-      if (m->is_empty) break;
-      line = line.substr(m->content_start - 1);
-      if (leading_cols(line, tw_) > 4) break;  // the item holds indented code
+      if (m->is_empty || m->code_content) break;
       col = cc;
-      line = md_trim_start(line);
+      line = md_trim_start(line.substr(m->content_start - 1));
     }
   }
 
@@ -297,7 +298,7 @@ class Rewriter {
   bool item_holds_code(ScalarView line) const {
     std::optional<ListMarker> m;
     while ((m = list_marker(line, tw_)) && !m->is_empty) {
-      if (leading_cols(line.substr(m->content_start - 1), tw_) > 4) return true;
+      if (m->code_content) return true;
       line = line.substr(m->content_start);
     }
     return false;

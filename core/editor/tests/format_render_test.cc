@@ -156,6 +156,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "a `b\n<  \nc\n <preis\nd` e\n",
       // An empty item ends at a blank line: what follows is outside it.
       "1.\n\n    code\n   ~~~\nmore text  \n",
+      // A tab after a marker reaches the next tab stop; the content column is counted from there.
+      "-\t n\n\n      indented\n  " + F + "\n- next\n",
+      // Text under an item's quote may be lazy: an ordered marker after it may start a list.
+      "   - > y\n\t-\nx\\\n more text  \n2) e\n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
