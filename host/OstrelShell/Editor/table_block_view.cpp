@@ -22,6 +22,18 @@ constexpr int cellPadY = 9;
 constexpr int minCellWidth = 36;
 
 QFont bodyFont() { return FairglowType::sans(13); }
+QFont buttonFont() { return FairglowType::sans(11); }
+const std::array<std::pair<QString, QString>, 4>& structureTitles() {
+  static const std::array<std::pair<QString, QString>, 4> titles{{{u"+ Row"_qs, u"Add row"_qs},
+                                                                  {u"\u2212 Row"_qs, u"Delete row"_qs},
+                                                                  {u"+ Col"_qs, u"Add column"_qs},
+                                                                  {u"\u2212 Col"_qs, u"Delete column"_qs}}};
+  return titles;
+}
+int buttonWidth(const QString& title) {
+  return int(std::ceil(QFontMetricsF(buttonFont()).horizontalAdvance(title))) + 16;
+}
+constexpr int buttonGap = 4;
 QFont headerFont() { return FairglowType::sans(13, QFont::Medium); }
 
 Qt::Alignment alignmentOf(editor::TableAlign align) {
@@ -66,6 +78,7 @@ TableGridMetrics TableGridMetrics::of(const std::vector<std::vector<QString>>& s
     }
   }
   for (int width : m.columnWidths) m.gridWidth += width;
+  for (const auto& [title, help] : structureTitles()) m.controlsWidth += buttonWidth(title) + buttonGap;
   m.gridHeight = int(shown.size()) * m.rowHeight;
   return m;
 }
@@ -73,7 +86,7 @@ TableGridMetrics TableGridMetrics::of(const std::vector<std::vector<QString>>& s
 QSize TableGridMetrics::viewSize(double column) const {
   const int available = std::max(int(std::floor(column)), minCellWidth);
   const bool overflows = gridWidth > available;
-  return {std::min(gridWidth, available),
+  return {std::min(std::max(gridWidth, controlsWidth), available),
           top + gridHeight + (overflows ? scrollHeight : 0) + controlsGap + controlsHeight};
 }
 
@@ -94,18 +107,15 @@ TableBlockView::TableBlockView(const QString& source, QWidget* focusHome, QWidge
     placeWidgets();
     update();
   });
-  const std::array<std::pair<QString, QString>, 4> titles{{{u"+ Row"_qs, u"Add row"_qs},
-                                                           {u"\u2212 Row"_qs, u"Delete row"_qs},
-                                                           {u"+ Col"_qs, u"Add column"_qs},
-                                                           {u"\u2212 Col"_qs, u"Delete column"_qs}}};
+  const auto& titles = structureTitles();
   for (int tag = 0; tag < 4; ++tag) {
     auto* button = new QToolButton(this);
     button->setText(titles[size_t(tag)].first);
     button->setToolTip(titles[size_t(tag)].second);
     button->setAccessibleName(titles[size_t(tag)].second);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(FairglowType::sans(11));
-    button->setFixedHeight(TableGridMetrics::controlsHeight);
+    button->setFont(buttonFont());
+    button->setFixedSize(buttonWidth(titles[size_t(tag)].first), TableGridMetrics::controlsHeight);
     connect(button, &QToolButton::clicked, this, [this, tag] { structureAction(tag); });
     buttons_[size_t(tag)] = button;
   }
@@ -166,9 +176,8 @@ void TableBlockView::placeWidgets() {
   y += TableGridMetrics::controlsGap;
   int x = 0;
   for (QToolButton* button : buttons_) {
-    button->adjustSize();
-    button->setGeometry(x, y, button->sizeHint().width(), TableGridMetrics::controlsHeight);
-    x += button->width() + 4;
+    button->move(x, y);
+    x += button->width() + buttonGap;
   }
   if (editing_) field_->setGeometry(cellRect(editing_->cell));
 }

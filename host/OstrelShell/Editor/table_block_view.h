@@ -25,6 +25,7 @@ struct TableGridMetrics {
   int rowHeight = 0;
   int gridWidth = 0;
   int gridHeight = 0;
+  int controlsWidth = 0;
   static constexpr int top = 2;
   static constexpr int controlsGap = 4;
   static constexpr int controlsHeight = 22;
