@@ -141,7 +141,9 @@ TEST(CodeBlockChrome, LabelsFollowTheFenceInfo) {
     SCOPED_TRACE(c.fence);
     ChromeFixture f(u"intro\n\n"_qs + QString::fromUtf8(c.fence) + u"\ncode\n```\n\nend"_qs);
     ASSERT_EQ(f.chrome->codeChrome().size(), c.label ? 1u : 0u);
-    if (c.label) EXPECT_EQ(f.chrome->codeChrome()[0]->label(), QString::fromUtf8(c.label));
+    if (c.label) {
+      EXPECT_EQ(f.chrome->codeChrome()[0]->label(), QString::fromUtf8(c.label));
+    }
   }
 }
 
