@@ -62,9 +62,6 @@ void LinkPopoverController::show(const QString& url, const QRect& anchor, QWidge
   };
   connect(field, &QLineEdit::returnPressed, frame, commit);
   connect(done, &QPushButton::clicked, frame, commit);
-  connect(frame, &QObject::destroyed, this, [this, frame] {
-    if (popover_ == frame) popover_ = nullptr;
-  });
 
   frame->resize(320, 64);
   frame->adjustSize();

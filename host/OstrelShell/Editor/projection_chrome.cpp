@@ -20,7 +20,8 @@ namespace {
 constexpr qsizetype metricsKept = 256;
 }  // namespace
 
-ProjectionChrome::ProjectionChrome(ProjectionEditor& editor) : QObject(&editor), editor_(editor) {
+ProjectionChrome::ProjectionChrome(ProjectionEditor& editor)
+    : QObject(&editor), editor_(editor), viewport_(editor.viewport()) {
   QTextDocument& doc = *editor.document();
   imageObject_ = new ImageObject(images_, this);
   doc.documentLayout()->registerHandler(ImageObject::objectType, imageObject_);
@@ -280,7 +281,8 @@ QString ProjectionChrome::toolTipAt(QPoint point) {
 }
 
 bool ProjectionChrome::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_.viewport() && event->type() == QEvent::ToolTip) {
+  // Compared by address: events still come while the editor is being destroyed.
+  if (watched == viewport_ && event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString text = toolTipAt(help->pos());
     if (!text.isEmpty()) {

@@ -57,6 +57,7 @@ class ProjectionChrome : public QObject {
   QRect objectRect(qsizetype storage, QSizeF size) const;
 
   ProjectionEditor& editor_;
+  QWidget* viewport_;
   ImageAttachmentRenderer images_;
   ImageObject* imageObject_;
   FloatingToolbarView* toolbar_;

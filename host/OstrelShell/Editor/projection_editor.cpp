@@ -85,8 +85,10 @@ ProjectionEditor::ProjectionEditor(const QString& markdown, const ProjectionEdit
 }
 
 ProjectionEditor::~ProjectionEditor() {
-  // The document's signals must not reach a half-destroyed editor.
+  // Neither the document's signals nor the chrome's hooks may reach a half-destroyed editor.
   disconnect(document(), nullptr, this, nullptr);
+  disconnect(verticalScrollBar(), nullptr, this, nullptr);
+  hooks_ = {};
 }
 
 void ProjectionEditor::setHooks(ProjectionEditorHooks hooks) {
