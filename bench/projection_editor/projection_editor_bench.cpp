@@ -203,6 +203,7 @@ void BM_ChromeOpenToFirstPaint(benchmark::State& state) {
   ChromeEntry e;
   for (auto _ : state) {
     auto b = std::make_unique<Bench>(e.text, ProjectionEditorMode(state.range(0)), e.folder.path());
+    (void)b->editor->viewport()->grab();  // drawn for certain, pictures included (their decoding starts)
     state.PauseTiming();
     b.reset();
     state.ResumeTiming();

@@ -96,10 +96,11 @@ ImageAttachmentRenderer::Entry ImageAttachmentRenderer::load(const ImageRef& ref
   return entry;
 }
 
-const ImageAttachmentRenderer::Picture& ImageAttachmentRenderer::picture(const ImageRef& ref) {
+const ImageAttachmentRenderer::Picture& ImageAttachmentRenderer::picture(const ImageRef& ref, bool decode) {
   auto it = entries_.find(ref.src);
   if (it == entries_.end()) it = entries_.insert(ref.src, load(ref));
   Entry& entry = *it;
+  if (!decode) return entry.picture;
   if (entry.picture.available && entry.picture.image.isNull() && !pending_.contains(ref.src)) {
     if (entry.bytes.isEmpty()) entry.bytes = readBytes(ref);  // evicted earlier
     startDecode(ref.src, entry);

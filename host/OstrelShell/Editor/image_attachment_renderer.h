@@ -45,8 +45,9 @@ class ImageAttachmentRenderer : public QObject {
   void reset(const std::optional<QString>& baseFolder);
   const std::optional<QString>& baseFolder() const { return base_; }
 
-  // What is known of the picture at once; a decode starts when it is not yet decoded.
-  const Picture& picture(const ImageRef& ref);
+  // What is known of the picture at once; with `decode`, a decode starts when it is not yet
+  // decoded (layout asks without it: only pictures that are drawn are decoded).
+  const Picture& picture(const ImageRef& ref, bool decode = true);
   // The size a picture of `size` is shown at in a column `column` wide: at most min(688, column)
   // wide, keeping its proportions.
   static QSizeF displaySize(QSize size, double column);

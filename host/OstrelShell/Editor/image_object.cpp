@@ -45,7 +45,7 @@ QSizeF ImageObject::chipSize(const QString& label) {
 
 QSizeF ImageObject::size(const ImageRef& ref, double column) {
   if (renderer_) {
-    const auto& picture = renderer_->picture(ref);
+    const auto& picture = renderer_->picture(ref, false);
     if (picture.available) return ImageAttachmentRenderer::displaySize(picture.size, column);
   }
   const QSizeF chip = chipSize(ref.label());

@@ -274,7 +274,7 @@ QString ProjectionChrome::toolTipAt(QPoint point) {
     const QTextCharFormat format = cursor.charFormat();
     if (format.objectType() != ImageObject::objectType) continue;
     const ImageRef ref = ImageObject::refOf(format);
-    if (!images_.picture(ref).available) return ImageObject::unavailableText(ref);
+    if (!images_.picture(ref, false).available) return ImageObject::unavailableText(ref);
     return ref.label();
   }
   return {};

@@ -154,6 +154,8 @@ TEST(InlineImages, PicturesFitTheColumnAndDecodeOnce) {
   auto* chrome = new ProjectionChrome(*f.editor);
   f.settle();
   ImageAttachmentRenderer& renderer = chrome->images();
+  EXPECT_EQ(renderer.decodesStarted(), 0);  // layout reads headers; only drawing decodes
+  (void)f.editor->viewport()->grab();
   waitForDecodes(renderer);
   EXPECT_EQ(renderer.decodesStarted(), 1);  // one picture named twice
 
