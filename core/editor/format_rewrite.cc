@@ -294,21 +294,22 @@ class Rewriter {
     return box.size() == 3 && box[0] == U'[' && box[2] == U']' && box.size() < content.size();
   }
 
-  // Five or more spaces after a marker make the item's content indented code.
-  bool item_holds_code(ScalarView line) const {
+  // Whether an item's content is no paragraph text: indented code (five or
+  // more spaces after a marker), a heading or a rule.
+  bool item_holds_block(ScalarView line) const {
     std::optional<ListMarker> m;
     while ((m = list_marker(line, tw_)) && !m->is_empty) {
       if (m->code_content) return true;
       line = line.substr(m->content_start);
     }
-    return false;
+    return !m && (atx_heading(md_trim_start(line)) || thematic_break(md_trim_start(line)));
   }
 
   void list_item(size_t i) {
     Scalars t(text(i));
     if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
     const std::optional<ListMarker> m = list_marker(text(i), tw_);
-    if (item_holds_code(text(i))) return put(i, t);
+    if (item_holds_block(text(i))) return put(i, t);
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }

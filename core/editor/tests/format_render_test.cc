@@ -160,6 +160,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "-\t n\n\n      indented\n  " + F + "\n- next\n",
       // Text under an item's quote may be lazy: an ordered marker after it may start a list.
       "   - > y\n\t-\nx\\\n more text  \n2) e\n",
+      // An item holding a heading keeps its trailing spaces: no break follows a heading.
+      "-\t ###   \n######" + F + "# sev\n",
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
