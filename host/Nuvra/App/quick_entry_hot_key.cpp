@@ -16,7 +16,7 @@ bool isModifierKey(Qt::Key key) {
   switch (key) {
     case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt: case Qt::Key_AltGr:
     case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock: case Qt::Key_unknown:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock:
       return true;
     default:
       return false;
@@ -33,8 +33,11 @@ QString withHint(const QString& sentence) {
 QKeySequence storedQuickEntryHotKey(const ostrel::platform::Preferences& preferences) {
   const QVariant stored = preferences.value(QLatin1String(kQuickEntryHotKeyKey));
   if (!stored.isValid()) return kDefaultQuickEntryHotKey;
-  const QKeySequence key = QKeySequence::fromString(stored.toString(), QKeySequence::PortableText);
-  return key.isEmpty() ? QKeySequence() : QKeySequence(key[0]);
+  const QString text = stored.toString();
+  if (text.isEmpty()) return {};
+  const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+  // A text that names no key is refused, never taken for "off".
+  return key.isEmpty() ? QKeySequence(Qt::Key_unknown) : QKeySequence(key[0]);
 }
 
 QString hotKeyText(const QKeySequence& key) {
@@ -47,6 +50,7 @@ QString hotKeyText(const QKeySequence& key) {
 HotKeyVerdict judgeHotKey(const QKeySequence& key) {
   const std::optional<ostrel::platform::HotKeyChord> chord = ostrel::platform::firstChord(key);
   if (!chord) return {};
+  if (chord->key == Qt::Key_unknown) return {HotKeyVerdict::Kind::refused, tr("The shortcut cannot be read — choose another")};
   if (isModifierKey(chord->key)) {
     return {HotKeyVerdict::Kind::refused, tr("A modifier alone cannot be the shortcut — add a key")};
   }

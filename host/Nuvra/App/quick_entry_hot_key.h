@@ -18,7 +18,8 @@ inline const QKeySequence kDefaultQuickEntryHotKey{QStringLiteral("Ctrl+Alt+Spac
 // What a desktop shortcut can run where the app cannot set one.
 inline const QString kToggleQuickEntryCommand = QStringLiteral("nuvra --toggle-quick-entry");
 
-// The first chord stored; the default when nothing is stored, empty when turned off.
+// The first chord stored; the default when nothing is stored, empty when turned off, Qt::Key_unknown
+// for a text that names no key.
 QKeySequence storedQuickEntryHotKey(const ostrel::platform::Preferences& preferences);
 
 // A chord as the user reads it ("Ctrl+Alt+Space", "Super+Space").

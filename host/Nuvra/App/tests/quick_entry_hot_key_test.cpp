@@ -182,6 +182,24 @@ TEST_F(HotKeyApp, ARefusedChordStoredOutsideTheAppIsNeverGrabbedAndLetsGoOfTheOl
   EXPECT_TRUE(app_->quickEntry().isVisible());
 }
 
+TEST_F(HotKeyApp, AStoredValueThatNamesNoKeyIsRefusedNeverGrabbedOrTakenForOff) {
+  start();
+  const QVariant stored[] = {QString("garbage"), QString("Ctrl+Alt+"), QString("Ctrl+Alt+Nokey"), QString("+,+"),
+                             QVariant(42), QString(QChar(0xfffd))};
+  for (const QVariant& value : stored) {
+    SCOPED_TRACE(value.toString().toStdString());
+    app_->preferences().setValue(kQuickEntryHotKeyKey, value);
+    EXPECT_EQ(app_->quickEntry().hotKeyStatus().state, HotKeyState::refused);
+    EXPECT_FALSE(app_->quickEntry().hotKeyStatusText().isEmpty());
+    for (const QKeySequence& asked : std::as_const(fake_->asked)) {
+      if (asked.isEmpty()) continue;
+      EXPECT_NE(asked[0].key(), Qt::Key_unknown);
+      EXPECT_FALSE(asked[0].keyboardModifiers() == Qt::NoModifier);
+    }
+    store("Ctrl+Alt+Space");
+  }
+}
+
 TEST_F(HotKeyApp, ScreenshotModeRegistersNothing) {
   start(QStringList{"nuvra"} + ostrel::shell::ScreenshotMode::launchArguments("light"));
   EXPECT_EQ(made_, 0);
