@@ -1,8 +1,9 @@
 // The quick-entry hot key on a real X display with the app's own key grab: keys pressed through
 // the display server (xdotool) show and hide the panel from wherever the focus is, typed text
 // reaches today's day file, Ctrl+Space stays with the focused window, NumLock changes nothing, a
-// chord another program grabbed first is "in use", a held chord toggles once, and a changed chord
-// lets go of the old one. Prints the time from the key press to the panel painted.
+// chord another program grabbed first is "in use", a held chord toggles once, a changed chord
+// lets go of the old one, and a keyboard mapping change moves the grab with the key. Prints the time
+// from the key press to the panel painted.
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
@@ -254,6 +255,48 @@ TEST_F(HotKeyOnX, AChordAnotherProgramGrabbedIsInUseAndAChangedChordLetsGoOfTheO
   EXPECT_FALSE(quick().isVisible());
   EXPECT_TRUE(pressShows("ctrl+alt+j", true));
   EXPECT_TRUE(pressShows("ctrl+alt+j", false));
+}
+
+TEST_F(HotKeyOnX, AKeyboardMappingChangeGrabsTheChordWhereItsKeyMoved) {
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
+  const xcb_setup_t* setup = xcb_get_setup(other);
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* map =
+      xcb_get_keyboard_mapping_reply(other, xcb_get_keyboard_mapping(other, setup->min_keycode, count), nullptr);
+  ASSERT_NE(map, nullptr);
+  const int width = map->keysyms_per_keycode;
+  QList<xcb_keysym_t> before(xcb_get_keyboard_mapping_keysyms(map), xcb_get_keyboard_mapping_keysyms(map) + count * width);
+  std::free(map);
+  // Space moves to a keycode that had no symbol; its old keycode types nothing.
+  int oldCode = -1;
+  int newCode = -1;
+  for (int i = 0; i < count; ++i) {
+    const auto row = before.mid(i * width, width);
+    if (oldCode < 0 && row[0] == 0x20) oldCode = i;
+    if (newCode < 0 && std::all_of(row.cbegin(), row.cend(), [](xcb_keysym_t s) { return s == 0; })) newCode = i;
+  }
+  ASSERT_GE(oldCode, 0);
+  ASSERT_GE(newCode, 0);
+  QList<xcb_keysym_t> after = before;
+  for (int column = 0; column < width; ++column) {
+    after[newCode * width + column] = before[oldCode * width + column];
+    after[oldCode * width + column] = 0;
+  }
+  const auto remap = [&](const QList<xcb_keysym_t>& keysyms) {
+    xcb_change_keyboard_mapping(other, count, setup->min_keycode, width, keysyms.constData());
+    xcb_flush(other);
+  };
+  remap(after);
+  QTest::qWait(kNothingMs);
+  EXPECT_EQ(quick().hotKeyStatus().state, HotKeyState::active);
+  EXPECT_TRUE(pressShows("ctrl+alt+space", true));
+  EXPECT_TRUE(pressShows("ctrl+alt+space", false));
+  remap(before);
+  QTest::qWait(kNothingMs);
+  EXPECT_TRUE(pressShows("ctrl+alt+space", true));
+  EXPECT_TRUE(pressShows("ctrl+alt+space", false));
+  xcb_disconnect(other);
 }
 
 }  // namespace
