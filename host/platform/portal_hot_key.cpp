@@ -27,7 +27,9 @@ QList<PortalShortcut> shortcutsIn(const QVariant& value) {
 // The desktop's words for what triggers our shortcut; none when the list does not hold it.
 std::optional<QString> ourTrigger(const QList<PortalShortcut>& shortcuts) {
   for (const PortalShortcut& shortcut : shortcuts) {
-    if (shortcut.id == portal::kShortcutId) return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    if (shortcut.id == portal::kShortcutId) {
+      return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    }
   }
   return std::nullopt;
 }
@@ -140,7 +142,10 @@ void PortalHotKey::createSession(int generation) {
             const QString session = code == kResponseOk ? sessionHandle(results) : QString();
             if (generation != generation_) {
               // A newer chord was set meanwhile: this session is of no use.
-              if (!session.isEmpty()) bus_.send(QDBusMessage::createMethodCall(portal::kService, session, portal::kSession, QStringLiteral("Close")));
+              if (!session.isEmpty()) {
+                bus_.send(QDBusMessage::createMethodCall(portal::kService, session, portal::kSession,
+                                                         QStringLiteral("Close")));
+              }
               return;
             }
             if (session.isEmpty()) return setStatus({HotKeyState::notBound, {}});

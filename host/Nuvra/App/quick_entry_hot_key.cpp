@@ -10,7 +10,7 @@ using ostrel::platform::HotKeyState;
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("QuickEntryHotKey", text); }
+QString hotKeyTr(const char* text) { return QCoreApplication::translate("QuickEntryHotKey", text); }
 
 bool isModifierKey(Qt::Key key) {
   switch (key) {
@@ -25,7 +25,7 @@ bool isModifierKey(Qt::Key key) {
 
 QString withHint(const QString& sentence) {
   return sentence + QLatin1Char(' ') +
-         tr("Add one in your desktop's keyboard settings that runs: %1").arg(kToggleQuickEntryCommand);
+         hotKeyTr("Add one in your desktop's keyboard settings that runs: %1").arg(kToggleQuickEntryCommand);
 }
 
 }  // namespace
@@ -50,20 +50,22 @@ QString hotKeyText(const QKeySequence& key) {
 HotKeyVerdict judgeHotKey(const QKeySequence& key) {
   const std::optional<ostrel::platform::HotKeyChord> chord = ostrel::platform::firstChord(key);
   if (!chord) return {};
-  if (chord->key == Qt::Key_unknown) return {HotKeyVerdict::Kind::refused, tr("The shortcut cannot be read — choose another")};
+  if (chord->key == Qt::Key_unknown) {
+    return {HotKeyVerdict::Kind::refused, hotKeyTr("The shortcut cannot be read — choose another")};
+  }
   if (isModifierKey(chord->key)) {
-    return {HotKeyVerdict::Kind::refused, tr("A modifier alone cannot be the shortcut — add a key")};
+    return {HotKeyVerdict::Kind::refused, hotKeyTr("A modifier alone cannot be the shortcut — add a key")};
   }
   const Qt::KeyboardModifiers needed = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
   if (!(chord->modifiers & needed)) {
     return {HotKeyVerdict::Kind::refused,
-            tr("%1 would be taken from typing in every program — add Ctrl, Alt or Super").arg(hotKeyText(key))};
+            hotKeyTr("%1 would be taken from typing in every program — add Ctrl, Alt or Super").arg(hotKeyText(key))};
   }
   if (chord->key == Qt::Key_Space) {
     const Qt::KeyboardModifiers modifiers = chord->modifiers;
     if (modifiers == Qt::ControlModifier || modifiers == Qt::MetaModifier ||
         modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-      return {HotKeyVerdict::Kind::warned, tr("often switches input methods")};
+      return {HotKeyVerdict::Kind::warned, hotKeyTr("often switches input methods")};
     }
   }
   return {};
@@ -73,23 +75,23 @@ QString hotKeyStatusText(const ostrel::platform::HotKeyStatus& status, const QKe
   const QString chord = hotKeyText(key);
   switch (status.state) {
     case HotKeyState::off:
-      return tr("Off");
+      return hotKeyTr("Off");
     case HotKeyState::pending:
-      return tr("Asking your desktop for %1…").arg(chord);
+      return hotKeyTr("Asking your desktop for %1…").arg(chord);
     case HotKeyState::active: {
-      if (!status.desktopTrigger.isEmpty()) return tr("Set by your desktop as %1").arg(status.desktopTrigger);
+      if (!status.desktopTrigger.isEmpty()) return hotKeyTr("Set by your desktop as %1").arg(status.desktopTrigger);
       const HotKeyVerdict verdict = judgeHotKey(key);
-      const QString active = tr("Active: %1").arg(chord);
+      const QString active = hotKeyTr("Active: %1").arg(chord);
       return verdict.kind == HotKeyVerdict::Kind::warned ? active + QStringLiteral(" — ") + verdict.message : active;
     }
     case HotKeyState::inUse:
-      return tr("%1 is in use by another program — choose another").arg(chord);
+      return hotKeyTr("%1 is in use by another program — choose another").arg(chord);
     case HotKeyState::unsupported:
-      return withHint(tr("This desktop does not let applications set a global shortcut."));
+      return withHint(hotKeyTr("This desktop does not let applications set a global shortcut."));
     case HotKeyState::refused:
-      return tr("%1 cannot be set on this keyboard — choose another").arg(chord);
+      return hotKeyTr("%1 cannot be set on this keyboard — choose another").arg(chord);
     case HotKeyState::notBound:
-      return withHint(tr("Your desktop did not set the shortcut."));
+      return withHint(hotKeyTr("Your desktop did not set the shortcut."));
   }
   return {};
 }
