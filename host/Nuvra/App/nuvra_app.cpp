@@ -69,6 +69,10 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
   workspaces_->setCoordinator(coordinator_.get());
   connect(commands_.get(), &NuvraCommands::settingsRequested, this, &NuvraApp::showSettings);
   commands_->setQuickEntry(quickEntry_.get());
+  // Pictures are taken with no key grabbed from the desktop.
+  if (!ScreenshotMode::isActive(environment_.arguments) && environment_.makeHotKey) {
+    quickEntry_->useHotKey(environment_.makeHotKey(), preferences_);
+  }
 }
 
 NuvraApp::~NuvraApp() {
@@ -106,7 +110,7 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
 
 void NuvraApp::showSettings(bool general) {
   if (!settings_) {
-    settings_ = new SettingsView(preferences_, *environment_.settings, environment_.build);
+    settings_ = new SettingsView(preferences_, *environment_.settings, *quickEntry_, environment_.build);
     settings_->setAttribute(Qt::WA_DeleteOnClose);
     // Left open, it does not keep the app running once the last journal window closes.
     settings_->setAttribute(Qt::WA_QuitOnClose, false);

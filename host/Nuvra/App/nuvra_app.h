@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
 #include "platform/folder_chooser.h"
+#include "platform/global_hot_key.h"
 #include "platform/preferences.h"
 #include "platform/single_instance.h"
 #include "platform/windoworder/WindowActivationOrder.h"
@@ -48,6 +50,8 @@ struct NuvraEnvironment {
   };
   // What the build says of itself: the About page's facts; a next-channel build marks its windows.
   ostrel::shell::AboutBuild build = {};
+  // The desktop's global hot key of the quick-entry panel; never made in screenshot mode.
+  std::function<std::unique_ptr<ostrel::platform::GlobalHotKey>()> makeHotKey = ostrel::platform::makeGlobalHotKey;
 };
 
 class NuvraApp : public QObject {

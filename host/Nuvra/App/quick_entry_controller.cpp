@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "Nuvra/App/quick_entry_hot_key.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 
@@ -99,6 +100,42 @@ void QuickEntryController::toggle() {
 }
 
 bool QuickEntryController::isVisible() const { return window_ && window_->isVisible(); }
+
+void QuickEntryController::useHotKey(std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey,
+                                     ostrel::platform::Preferences& preferences) {
+  hotKey_ = std::move(hotKey);
+  preferences_ = &preferences;
+  connect(hotKey_.get(), &ostrel::platform::GlobalHotKey::activated, this, &QuickEntryController::toggle);
+  connect(hotKey_.get(), &ostrel::platform::GlobalHotKey::statusChanged, this,
+          &QuickEntryController::hotKeyStatusChanged);
+  connect(&preferences, &ostrel::platform::Preferences::changed, this, [this](const QString& key) {
+    if (key == QLatin1String(kQuickEntryHotKeyKey)) applyHotKey();
+  });
+  applyHotKey();
+}
+
+void QuickEntryController::applyHotKey() {
+  const QKeySequence chord = storedQuickEntryHotKey(*preferences_);
+  if (appliedChord_ == chord) return;
+  appliedChord_ = chord;
+  hotKeyChord_ = chord;
+  const HotKeyVerdict verdict = judgeHotKey(chord);
+  refusal_ = verdict.kind == HotKeyVerdict::Kind::refused ? verdict.message : QString();
+  // A refused chord is never grabbed; the one held before is let go all the same.
+  hotKey_->setKey(refusal_.isEmpty() ? chord : QKeySequence());
+  emit hotKeyStatusChanged();
+}
+
+ostrel::platform::HotKeyStatus QuickEntryController::hotKeyStatus() const {
+  if (!hotKey_) return {ostrel::platform::HotKeyState::unsupported, {}};
+  if (!refusal_.isEmpty()) return {ostrel::platform::HotKeyState::refused, {}};
+  return hotKey_->status();
+}
+
+QString QuickEntryController::hotKeyStatusText() const {
+  if (!refusal_.isEmpty()) return refusal_;
+  return nuvra::hotKeyStatusText(hotKeyStatus(), hotKeyChord_);
+}
 
 QAction* addQuickEntryCommand(QMenu& menu, QuickEntryController& controller) {
   QAction* item = menu.addAction(QuickEntryController::tr("Quick Entry…"));

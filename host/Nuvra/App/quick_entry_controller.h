@@ -6,7 +6,8 @@
 // The panel is built at the first show and kept, so a text left by Escape is there next time. It
 // lives in a frameless tool window that stays on top, titled "Quick Entry", movable by its
 // background, centred on the screen under the pointer at every show. Hiding only hides: the window
-// manager gives the focus back. Main thread only.
+// manager gives the focus back. A global hot key, when given one, toggles the panel from any program
+// with the chord the settings hold. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -14,8 +15,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "platform/clock.h"
+#include "platform/global_hot_key.h"
+#include "platform/preferences.h"
 
 class QAction;
 class QMenu;
@@ -47,17 +51,38 @@ class QuickEntryController : public QObject {
   void toggle();
 
   bool isVisible() const;
+
+  // Presses of `hotKey` toggle the panel; it holds the chord stored under "nuvra.quickEntry.hotKey"
+  // and follows each change of it at once. A refused chord releases the one held. `preferences`
+  // must outlive the controller.
+  void useHotKey(std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey, ostrel::platform::Preferences& preferences);
+  // The chord asked for; empty when off.
+  QKeySequence hotKey() const { return hotKeyChord_; }
+  // Unsupported without a hot key; refused, with `hotKeyRefusal`, for a chord the app refuses.
+  ostrel::platform::HotKeyStatus hotKeyStatus() const;
+  QString hotKeyRefusal() const { return refusal_; }
+  // The settings' status line.
+  QString hotKeyStatusText() const;
   // Both null before the first show.
   QWidget* window() const { return window_; }
   ostrel::shell::QuickAddPanel* panel() const { return panel_; }
 
+ signals:
+  void hotKeyStatusChanged();
+
  private:
   void makePanel();
+  void applyHotKey();
 
   std::shared_ptr<NuvraStore> store_;
   ostrel::platform::NowMs now_;
   QPointer<QWidget> window_;
   ostrel::shell::QuickAddPanel* panel_ = nullptr;
+  std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey_;
+  ostrel::platform::Preferences* preferences_ = nullptr;
+  std::optional<QKeySequence> appliedChord_;  // none before the first
+  QKeySequence hotKeyChord_;
+  QString refusal_;
 };
 
 // Adds "Quick Entry…" (no shortcut) to `menu`; it shows the controller's panel.

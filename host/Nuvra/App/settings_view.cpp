@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "Nuvra/App/quick_entry_settings.h"
 #include "Nuvra/Views/composer.h"
 #include "OstrelShell/Search/editor_mode_toggle.h"
 
@@ -54,12 +55,15 @@ EditorSettings::EditorSettings(ostrel::platform::Preferences& preferences, QWidg
 }
 
 SettingsView::SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults,
-                           const ostrel::shell::AboutBuild& build, std::optional<QUrl> source, QWidget* parent)
+                           QuickEntryController& quickEntry, const ostrel::shell::AboutBuild& build,
+                           std::optional<QUrl> source, QWidget* parent)
     : OstrelSettingsView(kAppName, kAbout, source,
                          QList<ostrel::shell::AboutRow>{{tr("Freeze window"), tr("24 hours (fixed)")}},
-                         QList<ostrel::shell::AppTab>{{makeEditorTab(preferences), tr("Editor")}}, defaults, build,
-                         parent),
-      editor_(static_cast<EditorSettings*>(tabs()->widget(1))) {}
+                         QList<ostrel::shell::AppTab>{{makeEditorTab(preferences), tr("Editor")},
+                                                      {new QuickEntrySettings(quickEntry, preferences), tr("Quick Entry")}},
+                         defaults, build, parent),
+      editor_(static_cast<EditorSettings*>(tabs()->widget(1))),
+      quickEntry_(static_cast<QuickEntrySettings*>(tabs()->widget(2))) {}
 
 void SettingsView::showGeneral() { tabs()->setCurrentIndex(0); }
 

@@ -1,6 +1,7 @@
 // The application's settings window: the shell's window with Nuvra's name, description and
-// source address, the fixed freeze window on the About page, and the "Editor" tab, whose toggle
-// picks the composers' editor mode ("nuvra.editorMode"); every open composer follows at once.
+// source address, the fixed freeze window on the About page, the "Editor" tab, whose toggle
+// picks the composers' editor mode ("nuvra.editorMode"; every open composer follows at once), and
+// the "Quick Entry" tab with the global hot key.
 #pragma once
 
 #include <QSettings>
@@ -16,6 +17,9 @@ class EditorModeToggle;
 }
 
 namespace nuvra {
+
+class QuickEntryController;
+class QuickEntrySettings;
 
 // An address the build was given as a URL; none when it was given none or no absolute URL.
 std::optional<QUrl> webAddress(const QString& text);
@@ -45,17 +49,19 @@ class SettingsView : public ostrel::shell::OstrelSettingsView {
   static inline const QString kAppName = QStringLiteral("Brackwheel Nuvra");
   static inline const QString kAbout = QStringLiteral("A single-user, local-first journal for interstitial journaling.");
 
-  // `preferences` and `defaults` (the appearance override's store) must outlive the window.
-  SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults,
+  // `preferences`, `defaults` (the appearance override's store) and `quickEntry` must outlive the window.
+  SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults, QuickEntryController& quickEntry,
                const ostrel::shell::AboutBuild& build = {}, std::optional<QUrl> source = webAddress(ostrel::platform::buildAddresses().sourceURL),
                QWidget* parent = nullptr);
 
   EditorSettings* editorSettings() const { return editor_; }
+  QuickEntrySettings* quickEntrySettings() const { return quickEntry_; }
   // Shows the "General" tab.
   void showGeneral();
 
  private:
   EditorSettings* editor_;
+  QuickEntrySettings* quickEntry_;
 };
 
 }  // namespace nuvra

@@ -1,6 +1,7 @@
 // Saves pictures of the settings window and of a next-channel build's journal window, for checking
 // the look by eye: nuvra_settings_shots <out-dir> [light|dark]. Writes settings-general.png,
-// settings-editor.png, settings-appearance.png, next-header.png (the window with the banner),
+// settings-editor.png, settings-quick-entry.png (screenshot mode grabs no key, so it shows the
+// desktop-shortcut hint), settings-appearance.png, next-header.png (the window with the banner),
 // next-header-narrow.png (the banner cut at a narrow width) and next-collapsed.png (only the bar).
 // It runs on sample entries with defaults and data of its own; the user's are never touched.
 #include <QApplication>
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
   app.showSettings(true);
   nuvra::SettingsView* view = app.settingsWindow();
   if (!QTest::qWaitForWindowExposed(view)) return 1;
-  const char* files[] = {"settings-general.png", "settings-editor.png", "settings-appearance.png"};
-  for (int tab = 0; tab < view->tabs()->count() && tab < 3; ++tab) {
+  const char* files[] = {"settings-general.png", "settings-editor.png", "settings-quick-entry.png",
+                         "settings-appearance.png"};
+  for (int tab = 0; tab < view->tabs()->count() && tab < 4; ++tab) {
     view->tabs()->setCurrentIndex(tab);
     if (!save(view, files[tab])) return 1;
   }

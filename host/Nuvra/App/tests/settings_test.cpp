@@ -114,7 +114,7 @@ TEST_F(SettingsApp, TheWindowHasItsTabsAboutPageAndEditorText) {
   SettingsView* settings = openSettings();
   QStringList tabs;
   for (int i = 0; i < settings->tabs()->count(); ++i) tabs << settings->tabs()->tabText(i);
-  EXPECT_EQ(tabs, QStringList({"General", "Editor", "Appearance"}));
+  EXPECT_EQ(tabs, QStringList({"General", "Editor", "Quick Entry", "Appearance"}));
   EXPECT_EQ(settings->size(), QSize(460, 300));
 
   const QFormLayout& form = *settings->aboutForm();
