@@ -1,9 +1,9 @@
 // Runs the searches and tag suggestions of one workspace off the UI thread, so that the UI thread
 // never waits on the database: the searches on one thread, the tag names on another (looking them
 // up can take as long as a search, and a search typed meanwhile must not wait for it), each over a
-// search object made on its thread. Each lane keeps
-// only its newest waiting request: a request that waits when a newer one comes is dropped unrun,
-// and an answer to a request older than the lane's newest is not delivered.
+// search object made on its thread. Each lane keeps only its newest waiting request: a request that
+// waits when a newer one comes is dropped unrun, and an answer to a request older than the lane's
+// newest is not delivered.
 #pragma once
 
 #include <QObject>
@@ -35,7 +35,7 @@ class SearchWorker : public QObject {
   // Drops what waits, waits for the running requests and delivers nothing more.
   ~SearchWorker() override;
 
-  // `work` runs on the worker thread; `deliver` runs on this object's thread with its answer,
+  // `work` runs on the lane's worker thread; `deliver` runs on this object's thread with its answer,
   // unless a newer request of the lane came meanwhile or `receiver` is gone.
   template <class T>
   void request(Lane lane, std::function<T(const WorkspaceSearch&)> work, QObject* receiver,
