@@ -43,7 +43,7 @@ std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(cons
 }
 
 std::unique_ptr<ostrel::shell::SearchWorker> NuvraWindowScope::workerFor(const QString& workspaceId) const {
-  // The opener runs on the worker's thread: it copies what it needs, not the scope.
+  // The opener runs on the worker's threads: it copies what it needs, not the scope.
   const bool unbacked = opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments);
   return std::make_unique<ostrel::shell::SearchWorker>(
       [unbacked, workspaceId, dataLocation = scopes_.environment.dataLocation] {

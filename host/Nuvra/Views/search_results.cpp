@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Nuvra/Views/row_focus.h"
 #include "OstrelShell/Chrome/focus_ring.h"
@@ -30,6 +33,7 @@ void setTextColor(QWidget* widget, ColorName name) {
 }
 
 constexpr int kRingRoom = 6;
+constexpr qsizetype kRowsPerTurn = 8;  // a window full
 
 QWidget* divider() {
   auto* line = new QFrame;
@@ -49,12 +53,12 @@ QString searchStamp(qint64 ms) {
   return stamp.format(QDateTime::fromMSecsSinceEpoch(ms));
 }
 
-SearchHitRow::SearchHitRow(const SearchHit& hit, QWidget* parent)
+SearchHitRow::SearchHitRow(const SearchHit& hit, const QFont& stampFont, QWidget* parent)
     : QAbstractButton(parent), stamp_(new QLabel), snippet_(new ostrel::shell::SnippetText(QString(), 17)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);  // the focus ring's room
   layout->setSpacing(2);
-  stamp_->setFont(ostrel::shell::FairglowType::mono(12));
+  stamp_->setFont(stampFont);
   setTextColor(stamp_, ColorName::fgFaint);
   layout->addWidget(stamp_);
   snippet_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -95,7 +99,11 @@ void SearchHitRow::keyPressEvent(QKeyEvent* event) {
 }
 
 SearchResults::SearchResults(QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout), empty_(new QLabel(tr("No results"))), list_(new QWidget) {
+    : QWidget(parent),
+      layout_(new QVBoxLayout),
+      empty_(new QLabel(tr("No results"))),
+      list_(new QWidget),
+      stampFont_(ostrel::shell::FairglowType::mono(12)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   QFont font = empty_->font();
@@ -113,13 +121,6 @@ SearchResults::SearchResults(QWidget* parent)
 void SearchResults::setHits(const QList<SearchHit>& hits) {
   hits_ = hits;
   const qsizetype shown = hits_.size();
-  for (qsizetype i = rows_.size(); i < shown; ++i) {
-    auto* row = new SearchHitRow(hits_[i]);
-    connect(row, &SearchHitRow::clicked, this, [this, row] { emit selected(row->hit()); });
-    layout_->addWidget(row);
-    layout_->addWidget(divider());
-    rows_.append(row);
-  }
   for (qsizetype i = 0; i < rows_.size(); ++i) {
     SearchHitRow* row = rows_[i];
     if (i < shown) row->setHit(hits_[i]);
@@ -128,8 +129,21 @@ void SearchResults::setHits(const QList<SearchHit>& hits) {
   }
   empty_->setVisible(hits_.isEmpty());
   list_->setVisible(!hits_.isEmpty());
+  makeRows();
 }
 
-QList<SearchHitRow*> SearchResults::rows() const { return rows_.first(hits_.size()); }
+void SearchResults::makeRows() {
+  const qsizetype end = std::min(hits_.size(), rows_.size() + kRowsPerTurn);
+  for (qsizetype i = rows_.size(); i < end; ++i) {
+    auto* row = new SearchHitRow(hits_[i], stampFont_);
+    connect(row, &SearchHitRow::clicked, this, [this, row] { emit selected(row->hit()); });
+    layout_->addWidget(row);
+    layout_->addWidget(divider());
+    rows_.append(row);
+  }
+  if (rows_.size() < hits_.size()) QTimer::singleShot(0, this, &SearchResults::makeRows);
+}
+
+QList<SearchHitRow*> SearchResults::rows() const { return rows_.first(std::min(hits_.size(), rows_.size())); }
 
 }  // namespace nuvra

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ class SearchHitRow : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit SearchHitRow(const SearchHit& hit, QWidget* parent = nullptr);
+  // `stampFont` is looked up once for all rows: finding a font family is slow.
+  SearchHitRow(const SearchHit& hit, const QFont& stampFont, QWidget* parent = nullptr);
 
   const SearchHit& hit() const { return hit_; }
   void setHit(const SearchHit& hit);
@@ -50,10 +52,11 @@ class SearchResults : public QWidget {
   explicit SearchResults(QWidget* parent = nullptr);
 
   // The rows, in the order given. Rows already made are given the new hits rather than made anew;
-  // rows left over are hidden for the next hits.
+  // rows left over are hidden for the next hits. Rows still missing are made eight at a time,
+  // one batch per turn of the event loop, so that a long first list does not hold up the window.
   void setHits(const QList<SearchHit>& hits);
   const QList<SearchHit>& hits() const { return hits_; }
-  // The rows showing the current hits.
+  // The rows made so far for the current hits, in their order.
   QList<SearchHitRow*> rows() const;
   QLabel* emptyLabel() const { return empty_; }
 
@@ -61,11 +64,14 @@ class SearchResults : public QWidget {
   void selected(const SearchHit& hit);
 
  private:
+  void makeRows();
+
   QList<SearchHit> hits_;
   QList<SearchHitRow*> rows_;  // each followed by its divider in the layout
   QVBoxLayout* layout_;
   QLabel* empty_;
   QWidget* list_;
+  QFont stampFont_;
 };
 
 }  // namespace nuvra

@@ -1,12 +1,10 @@
 #include "OstrelShell/Search/SnippetText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTextBlock>
-#include <QTextDocument>
+#include <QTextFormat>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -84,22 +82,58 @@ QString snippetHtml(const QList<SnippetRun>& runs, double size) {
   return out;
 }
 
-void layOutSnippet(QTextDocument& document, const QString& text, const QFont& font, int width) {
-  document.setDefaultFont(font);
-  document.setDocumentMargin(0);
-  document.setTextWidth(width);
-  document.setHtml(text);
+// The runs as one paragraph for QTextLayout: line breaks become line separators, which end a line
+// as the rich text's breaks do, and the marked runs take the emphasis.
+struct SnippetLayoutText {
+  QString text;
+  QList<QTextLayout::FormatRange> formats;
+};
+
+SnippetLayoutText layoutText(const QList<SnippetRun>& runs, double size) {
+  QTextCharFormat mark;
+  mark.setForeground(Fairglow::color(ColorName::accent));
+  mark.setFontWeight(QFont::DemiBold);
+  mark.setProperty(QTextFormat::FontPixelSize, pixelSize(size));
+  SnippetLayoutText out;
+  for (const SnippetRun& run : runs) {
+    QString text = run.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', QChar::LineSeparator);
+    text.replace(u'\n', QChar::LineSeparator);
+    if (run.marked && !text.isEmpty()) {
+      out.formats.append({static_cast<int>(out.text.size()), static_cast<int>(text.size()), mark});
+    }
+    out.text += text;
+  }
+  return out;
 }
 
-int snippetLines(const QList<SnippetRun>& runs, double size, const QFont& font, int width) {
-  QTextDocument document;
-  layOutSnippet(document, snippetHtml(runs, size), font, width);
-  (void)document.size();  // lays the text out
+// Lays out at most `maxLines` lines of `text` in `width`, one under the other; returns their count.
+int layOutSnippet(QTextLayout& layout, const SnippetLayoutText& text, const QFont& font, int width, int maxLines) {
+  layout.setText(text.text);
+  layout.setFont(font);
+  layout.setFormats(text.formats);
+  QTextOption option(Qt::AlignLeading);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
   int lines = 0;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    lines += block.layout() ? block.layout()->lineCount() : 0;
+  for (; lines < maxLines; ++lines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
   }
+  layout.endLayout();
   return lines;
+}
+
+// The lines the runs take in `width`, counted up to one past `maxLines`.
+int snippetLines(const QList<SnippetRun>& runs, double size, const QFont& font, int width, int maxLines) {
+  QTextLayout layout;
+  return layOutSnippet(layout, layoutText(runs, size), font, width, maxLines + 1);
 }
 
 // The first `count` characters of the runs, then "…".
@@ -127,7 +161,7 @@ QList<SnippetRun> cutSnippet(const QList<SnippetRun>& runs, qsizetype count) {
 QList<SnippetRun> SnippetText::fitted(const QString& snippet, double size, const QFont& font, int width,
                                       int maxLines) {
   const QList<SnippetRun> all = runs(snippet);
-  if (width <= 0 || snippetLines(all, size, font, width) <= maxLines) return all;
+  if (width <= 0 || snippetLines(all, size, font, width, maxLines) <= maxLines) return all;
   qsizetype total = 0;
   for (const SnippetRun& run : all) total += run.text.size();
   // The longest beginning that still fits with its ellipsis.
@@ -135,7 +169,7 @@ QList<SnippetRun> SnippetText::fitted(const QString& snippet, double size, const
   qsizetype high = total;
   while (low < high) {
     const qsizetype mid = (low + high + 1) / 2;
-    if (snippetLines(cutSnippet(all, mid), size, font, width) <= maxLines) {
+    if (snippetLines(cutSnippet(all, mid), size, font, width, maxLines) <= maxLines) {
       low = mid;
     } else {
       high = mid - 1;
@@ -165,7 +199,10 @@ void SnippetText::setSnippet(const QString& snippet) {
 
 void SnippetText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) render();
-  if (event->type() == QEvent::FontChange) shownWidth_ = -1;
+  if (event->type() == QEvent::FontChange) {
+    shownWidth_ = -1;
+    heights_.clear();
+  }
   QLabel::changeEvent(event);
 }
 
@@ -173,9 +210,36 @@ void SnippetText::render() {
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Fairglow::color(ColorName::fgMuted));
   setPalette(p);  // a palette equal to the current one changes nothing, so this does not recurse
+  heights_.clear();
   setText(attributed(snippet_, size_));  // the whole excerpt, as screen readers read it
   shownWidth_ = -1;
 }
+
+int SnippetText::heightForWidth(int width) const {
+  if (const auto it = heights_.constFind(width); it != heights_.cend()) return *it;
+  if (heights_.size() > 8) heights_.clear();
+  const QMargins margins = contentsMargins();
+  QTextLayout layout;
+  layOutSnippet(layout, layoutText(runs(snippet_), size_), font(), std::max(0, width - margins.left() - margins.right()),
+                2);
+  const int height = std::min(maximumHeight(), static_cast<int>(std::ceil(layout.boundingRect().height())) +
+                                                   margins.top() + margins.bottom());
+  heights_.insert(width, height);
+  return height;
+}
+
+QSize SnippetText::sizeHint() const {
+  // The excerpt on one line, up to eighty characters wide; then as high as it lies at that width.
+  const QFontMetrics metrics(font());
+  QString text;
+  for (const SnippetRun& run : runs(snippet_)) text += run.text;
+  const QMargins margins = contentsMargins();
+  const int width = std::min(metrics.horizontalAdvance(text), 80 * metrics.averageCharWidth()) + margins.left() +
+                    margins.right();
+  return {width, heightForWidth(width)};
+}
+
+QSize SnippetText::minimumSizeHint() const { return {0, heightForWidth(QWIDGETSIZE_MAX)}; }
 
 const QList<SnippetRun>& SnippetText::shownRuns() const {
   const int width = contentsRect().width();
@@ -188,15 +252,12 @@ const QList<SnippetRun>& SnippetText::shownRuns() const {
 
 void SnippetText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QTextDocument document;
-  layOutSnippet(document, snippetHtml(shownRuns(), size_), font(), contentsRect().width());
-  QAbstractTextDocumentLayout::PaintContext context;
-  context.palette = palette();
-  context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
-  context.clip = QRectF(0, 0, contentsRect().width(), contentsRect().height());
-  painter.translate(contentsRect().topLeft());
-  painter.setClipRect(context.clip);
-  document.documentLayout()->draw(&painter, context);
+  const QRect box = contentsRect();
+  QTextLayout layout;
+  layOutSnippet(layout, layoutText(shownRuns(), size_), font(), box.width(), 2);
+  painter.setClipRect(box);
+  painter.setPen(palette().color(foregroundRole()));
+  layout.draw(&painter, box.topLeft());
 }
 
 }  // namespace ostrel::shell

@@ -2,8 +2,11 @@
 // "</mark>"; those markers become emphasised runs and are not shown. Everything else in the
 // excerpt is the user's own text and is shown literally, whatever markup it holds, line breaks
 // included. At most two lines show; a longer excerpt ends its second line in "…" where it is cut.
+// The label keeps the excerpt as rich text for screen readers, but sizes and draws it from a plain
+// text layout, remembered per width: a list of hits asks each excerpt its height many times.
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QString>
@@ -44,6 +47,10 @@ class SnippetText : public QLabel {
   // What is drawn at the label's current width.
   const QList<SnippetRun>& shownRuns() const;
 
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +62,7 @@ class SnippetText : public QLabel {
   double size_;
   mutable QList<SnippetRun> shown_;  // fitted to shownWidth_
   mutable int shownWidth_ = -1;      // -1: to be fitted again
+  mutable QHash<int, int> heights_;  // by width
 };
 
 }  // namespace ostrel::shell

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "OstrelShell/Chrome/chrome_paint.h"
 #include "OstrelShell/Chrome/clear_search_button.h"
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
@@ -27,6 +29,7 @@ constexpr int kTypingPauseMs = 150;
 constexpr uint32_t kMostHits = 30;
 constexpr uint32_t kMostTags = 8;
 constexpr int64_t kMostSuggestions = 8;
+constexpr qsizetype kRowsPerTurn = 8;  // more than the sheet shows at once
 
 const QString kEmptyHint = QStringLiteral("Search tasks, journal, and wiki across the workspace");
 const QString kNoResults = QStringLiteral("No results");
@@ -142,12 +145,14 @@ QString resultCountText(size_t count) {
 
 // --- ResultRow -------------------------------------------------------------------------------
 
-ResultRow::ResultRow(const SearchHit& hit, QWidget* parent)
+ResultRow::ResultRow(const SearchHit& hit, QWidget* parent) : ResultRow(hit, FairglowType::mono(12), parent) {}
+
+ResultRow::ResultRow(const SearchHit& hit, const QFont& kindFont, QWidget* parent)
     : QAbstractButton(parent),
       icon_(new KindIcon),
       title_(plainLabel(chrome::systemFont(17), ColorName::fg)),
       snippet_(new SnippetText(QString(), 13)),
-      kind_(plainLabel(FairglowType::mono(12), ColorName::fgFaint)) {
+      kind_(plainLabel(kindFont, ColorName::fgFaint)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 12, 16, 12);
   row->setSpacing(12);
@@ -247,6 +252,7 @@ AdvancedSearchView::AdvancedSearchView(SearchWorker* worker, Options options, QW
   });
   connect(suggestions_, &SuggestionList::accepted, this, &AdvancedSearchView::acceptSuggestion);
   connect(done_, &QPushButton::clicked, this, &QDialog::reject);
+  showRows();
   showState();
 }
 
@@ -351,8 +357,9 @@ void AdvancedSearchView::runSearch() {
 void AdvancedSearchView::showHits(const std::string& query, std::vector<SearchHit> hits) {
   hits_ = std::move(hits);
   shownQuery_ = query;
+  showRows();
   showMiddle();
-  if (openWhenFound_ && !isSearching()) {
+  if (openWhenFound_ && !awaitsHits()) {
     openWhenFound_ = false;
     if (!hits_.empty()) openHit(hits_.front());
   }
@@ -362,7 +369,7 @@ void AdvancedSearchView::showHits(const std::string& query, std::vector<SearchHi
 void AdvancedSearchView::submit() {
   state_.crystallize();
   showState();
-  const bool current = !isSearching() && shownQuery_ == state_.composedQuery();
+  const bool current = !awaitsHits() && shownQuery_ == state_.composedQuery();
   if (current) {
     if (!hits_.empty()) openHit(hits_.front());
     return;
@@ -405,16 +412,14 @@ void AdvancedSearchView::showMiddle() {
   const std::vector<SearchSuggestion> offered = state_.suggestions(kMostSuggestions);
   suggestions_->setSuggestions(offered);
   middle_->setCurrentIndex(offered.empty() ? 0 : 1);
+  const bool queried = !state_.composedQuery().empty();
+  count_->setText(queried ? resultCountText(hits_.size()) : QString());
+  count_->setVisible(queried);
+}
 
+// Only when hits arrive: a key typed leaves the rows as they are.
+void AdvancedSearchView::showRows() {
   const size_t shown = hits_.size();
-  for (size_t i = static_cast<size_t>(rows_.size()); i < shown; ++i) {
-    auto* row = new ResultRow(hits_[i]);
-    connect(row, &QAbstractButton::clicked, this, [this, row] { openHit(row->hit()); });
-    const int end = rowsLayout_->count() - 1;  // before the stretch
-    rowsLayout_->insertWidget(end, row);
-    rowsLayout_->insertWidget(end + 1, dividerLine());
-    rows_.append(row);
-  }
   for (qsizetype i = 0; i < rows_.size(); ++i) {
     const bool used = static_cast<size_t>(i) < shown;
     if (used) rows_[i]->setHit(hits_[static_cast<size_t>(i)]);
@@ -424,14 +429,27 @@ void AdvancedSearchView::showMiddle() {
   hint_->setText(shownQuery_.empty() ? kEmptyHint : kNoResults);
   hint_->setVisible(shown == 0);
   scroll_->setVisible(shown != 0);
-
-  const bool queried = !state_.composedQuery().empty();
-  count_->setText(queried ? resultCountText(shown) : QString());
-  count_->setVisible(queried);
+  makeRows();
 }
 
-bool AdvancedSearchView::debounceActive() const { return debounce_->isActive(); }
+void AdvancedSearchView::makeRows() {
+  const qsizetype wanted = static_cast<qsizetype>(hits_.size());
+  const qsizetype end = std::min(wanted, rows_.size() + kRowsPerTurn);
+  for (qsizetype i = rows_.size(); i < end; ++i) {
+    auto* row = new ResultRow(hits_[static_cast<size_t>(i)], count_->font());  // the same mono font
+    connect(row, &QAbstractButton::clicked, this, [this, row] { openHit(row->hit()); });
+    const int last = rowsLayout_->count() - 1;  // before the stretch
+    rowsLayout_->insertWidget(last, row);
+    rowsLayout_->insertWidget(last + 1, dividerLine());
+    rows_.append(row);
+  }
+  if (rows_.size() < wanted) QTimer::singleShot(0, this, &AdvancedSearchView::makeRows);
+}
 
-QList<ResultRow*> AdvancedSearchView::rows() const { return rows_.first(static_cast<qsizetype>(hits_.size())); }
+bool AdvancedSearchView::awaitsHits() const { return pendingQuery_.has_value() || debounce_->isActive(); }
+
+QList<ResultRow*> AdvancedSearchView::rows() const {
+  return rows_.first(std::min(static_cast<qsizetype>(hits_.size()), rows_.size()));
+}
 
 }  // namespace ostrel::shell

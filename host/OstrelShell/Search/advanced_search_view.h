@@ -49,6 +49,8 @@ class ResultRow : public QAbstractButton {
 
  public:
   explicit ResultRow(const SearchHit& hit, QWidget* parent = nullptr);
+  // `kindFont` is looked up once for a whole list: finding a font family is slow.
+  ResultRow(const SearchHit& hit, const QFont& kindFont, QWidget* parent = nullptr);
 
   const SearchHit& hit() const { return hit_; }
   void setHit(const SearchHit& hit);
@@ -91,10 +93,11 @@ class AdvancedSearchView : public QDialog {
   QLabel* hint() const { return hint_; }
   QLabel* countLabel() const { return count_; }
   QPushButton* doneButton() const { return done_; }
-  // The rows of the hits shown, in order.
+  // The rows made so far for the hits shown, in order: rows still missing are made eight at a
+  // time, one batch per turn of the event loop.
   QList<ResultRow*> rows() const;
-  // Whether a search has been asked for and its hits are not in yet.
-  bool isSearching() const { return pendingQuery_.has_value() || debounceActive(); }
+  // Whether a search has been asked for and its hits are not all shown yet.
+  bool isSearching() const { return awaitsHits() || rows_.size() < static_cast<qsizetype>(hits_.size()); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -113,7 +116,10 @@ class AdvancedSearchView : public QDialog {
   void acceptSuggestion(const SearchSuggestion& suggestion);
   void showState();
   void showMiddle();
-  bool debounceActive() const;
+  void showRows();
+  void makeRows();
+  // Whether a search has been asked for and its hits are not in yet.
+  bool awaitsHits() const;
 
   QPointer<SearchWorker> worker_;
   Options options_;

@@ -2,20 +2,26 @@
 
 #include <QThread>
 
-#include <algorithm>
 
 namespace ostrel::shell {
 
 namespace {
 
 size_t laneIndex(SearchWorker::Lane lane) { return static_cast<size_t>(lane); }
+unsigned laneBit(SearchWorker::Lane lane) { return 1u << laneIndex(lane); }
+
+const unsigned kSearchLanes = laneBit(SearchWorker::Lane::hits) | laneBit(SearchWorker::Lane::sheetHits);
+const unsigned kTagLanes = laneBit(SearchWorker::Lane::tags) | laneBit(SearchWorker::Lane::sheetTags);
 
 }  // namespace
 
 SearchWorker::SearchWorker(Opener open, QObject* parent)
-    : QObject(parent), thread_(QThread::create([this, open = std::move(open)] { loop(open); })) {
-  thread_->setObjectName(QStringLiteral("search"));
-  thread_->start();
+    : QObject(parent),
+      threads_{QThread::create([this, open] { loop(open, kSearchLanes); }),
+               QThread::create([this, open] { loop(open, kTagLanes); })} {
+  threads_[0]->setObjectName(QStringLiteral("search"));
+  threads_[1]->setObjectName(QStringLiteral("search tags"));
+  for (QThread* thread : threads_) thread->start();
 }
 
 SearchWorker::~SearchWorker() {
@@ -25,8 +31,10 @@ SearchWorker::~SearchWorker() {
     for (auto& waiting : waiting_) waiting.reset();
   }
   wake_.notify_all();
-  thread_->wait();
-  delete thread_;
+  for (QThread* thread : threads_) {
+    thread->wait();
+    delete thread;
+  }
 }
 
 void SearchWorker::post(Lane lane, Job job) {
@@ -36,7 +44,7 @@ void SearchWorker::post(Lane lane, Job job) {
     std::lock_guard lock(mutex_);
     waiting_[index] = Waiting{std::move(job), ticket};  // an older waiting request is dropped unrun
   }
-  wake_.notify_one();
+  wake_.notify_all();  // the thread of the lane may not be the one woken first
 }
 
 bool SearchWorker::isNewest(Lane lane, quint64 ticket) const { return newest_[laneIndex(lane)] == ticket; }
@@ -46,16 +54,21 @@ int SearchWorker::runCount() const {
   return runs_;
 }
 
-void SearchWorker::loop(const Opener& open) {
+void SearchWorker::loop(const Opener& open, unsigned lanes) {
   const std::unique_ptr<WorkspaceSearch> search = open();
+  const auto waitingLane = [&]() -> std::optional<size_t> {  // the first of `lanes` with a request
+    for (size_t index = 0; index < kLanes; ++index) {
+      if ((lanes >> index & 1u) != 0 && waiting_[index]) return index;
+    }
+    return std::nullopt;
+  };
   for (;;) {
     Waiting next;
     {
       std::unique_lock lock(mutex_);
-      const auto waits = [](const std::optional<Waiting>& lane) { return lane.has_value(); };
-      wake_.wait(lock, [&] { return stopping_ || std::any_of(waiting_.begin(), waiting_.end(), waits); });
+      wake_.wait(lock, [&] { return stopping_ || waitingLane(); });
       if (stopping_) return;
-      auto& lane = *std::find_if(waiting_.begin(), waiting_.end(), waits);
+      std::optional<Waiting>& lane = waiting_[*waitingLane()];
       next = std::move(*lane);
       lane.reset();
       ++runs_;

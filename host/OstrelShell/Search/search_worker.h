@@ -1,7 +1,9 @@
-// Runs the searches and tag suggestions of one workspace on a thread of its own, over a search
-// object made on that thread, so that the UI thread never waits on the database. Each lane keeps
-// only its newest waiting request: a request that waits when a newer one comes is dropped unrun,
-// and an answer to a request older than the lane's newest is not delivered.
+// Runs the searches and tag suggestions of one workspace off the UI thread, so that the UI thread
+// never waits on the database: the searches on one thread, the tag names on another (looking them
+// up can take as long as a search, and a search typed meanwhile must not wait for it), each over a
+// search object made on its thread. Each lane keeps only its newest waiting request: a request that
+// waits when a newer one comes is dropped unrun, and an answer to a request older than the lane's
+// newest is not delivered.
 #pragma once
 
 #include <QObject>
@@ -26,14 +28,14 @@ class SearchWorker : public QObject {
  public:
   // The journal's hits and tag names, and the workspace search sheet's: each its own newest.
   enum class Lane { hits, tags, sheetHits, sheetTags };
-  // Makes the search object; runs on the worker thread.
+  // Makes a search object; runs on each worker thread.
   using Opener = std::function<std::unique_ptr<WorkspaceSearch>()>;
 
   explicit SearchWorker(Opener open, QObject* parent = nullptr);
-  // Drops what waits, waits for the running request and delivers nothing more.
+  // Drops what waits, waits for the running requests and delivers nothing more.
   ~SearchWorker() override;
 
-  // `work` runs on the worker thread; `deliver` runs on this object's thread with its answer,
+  // `work` runs on the lane's worker thread; `deliver` runs on this object's thread with its answer,
   // unless a newer request of the lane came meanwhile or `receiver` is gone.
   template <class T>
   void request(Lane lane, std::function<T(const WorkspaceSearch&)> work, QObject* receiver,
@@ -60,7 +62,8 @@ class SearchWorker : public QObject {
 
   void post(Lane lane, Job job);
   bool isNewest(Lane lane, quint64 ticket) const;
-  void loop(const Opener& open);
+  // Runs the requests of `lanes` (a lane's bit set for each).
+  void loop(const Opener& open, unsigned lanes);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -69,7 +72,7 @@ class SearchWorker : public QObject {
   std::array<quint64, kLanes> newest_{};  // UI thread only
   bool stopping_ = false;
   int runs_ = 0;
-  QThread* thread_;
+  std::array<QThread*, 2> threads_;  // searches, tag names
 };
 
 }  // namespace ostrel::shell

@@ -185,6 +185,33 @@ TEST_F(TodayViews, NewHitsReuseTheRowsAlreadyMade) {
   EXPECT_TRUE(made[2]->isVisibleTo(&results));
 }
 
+// A long first list gets its rows over a few turns of the event loop; a list that changes
+// meanwhile gets rows for its own hits only, in order.
+TEST_F(TodayViews, ALongListGetsItsRowsOverAFewTurns) {
+  auto hits = [](int count, const QString& prefix) {
+    QList<SearchHit> list;
+    for (int i = 0; i < count; ++i) {
+      const QString id = prefix + QString::number(i);
+      list.append(SearchHit{id, std::nullopt, id, kDec9 + i, kDec9 + i, 0, u"log"_qs});
+    }
+    return list;
+  };
+  SearchResults results;
+  results.setHits(hits(50, u"a"_qs));
+  const qsizetype first = results.rows().size();
+  EXPECT_GE(first, 6);  // the first screen
+  EXPECT_LT(first, 50);
+  results.setHits(hits(20, u"b"_qs));  // before the rest is made
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.rows().size() == 20; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(results.findChildren<SearchHitRow*>().size(), 20);
+  for (qsizetype i = 0; i < 20; ++i) EXPECT_EQ(results.rows()[i]->hit().id, u"b"_qs + QString::number(i));
+
+  results.setHits(hits(50, u"c"_qs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return results.rows().size() == 50; }));
+  for (qsizetype i = 0; i < 50; ++i) EXPECT_EQ(results.rows()[i]->snippet()->snippet(), u"c"_qs + QString::number(i));
+}
+
 TEST_F(TodayViews, ClickingAHitOpensItsDay) {
   auto store = makeStore({});
   CountingSearch search;

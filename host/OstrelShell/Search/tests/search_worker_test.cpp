@@ -105,3 +105,35 @@ TEST(SearchWorker, EachLaneKeepsItsOwnNewest) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.delivered.size() == 2; }));
   EXPECT_EQ(f.delivered, (std::vector<std::string>{"slow", "sheet"}));
 }
+
+// Tag names looked up at length do not hold back a search asked for meanwhile, nor the reverse.
+TEST(SearchWorker, SearchesAndTagNamesDoNotWaitForEachOther) {
+  using Lane = SearchWorker::Lane;
+  const struct {
+    Lane held;
+    Lane asked;
+  } cases[] = {{Lane::tags, Lane::hits}, {Lane::sheetTags, Lane::sheetHits}, {Lane::hits, Lane::tags}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.held));
+    WorkerFixture f;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    bool heldDone = false;
+    f.worker->request<int>(
+        c.held,
+        [&](const WorkspaceSearch&) {
+          held = true;
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return 0;
+        },
+        &f.receiver, [&](int) { heldDone = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }));
+    bool askedDone = false;
+    f.worker->request<int>(c.asked, [](const WorkspaceSearch&) { return 1; }, &f.receiver,
+                           [&](int) { askedDone = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return askedDone; }));
+    EXPECT_FALSE(heldDone);
+    release = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldDone; }));
+  }
+}

@@ -162,3 +162,32 @@ TEST(SnippetText, ALineBreakIsALineOfTheRichTextAndTheLabelDrawsTheCut) {
   label.resize(20000, label.maximumHeight());
   EXPECT_NE(label.shownRuns().last().text, u"…"_qs);
 }
+
+// The height a layout is given: one line for a short excerpt, two for a long one, and never a
+// height remembered for an excerpt no longer shown.
+TEST(SnippetText, HeightFollowsTheExcerptAndTheWidth) {
+  SnippetText label(QString(), 13);
+  const int line = QFontMetrics(label.font()).height();
+  const QString longText = QStringLiteral("tea and a long walk by the river ").repeated(20);
+  const struct {
+    const char* what;
+    QString snippet;
+    int width;
+    int lines;
+  } cases[] = {
+      {"short", u"a <mark>walk</mark>"_qs, 400, 1},
+      {"long", longText, 200, 2},
+      {"long, wide", longText, 20000, 1},
+      {"two short lines", u"one\ntwo"_qs, 400, 2},
+      {"short again", u"tea"_qs, 200, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    label.setSnippet(c.snippet);
+    const int height = label.heightForWidth(c.width);
+    EXPECT_LE(height, label.maximumHeight());
+    EXPECT_GE(height, c.lines * line - 1);
+    EXPECT_LT(height, (c.lines + 1) * line - 1);
+    EXPECT_EQ(label.heightForWidth(c.width), height);
+  }
+}
