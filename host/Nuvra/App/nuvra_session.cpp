@@ -1,6 +1,7 @@
 #include "Nuvra/App/nuvra_session.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "Nuvra/App/mount_fan_out.h"
 #include "Nuvra/App/session_keys.h"
@@ -46,6 +47,21 @@ std::shared_ptr<Facade> openOrNone(Open&& open) {
   return nullptr;
 }
 
+// A first import or a batch of outside changes may still run on the mount's queue: it ends between
+// two files, before anything it reaches goes. That starts as soon as the last window closes, when
+// the app is to quit then: the events queued ahead of the quit find the mount stopping and show
+// nothing more of the import.
+void shutDownAtQuit(ostrel::shell::FolderMount& mount) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  QObject::connect(application, &QCoreApplication::aboutToQuit, &mount, &ostrel::shell::FolderMount::shutDown);
+  if (auto* gui = qobject_cast<QGuiApplication*>(application)) {
+    QObject::connect(gui, &QGuiApplication::lastWindowClosed, &mount, [&mount] {
+      if (QGuiApplication::quitOnLastWindowClosed()) mount.shutDown();
+    });
+  }
+}
+
 }  // namespace
 
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment) {
@@ -72,10 +88,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                                            nullptr, environment.zone));
   }
   auto mount = std::make_shared<ostrel::shell::FolderMount>(folderMountKey(workspaceId), *environment.defaults);
-  // A first import may still run on the mount's queue: it has to end before anything it reaches goes.
-  if (QCoreApplication* application = QCoreApplication::instance()) {
-    QObject::connect(application, &QCoreApplication::aboutToQuit, mount.get(), &ostrel::shell::FolderMount::shutDown);
-  }
+  shutDownAtQuit(*mount);
   // The starter entries in memory, over the same folder, whenever the database cannot be used. The
   // database is left as it is; the window says so, and no entry is taken that nothing keeps.
   const auto fallback = [&](const QString& problem) {

@@ -38,9 +38,9 @@ class PlanBatch {
     DayFileLedger& ledger;
     QList<JournalEntry>& takenIn;  // the entries of the days applied
   };
-  PlanBatch(DiskIngest::RecordsFacade& records, const std::string& journalId, qint64 nowMs, qint64& lamport,
-            Sets sets)
-      : records_(records), journalId_(journalId), nowMs_(nowMs), lamport_(lamport), sets_(sets) {}
+  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount, const std::string& journalId,
+            qint64 nowMs, qint64& lamport, Sets sets)
+      : records_(records), mount_(mount), journalId_(journalId), nowMs_(nowMs), lamport_(lamport), sets_(sets) {}
 
   void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
            QList<JournalEntry> entries) {
@@ -86,10 +86,14 @@ class PlanBatch {
   }
 
   // A part that fails holds the day; what the parts before it took in stands, and the next run
-  // finds those entries in sync.
+  // finds those entries in sync. Quitting ends a large day between two parts the same way.
   void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
                     const QList<JournalEntry>& entries) {
     for (size_t at = 0; at < plan.size(); at += kPlanPart) {
+      if (mount_.stopping()) {
+        sets_.held.insert(key);
+        return;
+      }
       const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
                       plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + kPlanPart)));
       const auto applied = apply(part);
@@ -104,6 +108,7 @@ class PlanBatch {
   }
 
   DiskIngest::RecordsFacade& records_;
+  const ostrel::shell::FolderMount& mount_;
   const std::string& journalId_;
   const qint64 nowMs_;
   qint64& lamport_;
@@ -183,7 +188,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const auto report = [&](qsizetype done) {
     if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
   };
-  PlanBatch batch(records, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
+  PlanBatch batch(records, mount, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
     // A read the window follows shows each day as it is taken in: its days are applied one by one.
@@ -266,6 +271,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) rewrite.insert(it.key());
   }
   for (const QString& key : std::as_const(rewrite)) {
+    // Quitting: each day is replaced whole or not at all, and the next start rewrites the rest.
+    if (mount.stopping()) return {};
     if (held.contains(key) || heldForConflict.contains(key)) continue;
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {

@@ -54,7 +54,8 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // of its close. A file is rewritten or removed only while it still holds the text this run read.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // lists the whole journal. When that listing fails, nothing is rewritten and the result has no
-// entries; likewise when the mount begins to shut down, which ends the run between two files.
+// entries; likewise when the mount begins to shut down, which ends the run between two files, two
+// parts of a large day or two rewrites.
 // `onFilesRead`, when given, hears before each file and once after the last.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,

@@ -148,7 +148,8 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), startedAt]() mutable {
-          if (!self || !loaded || self->loaded_) return;  // a read or a reload came first
+          // A read or a reload came first, or the app quits: nothing more is shown.
+          if (!self || !loaded || self->loaded_ || self->quitting()) return;
           self->loaded_ = true;
           self->assign(self->withPending(std::move(*loaded), startedAt), false);
         },
@@ -157,24 +158,42 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
 }
 
 void NuvraStore::reportFilesRead() {
-  auto pending = std::make_shared<DiskIngest::FilesRead>();  // gathered on the mount's queue between reports
-  context_->onFilesRead = [pending, self = QPointer(this)](DiskIngest::FilesRead read) {
-    pending->entries.append(std::move(read.entries));
-    pending->done = read.done;
-    pending->total = read.total;
-    const qint64 step = std::max<qint64>(1, read.total / 100);
-    if (read.done % step != 0 && read.done != read.total) return;
+  // Gathered on the mount's queue; one report at a time is on its way to the main thread, which
+  // takes everything gathered by the time it gets to it. However fast files are read, the main
+  // thread then has at most one report waiting, so a window closed meanwhile quits at once.
+  struct Gathered {
+    std::mutex mutex;
+    DiskIngest::FilesRead read;
+    bool posted = false;
+  };
+  auto gathered = std::make_shared<Gathered>();
+  context_->onFilesRead = [gathered, self = QPointer(this)](DiskIngest::FilesRead read) {
+    {
+      std::lock_guard guard(gathered->mutex);
+      gathered->read.entries.append(std::move(read.entries));
+      gathered->read.done = read.done;
+      gathered->read.total = read.total;
+      const qint64 step = std::max<qint64>(1, read.total / 100);
+      if (gathered->posted || (read.done % step != 0 && read.done != read.total)) return;
+      gathered->posted = true;
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, read = std::exchange(*pending, {})]() mutable {
-          if (self) self->showFilesRead(std::move(read));
+        [gathered, self] {
+          DiskIngest::FilesRead taken;
+          {
+            std::lock_guard guard(gathered->mutex);
+            taken = std::exchange(gathered->read, {});
+            gathered->posted = false;
+          }
+          if (self) self->showFilesRead(std::move(taken));
         },
         Qt::QueuedConnection);
   };
 }
 
 void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
-  if (!readingFolder_) return;  // applied already, or a later read
+  if (!readingFolder_ || quitting()) return;  // applied already, a later read, or too late
   readProgress_ = {read.done, read.total};
   if (!read.entries.isEmpty()) {
     // Shown, not written back: the read's own result replaces them.
@@ -325,6 +344,11 @@ void NuvraStore::recordedBehind(const JournalEntry& entry, const std::optional<Q
   } else {
     emit unsaved(entry);
   }
+}
+
+bool NuvraStore::quitting() const {
+  const FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  return mount && mount->stopping();
 }
 
 bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {

@@ -243,6 +243,8 @@ class NuvraStore final : public QObject {
   // Records the entry on the record queue; it is pending until the answer is back.
   void recordBehind(const JournalEntry& entry);
   void recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused);
+  // True once the folder mount shuts down for the quit: the folder's reads are no longer shown.
+  bool quitting() const;
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
   void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});

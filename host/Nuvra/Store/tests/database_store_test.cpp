@@ -269,7 +269,9 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
 }
 
 TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSoFar) {
-  // Five days of one entry each, read behind the window; the main thread hears of them step by step.
+  // Five days of one entry each, read behind the window. The main thread gets to the progress only
+  // once the whole read has run: it hears of it once, with everything read by then, never once a
+  // file (a window closed meanwhile would otherwise work through every report before quitting).
   constexpr int kFiles = 5;
   for (int i = 0; i < kFiles; ++i) {
     const qint64 at = berlin("2026-03-01T09:00:00") + i * 24 * kHour;
@@ -293,7 +295,7 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   std::optional<JournalEntry> meanwhile;
   QObject::connect(store.get(), &NuvraStore::readingChanged, [&] {
     steps.push_back({store->readingFolder(), store->readProgress(), store->entries().size()});
-    if (store->readProgress().done == 2 && !meanwhile) {
+    if (store->readingFolder() && !meanwhile) {
       // A save while the read goes on shows at once, pending: it is recorded behind the window.
       meanwhile = store->save("meanwhile", now());
       ASSERT_TRUE(meanwhile);
@@ -308,13 +310,10 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   QCoreApplication::processEvents();
   EXPECT_TRUE(store->pendingIds().isEmpty());
 
-  ASSERT_EQ(steps.size(), kFiles + 2u);  // 0 of 5 .. 5 of 5, then done
-  for (int i = 0; i <= kFiles; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(steps[i].reading);
-    EXPECT_EQ(steps[i].progress, (ReadProgress{i, kFiles}));
-    EXPECT_EQ(steps[i].shown, i + (i > 2 ? 1 : 0));  // the entries read so far, and the one saved after 2
-  }
+  ASSERT_EQ(steps.size(), 2u);  // 5 of 5 with the entries read so far, then done
+  EXPECT_TRUE(steps[0].reading);
+  EXPECT_EQ(steps[0].progress, (ReadProgress{kFiles, kFiles}));
+  EXPECT_EQ(steps[0].shown, kFiles);
   EXPECT_FALSE(steps.back().reading);
   EXPECT_FALSE(store->readingFolder());
   EXPECT_EQ(store->entries().size(), kFiles + 1);
