@@ -37,7 +37,7 @@ void restyleAfterKeystroke(benchmark::State& state, bool taskCapture) {
   for (auto _ : state) {
     // The keystroke: written to the caller at once; in task capture its caret move restyles too.
     editor.insertPlainText(QStringLiteral("a"));
-    editor.highlighter().highlightNow();          // what the settle delay runs
+    editor.highlighter().settleNow();             // what the settle delay runs
   }
   state.counters["chars"] = double(editor.document()->characterCount());
 }

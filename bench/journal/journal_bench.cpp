@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "Nuvra/Model/journal.h"
@@ -89,13 +90,20 @@ struct Workspace {
   }
 };
 
-Workspace& mounted() {
-  static Workspace* workspace = [] {
-    auto* w = new Workspace;
-    w->mountStore();
-    return w;
-  }();
-  return *workspace;
+// The mounted workspaces the benchmarks share, by day count; main empties it before the
+// application ends, so no workspace is left in the temporary folder.
+std::map<int, std::unique_ptr<Workspace>>& sharedWorkspaces() {
+  static std::map<int, std::unique_ptr<Workspace>> workspaces;
+  return workspaces;
+}
+
+Workspace& mounted(int days = kDays) {
+  std::unique_ptr<Workspace>& slot = sharedWorkspaces()[days];
+  if (!slot) {
+    slot = std::make_unique<Workspace>(days);
+    slot->mountStore();
+  }
+  return *slot;
 }
 
 void BM_FirstMountIngest(benchmark::State& state) {
@@ -137,12 +145,7 @@ BENCHMARK(BM_SaveIntoTenYears)->Iterations(200)->UseManualTime()->Unit(benchmark
 // time runs from the store being told until its entries hold the new body.
 void BM_OutsideEditOfOneDay(benchmark::State& state) {
   const int days = static_cast<int>(state.range(0));
-  static Workspace* small = nullptr;
-  if (days != kDays && !small) {
-    small = new Workspace(days);
-    small->mountStore();
-  }
-  Workspace& w = days == kDays ? mounted() : *small;
+  Workspace& w = mounted(days);
   const QTimeZone utc = QTimeZone::utc();
   const qint64 at = QDateTime(kFirstDay.addDays(days / 2), QTime(12, 0), utc).toMSecsSinceEpoch();
   const QString path = NuvraArchive::dayFilePath(at, utc, "Journal/");
@@ -188,5 +191,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  sharedWorkspaces().clear();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ffi/buffer.h"
+#include "text/utf8.h"
 #include "ostrel_interface.h"
 #include "ostrel_wire_map.h"
 
@@ -221,6 +222,8 @@ class Text {
   }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
+  // The lift refused anything else, so callees need not scan the bytes again.
+  text::ValidUtf8 valid() const { return text::ValidUtf8(view()); }
 
  private:
   OwnedBuffer buf_;

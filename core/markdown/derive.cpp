@@ -101,7 +101,11 @@ std::string_view trim_spaces_tabs(std::string_view s) {
 
 std::optional<std::string> extract_title(std::string_view body) {
   std::string storage;
-  const std::string_view first = split_first_line(ostrel::text::sanitize(body, storage)).first;
+  return extract_title(ostrel::text::ValidUtf8(ostrel::text::sanitize(body, storage)));
+}
+
+std::optional<std::string> extract_title(ostrel::text::ValidUtf8 body) {
+  const std::string_view first = split_first_line(body.bytes()).first;
   RegexMatch m;
   if (!title_re().find(first, 0, m)) return std::nullopt;
   return std::string(first.substr(m.group_begin, m.group_end - m.group_begin));
@@ -109,7 +113,11 @@ std::optional<std::string> extract_title(std::string_view body) {
 
 std::optional<JournalHeading> journal_heading(std::string_view body) {
   std::string storage;
-  const auto [first, rest] = split_first_line(ostrel::text::sanitize(body, storage));
+  return journal_heading(ostrel::text::ValidUtf8(ostrel::text::sanitize(body, storage)));
+}
+
+std::optional<JournalHeading> journal_heading(ostrel::text::ValidUtf8 body) {
+  const auto [first, rest] = split_first_line(body.bytes());
   const std::string_view line = trim_spaces_tabs(first);
   if (line.size() < 4 || !line.starts_with("**") || !line.ends_with("**") || utf8::scalar_count(line) <= 4) {
     return std::nullopt;
@@ -122,12 +130,20 @@ std::optional<JournalHeading> journal_heading(std::string_view body) {
 
 std::vector<std::string> extract_hashtags(std::string_view body) {
   std::string storage;
-  return extract_mentions(ostrel::text::sanitize(body, storage), hashtag_re());
+  return extract_hashtags(ostrel::text::ValidUtf8(ostrel::text::sanitize(body, storage)));
+}
+
+std::vector<std::string> extract_hashtags(ostrel::text::ValidUtf8 body) {
+  return extract_mentions(body.bytes(), hashtag_re());
 }
 
 std::vector<HashtagSpan> hashtag_spans(std::string_view body) {
   std::string storage;
-  const std::string_view text = ostrel::text::sanitize(body, storage);
+  return hashtag_spans(ostrel::text::ValidUtf8(ostrel::text::sanitize(body, storage)));
+}
+
+std::vector<HashtagSpan> hashtag_spans(ostrel::text::ValidUtf8 body) {
+  const std::string_view text = body.bytes();
 
   // Byte ranges of code: fences first, then inline code in the text with fences blanked
   // byte for byte, so positions do not move.

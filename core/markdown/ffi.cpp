@@ -118,11 +118,15 @@ extern "C" CoreBuffer ostrel_markdown_fn_func_expand_dirty_with_descendants(Core
 }
 
 extern "C" CoreBuffer ostrel_markdown_fn_func_extract_hashtags(CoreBuffer body, CoreCallStatus* status) {
-  return ffi::guarded<fn::extract_hashtags>(status, markdown::extract_hashtags, body);
+  // The boundary has checked the body: no second scan.
+  return ffi::guarded<fn::extract_hashtags>(
+      status, [](const ffi::Text& b) { return markdown::extract_hashtags(b.valid()); }, body);
 }
 
 extern "C" CoreBuffer ostrel_markdown_fn_func_extract_title(CoreBuffer body, CoreCallStatus* status) {
-  return ffi::guarded<fn::extract_title>(status, markdown::extract_title, body);
+  // The boundary has checked the body: no second scan.
+  return ffi::guarded<fn::extract_title>(
+      status, [](const ffi::Text& b) { return markdown::extract_title(b.valid()); }, body);
 }
 
 extern "C" int8_t ostrel_markdown_fn_func_glob_match(CoreBuffer pattern, CoreBuffer text, CoreCallStatus* status) {
@@ -130,7 +134,9 @@ extern "C" int8_t ostrel_markdown_fn_func_glob_match(CoreBuffer pattern, CoreBuf
 }
 
 extern "C" CoreBuffer ostrel_markdown_fn_func_hashtag_spans(CoreBuffer body, CoreCallStatus* status) {
-  return ffi::guarded<fn::hashtag_spans>(status, markdown::hashtag_spans, body);
+  // The boundary has checked the body: no second scan.
+  return ffi::guarded<fn::hashtag_spans>(
+      status, [](const ffi::Text& b) { return markdown::hashtag_spans(b.valid()); }, body);
 }
 
 extern "C" int8_t ostrel_markdown_fn_func_is_hidden_page_path(CoreBuffer path, CoreBuffer patterns,
@@ -139,7 +145,9 @@ extern "C" int8_t ostrel_markdown_fn_func_is_hidden_page_path(CoreBuffer path, C
 }
 
 extern "C" CoreBuffer ostrel_markdown_fn_func_journal_heading(CoreBuffer body, CoreCallStatus* status) {
-  return ffi::guarded<fn::journal_heading>(status, markdown::journal_heading, body);
+  // The boundary has checked the body: no second scan.
+  return ffi::guarded<fn::journal_heading>(
+      status, [](const ffi::Text& b) { return markdown::journal_heading(b.valid()); }, body);
 }
 
 extern "C" CoreBuffer ostrel_markdown_fn_func_local_day_key(int64_t ms, int32_t offset_minutes,

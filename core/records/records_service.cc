@@ -120,13 +120,11 @@ Result<Record, RecordsError> RecordsService::create_with_journal(std::string_vie
                                                                  const std::optional<std::string>& journal_id) {
   if (!journal_id || *journal_id == kRootJournal) return create(body, id, now_ms, lamport);
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
-  // The journal update fires the entry table's update trigger, which blanks the full-text
-  // row's hashtags, so the derived rows are written once more afterwards.
+  // The journal column is not in the full-text row: its update leaves that row as create wrote it.
   auto done = store_->transaction([&](Store& tx) -> store::StoreResult<Record> {
     auto created = create(body, id, now_ms, lamport);
     if (!created) return err(store::StoreError::backend(created.error().message()));
     if (StoreStatus ok = tx.run(sql_.set_journal, {*journal_id, id}); !ok) return err(std::move(ok).error());
-    if (StoreStatus ok = rewrite_tags_and_fts(tx, id, created->tags); !ok) return err(std::move(ok).error());
     return std::move(*created);
   });
   if (!done) return err(storage(done.error()));

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 
 namespace ostrel::records {
@@ -30,47 +33,116 @@ AssembledNode::~AssembledNode() {
   }
 }
 
+namespace {
+
+constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
+
+// For every node, the index of the first node holding the same id: the one group its children
+// share. An open-addressing table keyed by hash keeps the probes in one array, so resolving
+// n ids touches the nodes' strings only on a hash match.
+class FirstOfId {
+ public:
+  explicit FirstOfId(const std::vector<TreeNode>& nodes) : nodes_(nodes) {
+    size_t capacity = 16;
+    while (capacity < nodes.size() * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{0, kNoNode});
+    first_.reserve(nodes.size());
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+      const size_t hash = std::hash<std::string_view>{}(nodes[i].id);
+      Slot& slot = slots_[probe(nodes[i].id, hash)];
+      if (slot.node == kNoNode) slot = {hash, i};
+      first_.push_back(slot.node);
+    }
+  }
+
+  uint32_t first(uint32_t node) const { return first_[node]; }
+  // The group of the nodes called `id`, or kNoNode when no node is.
+  uint32_t find(std::string_view id) const {
+    return slots_[probe(id, std::hash<std::string_view>{}(id))].node;
+  }
+
+ private:
+  struct Slot {
+    size_t hash;
+    uint32_t node;
+  };
+
+  // The slot of `id`, or the empty slot where it would go.
+  size_t probe(std::string_view id, size_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.node == kNoNode || (slot.hash == hash && nodes_[slot.node].id == id)) return i;
+    }
+  }
+
+  const std::vector<TreeNode>& nodes_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> first_;
+};
+
+}  // namespace
+
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
-  struct Group {
-    std::vector<const TreeNode*> members;
-    bool built = false;
+  if (nodes.size() >= kNoNode) return {};  // beyond any workspace; indices must fit
+  const uint32_t n = static_cast<uint32_t>(nodes.size());
+  FirstOfId ids(nodes);
+
+  // Children by group, stored contiguously in input order: group g's are
+  // children[begin[g] .. begin[g + 1]). A parent no node holds leaves its subtree out.
+  std::vector<uint32_t> group_of_parent(n, kNoNode);
+  std::vector<uint32_t> begin(n + 1, 0);
+  std::vector<uint32_t> roots;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!nodes[i].parent) {
+      roots.push_back(i);
+      continue;
+    }
+    group_of_parent[i] = ids.find(*nodes[i].parent);
+    if (group_of_parent[i] != kNoNode) ++begin[group_of_parent[i] + 1];
+  }
+  for (uint32_t g = 0; g < n; ++g) begin[g + 1] += begin[g];
+  std::vector<uint32_t> children(begin[n]);
+  {
+    std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+    for (uint32_t i = 0; i < n; ++i)
+      if (group_of_parent[i] != kNoNode) children[fill[group_of_parent[i]]++] = i;
+  }
+  const auto order = [&](uint32_t a, uint32_t b) {
+    const TreeNode& x = nodes[a];
+    const TreeNode& y = nodes[b];
+    return x.position != y.position ? x.position < y.position : x.title < y.title;
   };
-  Group roots;
-  std::unordered_map<std::string_view, Group> groups;
-  groups.reserve(nodes.size());
-  for (const TreeNode& n : nodes) (n.parent ? groups[*n.parent] : roots).members.push_back(&n);
-  const auto order = [](const TreeNode* a, const TreeNode* b) {
-    return a->position != b->position ? a->position < b->position : a->title < b->title;
-  };
-  std::stable_sort(roots.members.begin(), roots.members.end(), order);
-  for (auto& [parent, g] : groups) std::stable_sort(g.members.begin(), g.members.end(), order);
+  std::stable_sort(roots.begin(), roots.end(), order);
+  for (uint32_t g = 0; g < n; ++g)
+    if (begin[g + 1] - begin[g] > 1)
+      std::stable_sort(children.begin() + begin[g], children.begin() + begin[g + 1], order);
 
   // Each group is expanded once at most, so repeated ids and loops cannot make the
   // result larger than the input or the walk endless.
   struct Frame {
     std::vector<AssembledNode>* out;
-    const Group* group;
-    size_t next;
+    const uint32_t* next;
+    const uint32_t* end;
   };
+  std::vector<bool> built(n, false);
   std::vector<AssembledNode> result;
-  result.reserve(roots.members.size());
-  roots.built = true;
-  std::vector<Frame> stack{{&result, &roots, 0}};
+  result.reserve(roots.size());
+  std::vector<Frame> stack{{&result, roots.data(), roots.data() + roots.size()}};
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.next == f.group->members.size()) {
+    if (f.next == f.end) {
       stack.pop_back();
       continue;
     }
-    const TreeNode* n = f.group->members[f.next++];
-    f.out->emplace_back(n->id, n->title);
-    std::vector<AssembledNode>* children = &f.out->back().children;
-    const auto it = groups.find(n->id);
-    if (it != groups.end() && !it->second.built) {
-      it->second.built = true;
-      children->reserve(it->second.members.size());
-      stack.push_back({children, &it->second, 0});
-    }
+    const uint32_t i = *f.next++;
+    f.out->emplace_back(nodes[i].id, nodes[i].title);
+    const uint32_t g = ids.first(i);
+    if (built[g] || begin[g] == begin[g + 1]) continue;
+    built[g] = true;
+    std::vector<AssembledNode>* out = &f.out->back().children;
+    out->reserve(begin[g + 1] - begin[g]);
+    stack.push_back({out, children.data() + begin[g], children.data() + begin[g + 1]});
   }
   return result;
 }

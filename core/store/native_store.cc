@@ -136,23 +136,27 @@ StoreStatus bind_all(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   return {};
 }
 
-StoreResult<SqlValue> read_column(sqlite3_stmt* stmt, int i) {
+// Appends the value of column i of the current row.
+StoreStatus read_column(sqlite3_stmt* stmt, int i, std::vector<SqlValue>& out) {
   switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return SqlValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
-    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt, i));
+    case SQLITE_INTEGER: out.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i))); break;
+    case SQLITE_FLOAT: out.emplace_back(sqlite3_column_double(stmt, i)); break;
     case SQLITE_TEXT: {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
       std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
       if (auto fault = find_utf8_fault(text)) return err(StoreError::backend(describe(*fault)));
-      return SqlValue(text);
+      out.emplace_back(text);
+      break;
     }
     case SQLITE_BLOB: {
       const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
       const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-      return SqlValue(p ? Blob(p, p + n) : Blob());
+      out.emplace_back(p ? Blob(p, p + n) : Blob());
+      break;
     }
-    default: return SqlValue();
+    default: out.emplace_back(); break;
   }
+  return {};
 }
 
 // A connection to the file with the given flags and the busy timeout set.
@@ -221,6 +225,11 @@ StoreResult<std::vector<Row>> NativeStore::do_all(std::string_view sql, const Pa
   // there when the schema changed, and its columns may have changed with it.
   Row::Names names;
   std::size_t count = 0;
+  // Values go into blocks of rows that double up to a bound: a block is never
+  // grown once made, so no value is moved, and a short result stays small.
+  std::shared_ptr<Row::Block> block;
+  std::size_t block_rows = 0;
+  std::size_t capacity = 4;
   for (;;) {
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) break;
@@ -235,14 +244,18 @@ StoreResult<std::vector<Row>> NativeStore::do_all(std::string_view sql, const Pa
       }
       names = std::move(list);
     }
-    std::vector<SqlValue> values;
-    values.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      auto value = read_column(stmt.get(), static_cast<int>(i));
-      if (!value) return err(std::move(value).error());
-      values.push_back(std::move(*value));
+    if (block == nullptr || block_rows == capacity) {
+      if (block != nullptr) capacity = std::min<std::size_t>(capacity * 2, 1024);
+      block = std::make_shared<Row::Block>();
+      block->names = names;
+      block->values.reserve(capacity * count);
+      block_rows = 0;
     }
-    rows.emplace_back(names, std::move(values));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (StoreStatus ok = read_column(stmt.get(), static_cast<int>(i), block->values); !ok)
+        return err(std::move(ok).error());
+    }
+    rows.emplace_back(block, block_rows++ * count, count);
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #include "store/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/utf8.h"
 
@@ -9,7 +10,15 @@ namespace ostrel::store {
 std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Plain ASCII is by far the common case.
+    // Plain ASCII is by far the common case: take it eight bytes at a time.
+    if (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto lead = static_cast<std::uint8_t>(bytes[i]);
     if (lead < 0x80) {
       ++i;

@@ -4,9 +4,11 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -58,36 +60,52 @@ using Params = std::vector<SqlValue>;
 
 // One result row: (column name, value) pairs in result-column order, names
 // exactly as SQLite reports them; names may repeat. The rows of one result
-// share a single immutable list of names.
+// share one immutable block of the names and every row's values, so a row read
+// allocates nothing of its own; a row kept keeps its whole block alive.
 class Row {
  public:
   using Names = std::shared_ptr<const std::vector<std::string>>;
 
-  Row() = default;
-  Row(Names names, std::vector<SqlValue> values) : names_(std::move(names)), values_(std::move(values)) {}
+  // The names and the values, row after row, of one result.
+  struct Block {
+    Names names;
+    std::vector<SqlValue> values;
+  };
 
-  std::size_t size() const { return values_.size(); }
-  const std::string& name(std::size_t i) const { return (*names_)[i]; }
-  const SqlValue& value(std::size_t i) const { return values_[i]; }
-  const std::vector<SqlValue>& values() const { return values_; }
+  Row() = default;
+  Row(Names names, std::vector<SqlValue> values)
+      : block_(std::make_shared<const Block>(Block{std::move(names), std::move(values)})),
+        size_(block_->values.size()) {}
+  // The `size` values from `first` on in `block`.
+  Row(std::shared_ptr<const Block> block, std::size_t first, std::size_t size)
+      : block_(std::move(block)), first_(first), size_(size) {}
+
+  std::size_t size() const { return size_; }
+  const std::string& name(std::size_t i) const { return (*block_->names)[i]; }
+  const SqlValue& value(std::size_t i) const { return block_->values[first_ + i]; }
+  std::span<const SqlValue> values() const {
+    if (!block_) return {};
+    return {block_->values.data() + first_, size_};
+  }
 
   // The value of the first column named exactly `name` (case-sensitive), or nullptr.
   const SqlValue* column(std::string_view name) const {
-    for (std::size_t i = 0; i < values_.size(); ++i)
-      if ((*names_)[i] == name) return &values_[i];
+    for (std::size_t i = 0; i < size_; ++i)
+      if ((*block_->names)[i] == name) return &value(i);
     return nullptr;
   }
 
   bool operator==(const Row& other) const {
-    if (values_ != other.values_) return false;
-    for (std::size_t i = 0; i < values_.size(); ++i)
+    if (!std::ranges::equal(values(), other.values())) return false;
+    for (std::size_t i = 0; i < size_; ++i)
       if (name(i) != other.name(i)) return false;
     return true;
   }
 
  private:
-  Names names_;
-  std::vector<SqlValue> values_;
+  std::shared_ptr<const Block> block_;
+  std::size_t first_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace ostrel::store

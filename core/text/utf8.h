@@ -33,6 +33,17 @@ bool is_valid(std::string_view s);
 // ill-formed subpart.
 std::string_view sanitize(std::string_view s, std::string& storage);
 
+// Bytes already proven well-formed UTF-8, such as a String argument the C boundary checked or
+// the result of sanitize: functions that take it skip their own scan.
+class ValidUtf8 {
+ public:
+  explicit ValidUtf8(std::string_view proven) : bytes_(proven) {}
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
+
 void append_utf8(std::string& out, char32_t c);
 
 // The Unicode White_Space property.

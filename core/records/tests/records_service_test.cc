@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "markdown/rev.h"
+#include "records/documents_repo.h"
 #include "records/tests/workspace_fixture.h"
 
 namespace ostrel::records::testing {
@@ -236,7 +237,8 @@ TEST_F(RecordsServiceTest, StorageFailuresWriteNothing) {
       {"INSERT INTO documents_fts", 1, "j1",
        "Storage error: Storage backend error: Storage error: Storage backend error: injected failure"},
       {"SET journal_id", 1, "j1", "Storage error: Storage backend error: injected failure"},
-      {"INSERT INTO documents_fts", 2, "j1", "Storage error: Storage backend error: injected failure"},
+      {"INSERT INTO document_tags", 2, "j1",
+       "Storage error: Storage backend error: Storage error: Storage backend error: injected failure"},
   };
   const std::vector<std::string> before = snapshot();
   for (const auto& c : cases) {
@@ -247,6 +249,27 @@ TEST_F(RecordsServiceTest, StorageFailuresWriteNothing) {
     EXPECT_EQ(created.error().message(), c.message) << c.needle;
     EXPECT_EQ(snapshot(), before) << c.needle;
   }
+}
+
+// Writes beside title and body (the journal, the revision, a deletion) keep the full-text row
+// as the service wrote it, hashtags included: entries moved out of a deleted journal are still
+// found by their hashtags.
+TEST_F(RecordsServiceTest, WritesBesideTitleAndBodyKeepTheFullTextRow) {
+  DocumentsRepo repo(std::make_unique<store::NativeStore>(must(store::NativeStore::open(dir_.file("workspace.wheel")))),
+                     "DEV-1");
+  auto journal = repo.create_journal("Work", std::nullopt, "j1", 1, 1);
+  ASSERT_TRUE(journal.ok()) << journal.error().message();
+  const std::string j1 = journal->id;
+  ok(service_.create_with_journal("# Moved\nA note #tag", "m1", 1000, 1, j1));
+  ok(service_.create_with_journal("Gone #tag", "g1", 1000, 1, std::nullopt));
+  must(db_.run("UPDATE documents SET rev = 'other', deleted_at = 5 WHERE id = 'g1'"));
+  must(db_.run("UPDATE documents SET deleted_at = NULL WHERE id = 'g1'"));
+  auto moved = repo.delete_journal(j1, 50, 2);
+  ASSERT_TRUE(moved.ok()) << moved.error().message();
+  EXPECT_EQ(*moved, 1u);
+  EXPECT_EQ(fts_match("hashtags:tag"), (std::vector<std::string>{"g1", "m1"}));
+  expect_derived_rows_agree("m1");
+  expect_derived_rows_agree("g1");
 }
 
 }  // namespace

@@ -135,6 +135,17 @@ END)",
 ))",
            "ALTER TABLE documents ADD COLUMN journal_id TEXT",
        }},
+      {7,
+       {
+           // Only a change of a column the full-text row holds needs a new one; the hashtags
+           // column is the writer's to fill.
+           "DROP TRIGGER documents_au",
+           R"(CREATE TRIGGER documents_au AFTER UPDATE OF title, body ON documents BEGIN
+  DELETE FROM documents_fts WHERE rowid = old.rowid;
+  INSERT INTO documents_fts(rowid, title, hashtags, body)
+  VALUES (new.rowid, IFNULL(new.title, ''), '', new.body);
+END)",
+       }},
   };
 }
 

@@ -36,12 +36,12 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
     const char* error;  // a pattern of the message; none: accepted
   } cases[] = {
       {"nothing there yet", [](const std::string&) {}, nullptr},
-      {"a current database", [](const std::string& p) { make_database(p, "6"); }, nullptr},
-      {"a newer schema", [](const std::string& p) { make_database(p, "7"); },
-       "File schema v7 is newer than this app \\(v6\\)\\."},
+      {"a current database", [](const std::string& p) { make_database(p, "7"); }, nullptr},
+      {"a newer schema", [](const std::string& p) { make_database(p, "8"); },
+       "File schema v8 is newer than this app \\(v7\\)\\."},
       {"4 KB garbled in the middle",
        [](const std::string& p) {
-         make_database(p, "6");
+         make_database(p, "7");
          std::string bytes = testing::read_bytes(p);
          const std::size_t middle = bytes.size() / 2 / 4096 * 4096;
          for (std::size_t i = 0; i < 4096; ++i) bytes[middle + i] = char(i * 7919 % 251);
@@ -50,7 +50,7 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
        "Database schema is corrupt|database disk image is malformed"},
       {"truncated",
        [](const std::string& p) {
-         make_database(p, "6");
+         make_database(p, "7");
          testing::write_bytes(p, testing::read_bytes(p).substr(0, 10000));
        },
        "Storage backend error: database disk image is malformed"},

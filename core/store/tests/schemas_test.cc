@@ -193,7 +193,7 @@ TEST(SchemaBundle, ShapesOfTheBuiltInBundles) {
     std::string meta_table;
     std::vector<std::size_t> statements_per_version;
   } cases[] = {
-      {AppSchema::nuvra, "nuvra_meta", {11, 4, 23, 2, 1, 2}},
+      {AppSchema::nuvra, "nuvra_meta", {11, 4, 23, 2, 1, 2, 2}},
       {AppSchema::brackwheel, "brackwheel_meta", {13, 5, 3, 9, 1, 2, 2, 2}},
       {AppSchema::documents, "documents_meta", {1}},
       {AppSchema::edit, "edit_meta", {4}},
@@ -217,7 +217,7 @@ TEST(WorkspaceSchema, NewFileCarriesExactlyTheSchemaObjectsAndVersions) {
   migrate_workspace(store);
   EXPECT_EQ(fingerprint(store), kWorkspaceObjects);
   EXPECT_EQ(rows_of(store, "SELECT key, value, typeof(value) FROM nuvra_meta ORDER BY key"),
-            (std::vector<std::string>{"freeze_window_ms|86400000|text", "schema_version|6|text"}));
+            (std::vector<std::string>{"freeze_window_ms|86400000|text", "schema_version|7|text"}));
   EXPECT_EQ(rows_of(store, "SELECT key, value FROM brackwheel_meta"),
             std::vector<std::string>{"schema_version|8"});
   EXPECT_EQ(rows_of(store, "SELECT key, value FROM documents_meta"),
@@ -280,9 +280,12 @@ void check_journal_behaviour(Store& s) {
   EXPECT_EQ(single(s, "SELECT title, hashtags, body FROM documents_fts WHERE rowid = " + rowid),
             "||Un caf\xc3\xa9 noir");
   EXPECT_EQ(single(s, "SELECT rowid FROM documents_fts WHERE documents_fts MATCH 'cafe'"), rowid);
-  must(s.run("UPDATE documents_fts SET hashtags = 'stale' WHERE rowid = " + rowid));
-  must(s.run("UPDATE documents SET rev = 'r1' WHERE id = 'd1'"));  // any column replaces the full-text row
-  EXPECT_EQ(single(s, "SELECT hashtags FROM documents_fts WHERE rowid = " + rowid), "");
+  must(s.run("UPDATE documents_fts SET hashtags = 'kept' WHERE rowid = " + rowid));
+  must(s.run("UPDATE documents SET rev = 'r1' WHERE id = 'd1'"));  // not in the full-text row: it stays
+  EXPECT_EQ(single(s, "SELECT hashtags FROM documents_fts WHERE rowid = " + rowid), "kept");
+  must(s.run("UPDATE documents SET title = 'T' WHERE id = 'd1'"));  // title and body replace it
+  EXPECT_EQ(single(s, "SELECT title, hashtags, body FROM documents_fts WHERE rowid = " + rowid),
+            "T||Un caf\xc3\xa9 noir");
 
   must(
       s.exec("INSERT INTO document_tags VALUES ('d1', 'tag');"

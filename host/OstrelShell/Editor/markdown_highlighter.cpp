@@ -29,8 +29,14 @@ MarkdownHighlighter::MarkdownHighlighter(QTextDocument* document, std::unique_pt
 
 void MarkdownHighlighter::schedule() {
   timer_->restart(settleDelay, [self = QPointer(this)] {
-    if (self && self->document_) self->highlightNow();
+    if (self && self->document_) self->settleNow();
   });
+}
+
+void MarkdownHighlighter::settleNow() {
+  cancel();
+  // In task capture the caret move of a keystroke has restyled the text it settles on already.
+  if (document_ && document_->revision() != styledRevision_) highlightNow();
 }
 
 void MarkdownHighlighter::cancel() { timer_->stop(); }
@@ -144,15 +150,21 @@ std::vector<Utf16Range> facetCandidates(const QString& source, const std::vector
                                         const Utf16PrefixIndex& index) {
   const auto found = FacetScanner::ranges(source);
   if (found.empty()) return {};
-  std::vector<std::pair<qsizetype, qsizetype>> styled;
-  for (const auto& span : spans)
-    if (span.kind != editor::HighlightClass::bodyText)
-      styled.emplace_back(index.utf16Offset(span.range.start), index.utf16Offset(span.range.end));
+  // Tokens and spans both come in text order and spans do not overlap: one walk over both.
   std::vector<Utf16Range> candidates;
+  auto span = spans.begin();
   for (const auto& range : found) {
-    const bool covered = std::any_of(styled.begin(), styled.end(), [&](const auto& s) {
-      return intersects(range.location, range.end(), s.first, s.second);
-    });
+    bool covered = false;
+    for (; span != spans.end(); ++span) {
+      const qsizetype start = index.utf16Offset(span->range.start);
+      const qsizetype end = index.utf16Offset(span->range.end);
+      if (start >= range.end()) break;  // this span and the rest lie past the token
+      if (span->kind != editor::HighlightClass::bodyText && intersects(range.location, range.end(), start, end)) {
+        covered = true;
+        break;
+      }
+      if (end > range.end()) break;  // it may reach the next token too
+    }
     if (!covered) candidates.push_back(range);
   }
   return candidates;
@@ -226,6 +238,7 @@ void MarkdownHighlighter::highlightNow() {
       view_->setTextCursor(cursor);
     }
   }
+  styledRevision_ = document.revision();
   isStyling_ = false;
   emit restyled();
 }

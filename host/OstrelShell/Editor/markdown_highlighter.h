@@ -53,6 +53,8 @@ class MarkdownHighlighter : public QObject {
 
   // Restyle after the settle delay; every call replaces the pending one.
   void schedule();
+  // What the settle delay runs, at once: a restyle unless no edit came since the last one.
+  void settleNow();
   // Restyle at once, dropping the pending delayed restyle.
   void highlightNow();
   void cancel();
@@ -100,6 +102,7 @@ class MarkdownHighlighter : public QObject {
   bool taskCapture_ = false;
   Fairglow::Scheme scheme_ = Fairglow::Scheme::light;
   bool isStyling_ = false;
+  int styledRevision_ = -1;  // the document's revision when the last restyle ended
   // Formats made once per scheme: building fonts is the costly part of a restyle, and shared
   // formats make an unchanged block cheap to recognise.
   std::unordered_map<int, QTextCharFormat> formats_;

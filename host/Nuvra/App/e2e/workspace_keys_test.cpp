@@ -187,7 +187,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   // Its database is made and brought up to date behind the window.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 6;
+        return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 7;
       },
       10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed("Work — nuvra").size() == 1; }, 10'000));

@@ -198,6 +198,36 @@ TEST(MarkdownEditorTest, TheTokenAtTheCaretStaysTextAndOthersBecomePills) {
   EXPECT_EQ(e.editor->textCursor().position(), 13);
 }
 
+TEST(MarkdownEditorTest, OnlyTokensInBodyTextBecomePills) {
+  const struct {
+    QString text, shown;
+  } cases[] = {
+      {u"a ~1h b ~2h"_qs, u"a \uFFFC b \uFFFC"_qs},
+      {u"a `~1h` ~2h"_qs, u"a `~1h` \uFFFC"_qs},
+      {u"a ~1h`x` ~2h"_qs, u"a ~1h`x` \uFFFC"_qs},
+      {u"a [~1h](u) ~2h"_qs, u"a [~1h](u) \uFFFC"_qs},
+      {u"a **~1h** ~2h"_qs, u"a **~1h** \uFFFC"_qs},
+      {u"# ~1h\na ~2h\n```\n~3h\n```\nb ~4h"_qs, u"# ~1h\na \uFFFC\n```\n~3h\n```\nb \uFFFC"_qs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    Editing e(c.text, taskCapture());  // the caret at 0 holds no token back
+    EXPECT_EQ(e.storage(), c.shown);
+    EXPECT_EQ(e.editor->markdown(), c.text);
+  }
+}
+
+TEST(MarkdownEditorTest, AKeystrokeInTaskCaptureRestylesOnce) {
+  Editing e(u"a ~1h "_qs, taskCapture());
+  e.caretAt(e.editor->document()->characterCount() - 1);
+  const int before = e.restyles;
+  QTest::keyClick(e.editor, Qt::Key_B);  // its caret move restyles at once
+  EXPECT_EQ(e.restyles, before + 1);
+  e.timer->advance(200ms);  // and the settle finds nothing left to do
+  EXPECT_EQ(e.restyles, before + 1);
+  EXPECT_EQ(e.storage(), u"a \uFFFC b"_qs);
+}
+
 TEST(MarkdownEditorTest, ARestyleKeepsTheSelectionAndAddsNoUndoStep) {
   Editing e(u""_qs, taskCapture());
   QTest::keyClicks(e.editor, u"x ~1h y"_qs);  // the pill appears once the caret leaves the token

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include "OstrelShell/Editor/tests/editor_test_support.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -120,6 +121,18 @@ TEST(MarkdownHighlighterTest, BurstOfSchedulesRestylesOnce150msAfterTheLast) {
   EXPECT_EQ(h.restyles, 1);
   h.timer->advance(1000ms);
   EXPECT_EQ(h.restyles, 1);
+}
+
+TEST(MarkdownHighlighterTest, TheSettleRestylesOnlyAfterAnEdit) {
+  Highlighted h(u"text"_qs);
+  h.highlighter.highlightNow();
+  h.highlighter.schedule();
+  h.timer->advance(200ms);
+  EXPECT_EQ(h.restyles, 1);  // nothing changed since
+  QTextCursor(&h.doc).insertText(u"# "_qs);
+  h.highlighter.schedule();
+  h.timer->advance(200ms);
+  EXPECT_EQ(h.restyles, 2);
 }
 
 TEST(MarkdownHighlighterTest, HighlightNowAndCancelDropThePendingRestyle) {
