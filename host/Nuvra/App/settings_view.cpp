@@ -6,6 +6,7 @@
 
 #include "Nuvra/Views/composer.h"
 #include "OstrelShell/Search/editor_mode_toggle.h"
+#include "OstrelShell/Updater/update_settings_rows.h"
 
 namespace nuvra {
 
@@ -54,12 +55,15 @@ EditorSettings::EditorSettings(ostrel::platform::Preferences& preferences, QWidg
 }
 
 SettingsView::SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults,
-                           const ostrel::shell::AboutBuild& build, std::optional<QUrl> source, QWidget* parent)
+                           const ostrel::shell::AboutBuild& build, std::optional<QUrl> source,
+                           ostrel::shell::SuiteUpdater* updater, QWidget* parent)
     : OstrelSettingsView(kAppName, kAbout, source,
                          QList<ostrel::shell::AboutRow>{{tr("Freeze window"), tr("24 hours (fixed)")}},
                          QList<ostrel::shell::AppTab>{{makeEditorTab(preferences), tr("Editor")}}, defaults, build,
                          parent),
-      editor_(static_cast<EditorSettings*>(tabs()->widget(1))) {}
+      editor_(static_cast<EditorSettings*>(tabs()->widget(1))) {
+  if (updater) ostrel::shell::addUpdateSettingsRows(*aboutForm(), *updater, preferences, QStringLiteral("nuvra"));
+}
 
 void SettingsView::showGeneral() { tabs()->setCurrentIndex(0); }
 

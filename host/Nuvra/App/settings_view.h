@@ -13,6 +13,7 @@
 
 namespace ostrel::shell {
 class EditorModeToggle;
+class SuiteUpdater;
 }
 
 namespace nuvra {
@@ -45,10 +46,11 @@ class SettingsView : public ostrel::shell::OstrelSettingsView {
   static inline const QString kAppName = QStringLiteral("Brackwheel Nuvra");
   static inline const QString kAbout = QStringLiteral("A single-user, local-first journal for interstitial journaling.");
 
-  // `preferences` and `defaults` (the appearance override's store) must outlive the window.
+  // `preferences`, `defaults` (the appearance override's store) and `updater` must outlive the
+  // window. An updater that offers updates adds its rows to the end of the About page.
   SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults,
                const ostrel::shell::AboutBuild& build = {}, std::optional<QUrl> source = webAddress(ostrel::platform::buildAddresses().sourceURL),
-               QWidget* parent = nullptr);
+               ostrel::shell::SuiteUpdater* updater = nullptr, QWidget* parent = nullptr);
 
   EditorSettings* editorSettings() const { return editor_; }
   // Shows the "General" tab.
