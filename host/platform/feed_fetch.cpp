@@ -30,7 +30,6 @@ FeedFetch::FeedFetch(QNetworkAccessManager& network, const QUrl& url, qint64 max
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   request.setMaximumRedirectsAllowed(kMaxRedirects);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   reply_ = network.get(request);
   connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& target) {
     if (target.scheme() == u"https" && isAllowedFeedAddress(target)) emit reply_->redirectAllowed();

@@ -32,7 +32,8 @@ class FeedFetch : public QObject {
   Q_OBJECT
 
  public:
-  // Starts at once; finished() comes later, on the event loop, even for a refused address.
+  // Starts at once; finished() comes once, later, on the event loop, even for a refused address.
+  // It may come from inside the fetch's own calls: delete the fetch with deleteLater().
   FeedFetch(QNetworkAccessManager& network, const QUrl& url, qint64 maxBytes, int timeoutMs, QObject* parent = nullptr);
   ~FeedFetch() override;
 
