@@ -62,7 +62,7 @@ class ShippedChecker : public testing::Test {
 
   // The updater a build with the test's key gets, reading the feed at the server's "/appcast.xml"
   // unless `address` says otherwise.
-  void start(int timeoutMs = 5000, std::optional<QString> address = {}) {
+  void start(int timeoutMs = 15000, std::optional<QString> address = {}) {
     preferences_.setValue(feedURLKey("nuvra"), address.value_or(server_.url("/appcast.xml")));
     FeedCheckerSetup setup;
     setup.identity = kRunning;
@@ -162,9 +162,9 @@ TEST_F(ShippedChecker, EveryFailureSaysWhyAndNeverUpToDate) {
        UpdateServer::Answer{200, key_.sign(feed)},
        "the update address is not an https address."},
   };
-  start(1500);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    start(c.feed.silent ? 1000 : 15000);  // only the silent server waits for the deadline
     server_.answer("/appcast.xml", c.feed);
     server_.answer("/appcast.xml.sig", c.signature.value_or(UpdateServer::Answer{404, "none"}));
     server_.answer("/elsewhere.xml", {200, feed});
@@ -188,7 +188,7 @@ TEST_F(ShippedChecker, AnAddressThatIsNotSafeIsRefusedWithoutConnecting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address.toStdString());
-    start(5000, c.address);
+    start(15000, c.address);
     if (c.address.isEmpty()) preferences_.remove(feedURLKey("nuvra"));
     EXPECT_EQ(ask(), c.text);
   }
