@@ -35,6 +35,7 @@ void showUpdateBox(const QString& name, const QString& text, const QUrl& page, b
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setAttribute(Qt::WA_QuitOnClose, false);  // left open, it does not keep the app running
   if (page.scheme() == u"https") {
     QPushButton* open = box->addButton(QObject::tr("Open Release Page"), QMessageBox::ActionRole);
     QObject::connect(open, &QPushButton::clicked, box, [page] { QDesktopServices::openUrl(page); });
