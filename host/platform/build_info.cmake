@@ -4,6 +4,12 @@ set(NUVRA_BUILD_NUMBER "" CACHE STRING "Build number; empty takes the checkout's
 set(NUVRA_UPDATE_HOST "" CACHE STRING "Host of the update feeds; empty: no feed")
 set(NUVRA_SOURCE_URL "" CACHE STRING "Address of the source repository; empty: none shown")
 set(NUVRA_CHANGELOG_URL "" CACHE STRING "Address of the changelog a pre-release build links to; empty: no link")
+set(NUVRA_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the raw Ed25519 key that signs the update feeds; empty: no updates")
+# A key is 32 bytes, 44 base64 digits ending in "=": any other text would leave the build without updates.
+string(LENGTH "${NUVRA_UPDATE_PUBLIC_KEY}" key_length)
+if(NOT key_length EQUAL 0 AND (NOT key_length EQUAL 44 OR NOT NUVRA_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+=$"))
+  message(FATAL_ERROR "NUVRA_UPDATE_PUBLIC_KEY is not the base64 text of a 32-byte Ed25519 key")
+endif()
 
 # nuvra_cxx_text(<out> <text>): `text` escaped for a C++ string literal.
 function(nuvra_cxx_text out text)
@@ -51,4 +57,5 @@ endforeach()
 nuvra_cxx_text(NUVRA_UPDATE_HOST_ESCAPED "${NUVRA_UPDATE_HOST}")
 nuvra_cxx_text(NUVRA_SOURCE_URL_ESCAPED "${NUVRA_SOURCE_URL}")
 nuvra_cxx_text(NUVRA_CHANGELOG_URL_ESCAPED "${NUVRA_CHANGELOG_URL}")
+nuvra_cxx_text(NUVRA_UPDATE_PUBLIC_KEY_ESCAPED "${NUVRA_UPDATE_PUBLIC_KEY}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_info.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/build_info.cpp @ONLY)

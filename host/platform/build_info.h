@@ -13,9 +13,10 @@ const QVariantMap& buildInfo();
 
 // Addresses the build was given; each is empty when it was given none.
 struct BuildAddresses {
-  QString updateHost;    // the host of the update feeds
-  QString sourceURL;     // where the source can be read
-  QString changelogURL;  // what changed in pre-release builds
+  QString updateHost;       // the host of the update feeds
+  QString sourceURL;        // where the source can be read
+  QString changelogURL;     // what changed in pre-release builds
+  QString updatePublicKey;  // base64 of the raw Ed25519 key that signs the update feeds
 };
 const BuildAddresses& buildAddresses();
 

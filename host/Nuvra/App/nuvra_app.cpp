@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 #include "Nuvra/App/day_link.h"
 #include "Nuvra/App/settings_view.h"
@@ -10,6 +11,7 @@
 #include "Nuvra/Views/store_problem_banner.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Channel/channel_header.h"
+#include "OstrelShell/Updater/feed_updater.h"
 #include "OstrelShell/Workspace/WorkspaceRegistry.h"
 #include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
 
@@ -60,6 +62,7 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
     : environment_(std::move(environment)),
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
       preferences_(*environment_.defaults),
+      updater_(makeUpdater()),
       scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
       coordinator_(std::make_unique<AppWorkspaceCoordinator>(
@@ -73,6 +76,7 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
   if (!ScreenshotMode::isActive(environment_.arguments) && environment_.makeHotKey) {
     quickEntry_->useHotKey(environment_.makeHotKey(), preferences_);
   }
+  commands_->setUpdater(updater_.get());
 }
 
 NuvraApp::~NuvraApp() {
@@ -89,6 +93,20 @@ NuvraApp::~NuvraApp() {
   // What the mounts' queues handed to the main thread holds stores: let go of it now, while the
   // application can still take their timers down, never in its own teardown.
   QCoreApplication::sendPostedEvents();
+}
+
+std::unique_ptr<ostrel::shell::SuiteUpdater> NuvraApp::makeUpdater() {
+  if (environment_.makeUpdater) return environment_.makeUpdater(preferences_);
+  ostrel::shell::UpdaterSetup setup{&preferences_, SettingsView::kAppName, QStringLiteral("Nuvra"),
+                                    environment_.build.info};
+  // Through the tray's message when the app shows a tray icon.
+  setup.announce = [this](const QString& text, const QUrl&) {
+    auto* tray = findChild<QSystemTrayIcon*>();
+    if (!tray || !tray->isVisible()) return false;
+    tray->showMessage(SettingsView::kAppName, text);
+    return true;
+  };
+  return ostrel::shell::makeUpdater(environment_.build.channel, QStringLiteral("nuvra"), std::move(setup));
 }
 
 void NuvraApp::finishLaunching() {
@@ -110,7 +128,8 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
 
 void NuvraApp::showSettings(bool general) {
   if (!settings_) {
-    settings_ = new SettingsView(preferences_, *environment_.settings, *quickEntry_, environment_.build);
+    settings_ = new SettingsView(preferences_, *environment_.settings, *quickEntry_, environment_.build,
+                                 webAddress(ostrel::platform::buildAddresses().sourceURL), updater_.get());
     settings_->setAttribute(Qt::WA_DeleteOnClose);
     // Left open, it does not keep the app running once the last journal window closes.
     settings_->setAttribute(Qt::WA_QuitOnClose, false);

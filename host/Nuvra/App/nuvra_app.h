@@ -21,6 +21,7 @@
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
+#include "OstrelShell/Updater/suite_updater.h"
 #include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
 #include "OstrelShell/Workspace/WorkspaceController.h"
 #include "platform/defaults.h"
@@ -52,6 +53,9 @@ struct NuvraEnvironment {
   ostrel::shell::AboutBuild build = {};
   // The desktop's global hot key of the quick-entry panel; never made in screenshot mode.
   std::function<std::unique_ptr<ostrel::platform::GlobalHotKey>()> makeHotKey = ostrel::platform::makeGlobalHotKey;
+  // The updater over the app's defaults; none gives the build's own, which offers no updates
+  // without the key its feeds are signed with.
+  std::function<std::unique_ptr<ostrel::shell::SuiteUpdater>(ostrel::platform::Preferences&)> makeUpdater = nullptr;
 };
 
 class NuvraApp : public QObject {
@@ -89,15 +93,18 @@ class NuvraApp : public QObject {
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
   NuvraCommands& commands() { return *commands_; }
   QuickEntryController& quickEntry() { return *quickEntry_; }
+  ostrel::shell::SuiteUpdater& updater() { return *updater_; }
 
  private:
   JournalWindow* mostRecentWindow() const;
+  std::unique_ptr<ostrel::shell::SuiteUpdater> makeUpdater();
 
   NuvraEnvironment environment_;
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
   AppModel app_;
   ostrel::platform::Preferences preferences_;
+  std::unique_ptr<ostrel::shell::SuiteUpdater> updater_;  // outlives the menus and the settings window
   QPointer<SettingsView> settings_;
   NuvraWorkspaceScopes scopes_;
   std::unique_ptr<ostrel::workspace::WorkspaceController> workspaces_;

@@ -10,6 +10,7 @@
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Updater/check_for_updates_command.h"
 #include "OstrelShell/Workspace/WorkspaceCommands.h"
 #include "OstrelShell/Workspace/WorkspaceWindowSession.h"
 
@@ -79,6 +80,7 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
 
   QMenu* help = bar->addMenu(tr("Help"));
   addCommand(*help, tr("About Brackwheel Nuvra"), {}, [this] { emit settingsRequested(true); });
+  if (updater_) ostrel::shell::addCheckForUpdatesCommand(*help, *updater_);
   window.setMenuBar(bar);
   return bar;
 }

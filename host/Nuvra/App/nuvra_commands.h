@@ -1,7 +1,8 @@
 // The journal's menu bar, one per journal window, made by one app-wide factory: File ("New Entry",
 // "Quick Entry…", "Open Folder…", "Settings…", "Quit"), View ("Today", "Activity", "Jump to Date…", "Find", "Search Everywhere"), Entry ("Insert
 // Time", "Add Tag") and Window ("Minimize" and the "Workspace" submenu acting on that window's own
-// workspace actions), Help ("About Brackwheel Nuvra"). The commands act on the shared AppModel, so every window follows. Main thread
+// workspace actions), Help ("About Brackwheel Nuvra", then "Check for Updates…" when the updater
+// offers updates). The commands act on the shared AppModel, so every window follows. Main thread
 // only.
 #pragma once
 
@@ -17,6 +18,10 @@
 class QMainWindow;
 class QMenuBar;
 class QWidget;
+
+namespace ostrel::shell {
+class SuiteUpdater;
+}
 
 namespace ostrel::workspace {
 class WorkspaceCommands;
@@ -49,6 +54,8 @@ class NuvraCommands : public QObject {
   // "Quick Entry…" shows its panel; the menus made before this have no such item.
   void setQuickEntry(QuickEntryController* quickEntry) { quickEntry_ = quickEntry; }
   QuickEntryController* quickEntry() const { return quickEntry_.data(); }
+  // Help's "Check for Updates…" when it supports updates; it must outlive the menus made after this.
+  void setUpdater(ostrel::shell::SuiteUpdater* updater) { updater_ = updater; }
 
   // Reads the workspaces again into every window's "Workspace" submenu.
   void rebuildWorkspaceMenus();
@@ -66,6 +73,7 @@ class NuvraCommands : public QObject {
   ostrel::platform::NowMs now_;
   QList<QPointer<ostrel::workspace::WorkspaceCommands>> workspaceMenus_;
   QPointer<QuickEntryController> quickEntry_;
+  ostrel::shell::SuiteUpdater* updater_ = nullptr;
 };
 
 }  // namespace nuvra

@@ -7,6 +7,7 @@
 #include "Nuvra/App/quick_entry_settings.h"
 #include "Nuvra/Views/composer.h"
 #include "OstrelShell/Search/editor_mode_toggle.h"
+#include "OstrelShell/Updater/update_settings_rows.h"
 
 namespace nuvra {
 
@@ -56,14 +57,16 @@ EditorSettings::EditorSettings(ostrel::platform::Preferences& preferences, QWidg
 
 SettingsView::SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults,
                            QuickEntryController& quickEntry, const ostrel::shell::AboutBuild& build,
-                           std::optional<QUrl> source, QWidget* parent)
+                           std::optional<QUrl> source, ostrel::shell::SuiteUpdater* updater, QWidget* parent)
     : OstrelSettingsView(kAppName, kAbout, source,
                          QList<ostrel::shell::AboutRow>{{tr("Freeze window"), tr("24 hours (fixed)")}},
                          QList<ostrel::shell::AppTab>{{makeEditorTab(preferences), tr("Editor")},
                                                       {new QuickEntrySettings(quickEntry, preferences), tr("Quick Entry")}},
                          defaults, build, parent),
       editor_(static_cast<EditorSettings*>(tabs()->widget(1))),
-      quickEntry_(static_cast<QuickEntrySettings*>(tabs()->widget(2))) {}
+      quickEntry_(static_cast<QuickEntrySettings*>(tabs()->widget(2))) {
+  if (updater) ostrel::shell::addUpdateSettingsRows(*aboutForm(), *updater, preferences, QStringLiteral("nuvra"));
+}
 
 void SettingsView::showGeneral() { tabs()->setCurrentIndex(0); }
 

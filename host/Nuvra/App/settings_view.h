@@ -14,6 +14,7 @@
 
 namespace ostrel::shell {
 class EditorModeToggle;
+class SuiteUpdater;
 }
 
 namespace nuvra {
@@ -49,10 +50,11 @@ class SettingsView : public ostrel::shell::OstrelSettingsView {
   static inline const QString kAppName = QStringLiteral("Brackwheel Nuvra");
   static inline const QString kAbout = QStringLiteral("A single-user, local-first journal for interstitial journaling.");
 
-  // `preferences`, `defaults` (the appearance override's store) and `quickEntry` must outlive the window.
+  // `preferences`, `defaults` (the appearance override's store), `quickEntry` and `updater` must
+  // outlive the window. An updater that offers updates adds its rows to the end of the About page.
   SettingsView(ostrel::platform::Preferences& preferences, QSettings& defaults, QuickEntryController& quickEntry,
                const ostrel::shell::AboutBuild& build = {}, std::optional<QUrl> source = webAddress(ostrel::platform::buildAddresses().sourceURL),
-               QWidget* parent = nullptr);
+               ostrel::shell::SuiteUpdater* updater = nullptr, QWidget* parent = nullptr);
 
   EditorSettings* editorSettings() const { return editor_; }
   QuickEntrySettings* quickEntrySettings() const { return quickEntry_; }

@@ -1,9 +1,11 @@
 // Saves pictures of the settings window and of a next-channel build's journal window, for checking
-// the look by eye: nuvra_settings_shots <out-dir> [light|dark]. Writes settings-general.png,
-// settings-editor.png, settings-quick-entry.png (screenshot mode grabs no key, so it shows the
-// desktop-shortcut hint), settings-appearance.png, next-header.png (the window with the banner),
-// next-header-narrow.png (the banner cut at a narrow width) and next-collapsed.png (only the bar).
-// It runs on sample entries with defaults and data of its own; the user's are never touched.
+// the look by eye: nuvra_settings_shots <out-dir> [light|dark]. Writes settings-general.png (with
+// the update rows of a build that offers updates), settings-editor.png, settings-quick-entry.png
+// (screenshot mode grabs no key, so it shows the desktop-shortcut hint), settings-appearance.png,
+// update-check.png (what a check without an update address says), next-header.png (the window with
+// the banner), next-header-narrow.png (the banner cut at a narrow width) and next-collapsed.png
+// (only the bar). It runs on sample entries with defaults and data of its own; the user's are never
+// touched, and no connection is opened.
 #include <QApplication>
 #include <QSettings>
 #include <QTabWidget>
@@ -18,6 +20,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Channel/channel_header.h"
+#include "OstrelShell/Updater/feed_updater.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -38,6 +41,11 @@ int main(int argc, char** argv) {
                         {"CFBundleShortVersionString", "0.1.0"},
                         {"CFBundleVersion", "318"}},
                        ostrel::shell::Channel::next};
+  environment.makeUpdater = [info = environment.build.info](ostrel::platform::Preferences& preferences) {
+    const QString key = QString::fromLatin1(QByteArray(32, '\0').toBase64());  // any key: nothing is fetched
+    return ostrel::shell::makeUpdater(ostrel::shell::Channel::next, QStringLiteral("nuvra"),
+                                      {&preferences, nuvra::SettingsView::kAppName, QStringLiteral("Nuvra"), info, key});
+  };
   nuvra::NuvraApp app(application, std::move(environment));
   app.finishLaunching();
 
@@ -70,5 +78,12 @@ int main(int argc, char** argv) {
     view->tabs()->setCurrentIndex(tab);
     if (!save(view, files[tab])) return 1;
   }
+  view->tabs()->setCurrentIndex(0);
+  app.updater().checkForUpdates();
+  QWidget* box = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QLatin1String("bwUpdateCheck")) box = widget;
+  }
+  if (!box || !QTest::qWaitForWindowExposed(box) || !save(box, "update-check.png")) return 1;
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "OstrelShell/Channel/channel_header.h"
 #include "OstrelShell/Forms/capture_field.h"
 #include "OstrelShell/Search/editor_mode_toggle.h"
+#include "OstrelShell/Updater/feed_updater.h"
 
 using namespace nuvra;
 using ostrel::shell::Channel;
@@ -39,11 +40,12 @@ const QVariantMap kNextInfo{{"BrackwheelChannel", "next"},
 // An application over temporary defaults and data, of a build on `channel`.
 class SettingsApp : public testing::Test {
  protected:
-  void start(Channel channel = Channel::stable) {
+  void start(Channel channel = Channel::stable, decltype(NuvraEnvironment::makeUpdater) makeUpdater = {}) {
     ASSERT_TRUE(dir_.isValid());
     settings_ = std::make_unique<QSettings>(dir_.filePath("defaults.ini"), QSettings::IniFormat);
     NuvraEnvironment environment{settings_.get(), &defaults_, dir_.filePath("data"), {"nuvra"}, QTimeZone::utc()};
     environment.build = {kNextInfo, channel};
+    environment.makeUpdater = std::move(makeUpdater);
     app_ = std::make_unique<NuvraApp>(*qApp, std::move(environment));
   }
   void TearDown() override { app_.reset(); }
@@ -66,6 +68,19 @@ class SettingsApp : public testing::Test {
   std::unique_ptr<QSettings> settings_;
   ostrel::platform::MemoryDefaults defaults_;
   std::unique_ptr<NuvraApp> app_;
+};
+
+// An update framework that only counts the checks asked of it.
+class UpdateFrameworkStub final : public ostrel::platform::UpdateFramework {
+ public:
+  explicit UpdateFrameworkStub(int& checks) : checks_(checks) {}
+  void start(ostrel::platform::UpdaterDelegate&) override {}
+  bool automaticallyChecksForUpdates() const override { return false; }
+  void setAutomaticallyChecksForUpdates(bool) override {}
+  void checkForUpdates() override { ++checks_; }
+
+ private:
+  int& checks_;
 };
 
 QAction* itemTitled(const QList<QAction*>& actions, const QString& title) {
@@ -196,6 +211,47 @@ TEST_F(SettingsApp, OnlyANextBuildMarksItsWindowsAndTheAboutPageSaysWhen) {
     EXPECT_EQ(built, c.channel == Channel::next);
     app_.reset();
   }
+}
+
+TEST_F(SettingsApp, OnlyAnUpdaterThatOffersUpdatesAddsCheckForUpdatesAndTheUpdateRows) {
+  int checks = 0;
+  const struct {
+    const char* name;
+    decltype(NuvraEnvironment::makeUpdater) makeUpdater;
+    QStringList help;
+  } cases[] = {
+      {"no updates", [](auto&) { return std::make_unique<ostrel::shell::NoopUpdater>(); }, {"About Brackwheel Nuvra"}},
+      {"the build's own, without a key", {}, {"About Brackwheel Nuvra"}},
+      {"a feed",
+       [&checks](ostrel::platform::Preferences& preferences) {
+         return std::make_unique<ostrel::shell::FeedUpdater>(Channel::stable, "nuvra",
+                                                             std::make_unique<UpdateFrameworkStub>(checks), preferences);
+       },
+       {"About Brackwheel Nuvra", "Check for Updates…"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Channel::stable, c.makeUpdater);
+    JournalWindow* window = shownWindow();
+    QMenu* help = nullptr;
+    for (QAction* menu : window->menuBar()->actions()) {
+      if (menu->text() == "Help") help = menu->menu();
+    }
+    ASSERT_NE(help, nullptr);
+    QStringList titles;
+    for (QAction* item : help->actions()) titles.append(item->text());
+    EXPECT_EQ(titles, c.help);
+    if (QAction* check = itemTitled(help->actions(), "Check for Updates…")) check->trigger();
+
+    // The two rows come last on the General page, after the About rows.
+    const QFormLayout& form = *openSettings()->aboutForm();
+    QLayoutItem* last = form.itemAt(form.rowCount() - 1, QFormLayout::SpanningRole);
+    const bool rows = last && last->widget()->objectName() == "bwUpdateAutomatic";
+    EXPECT_EQ(rows, c.help.size() == 2);
+    EXPECT_EQ(openSettings()->findChild<QWidget*>("bwUpdateAddress") != nullptr, rows);
+    app_.reset();
+  }
+  EXPECT_EQ(checks, 1);
 }
 
 TEST(VersionLine, NamesTheVersionBuildAndChannel) {

@@ -1,0 +1,8 @@
+#include "platform/update_framework.h"
+
+namespace ostrel::platform {
+
+UpdaterDelegate::~UpdaterDelegate() = default;
+UpdateFramework::~UpdateFramework() = default;
+
+}  // namespace ostrel::platform
