@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev  # test-only: the reference renderer
   xvfb xauth xdotool ccache
+  dbus-daemon dbus-session-bus-common  # the tray test's private session bus
 )
 # One query for all: a start with nothing to install should not wait on a query per package.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)

@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/quick_entry_controller.h"
+#include "Nuvra/App/tray_controller.h"
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
@@ -48,6 +50,8 @@ struct NuvraEnvironment {
   };
   // What the build says of itself: the About page's facts; a next-channel build marks its windows.
   ostrel::shell::AboutBuild build = {};
+  // Whether the desktop has a system tray for the app's icon; none: ask the desktop.
+  std::function<bool()> systemTrayAvailable = {};
 };
 
 class NuvraApp : public QObject {
@@ -85,8 +89,11 @@ class NuvraApp : public QObject {
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
   NuvraCommands& commands() { return *commands_; }
   QuickEntryController& quickEntry() { return *quickEntry_; }
+  // The tray icon and its popover; null where the desktop has no system tray.
+  TrayController* tray() const { return tray_.get(); }
 
  private:
+  void makeTray();
   JournalWindow* mostRecentWindow() const;
 
   NuvraEnvironment environment_;
@@ -101,6 +108,7 @@ class NuvraApp : public QObject {
   std::unique_ptr<ostrel::workspace::AppWorkspaceCoordinator> coordinator_;
   std::unique_ptr<NuvraCommands> commands_;
   std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
+  std::unique_ptr<TrayController> tray_;              // over the same store
 };
 
 }  // namespace nuvra

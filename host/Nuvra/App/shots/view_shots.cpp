@@ -19,6 +19,8 @@
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/tray_controller.h"
+#include "OstrelShell/Chrome/menu_bar_popover.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,8 +49,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
   QSettings settings;
   ostrel::platform::SettingsDefaults defaults;
-  nuvra::NuvraApp app(application, {&settings, &defaults, ostrel::workspace::applicationDataLocation(),
-                                    QCoreApplication::arguments()});
+  nuvra::NuvraEnvironment environment{&settings, &defaults, ostrel::workspace::applicationDataLocation(),
+                                      QCoreApplication::arguments()};
+  environment.systemTrayAvailable = [] { return true; };  // the tray popover is pictured without a tray too
+  nuvra::NuvraApp app(application, environment);
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
@@ -91,6 +95,12 @@ int main(int argc, char** argv) {
   QTest::qWait(400);
   if (!window->screen()->grabWindow(0).save(out + QStringLiteral("/quick-entry-screen.png"))) return 1;
   app.quickEntry().hide();
+
+  // The tray popover over today's entries, a note being typed.
+  app.tray()->showPopover();
+  QTest::keyClicks(app.tray()->view().popover()->captureField()->editor(), QStringLiteral("A thought between two things"));
+  if (!save(&app.tray()->view(), QStringLiteral("tray-popover.png"))) return 1;
+  app.tray()->view().hide();
 
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   std::optional<qint64> frozenDay;
