@@ -13,6 +13,7 @@
 
 #include "OstrelShell/Chrome/chrome_paint.h"
 #include "OstrelShell/Chrome/keycap.h"
+#include "OstrelShell/Chrome/token_text_color.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
 namespace ostrel::shell {
@@ -24,14 +25,6 @@ namespace {
 constexpr double kTextSize = 13;
 constexpr int kMaxNoteLines = 3;
 constexpr int kNoteDocumentMargin = 2;
-
-void paintText(QWidget* widget, ColorName name) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, Fairglow::color(name));
-  palette.setColor(QPalette::Text, Fairglow::color(name));
-  palette.setColor(QPalette::Base, Qt::transparent);
-  widget->setPalette(palette);
-}
 
 QWidget* makeEditor(MenuBarCaptureField::CaptureMode mode, QWidget* parent) {
   if (mode == MenuBarCaptureField::CaptureMode::task) {
@@ -88,7 +81,7 @@ MenuBarCaptureField::MenuBarCaptureField(CaptureMode mode, std::function<void()>
   glyph_->setObjectName(QStringLiteral("menuBarCaptureGlyph"));
   glyph_->setFont(chrome::systemFont(15));
   glyph_->setContentsMargins(0, task ? 0 : 2, 0, 0);
-  paintText(glyph_, ColorName::accent);
+  chrome::setTokenTextColor(glyph_, ColorName::accent);
   row->addWidget(glyph_, 0, rowAlignment);
 
   editor_ = makeEditor(mode, this);
@@ -96,7 +89,7 @@ MenuBarCaptureField::MenuBarCaptureField(CaptureMode mode, std::function<void()>
   editor_->setFont(chrome::systemFont(kTextSize));
   editor_->setAccessibleName(placeholderText(mode));
   editor_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  paintText(editor_, ColorName::fg);
+  chrome::setTokenTextColor(editor_, ColorName::fg);
   editor_->installEventFilter(this);
   row->addWidget(editor_, 1, rowAlignment);
 
@@ -109,7 +102,7 @@ MenuBarCaptureField::MenuBarCaptureField(CaptureMode mode, std::function<void()>
   QFont placeholderFont = task ? chrome::systemFont(kTextSize) : FairglowType::serif(14);
   placeholderFont.setItalic(!task);
   placeholder_->setFont(placeholderFont);
-  paintText(placeholder_, ColorName::fgFaint);
+  chrome::setTokenTextColor(placeholder_, ColorName::fgFaint);
   placeholder_->adjustSize();
   placeholder_->move(note ? kNoteDocumentMargin : 1, note ? kNoteDocumentMargin : (editor_->sizeHint().height() - placeholder_->height()) / 2);
 
@@ -167,6 +160,11 @@ void MenuBarCaptureField::setFocused(bool focused) {
   if (focused_ == focused) return;
   focused_ = focused;
   update();
+}
+
+void MenuBarCaptureField::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (chrome::isAppearanceChange(event)) chrome::refreshTokenTextColors(this);
 }
 
 void MenuBarCaptureField::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@
 
 #include "OstrelShell/Chrome/chrome_paint.h"
 #include "OstrelShell/Chrome/keycap.h"
+#include "OstrelShell/Chrome/token_text_color.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
@@ -25,21 +26,13 @@ namespace {
 constexpr double kRowTextSize = 13;
 const QString kEllipsis = QStringLiteral("…");
 
-void colorText(QWidget* widget, ColorName name, double opacity = 1) {
-  QColor color = Fairglow::color(name);
-  color.setAlphaF(float(color.alphaF() * opacity));
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 QLabel* monoLabel(const QString& text, ColorName color, QWidget* parent, double tracking = 0) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   QFont font = FairglowType::mono(Fairglow::fsTiny);
   if (tracking > 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   label->setFont(font);
-  colorText(label, color);
+  chrome::setTokenTextColor(label, color);
   return label;
 }
 
@@ -255,7 +248,7 @@ EmptyVoice::EmptyVoice(Lines lines, QWidget* parent) : QWidget(parent) {
   glyph_ = new QLabel(QStringLiteral("∅"), this);
   glyph_->setFont(FairglowType::serif(28));
   glyph_->setAlignment(Qt::AlignCenter);
-  colorText(glyph_, ColorName::accent, 0.45);
+  chrome::setTokenTextColor(glyph_, ColorName::accent, 0.45);
   text_ = new QLabel(lines.line1 + QLatin1Char('\n') + lines.line2, this);
   text_->setTextFormat(Qt::PlainText);
   text_->setWordWrap(true);
@@ -263,7 +256,7 @@ EmptyVoice::EmptyVoice(Lines lines, QWidget* parent) : QWidget(parent) {
   QFont font = FairglowType::serif(15);
   font.setItalic(true);
   text_->setFont(font);
-  colorText(text_, ColorName::fgMuted);
+  chrome::setTokenTextColor(text_, ColorName::fgMuted);
   column->addWidget(glyph_);
   column->addWidget(text_);
 }
@@ -281,10 +274,10 @@ FooterAction::FooterAction(const QString& label, std::function<void()> action, Q
   label_ = new QLabel(label, this);
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(chrome::systemFont(kRowTextSize));
-  colorText(label_, ColorName::fg);
+  chrome::setTokenTextColor(label_, ColorName::fg);
   auto* chevron = new QLabel(QStringLiteral("›"), this);
   chevron->setFont(chrome::systemFont(Fairglow::fsTiny, QFont::DemiBold));
-  colorText(chevron, ColorName::accent);
+  chrome::setTokenTextColor(chevron, ColorName::accent);
   keycap_ = new Keycap(QStringLiteral("Ctrl+O"), this);
   row->addWidget(label_, 0, Qt::AlignVCenter);
   row->addSpacing(4);
@@ -362,7 +355,7 @@ QWidget* MenuBarPopover::makeHeader(CaptureMode mode, const QString& eyebrow, st
   notice_->setTextFormat(Qt::PlainText);
   notice_->setWordWrap(true);
   notice_->setFont(chrome::systemFont(Fairglow::fsTiny));
-  colorText(notice_, ColorName::danger);
+  chrome::setTokenTextColor(notice_, ColorName::danger);
   notice_->hide();
   notice_->setContentsMargins(halo, 0, halo, 0);
   column->addWidget(eyebrow_);
@@ -428,6 +421,11 @@ void MenuBarPopover::refit() {
   QLayout* column = layout();
   setFixedSize(kWidth, column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth)
                                                    : column->totalSizeHint().height());
+}
+
+void MenuBarPopover::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (chrome::isAppearanceChange(event)) chrome::refreshTokenTextColors(this);
 }
 
 bool MenuBarPopover::event(QEvent* event) {

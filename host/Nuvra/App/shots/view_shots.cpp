@@ -180,5 +180,13 @@ int main(int argc, char** argv) {
   choose(QStringLiteral("Manage Journals…"));
   if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
   if (!save(window->manageJournalsSheet(), QStringLiteral("manage-journals.png"))) return 1;
-  return 0;
+
+  // Last, as it writes today's page: the tray popover over seven entries of today.
+  const QStringList bodies = {
+      "**Standup** moved to 10:30\nask about the #release date", "Lunch with Ana #people", "a  quiet  hour",
+      "Long thought that goes on and on about the garden, the fence, the neighbours and the #weather, longer than a row",
+      "<b>not bold</b> & #tag", "#focus block done", "coffee"};
+  for (qsizetype i = 0; i < bodies.size(); ++i) store.save(bodies[i], now - (bodies.size() - i) * 60'000);
+  app.tray()->showPopover();
+  return save(&app.tray()->view(), QStringLiteral("tray-popover-today.png")) ? 0 : 1;
 }

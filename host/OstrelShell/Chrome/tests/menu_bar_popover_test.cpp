@@ -300,3 +300,29 @@ TEST(MenuBarPopover, ANoticeShowsUnderTheFieldAndGrowsThePanel) {
 
 }  // namespace
 }  // namespace ostrel::shell
+
+namespace ostrel::shell {
+namespace {
+
+TEST(MenuBarPopover, TextsTakeTheColoursOfTheSchemeShownWhenTheAppearanceChanges) {
+  using Fairglow::ColorName;
+  using Fairglow::Scheme;
+  const QPalette before = QApplication::palette();
+  PopoverOwner owner;
+  auto popover = owner.make(PopoverMode::note, rowItems(1));
+  popover->show();
+  for (const Scheme scheme : {Scheme::dark, Scheme::light}) {
+    SCOPED_TRACE(scheme == Scheme::dark ? "dark" : "light");
+    QApplication::setPalette(Fairglow::palette(scheme));
+    QApplication::processEvents();
+    EXPECT_EQ(popover->footer()->label()->palette().color(QPalette::WindowText), Fairglow::color(ColorName::fg, scheme));
+    EXPECT_EQ(popover->captureField()->editor()->palette().color(QPalette::Text), Fairglow::color(ColorName::fg, scheme));
+    EXPECT_EQ(popover->eyebrow()->palette().color(QPalette::WindowText), Fairglow::color(ColorName::accent, scheme));
+    EXPECT_EQ(popover->rows().value(0)->timestamp()->palette().color(QPalette::WindowText),
+              Fairglow::color(ColorName::fgFaint, scheme));
+  }
+  QApplication::setPalette(before);
+}
+
+}  // namespace
+}  // namespace ostrel::shell
