@@ -77,7 +77,7 @@ void MenuBarEntryView::commit() {
     popover_->setNotice(problem.isEmpty() ? tr("The entry was not saved.") : problem);
     return;
   }
-  if (store_->pendingIds().contains(saved->id)) saved_.insert(saved->id);
+  saved_.insert(saved->id);
   popover_->setNotice({});
   text_.clear();
   popover_->captureField()->setText({});

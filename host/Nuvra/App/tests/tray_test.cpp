@@ -157,6 +157,22 @@ TEST(MenuBarEntryView, ADraftNothingCanHoldStaysWithTheReason) {
   EXPECT_FALSE(today.popover().notice()->text().isEmpty());
 }
 
+TEST(MenuBarEntryView, AnEntryTakenBackOutLaterGivesItsWordsBackToTheDraft) {
+  TodayView today(todayAndYesterday(0));
+  ASSERT_NO_FATAL_FAILURE(today.showActive());
+  today.commit("first words");
+  ASSERT_EQ(today.store->entries().first().body, "first words");
+  const JournalEntry saved = today.store->entries().first();
+  QTest::keyClicks(today.editor(), "more");
+  // What the store says when a save recorded behind the window finds nothing to hold it.
+  emit today.store->unsaved({newEntryId(), kTrayNow, "another window's"});
+  EXPECT_EQ(today.view->text(), "more");
+  emit today.store->unsaved(saved);
+  EXPECT_EQ(today.view->text(), "first words\n\nmore");
+  EXPECT_EQ(today.popover().captureField()->text(), "first words\n\nmore");
+  EXPECT_FALSE(today.popover().notice()->isHidden());
+}
+
 TEST(PopoverPlace, BesideTheIconOrAtThePointerAndInsideTheScreen) {
   const QRect screen(0, 0, 1000, 800);
   const QSize size(320, 300);
