@@ -1,5 +1,6 @@
 #include "Nuvra/App/menu_bar_entry_view.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QVBoxLayout>
 

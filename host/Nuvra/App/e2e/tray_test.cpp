@@ -70,7 +70,7 @@ class PopoverPaintWatch : public QObject {
   }
 };
 
-bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
+bool sendThroughXdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
 QString dayFileText(const QString& path) {
   QFile file(path);
@@ -137,8 +137,8 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   EXPECT_EQ(popover.sectionCount()->text(), "1");
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return popover.captureField()->editor()->hasFocus(); }, kTrayWaitMs));
-  ASSERT_TRUE(xdotool({"type", "--delay", "30", "typed into the tray"}));
-  ASSERT_TRUE(xdotool({"key", "ctrl+Return"}));
+  ASSERT_TRUE(sendThroughXdotool({"type", "--delay", "30", "typed into the tray"}));
+  ASSERT_TRUE(sendThroughXdotool({"key", "ctrl+Return"}));
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const QString dayFile = m.folder + "/" + NuvraArchive::dayFilePath(now, QTimeZone::systemTimeZone(), "Journal/");
   EXPECT_TRUE(QTest::qWaitFor([&] { return dayFileText(dayFile).contains("typed into the tray"); }, kTrayWaitMs))
@@ -148,7 +148,7 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
 
   ostrel::shell::GlanceRow* row = popover.rows().last();
   const QPoint at = row->mapToGlobal(row->rect().center());
-  ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+  ASSERT_TRUE(sendThroughXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
   const qint64 today = QDate::currentDate().startOfDay(QTimeZone::systemTimeZone()).toMSecsSinceEpoch();
   EXPECT_TRUE(QTest::qWaitFor([&] { return m.app->app().view() == NuvraView::day(today); }, kTrayWaitMs));
   EXPECT_FALSE(tray.popoverVisible());
