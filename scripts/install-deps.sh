@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the tests, the benchmarks and the fuzzers need.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpcre2-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev

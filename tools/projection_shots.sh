@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Saves pictures of the projection editor on a sample of every block kind, in block and visual
-# mode: tools/projection_shots.sh [dir]. Without a display it draws offscreen.
+# Saves pictures of the projection editor on a sample of every block kind, in block, visual and
+# source mode, and one with every piece of chrome showing (toolbar, code chrome, a picture, a
+# picture's chip, a table grid with a cell open): tools/projection_shots.sh [dir].
+# Without a display it draws offscreen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out=$(realpath -m "${1:-projection-shots}")
@@ -10,7 +12,11 @@ cmake --build "$root/build/release" -j4 --target projection_view > /dev/null
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat > "$work/sample.md" <<'MD'
+mkdir "$work/notes"
+# A small picture beside the file, and one outside its folder (shown as a chip).
+echo 'iVBORw0KGgoAAAANSUhEUgAAAKAAAABaCAIAAACwpMoFAAAA80lEQVR42u3TMREAIQADQSR+jQhq5KCEGhVoQAIVFj7NzpyC7KTs/kWqY0Xqs0U6q0YqgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAE/YEP/U+pIgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAEDBgwYMGDAgAG/Lj7RG73HoFX3AAAAAElFTkSuQmCC' | base64 -d > "$work/notes/cat.png"
+cp "$work/notes/cat.png" "$work/outside.png"
+cat > "$work/notes/sample.md" <<'MD'
 # A day of notes
 
 Some **bold**, some _italic_, ~~struck~~ and `inline code`, with [a link](https://example.com).
@@ -37,10 +43,14 @@ const answer = 42; // the answer
 
 ![a cat](cat.png)
 
+![outside the folder](../outside.png)
+
 ---
 
 The end 😀.
 MD
+view="$root/build/release/tools/projection_view/projection_view"
 for mode in block visual source; do
-  "$root/build/release/tools/projection_view/projection_view" "$work/sample.md" "$mode" --screenshot "$out/$mode.png"
+  "$view" "$work/notes/sample.md" "$mode" --screenshot "$out/$mode.png"
 done
+"$view" "$work/notes/sample.md" visual --screenshot "$out/chrome.png" --show-chrome

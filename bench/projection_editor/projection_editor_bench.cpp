@@ -1,12 +1,17 @@
 // Targets: a keystroke to repaint in a 100 KB entry under 16 ms (median) in both projection
 // modes; opening 1 MB to the first paint under 200 ms. Also reported: the settle, a keystroke that
-// is corrected on the next turn, a delete across blocks, and an undo.
+// is corrected on the next turn, a delete across blocks, and an undo. With the chrome: a 100 KB
+// entry holding 20 tables and 20 pictures of 1200 × 800 opens to its first paint under 300 ms
+// (pictures may follow at their final size) and takes a keystroke under 16 ms (median).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTextEdit>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextEdit>
 
+#include "OstrelShell/Editor/projection_chrome.h"
 #include "OstrelShell/Editor/projection_editor.h"
 #include "OstrelShell/Editor/tests/editor_test_support.h"
 
@@ -31,7 +36,7 @@ QString entry(qsizetype bytes) {
 }
 
 struct Bench {
-  Bench(const QString& markdown, ProjectionEditorMode mode) {
+  Bench(const QString& markdown, ProjectionEditorMode mode, std::optional<QString> images = std::nullopt) {
     ProjectionEditor::Timers timers;
     timers.settle = std::make_unique<FakeTimer>(&now);
     settle = static_cast<FakeTimer*>(timers.settle.get());
@@ -39,7 +44,9 @@ struct Bench {
     deferred = static_cast<FakeTimer*>(timers.deferred.get());
     ProjectionEditorConfig config;
     config.mode = mode;
+    config.imageBaseFolder = images;
     editor = std::make_unique<ProjectionEditor>(markdown, config, nullptr, std::move(timers));
+    if (images) new ProjectionChrome(*editor);
     editor->resize(1000, 800);
     editor->show();
     editor->viewport()->repaint();
@@ -163,6 +170,62 @@ void BM_Undo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
+
+// 100 KB with 20 tables and 20 pictures of 1200 × 800 spread through it, the pictures in a folder.
+struct ChromeEntry {
+  ChromeEntry() {
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    const QString body = entry(100 * 1024);
+    const qsizetype step = body.size() / 40;
+    for (int i = 0; i < 40; ++i) {
+      qsizetype cut = body.indexOf(u"\n\n"_qs, i * step);
+      if (cut < 0) cut = body.size();
+      text += body.mid(text.isEmpty() ? 0 : last, cut + 2 - (text.isEmpty() ? 0 : last));
+      last = cut + 2;
+      if (i % 2 == 0) {
+        text += u"| Day | Count | Note |\n|---|--:|---|\n| mon | "_qs + QString::number(i) + u" | *fine* |\n| tue | 3 | `ok` |\n\n"_qs;
+      } else {
+        const QString name = u"pic"_qs + QString::number(i) + u".png"_qs;
+        picture.save(folder.path() + u"/"_qs + name);
+        text += u"![picture "_qs + QString::number(i) + u"]("_qs + name + u")\n\n"_qs;
+      }
+    }
+    text += body.mid(last);
+  }
+  QTemporaryDir folder;
+  QString text;
+  qsizetype last = 0;
+};
+
+void BM_ChromeOpenToFirstPaint(benchmark::State& state) {
+  ChromeEntry e;
+  for (auto _ : state) {
+    auto b = std::make_unique<Bench>(e.text, ProjectionEditorMode(state.range(0)), e.folder.path());
+    (void)b->editor->viewport()->grab();  // drawn for certain, pictures included (their decoding starts)
+    state.PauseTiming();
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ChromeOpenToFirstPaint)->Arg(int(ProjectionEditorMode::block))->Arg(int(ProjectionEditorMode::visual))
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChromeKeystrokeToRepaint(benchmark::State& state) {
+  ChromeEntry e;
+  Bench b(e.text, ProjectionEditorMode(state.range(0)), e.folder.path());
+  const qsizetype between = b.editor->document()->toRawText().indexOf(QChar(0xFFFC), b.editor->document()->characterCount() / 2);
+  b.caretAt(std::max<qsizetype>(between - 3, 0));
+  b.key(Qt::Key_End);
+  bool typed = false;
+  for (auto _ : state) {
+    typed ? b.key(Qt::Key_Backspace) : b.key(Qt::Key_A, u"a"_qs);
+    typed = !typed;
+  }
+}
+BENCHMARK(BM_ChromeKeystrokeToRepaint)->Arg(int(ProjectionEditorMode::block))->Arg(int(ProjectionEditorMode::visual))
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace ostrel::shell

@@ -7,6 +7,7 @@
 
 #include "OstrelShell/Editor/block_projection_table.h"
 #include "OstrelShell/Editor/format_commands.h"
+#include "OstrelShell/Editor/grid_table.h"
 #include "OstrelShell/Editor/image_ref.h"
 
 using namespace ostrel::shell;
@@ -16,7 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto presentation = data[0] & 1 ? ProjectionPresentation::rich : ProjectionPresentation::visual;
   const qsizetype at = data[1];
   const QString source = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+  // A picture's path never leaves its folder, whatever its source says.
+  if (const auto path = ImageRef{{}, source}.confinedPath(QStringLiteral("/notes"))) {
+    if (path->isEmpty() || path->startsWith(u'/') || path->split(u'/').contains(QStringLiteral(".."))) std::abort();
+  }
   (void)ImageRef::standalone(source);
+  // A grid never holds a row longer than its header.
+  if (const auto grid = gridTable(source)) {
+    for (const auto& row : grid->cells)
+      if (row.size() > grid->align.size()) std::abort();
+  }
 
   const LiveEditorCore core;
   BlockRenderCache cache;

@@ -1,9 +1,11 @@
 // A plain window around the projection editor, to see and try it on a markdown file:
-//   projection_view FILE.md [source|block|visual] [--screenshot OUT.png]
-// Ctrl+S writes the markdown back to the file; a failed write is shown in the window.
+//   projection_view FILE.md [source|block|visual] [--screenshot OUT.png [--show-chrome]]
+// Ctrl+S writes the markdown back to the file; a failed write is shown in the window. Pictures are
+// read from the file's folder only. --show-chrome opens the toolbar and a table cell for the picture.
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -16,8 +18,10 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "OstrelShell/Editor/projection_chrome.h"
 #include "OstrelShell/Editor/projection_editor.h"
 
+using ostrel::shell::ProjectionChrome;
 using ostrel::shell::ProjectionEditor;
 using ostrel::shell::ProjectionEditorConfig;
 using ostrel::shell::ProjectionEditorMode;
@@ -60,12 +64,14 @@ int main(int argc, char** argv) {
     shot = args[at + 1];
     args.remove(at, 2);
   }
+  const bool showChrome = args.removeAll(u"--show-chrome"_qs) > 0;
   if (args.isEmpty()) {
     std::fprintf(stderr, "usage: projection_view FILE.md [source|block|visual] [--screenshot OUT.png]\n");
     return 2;
   }
   const QString path = args[0];
   ProjectionEditorConfig config;
+  config.imageBaseFolder = QFileInfo(path).absolutePath();
   if (args.size() > 1) {
     const auto mode = ostrel::shell::projectionEditorMode(args[1]);
     if (!mode) {
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
   bar->addWidget(status, 1);
   layout->addLayout(bar);
   auto* editor = new ProjectionEditor(text, config, &window);
+  auto* chrome = new ProjectionChrome(*editor);
   layout->addWidget(editor, 1);
 
   QString saved = text;
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
   });
   auto* save = new QShortcut(QKeySequence::Save, &window);
   QObject::connect(save, &QShortcut::activated, &window, [&] {
+    chrome->commitPendingEdits();  // a cell being typed in belongs to what is saved
     const QString markdown = editor->markdown();
     const QString failure = writeText(path, markdown);
     if (!failure.isEmpty()) {
@@ -124,10 +132,21 @@ int main(int argc, char** argv) {
     showState();
   });
   showState();
-  window.resize(1000, 760);
+  window.resize(1000, showChrome ? 1000 : 760);
   window.show();
+  if (!shot.isEmpty() && showChrome) {
+    QTimer::singleShot(200, &window, [&] {
+      const QString shown = editor->document()->toRawText();
+      const qsizetype word = shown.indexOf(u"bold"_qs);
+      QTextCursor cursor = editor->textCursor();
+      cursor.setPosition(int(std::max<qsizetype>(word, 0)));
+      cursor.setPosition(int(std::max<qsizetype>(word, 0) + 4), QTextCursor::KeepAnchor);
+      editor->setTextCursor(cursor);
+      if (auto* grid = chrome->tableView(0)) grid->startEdit({1, 0}, true);
+    });
+  }
   if (!shot.isEmpty()) {
-    QTimer::singleShot(400, &window, [&] {
+    QTimer::singleShot(showChrome ? 700 : 400, &window, [&] {
       const bool ok = window.grab().save(shot);
       std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(shot));
       app.exit(ok ? 0 : 1);

@@ -249,7 +249,9 @@ TEST(PagePaths, HugeTitlesAreHandledInLinearTime) {
   const std::string dots(1 << 20, '.');
   EXPECT_EQ(sanitize_page_segment(dots + "x"), dots + "x");
   EXPECT_EQ(sanitize_page_segment(dots), "Untitled");
-  EXPECT_TRUE(glob_match("*x", std::string(1 << 20, 'a') + "x"));
+  std::string as_then_x(1 << 20, 'a');
+  as_then_x.push_back('x');  // built in place: GCC 12 warns falsely on a temporary's operator+
+  EXPECT_TRUE(glob_match("*x", as_then_x));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ QString ProjectedBlock::inactiveStorageText(ProjectionPresentation presentation)
 }
 
 qsizetype ProjectedBlock::inactiveStorageLength(const RenderedBlock& rendered, ProjectionPresentation presentation) {
-  if (rendered.kind == editor::BlockKind::table || rendered.image) return TableBlockGlyph::utf16Length;
+  if ((rendered.kind == editor::BlockKind::table && rendered.grid) || rendered.image) return TableBlockGlyph::utf16Length;
   return presentation == ProjectionPresentation::rich ? rendered.rich.text.size() : rendered.visualText.size();
 }
 

@@ -33,7 +33,8 @@ struct ProjectedBlock {
   qsizetype sourceUtf16Length = 0;
   qsizetype visualUtf16Length = 0;  // length of the inactive storage text
 
-  bool isTable() const { return rendered->kind == editor::BlockKind::table; }
+  // A table shown as a grid; one that cannot be is shown and edited as text.
+  bool isTable() const { return rendered->kind == editor::BlockKind::table && rendered->grid; }
   bool isImage() const { return rendered->image.has_value(); }
   bool isStandIn() const { return isTable() || isImage(); }
   qsizetype sourceEnd() const { return sourceUtf16Start + sourceUtf16Length; }

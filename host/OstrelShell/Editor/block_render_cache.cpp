@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "OstrelShell/CodeHighlight/code_highlight.h"
+#include "OstrelShell/Editor/grid_table.h"
 #include "OstrelShell/Editor/scalar_offset.h"
 
 namespace ostrel::shell {
@@ -37,6 +38,7 @@ RenderedBlock RenderedBlock::render(QStringView text, const EditorCoreFacade& co
   }
   if (model.kind == editor::BlockKind::code) out.codeTokens = CodeHighlight::overlayTokens(text, out.sourceSpans);
   if (model.kind == editor::BlockKind::paragraph) out.image = ImageRef::standalone(text);
+  if (model.kind == editor::BlockKind::table) out.grid = gridTable(text).has_value();
   out.rich = RichProjection::build(core.richProjection(text), text);
   return out;
 }

@@ -32,6 +32,7 @@ struct RenderedBlock {
   std::vector<VisualSpan> visualSpans;             // the spans that keep a visible part
   std::vector<CodeToken> codeTokens;               // code blocks only; UTF-16 of the block source
   std::optional<ImageRef> image;                   // a paragraph that is one image
+  bool grid = false;                               // a table shown as a grid (gridTable)
   RichProjection rich;
 
   // Four core calls; pure, so it may run on any thread.

@@ -85,8 +85,10 @@ ProjectionEditor::ProjectionEditor(const QString& markdown, const ProjectionEdit
 }
 
 ProjectionEditor::~ProjectionEditor() {
-  // The document's signals must not reach a half-destroyed editor.
+  // Neither the document's signals nor the chrome's hooks may reach a half-destroyed editor.
   disconnect(document(), nullptr, this, nullptr);
+  disconnect(verticalScrollBar(), nullptr, this, nullptr);
+  hooks_ = {};
 }
 
 void ProjectionEditor::setHooks(ProjectionEditorHooks hooks) {
@@ -510,7 +512,7 @@ void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
     // The lines that start inside the block take its line height.
     for (auto li = size_t(std::lower_bound(starts.begin(), starts.end(), it->storageStart) - starts.begin());
          li < lines.size() && (starts[li] < blockEnd || (starts[li] == blockEnd && it->storageStart == blockEnd)); ++li)
-      sizes[li] = style.lineSize;
+      sizes[li] = table_->display(index) == BlockProjectionTable::BlockDisplay::glyph ? 0 : style.lineSize;
   }
   for (size_t li = 0; li < lines.size(); ++li) lineFormats_.set(textBlocks[li], std::move(lines[li]));
   lineFormats_.setLineHeights(firstLine, sizes);

@@ -77,7 +77,9 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
   bool editing = false;
   for (double size : sizes) {
     if (!block.isValid()) break;
-    const QTextBlockFormat wanted = FairglowType::lineHeight(size);
+    // A line holding a picture or a grid takes the object's height.
+    QTextBlockFormat wanted = FairglowType::lineHeight(size);
+    if (size <= 0) wanted.setLineHeight(0, QTextBlockFormat::SingleHeight);
     const QTextBlockFormat current = block.blockFormat();
     if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
       if (!editing) cursor.beginEditBlock();

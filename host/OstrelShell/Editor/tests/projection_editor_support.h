@@ -19,7 +19,7 @@ namespace ostrel::shell {
 
 struct ProjectionFixture {
   explicit ProjectionFixture(const QString& markdown, ProjectionEditorMode mode = ProjectionEditorMode::visual,
-                             bool editable = true) {
+                             bool editable = true, std::optional<QString> imageBaseFolder = std::nullopt) {
     ProjectionEditor::Timers timers;
     timers.settle = make(settleTimer);
     timers.toolbar = make(toolbarTimer);
@@ -29,6 +29,7 @@ struct ProjectionFixture {
     ProjectionEditorConfig config;
     config.mode = mode;
     config.isEditable = editable;
+    config.imageBaseFolder = std::move(imageBaseFolder);
     editor = std::make_unique<ProjectionEditor>(markdown, config, nullptr, std::move(timers));
     QObject::connect(editor.get(), &ProjectionEditor::markdownChanged,
                      [this](const QString& markdown) { emitted.push_back(markdown); });

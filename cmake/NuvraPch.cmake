@@ -1,0 +1,106 @@
+# Precompiled headers. Qt Widgets and GoogleTest take seconds to parse in every unit, so each kind of
+# target shares one precompiled set of them, made once by a target of its own with the same flags:
+# test programs with Qt Widgets, test programs without, and static libraries with Qt Widgets.
+# A tree configured with NUVRA_UNITY_BUILD=OFF uses none, so it still shows a missing include.
+
+set(nuvra_pch_std <string> <string_view> <vector> <memory> <functional> <optional> <algorithm> <map>)
+set(nuvra_pch_qt <QString> <QList> <QObject> <QWidget> <QApplication> <QLabel> <QPainter>
+    <QVBoxLayout> <QHBoxLayout> <QPushButton> <QToolButton> <QLineEdit> <QDateTime> <QDir> <QFile>
+    <QTemporaryDir> <QTimer> <QPointer> <QSettings> <QEvent> <QTextDocument>)
+
+# nuvra_compile_links(<target> <out>): every target whose headers <target> compiles against — what it
+# links, and what those pass on to their users (a private link of a library passes on nothing).
+function(nuvra_compile_links target out)
+  get_target_property(queue ${target} LINK_LIBRARIES)
+  set(seen "")
+  while(queue)
+    list(POP_FRONT queue item)
+    if(NOT item OR item MATCHES "^\\$<" OR item IN_LIST seen OR NOT TARGET ${item})
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(passed ${item} INTERFACE_LINK_LIBRARIES)
+    if(passed)
+      list(APPEND queue ${passed})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# nuvra_targets_in(<dir> <out>): the targets defined in <dir> and below.
+function(nuvra_targets_in dir out)
+  get_directory_property(found DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    nuvra_targets_in(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of the top directory, once every target and its links exist.
+function(nuvra_share_precompiled_headers)
+  set(anchor ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  set(have_tests FALSE)
+  if(NUVRA_BUILD_TESTS AND TARGET GTest::gtest)
+    set(have_tests TRUE)
+    add_executable(nuvra_pch_tests ${anchor})
+    target_link_libraries(nuvra_pch_tests PRIVATE GTest::gtest)
+    target_precompile_headers(nuvra_pch_tests PRIVATE ${nuvra_pch_std} <gtest/gtest.h>)
+  endif()
+  set(have_qt FALSE)
+  if(NUVRA_BUILD_HOST)
+    find_package(Qt6 QUIET COMPONENTS Widgets)  # imported targets are seen only where they are found
+  endif()
+  if(TARGET Qt6::Widgets)
+    set(have_qt TRUE)
+    add_library(nuvra_pch_widgets OBJECT ${anchor})
+    target_link_libraries(nuvra_pch_widgets PRIVATE Qt6::Widgets)
+    target_precompile_headers(nuvra_pch_widgets PRIVATE ${nuvra_pch_std} ${nuvra_pch_qt})
+    if(have_tests)
+      add_executable(nuvra_pch_widget_tests ${anchor})
+      target_link_libraries(nuvra_pch_widget_tests PRIVATE Qt6::Widgets GTest::gtest)
+      target_precompile_headers(nuvra_pch_widget_tests PRIVATE ${nuvra_pch_std} <gtest/gtest.h> ${nuvra_pch_qt})
+    endif()
+  endif()
+  set(providers nuvra_pch_tests nuvra_pch_widgets nuvra_pch_widget_tests)
+
+  nuvra_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(target IN_LIST providers OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    nuvra_compile_links(${target} links)
+    set(gtest FALSE)
+    set(widgets FALSE)
+    set(qt FALSE)
+    if(have_tests AND GTest::gtest IN_LIST links)
+      set(gtest TRUE)
+    endif()
+    if(have_qt AND Qt6::Widgets IN_LIST links)
+      set(widgets TRUE)
+    endif()
+    if(have_qt AND Qt6::Core IN_LIST links)
+      set(qt TRUE)
+    endif()
+    # A precompiled header serves only units compiled the same way: programs compile as
+    # position-independent executables, libraries and whatever uses Qt (which asks for it) as
+    # position-independent code.
+    set(provider "")
+    if(type STREQUAL "EXECUTABLE" AND gtest AND widgets)
+      set(provider nuvra_pch_widget_tests)
+    elseif(type STREQUAL "EXECUTABLE" AND gtest AND NOT qt)
+      set(provider nuvra_pch_tests)
+    elseif(type STREQUAL "STATIC_LIBRARY" AND widgets AND NOT gtest)
+      set(provider nuvra_pch_widgets)
+    endif()
+    if(provider)
+      target_precompile_headers(${target} REUSE_FROM ${provider})
+    endif()
+  endforeach()
+endfunction()
+
+if(NUVRA_UNITY_BUILD)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nuvra_share_precompiled_headers)
+endif()
