@@ -1,6 +1,7 @@
 # Precompiled headers. Qt Widgets and GoogleTest take seconds to parse in every unit, so each kind of
 # target shares one precompiled set of them, made once by a target of its own with the same flags:
-# test programs with Qt Widgets, test programs without, and static libraries with Qt Widgets.
+# test programs with Qt Widgets, and static libraries with Qt Widgets. (GoogleTest alone parses too
+# quickly for loading a precompiled set to pay.)
 # A tree configured with NUVRA_UNITY_BUILD=OFF uses none, so it still shows a missing include.
 
 set(nuvra_pch_std <string> <string_view> <vector> <memory> <functional> <optional> <algorithm> <map>)
@@ -44,9 +45,6 @@ function(nuvra_share_precompiled_headers)
   set(have_tests FALSE)
   if(NUVRA_BUILD_TESTS AND TARGET GTest::gtest)
     set(have_tests TRUE)
-    add_executable(nuvra_pch_tests ${anchor})
-    target_link_libraries(nuvra_pch_tests PRIVATE GTest::gtest)
-    target_precompile_headers(nuvra_pch_tests PRIVATE ${nuvra_pch_std} <gtest/gtest.h>)
   endif()
   set(have_qt FALSE)
   if(NUVRA_BUILD_HOST)
@@ -63,7 +61,7 @@ function(nuvra_share_precompiled_headers)
       target_precompile_headers(nuvra_pch_widget_tests PRIVATE ${nuvra_pch_std} <gtest/gtest.h> ${nuvra_pch_qt})
     endif()
   endif()
-  set(providers nuvra_pch_tests nuvra_pch_widgets nuvra_pch_widget_tests)
+  set(providers nuvra_pch_widgets nuvra_pch_widget_tests)
 
   nuvra_targets_in(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -74,24 +72,17 @@ function(nuvra_share_precompiled_headers)
     nuvra_compile_links(${target} links)
     set(gtest FALSE)
     set(widgets FALSE)
-    set(qt FALSE)
     if(have_tests AND GTest::gtest IN_LIST links)
       set(gtest TRUE)
     endif()
     if(have_qt AND Qt6::Widgets IN_LIST links)
       set(widgets TRUE)
     endif()
-    if(have_qt AND Qt6::Core IN_LIST links)
-      set(qt TRUE)
-    endif()
-    # A precompiled header serves only units compiled the same way: programs compile as
-    # position-independent executables, libraries and whatever uses Qt (which asks for it) as
-    # position-independent code.
+    # A precompiled header serves only units compiled the same way: test programs with Qt Widgets
+    # and static libraries each share the flags of their own kind.
     set(provider "")
     if(type STREQUAL "EXECUTABLE" AND gtest AND widgets)
       set(provider nuvra_pch_widget_tests)
-    elseif(type STREQUAL "EXECUTABLE" AND gtest AND NOT qt)
-      set(provider nuvra_pch_tests)
     elseif(type STREQUAL "STATIC_LIBRARY" AND widgets AND NOT gtest)
       set(provider nuvra_pch_widgets)
     endif()

@@ -9,7 +9,7 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev  # test-only: the reference renderer
   xvfb xauth xdotool ccache
   libxcb-keysyms1-dev  # the global hot key's X grab
-  dbus  # test-only: a private bus for the desktop portal's fake
+  dbus-daemon dbus-session-bus-common  # test-only: private session buses for the portal's and the tray's fakes
 )
 # One query for all: a start with nothing to install should not wait on a query per package.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves pictures of the first read, today's stream, a frozen day, the activity heat map (each at
 # 1100x720 and 720x480), the conflict banner and recovery sheet, the revision history, the journal
-# menu, the two journal sheets and the quick-entry panel on a ten-year workspace (36,500 entries), in the light, dark and
+# menu, the two journal sheets, the quick-entry panel and the tray popover on a ten-year workspace (36,500 entries), in the light, dark and
 # system appearance, one folder each: tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,7 @@
 #include "Nuvra/App/nuvra_app.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
@@ -52,6 +53,8 @@ void tell(QWidget* window, const QString& message) {
   raise(*box);
 }
 
+Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
+
 SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
   return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone};
 }
@@ -77,6 +80,22 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
     quickEntry_->useHotKey(environment_.makeHotKey(), preferences_);
   }
   commands_->setUpdater(updater_.get());
+  makeTray();
+}
+
+void NuvraApp::makeTray() {
+  const bool available = environment_.systemTrayAvailable ? environment_.systemTrayAvailable()
+                                                          : QSystemTrayIcon::isSystemTrayAvailable();
+  if (!available) {
+    qCInfo(trayLog) << "no system tray on this desktop: the tray icon is left out";
+    return;
+  }
+  // A day link goes to the handler a link from another program reaches, in this process.
+  tray_ = std::make_unique<TrayController>(
+      scopes_.primary.primaryStore, environment_.zone, ostrel::platform::wallClockMs,
+      TrayController::Actions{[this](const QString& link) { handleRequest({QStringLiteral("open"), link, {}}); },
+                              [this] { handleRequest({QStringLiteral("activate"), {}, {}}); },
+                              [this] { quickEntry_->show(); }, [] { QCoreApplication::quit(); }});
 }
 
 NuvraApp::~NuvraApp() {

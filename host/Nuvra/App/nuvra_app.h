@@ -18,6 +18,7 @@
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/quick_entry_controller.h"
+#include "Nuvra/App/tray_controller.h"
 #include "Nuvra/App/window_scope.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
@@ -56,6 +57,8 @@ struct NuvraEnvironment {
   // The updater over the app's defaults; none gives the build's own, which offers no updates
   // without the key its feeds are signed with.
   std::function<std::unique_ptr<ostrel::shell::SuiteUpdater>(ostrel::platform::Preferences&)> makeUpdater = nullptr;
+  // Whether the desktop has a system tray for the app's icon; none: ask the desktop.
+  std::function<bool()> systemTrayAvailable = {};
 };
 
 class NuvraApp : public QObject {
@@ -94,8 +97,11 @@ class NuvraApp : public QObject {
   NuvraCommands& commands() { return *commands_; }
   QuickEntryController& quickEntry() { return *quickEntry_; }
   ostrel::shell::SuiteUpdater& updater() { return *updater_; }
+  // The tray icon and its popover; null where the desktop has no system tray.
+  TrayController* tray() const { return tray_.get(); }
 
  private:
+  void makeTray();
   JournalWindow* mostRecentWindow() const;
   std::unique_ptr<ostrel::shell::SuiteUpdater> makeUpdater();
 
@@ -112,6 +118,7 @@ class NuvraApp : public QObject {
   std::unique_ptr<ostrel::workspace::AppWorkspaceCoordinator> coordinator_;
   std::unique_ptr<NuvraCommands> commands_;
   std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
+  std::unique_ptr<TrayController> tray_;              // over the same store
 };
 
 }  // namespace nuvra

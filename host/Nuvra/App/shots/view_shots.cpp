@@ -19,6 +19,8 @@
 #include <cstdio>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/tray_controller.h"
+#include "OstrelShell/Chrome/menu_bar_popover.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,8 +49,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
   QSettings settings;
   ostrel::platform::SettingsDefaults defaults;
-  nuvra::NuvraApp app(application, {&settings, &defaults, ostrel::workspace::applicationDataLocation(),
-                                    QCoreApplication::arguments()});
+  nuvra::NuvraEnvironment environment{&settings, &defaults, ostrel::workspace::applicationDataLocation(),
+                                      QCoreApplication::arguments()};
+  environment.systemTrayAvailable = [] { return true; };  // the tray popover is pictured without a tray too
+  nuvra::NuvraApp app(application, environment);
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
@@ -91,6 +95,12 @@ int main(int argc, char** argv) {
   QTest::qWait(400);
   if (!window->screen()->grabWindow(0).save(out + QStringLiteral("/quick-entry-screen.png"))) return 1;
   app.quickEntry().hide();
+
+  // The tray popover over today's entries, a note being typed.
+  app.tray()->showPopover();
+  QTest::keyClicks(app.tray()->view().popover()->captureField()->editor(), QStringLiteral("A thought between two things"));
+  if (!save(&app.tray()->view(), QStringLiteral("tray-popover.png"))) return 1;
+  app.tray()->view().hide();
 
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   std::optional<qint64> frozenDay;
@@ -170,5 +180,13 @@ int main(int argc, char** argv) {
   choose(QStringLiteral("Manage Journals…"));
   if (nuvra::ManageJournalsSheet* sheet = window->manageJournalsSheet(); sheet && notes) sheet->startEditing(*notes);
   if (!save(window->manageJournalsSheet(), QStringLiteral("manage-journals.png"))) return 1;
-  return 0;
+
+  // Last, as it writes today's page: the tray popover over seven entries of today.
+  const QStringList bodies = {
+      "**Standup** moved to 10:30\nask about the #release date", "Lunch with Ana #people", "a  quiet  hour",
+      "Long thought that goes on and on about the garden, the fence, the neighbours and the #weather, longer than a row",
+      "<b>not bold</b> & #tag", "#focus block done", "coffee"};
+  for (qsizetype i = 0; i < bodies.size(); ++i) store.save(bodies[i], now - (bodies.size() - i) * 60'000);
+  app.tray()->showPopover();
+  return save(&app.tray()->view(), QStringLiteral("tray-popover-today.png")) ? 0 : 1;
 }

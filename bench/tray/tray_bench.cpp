@@ -1,0 +1,60 @@
+// The tray icon's click on a journal of 36,500 entries (ten years of ten a day, made here): from the
+// click to the popover of today's entries painted, and back. Runs headless unless a platform is
+// named. Target: under 100 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <memory>
+
+#include "Nuvra/App/tray_controller.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "OstrelShell/Chrome/menu_bar_popover.h"
+#include "platform/manual_queue.h"
+
+namespace {
+
+using namespace nuvra;
+
+constexpr int kTrayDays = 3650;
+constexpr int kTrayEntriesPerDay = 10;
+constexpr qint64 kTrayDay = 86'400'000;
+constexpr qint64 kTrayBenchNow = 1'765'290'000'000;  // 2025-12-09, mid-afternoon in Europe
+
+struct TrayJournal {
+  ostrel::platform::ManualQueue timers{kTrayBenchNow};
+  ostrel::platform::NotificationCenter center;
+  std::shared_ptr<NuvraStore> store;
+
+  TrayJournal() {
+    QList<JournalEntry> entries;
+    entries.reserve(kTrayDays * kTrayEntriesPerDay);
+    for (int d = 0; d < kTrayDays; ++d) {
+      for (int i = 0; i < kTrayEntriesPerDay; ++i) {
+        entries.append({newEntryId(), kTrayBenchNow - kTrayDay * d - 3'600'000LL * i - 60'000,
+                        QStringLiteral("**Notes %1**\nA line of the day with a #tag and `code`, some *emphasis*.").arg(i)});
+      }
+    }
+    store = std::make_shared<NuvraStore>(std::move(entries), nullptr, QTimeZone::systemTimeZone(),
+                                         NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
+  }
+};
+
+void BM_ClickToPopoverPainted(benchmark::State& state) {
+  TrayJournal journal;
+  TrayController tray(journal.store, QTimeZone::systemTimeZone(), [&] { return journal.timers.nowMs(); },
+                      {[](const QString&) {}, [] {}, [] {}, [] {}});
+  for (auto _ : state) {
+    tray.togglePopover();  // what a click on the icon does
+    QCoreApplication::sendPostedEvents();
+    tray.view().repaint();
+    state.PauseTiming();
+    tray.togglePopover();
+    QCoreApplication::sendPostedEvents();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = double(tray.view().popover()->rows().size());
+}
+BENCHMARK(BM_ClickToPopoverPainted)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+
+}  // namespace
