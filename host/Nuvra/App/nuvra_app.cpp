@@ -120,9 +120,8 @@ std::unique_ptr<ostrel::shell::SuiteUpdater> NuvraApp::makeUpdater() {
                                     environment_.build.info};
   // Through the tray's message when the app shows a tray icon.
   setup.announce = [this](const QString& text, const QUrl&) {
-    auto* tray = findChild<QSystemTrayIcon*>();
-    if (!tray || !tray->isVisible()) return false;
-    tray->showMessage(SettingsView::kAppName, text);
+    if (!tray_ || !tray_->icon().isVisible()) return false;
+    tray_->icon().showMessage(SettingsView::kAppName, text);
     return true;
   };
   return ostrel::shell::makeUpdater(environment_.build.channel, QStringLiteral("nuvra"), std::move(setup));

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/quick_entry_hot_key.h"
@@ -145,11 +146,6 @@ class HotKeyOnX : public testing::Test {
   JournalWindow* window_ = nullptr;
 };
 
-QString dayFileText(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TEST_F(HotKeyOnX, TheChordShowsAndHidesThePanelAndTypedTextReachesTheDayFile) {
   PanelClock clock;
   QElapsedTimer sinceCommand;
@@ -162,7 +158,7 @@ TEST_F(HotKeyOnX, TheChordShowsAndHidesThePanelAndTypedTextReachesTheDayFile) {
   ASSERT_TRUE(pressKeys({"key", "ctrl+Return"}));
   const QString dayFile = folder_ + "/" + NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(),
                                                                     QTimeZone::systemTimeZone(), "Journal/");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dayFileText(dayFile).contains("written from the hot key"); }, kHotKeyWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::dayFileText(dayFile).contains("written from the hot key"); }, kHotKeyWaitMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !quick().isVisible(); }, kHotKeyWaitMs));
 
   // Later shows, the panel made: xdotool runs beside the app, which takes the press as it comes.

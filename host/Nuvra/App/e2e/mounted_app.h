@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,12 @@ inline void startAndSave(MountedApp& m, const QString& text) {
   QTest::keyClicks(m.editor, text);
   QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m.store->entries().isEmpty(); }, 30'000));
+}
+
+// What the day file at `path` holds now; empty while there is none.
+inline QString dayFileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 }  // namespace nuvra::e2e

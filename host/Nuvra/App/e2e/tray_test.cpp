@@ -72,11 +72,6 @@ class PopoverPaintWatch : public QObject {
 
 bool sendThroughXdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
-QString dayFileText(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 class TrayIcon : public testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +136,7 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   ASSERT_TRUE(sendThroughXdotool({"key", "ctrl+Return"}));
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const QString dayFile = m.folder + "/" + NuvraArchive::dayFilePath(now, QTimeZone::systemTimeZone(), "Journal/");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return dayFileText(dayFile).contains("typed into the tray"); }, kTrayWaitMs))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::dayFileText(dayFile).contains("typed into the tray"); }, kTrayWaitMs))
       << dayFile.toStdString();
   ASSERT_TRUE(QTest::qWaitFor([&] { return popover.rows().size() == 2; }, kTrayWaitMs));
   EXPECT_EQ(popover.captureField()->text(), "");

@@ -259,7 +259,11 @@ TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
   const QString reading = "Reading day files\u2026 %1 of 3";
-  EXPECT_EQ(said, QStringList({reading.arg(0), reading.arg(1), reading.arg(2), reading.arg(3), ""}));
+  // Reports the main thread had no time for are folded into the next one: the count can skip, but
+  // it always ends at the whole before the note goes.
+  ASSERT_GE(said.size(), 2);
+  EXPECT_EQ(said.mid(said.size() - 2), QStringList({reading.arg(3), ""}));
+  for (const QString& text : said.mid(0, said.size() - 2)) EXPECT_TRUE(text.startsWith("Reading day files\u2026 ")) << qPrintable(text);
   EXPECT_TRUE(stream->isHidden());
   EXPECT_TRUE(rail->isHidden());
   EXPECT_EQ(store.entries().size(), 3);

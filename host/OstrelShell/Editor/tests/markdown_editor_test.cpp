@@ -207,7 +207,8 @@ TEST(MarkdownEditorTest, OnlyTokensInBodyTextBecomePills) {
       {u"a ~1h`x` ~2h"_qs, u"a ~1h`x` \uFFFC"_qs},
       {u"a [~1h](u) ~2h"_qs, u"a [~1h](u) \uFFFC"_qs},
       {u"a **~1h** ~2h"_qs, u"a **~1h** \uFFFC"_qs},
-      {u"# ~1h\na ~2h\n```\n~3h\n```\nb ~4h"_qs, u"# ~1h\na \uFFFC\n```\n~3h\n```\nb \uFFFC"_qs},
+      // The document stores its block breaks as U+2029.
+      {u"# ~1h\na ~2h\n```\n~3h\n```\nb ~4h"_qs, u"# ~1h\u2029a \uFFFC\u2029```\u2029~3h\u2029```\u2029b \uFFFC"_qs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
