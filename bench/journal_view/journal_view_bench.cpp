@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Nuvra/Store/nuvra_store.h"
+#include "bench/ten_years.h"
 #include "Nuvra/Views/today_stream.h"
 #include "platform/manual_queue.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 using namespace nuvra;
 
-constexpr int kDays = 3650;
-constexpr int kEntriesPerDay = 10;
-constexpr qint64 kDay = 86'400'000;
 constexpr qint64 kNow = 1'765'290'000'000;  // 2025-12-09, mid-afternoon in Europe
 
 struct Journal {
@@ -26,15 +24,7 @@ struct Journal {
   std::unique_ptr<NuvraStore> store;
 
   Journal() {
-    QList<JournalEntry> entries;
-    entries.reserve(kDays * kEntriesPerDay);
-    for (int d = 0; d < kDays; ++d) {
-      for (int i = 0; i < kEntriesPerDay; ++i) {
-        entries.append({newEntryId(), kNow - kDay * d - 3'600'000LL * i - 60'000,
-                        QStringLiteral("**Notes %1**\nA line of the day with a #tag and `code`, some *emphasis*.").arg(i)});
-      }
-    }
-    store = std::make_unique<NuvraStore>(std::move(entries), nullptr, QTimeZone::systemTimeZone(),
+    store = std::make_unique<NuvraStore>(bench::tenYearsOfEntries(kNow), nullptr, QTimeZone::systemTimeZone(),
                                          NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
   }
 

@@ -9,6 +9,7 @@
 
 #include "Nuvra/App/tray_controller.h"
 #include "Nuvra/Store/nuvra_store.h"
+#include "bench/ten_years.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 #include "platform/manual_queue.h"
 
@@ -16,9 +17,6 @@ namespace {
 
 using namespace nuvra;
 
-constexpr int kTrayDays = 3650;
-constexpr int kTrayEntriesPerDay = 10;
-constexpr qint64 kTrayDay = 86'400'000;
 constexpr qint64 kTrayBenchNow = 1'765'290'000'000;  // 2025-12-09, mid-afternoon in Europe
 
 struct TrayJournal {
@@ -27,15 +25,7 @@ struct TrayJournal {
   std::shared_ptr<NuvraStore> store;
 
   TrayJournal() {
-    QList<JournalEntry> entries;
-    entries.reserve(kTrayDays * kTrayEntriesPerDay);
-    for (int d = 0; d < kTrayDays; ++d) {
-      for (int i = 0; i < kTrayEntriesPerDay; ++i) {
-        entries.append({newEntryId(), kTrayBenchNow - kTrayDay * d - 3'600'000LL * i - 60'000,
-                        QStringLiteral("**Notes %1**\nA line of the day with a #tag and `code`, some *emphasis*.").arg(i)});
-      }
-    }
-    store = std::make_shared<NuvraStore>(std::move(entries), nullptr, QTimeZone::systemTimeZone(),
+    store = std::make_shared<NuvraStore>(bench::tenYearsOfEntries(kTrayBenchNow), nullptr, QTimeZone::systemTimeZone(),
                                          NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
   }
 };
