@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Saves pictures of the settings window's four tabs and of a next-channel build's journal window
+# Saves pictures of the settings window's tabs and of a next-channel build's journal window
 # (its striped header and banner, at two widths, and dismissed to the bar), in the light and the
 # dark appearance, one folder each: tools/settings_shots.sh [out-dir]. Without a display it draws
 # offscreen. The pictures come from sample entries and defaults of their own.
