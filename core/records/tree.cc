@@ -99,7 +99,7 @@ class Groups {
     uint32_t node;
   };
 
-  static uint32_t tag_of(size_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  static uint32_t tag_of(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
   const Slot& slot_of(size_t hash) const { return slots_[hash & (slots_.size() - 1)]; }
 
   // The slot of `id`, or the empty slot where it would go.
