@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -47,9 +48,11 @@ namespace {
 class BlockFormats {
  public:
   explicit BlockFormats(QTextDocument& document) {
+    qsizetype at = 0;  // blocks follow each other: cheaper than asking each for its position
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
       blocks_.push_back(block);
-      starts_.push_back(block.position());
+      starts_.push_back(at);
+      at += block.length();
     }
     formats_.resize(blocks_.size());
     lineSizes_.assign(blocks_.size(), Palette::baseFontSize);
@@ -82,14 +85,23 @@ class BlockFormats {
     // Line heights are block formats: set quietly, and only where they change, so a restyle of an
     // unchanged text edits nothing.
     std::optional<QuietEdit> edit;
+    // Per line size, its format and the format index of a block known to hold it: most blocks
+    // share one, and an index is far cheaper to compare than a format.
+    std::vector<std::tuple<double, QTextBlockFormat, int>> known;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-      const QTextBlockFormat wanted = FairglowType::lineHeight(lineSizes_[i]);
+      auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return std::get<0>(k) == lineSizes_[i]; });
+      if (it == known.end()) it = known.insert(known.end(), {lineSizes_[i], FairglowType::lineHeight(lineSizes_[i]), -1});
+      auto& [size, wanted, index] = *it;
+      const int currentIndex = blocks_[i].blockFormatIndex();
+      if (currentIndex == index) continue;
       const QTextBlockFormat current = blocks_[i].blockFormat();
-      if (current.lineHeightType() == wanted.lineHeightType() && current.lineHeight() == wanted.lineHeight())
-        continue;
-      if (!edit) edit.emplace(document);
-      QTextCursor cursor(blocks_[i]);
-      cursor.setBlockFormat(wanted);
+      if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
+        if (!edit) edit.emplace(document);
+        QTextCursor cursor(blocks_[i]);
+        cursor.setBlockFormat(wanted);
+      } else if (current == wanted) {
+        index = currentIndex;
+      }
     }
     edit.reset();
     // Only blocks whose styles changed are laid out again, without a change signal: nothing
@@ -101,8 +113,8 @@ class BlockFormats {
       QTextLayout* layout = blocks_[i].layout();
       if (layout->formats() == formats_[i]) continue;
       layout->setFormats(formats_[i]);
-      if (dirtyFrom < 0) dirtyFrom = blocks_[i].position();
-      dirtyTo = blocks_[i].position() + blocks_[i].length();
+      if (dirtyFrom < 0) dirtyFrom = int(starts_[i]);
+      dirtyTo = int(starts_[i] + blocks_[i].length());
     }
     if (dirtyFrom >= 0) document.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
   }

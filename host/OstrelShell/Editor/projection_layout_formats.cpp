@@ -75,6 +75,19 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
   QTextBlock block = document_.findBlockByNumber(first);
   QTextCursor cursor(&document_);
   bool editing = false;
+  // Neighbouring lines that take the same new height are set in one step.
+  QTextBlock runStart;
+  QTextBlock runEnd;
+  QTextBlockFormat runFormat;
+  const auto flushRun = [&] {
+    if (!runStart.isValid()) return;
+    if (!editing) cursor.beginEditBlock();
+    editing = true;
+    cursor.setPosition(runStart.position());
+    if (runEnd != runStart) cursor.setPosition(runEnd.position(), QTextCursor::KeepAnchor);
+    cursor.setBlockFormat(runFormat);
+    runStart = runEnd = QTextBlock();
+  };
   for (double size : sizes) {
     if (!block.isValid()) break;
     // A line holding a picture or a grid takes the object's height.
@@ -82,13 +95,18 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
     if (size <= 0) wanted.setLineHeight(0, QTextBlockFormat::SingleHeight);
     const QTextBlockFormat current = block.blockFormat();
     if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
-      if (!editing) cursor.beginEditBlock();
-      editing = true;
-      cursor.setPosition(block.position());
-      cursor.setBlockFormat(wanted);
+      if (runStart.isValid() && !(wanted == runFormat)) flushRun();
+      if (!runStart.isValid()) {
+        runStart = block;
+        runFormat = wanted;
+      }
+      runEnd = block;
+    } else {
+      flushRun();
     }
     block = block.next();
   }
+  flushRun();
   if (editing) cursor.endEditBlock();
 }
 
