@@ -531,7 +531,9 @@ void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
       sizes[li] = table_->display(index) == BlockProjectionTable::BlockDisplay::glyph ? 0 : style.lineSize;
   }
   for (size_t li = 0; li < lines.size(); ++li) lineFormats_.set(textBlocks[li], std::move(lines[li]));
+  incoming_ = &shadow_;  // line heights leave the text as it is
   lineFormats_.setLineHeights(firstLine, sizes);
+  incoming_ = nullptr;
   lineFormats_.flush();
 }
 

@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
@@ -43,11 +44,13 @@ void LineFormats::shift(qsizetype at, QStringView removed, QStringView inserted)
       const qsizetype from = std::max<qsizetype>(r.start, endCol);
       tail.append({int(from + shiftBy), int(e - from), r.format});
     }
-  std::vector<Formats> replacement(size_t(newLines + 1));
-  replacement.front() = head;
-  replacement.back() += tail;
-  lines_.erase(lines_.begin() + l0, lines_.begin() + l0 + oldLines + 1);
-  lines_.insert(lines_.begin() + l0, replacement.begin(), replacement.end());
+  // Lines l0..l0+oldLines become l0..l0+newLines; those between the first and the last are empty.
+  for (int i = 1; i <= std::min(oldLines, newLines); ++i) lines_[size_t(l0 + i)].clear();
+  const auto after = lines_.begin() + l0 + 1 + std::min(oldLines, newLines);
+  if (newLines > oldLines) lines_.insert(after, size_t(newLines - oldLines), Formats());
+  if (oldLines > newLines) lines_.erase(after, after + (oldLines - newLines));
+  lines_[size_t(l0)] = std::move(head);
+  lines_[size_t(l0 + newLines)] += tail;
   fit();
   // Lines between the first and the last are new and have no formats yet.
   const auto give = [&](int i) {
