@@ -55,6 +55,7 @@ class BlockFormats {
       at += block.length();
     }
     formats_.resize(blocks_.size());
+    for (auto& ranges : formats_) ranges.reserve(8);  // a line rarely holds more; growing costs more
     lineSizes_.assign(blocks_.size(), Palette::baseFontSize);
     length_ = document.characterCount() - 1;
   }
@@ -278,7 +279,7 @@ void MarkdownHighlighter::apply(const QString& source, const Utf16PrefixIndex& i
     if (end > length) break;
     const int key = int(span.kind) * 256 + (span.headingLevel ? *span.headingLevel : 255);
     const QTextCharFormat& format = cached(key, [&] { return Palette::attributes(span, scheme_); });
-    if (!format.properties().isEmpty()) add(start, end, format);
+    if (format.propertyCount() > 0) add(start, end, format);
     if (span.kind == editor::HighlightClass::headingMarker || span.kind == editor::HighlightClass::headingText)
       formats.setLineSize(map.start(start), span.headingLevel ? Palette::headingSize(*span.headingLevel) : 28);
   }
