@@ -7,7 +7,6 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -88,11 +87,18 @@ class BlockFormats {
     std::optional<QuietEdit> edit;
     // Per line size, its format and the format index of a block known to hold it: most blocks
     // share one, and an index is far cheaper to compare than a format.
-    std::vector<std::tuple<double, QTextBlockFormat, int>> known;
+    struct Known {
+      double size;
+      QTextBlockFormat format;
+      int index;
+    };
+    std::vector<Known> known;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-      auto it = std::find_if(known.begin(), known.end(), [&](const auto& k) { return std::get<0>(k) == lineSizes_[i]; });
-      if (it == known.end()) it = known.insert(known.end(), {lineSizes_[i], FairglowType::lineHeight(lineSizes_[i]), -1});
-      auto& [size, wanted, index] = *it;
+      const double size = lineSizes_[i];
+      auto it = std::find_if(known.begin(), known.end(), [size](const Known& k) { return k.size == size; });
+      if (it == known.end()) it = known.insert(known.end(), {size, FairglowType::lineHeight(size), -1});
+      const QTextBlockFormat& wanted = it->format;
+      int& index = it->index;
       const int currentIndex = blocks_[i].blockFormatIndex();
       if (currentIndex == index) continue;
       const QTextBlockFormat current = blocks_[i].blockFormat();

@@ -98,7 +98,7 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
     if (size <= 0) wanted.setLineHeight(0, QTextBlockFormat::SingleHeight);
     const QTextBlockFormat current = block.blockFormat();
     if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
-      if (runStart.isValid() && !(wanted == runFormat)) flushRun();
+      if (runStart.isValid() && wanted != runFormat) flushRun();
       if (!runStart.isValid()) {
         runStart = block;
         runFormat = wanted;
