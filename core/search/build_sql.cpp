@@ -45,6 +45,30 @@ std::string escape_like(std::string_view s) {
   return out;
 }
 
+// With free text every match is ranked anyway: the ids holding the tags are listed once and each
+// match is looked up in the list.
+std::string tag_list_condition(const SearchConfig& c, TagMode mode, std::size_t tags) {
+  std::string subquery = "SELECT " + c.hashtagEntityIdColumn + " FROM " + c.hashtagTable + " WHERE " +
+                         c.hashtagTagColumn + " IN (" + placeholders(tags) + ")";
+  if (mode == TagMode::and_) {
+    subquery += " GROUP BY " + c.hashtagEntityIdColumn + " HAVING COUNT(DISTINCT " + c.hashtagTagColumn + ") = ?";
+  }
+  return c.entityAlias + "." + c.idColumn + (mode == TagMode::not_ ? " NOT IN (" : " IN (") + subquery + ")";
+}
+
+// Without free text the rows come newest first and the scan stops at the limit, so each row's
+// own tags are looked up rather than listing every id that holds a common tag first.
+std::string tag_row_condition(const SearchConfig& c, TagMode mode, std::size_t tags) {
+  const std::string rows = " FROM " + c.hashtagTable + " WHERE " + c.hashtagEntityIdColumn + " = " + c.entityAlias +
+                           "." + c.idColumn + " AND " + c.hashtagTagColumn + " IN (" + placeholders(tags) + ")";
+  switch (mode) {
+    case TagMode::and_: return "(SELECT COUNT(DISTINCT " + c.hashtagTagColumn + ")" + rows + ") = ?";
+    case TagMode::or_: return "EXISTS (SELECT 1" + rows + ")";
+    case TagMode::not_: return "NOT EXISTS (SELECT 1" + rows + ")";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string InvalidConfig::message() const {
@@ -167,12 +191,7 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
     } else {
       tags = tc.tags;
     }
-    std::string subquery = "SELECT " + c.hashtagEntityIdColumn + " FROM " + c.hashtagTable + " WHERE " +
-                           c.hashtagTagColumn + " IN (" + placeholders(tags.size()) + ")";
-    if (tc.mode == TagMode::and_) {
-      subquery += " GROUP BY " + c.hashtagEntityIdColumn + " HAVING COUNT(DISTINCT " + c.hashtagTagColumn + ") = ?";
-    }
-    where.push_back(col(c.idColumn) + (tc.mode == TagMode::not_ ? " NOT IN (" : " IN (") + subquery + ")");
+    where.push_back(full_text ? tag_list_condition(c, tc.mode, tags.size()) : tag_row_condition(c, tc.mode, tags.size()));
     out.params.insert(out.params.end(), tags.begin(), tags.end());
     if (tc.mode == TagMode::and_) out.params.emplace_back(static_cast<std::int64_t>(tags.size()));
   }

@@ -38,9 +38,9 @@ TEST(BuildSearchSql, PlainShapeWithTags) {
   EXPECT_EQ(Search("#a #b -#c", DocumentsConfig("log"), 20, 40),
             (BuiltSql{"SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
                       "substr(e.body, 1, 200) AS snippet, 0 AS score FROM documents e WHERE e.deleted_at IS NULL AND "
-                      "e.kind = 'log' AND e.id IN (SELECT document_id FROM document_tags WHERE tag IN (?,?) GROUP BY "
-                      "document_id HAVING COUNT(DISTINCT tag) = ?) AND e.id NOT IN (SELECT document_id FROM "
-                      "document_tags WHERE tag IN (?)) ORDER BY e.created_at DESC LIMIT ? OFFSET ?",
+                      "e.kind = 'log' AND (SELECT COUNT(DISTINCT tag) FROM document_tags WHERE document_id = e.id "
+                      "AND tag IN (?,?)) = ? AND NOT EXISTS (SELECT 1 FROM document_tags WHERE document_id = e.id "
+                      "AND tag IN (?)) ORDER BY e.created_at DESC LIMIT ? OFFSET ?",
                       P{"a", "b", 2, "c", 20, 40}}));
 }
 
