@@ -46,7 +46,10 @@ TEST(BuildSearchSql, PlainShapeWithTags) {
 
 TEST(BuildSearchSql, ConditionsInOrder) {
   ParsedQuery q{.fts = "x",
-                .tagClauses = {{TagMode::and_, {"a", "a", "b"}}, {TagMode::or_, {"c", "c"}}, {TagMode::not_, {}}},
+                .tagClauses = {{TagMode::and_, {"a", "a", "b"}},
+                               {TagMode::or_, {"c", "c"}},
+                               {TagMode::not_, {}},
+                               {TagMode::not_, {"d"}}},
                 .hasTitle = true,
                 .after = 1,
                 .before = 2,
@@ -61,8 +64,9 @@ TEST(BuildSearchSql, ConditionsInOrder) {
             " WHERE i.deleted_at IS NULL AND item_fts MATCH ? AND i.created_at >= ? AND i.created_at < ? AND "
             "i.title IS NOT NULL AND i.updated_at >= ? AND i.updated_at < ? AND i.state NOT IN (?,?) AND "
             "i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?) GROUP BY item_id HAVING COUNT(DISTINCT tag) = "
-            "?) AND i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?))");
-  EXPECT_EQ(built->params, (P{"\"x\"", 1, 2, 3, 4, "done", "open", "a", "b", 2, "c", "c", 10, 5}));
+            "?) AND i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?)) AND NOT EXISTS (SELECT 1 FROM "
+            "item_tags WHERE item_id = i.id AND tag IN (?))");
+  EXPECT_EQ(built->params, (P{"\"x\"", 1, 2, 3, 4, "done", "open", "a", "b", 2, "c", "c", "d", 10, 5}));
   EXPECT_NE(sql.find("bm25(item_fts, 3, 1) AS score"), std::string::npos);
   EXPECT_NE(sql.find("snippet(item_fts, 1,"), std::string::npos);
 }
