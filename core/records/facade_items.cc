@@ -125,9 +125,6 @@ Opened<SearchFacade, SearchError> SearchFacade::open(const std::string& path) {
   const WriteGate::Turn turn(*gate);  // opening a connection writes
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(SearchError::from(opened.error()));
-  // Every search reads the same index and rows again: keep up to 64 MB of them in memory rather
-  // than read them back from the file each time (pages are kept only once read).
-  if (auto sized = opened->exec("PRAGMA cache_size = -65536"); !sized) return err(SearchError::from(sized.error()));
   return over(std::make_unique<store::NativeStore>(std::move(opened).value()));
 }
 
