@@ -23,6 +23,10 @@ QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 // Items of reconcile plans applied in one transaction.
 constexpr size_t kPlanPart = 200;
 
+// Entries of a day whose blocks go to the store with the read: deriving fewer again on the main
+// thread takes no noticeable time, and holding every day's blocks would cost a large journal's memory.
+constexpr qsizetype kHandedOverDay = 500;
+
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
 
 // The plans of several days applied together, in one transaction, while they hold no more than
@@ -279,7 +283,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
-      writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone),
+      NuvraArchive::BlockMemo* handedOver = group->size() >= kHandedOverDay ? &read.blocks : nullptr;
+      writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone, handedOver),
                       textRead.value(path, std::nullopt));
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
       writeDayIfStill(mount, ledger, *path, std::nullopt, textRead.value(*path));

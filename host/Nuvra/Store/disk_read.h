@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "OstrelCore/ostrel_markdown.h"
 #include "OstrelShell/Persistence/folder_mount.h"
@@ -36,6 +37,9 @@ struct DiskRead {
   QStringList readable;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
+  // The blocks of the days the read wrote, so that the store's next write of a large day derives
+  // none of them again on the main thread.
+  NuvraArchive::BlockMemo blocks;
 };
 
 namespace DiskFiles {
