@@ -45,6 +45,10 @@ class BlockMemo {
     int offsetMinutes = 0;
     QString body;
     ostrel::binding::markdown::ArchiveBlock block;
+    bool lent = false;  // handed to a serialisation under way
+    bool holds(const JournalEntry& entry, int offset) const {
+      return !block.id.empty() && createdAt == entry.createdAt && offsetMinutes == offset && body == entry.body;
+    }
   };
   QHash<QString, Held> blocks_;  // by entry id
   qsizetype derived_ = 0;

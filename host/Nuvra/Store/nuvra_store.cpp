@@ -736,6 +736,7 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
   QSet<QString> ids;
   ids.reserve(read.size());
   for (const JournalEntry& entry : read) ids.insert(entry.id);
+  QList<JournalEntry> kept;
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
     if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
@@ -743,13 +744,19 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
     } else if (ids.contains(p.entry.id)) {
       it = pending_.erase(it);
     } else if (!p.stored || p.savedAt > startedAt) {
-      read.insert(std::upper_bound(read.begin(), read.end(), p.entry, newerFirst), p.entry);
+      kept.append(p.entry);
       ++it;
     } else {
       it = pending_.erase(it);  // stored before the read began and gone since: removed outside
     }
   }
-  return read;
+  if (kept.isEmpty()) return read;
+  // Merged in one pass: many saves made during a long read would each move a large journal.
+  std::stable_sort(kept.begin(), kept.end(), newerFirst);
+  QList<JournalEntry> merged;
+  merged.reserve(read.size() + kept.size());
+  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), newerFirst);
+  return merged;
 }
 
 // --- Write-back ------------------------------------------------------------------------------
@@ -806,8 +813,12 @@ QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QStrin
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
-  inSync_ = true;
   ++context_->changes;
+  // The first read writes every day from the database, the saves recorded by then included, and
+  // what it did not see is written once it is applied: a day file is not read, nor a large day
+  // written, here meanwhile.
+  if (readingFolder_ && records_) return;
+  inSync_ = true;
 
   QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
   for (const QList<JournalEntry>* previous : previousLists) days.insert(changedDays(*previous, entries_));
