@@ -10,6 +10,15 @@ endif()
 # ctest starts the tests of highest cost first.
 set(NUVRA_SLOW_TEST_COST 1000)
 
+# nuvra_test_program(<target>): a program only the tests build and start. Its own code compiles at -O1
+# in a release tree (the code under test keeps the tree's level), which spares about a quarter of a
+# test unit's compile; and it is linked at a fixed address, so each of the ~1,200 processes the tests
+# start has almost nothing to relocate, which the sanitized build feels most.
+function(nuvra_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 function(nuvra_add_test name)
   if(NOT NUVRA_BUILD_TESTS)
     return()
@@ -17,6 +26,7 @@ function(nuvra_add_test name)
   cmake_parse_arguments(T "SLOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  nuvra_test_program(${name})
   set(properties TIMEOUT 300)
   if(T_SLOW)
     list(APPEND properties LABELS slow COST ${NUVRA_SLOW_TEST_COST})
