@@ -65,6 +65,15 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
   return QString::fromStdString(md::serializeDayFile(input));
 }
 
+void BlockMemo::adopt(BlockMemo&& other) {
+  if (blocks_.isEmpty()) {
+    blocks_ = std::move(other.blocks_);
+  } else {
+    blocks_.insert(std::move(other.blocks_));
+  }
+  other.blocks_.clear();
+}
+
 namespace {
 
 // Full date, "T", full time, an optional fraction and a zone of "Z" or "±HH:MM".

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QDateTime>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <limits>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -705,6 +707,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     emit readingChanged();
   }
   noteRefusals(read);
+  blocks_.adopt(std::move(read.blocks));
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
@@ -743,14 +746,27 @@ void NuvraStore::refreshConflictsAfterRead() {
 }
 
 QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
-  QList<JournalEntry> others;
-  others.reserve(entries_.size());
-  for (const JournalEntry& e : entries_) {
-    if (!dates.contains(localDate(e.createdAt, zone_))) others.append(e);
+  // Only entries within two days of a replaced date can fall on it: the others keep their place
+  // without their local date being worked out, which would price an outside edit by the journal.
+  constexpr qint64 kSlack = 2 * 86'400'000;
+  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+  for (const QDate& date : dates) {
+    const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    lowest = std::min(lowest, noon - kSlack);
+    highest = std::max(highest, noon + kSlack);
   }
+  // One pass, merging as it goes: an entry of the new days goes before the first held entry
+  // older than it.
   QList<JournalEntry> merged;
-  merged.reserve(others.size() + days.size());
-  std::merge(others.begin(), others.end(), days.begin(), days.end(), std::back_inserter(merged), newerFirst);
+  merged.reserve(entries_.size() + days.size());
+  auto day = days.begin();
+  for (const JournalEntry& e : entries_) {
+    const bool near = e.createdAt >= lowest && e.createdAt <= highest;
+    if (near && dates.contains(localDate(e.createdAt, zone_))) continue;
+    while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
+    merged.append(e);
+  }
+  while (day != days.end()) merged.append(std::move(*day++));
   return merged;
 }
 

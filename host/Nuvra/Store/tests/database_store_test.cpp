@@ -184,6 +184,37 @@ TEST_F(DatabaseStoreTest, AFirstMountAppliesTheDaysTogetherAndAFailedBatchHoldsT
   EXPECT_EQ(store->entries().size(), 60);
 }
 
+TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
+  // The read derived the blocks of the day's entries; a save reuses them.
+  const struct {
+    const char* name;
+    bool editedOutside;  // the day was taken in again after an outside edit
+  } cases[] = {{"after the first read", false}, {"after an outside edit of the day", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<JournalEntry> day;
+    for (int i = 0; i < 10; ++i) day.prepend({newEntryId(), berlin("2026-03-05T08:00:00") + i * 60'000, QString("n%1 #tag").arg(i)});
+    writeDay(kTodayFile, day);
+    auto store = makeStore();
+    ASSERT_EQ(store->entries().size(), 10);
+    if (c.editedOutside) {
+      writeOutside(kTodayFile, fileText(kTodayFile)->replace("n3 #tag", "n3 edited elsewhere"));
+      reportOutsideChange({kTodayFile});
+      ASSERT_EQ(store->entriesOn(day.first().createdAt, kBerlin)[6].body, "n3 edited elsewhere");
+    }
+    const qsizetype before = store->blocksDerived();
+
+    const std::optional<JournalEntry> saved = store->save("one more #tag", now());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(store->blocksDerived(), before + 1);
+    EXPECT_EQ(fileText(kTodayFile),
+              NuvraArchive::serializeDay(store->entriesOn(now(), kBerlin), saved->createdAt, kBerlin));
+    store.reset();
+    QFile::remove(root_ + '/' + kTodayFile);
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
 TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
   auto store = makeStore();
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});
