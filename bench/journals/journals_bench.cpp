@@ -1,5 +1,6 @@
 // Journals over a real workspace database and mounted folder: switching a window to a journal of
-// ten years (36,500 entries) to its first painted stream, and renaming and deleting a journal of a
+// ten years (36,500 entries) to its first painted stream, its newest rows shown (counter "read_ms":
+// until its folder is read too), and renaming and deleting a journal of a
 // year (3,650 entries over 365 days) until its day files stand where they belong, with the longest
 // pause of the main thread meanwhile. Runs headless unless a platform is named.
 #include <benchmark/benchmark.h>
@@ -18,7 +19,9 @@
 #include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/today_stream.h"
 
 namespace {
 
@@ -93,24 +96,38 @@ void BM_SwitchToTenYearJournal(benchmark::State& state) {
   window.resize(1100, 720);
   window.show();
   auto selection = selectionOn(workspace.session);
+  // As the window root does: the window shows the selection's store and follows its changes.
+  QMetaObject::Connection storeChanged;
+  const auto showDays = [&] { window.setDays(selection->store().days(QTimeZone::systemTimeZone(), kNow)); };
   const auto show = [&] {
-    NuvraStore& store = selection->store();
-    window.setStore(&store, nullptr, QTimeZone::systemTimeZone());
-    window.setDays(store.days(QTimeZone::systemTimeZone(), kNow));
+    QObject::disconnect(storeChanged);
+    storeChanged = QObject::connect(&selection->store(), &NuvraStore::changed, &window, showDays);
+    window.setStore(&selection->store(), nullptr, QTimeZone::systemTimeZone());
+    showDays();
   };
+  QObject::connect(selection.get(), &WindowSession::storeChanged, &window, show);
+  show();
+  const EntryStream& stream = *window.todayStream()->entryStream();
+  double readMs = 0;
+  qint64 longest = 0;
   for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
     selection->switchTo(big.id);
-    runUntil([&] { return !selection->store().readingFolder(); });
-    show();
-    QCoreApplication::sendPostedEvents();
+    // To the stream painted with the journal's newest rows; the rest of the read goes on behind.
+    longest = std::max(longest, runUntil([&] { return !stream.dayViews().isEmpty(); }));
     window.repaint();
-    state.PauseTiming();
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    longest = std::max(longest, runUntil([&] { return !selection->store().readingFolder(); }));
+    readMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (selection->store().entries().size() != 36'500) state.SkipWithError("entries missing after the read");
     selection->switchTo("root-journal");
-    show();
-    state.ResumeTiming();
+    runUntil([&] { return stream.dayViews().isEmpty(); });
   }
+  state.counters["read_ms"] = readMs / static_cast<double>(state.iterations());
+  state.counters["longest_pause_ms"] = static_cast<double>(longest);
 }
-BENCHMARK(BM_SwitchToTenYearJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_SwitchToTenYearJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_RenameYearJournal(benchmark::State& state) {
   Workspace workspace;

@@ -41,9 +41,11 @@ void JournalFolderWork::move(const QString& journalId, const QString& from, cons
 }
 
 void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {
-  // The default journal's stores take the entries in and write their days before anything goes.
+  // The default journal's stores take the entries in and write their days, on the mount's queue
+  // ahead of what is posted here, before anything goes.
   notifications_->post(QString::fromLatin1(NuvraStore::kJournalDidChange),
-                       {{QStringLiteral("journalId"), QString::fromLatin1(kRootJournalId)}});
+                       {{QStringLiteral("journalId"), QString::fromLatin1(kRootJournalId)},
+                        {QStringLiteral("behind"), true}});
   ostrel::shell::FolderMount* mount = mount_.get();
   ostrel::binding::records::RecordsFacade* records = records_.get();
   onQueue([mount, records, prefix] { return JournalFolders::removeTakenOver(*mount, *records, prefix); },

@@ -3,8 +3,8 @@
 //
 // Rename: once every window has let the journal's store go, the day files move to the journal's new
 // folder; then folderMoved tells the windows to open the journal again there.
-// Delete: the default journal's stores reload, so the moved entries show at once and their days are
-// written under "Journal/"; then each of the deleted journal's day files whose entries the default
+// Delete: the default journal's stores reload, so the moved entries show and their days are written
+// under "Journal/" on the mount's queue; then each of the deleted journal's day files whose entries the default
 // journal now holds with the same text is removed, and folderCleared follows.
 #pragma once
 

@@ -118,6 +118,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services;
   services.readFolderInBackground = true;
+  services.gate = std::make_shared<JournalGate>();
   auto fanOut = std::make_shared<MountFanOut>(mount);
   NuvraSession session;
   session.mount = mount;
@@ -126,6 +127,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                    std::nullopt, services),
       *fanOut);
   session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
+  session.journals->setGate(services.gate);
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {
     const auto mounted = weak.lock();

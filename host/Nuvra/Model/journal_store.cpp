@@ -111,8 +111,12 @@ std::optional<qint64> JournalStore::deleteJournal(const QString& journalId) {
   if (!facade_ || isRoot(journalId)) return std::nullopt;
   const QString prefix = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
-  const std::optional<uint64_t> moved = attemptCall([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
-  if (!moved) return std::nullopt;
+  std::optional<uint64_t> moved;
+  const auto remove = [&] {
+    moved = attemptCall([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
+    return moved.has_value();
+  };
+  if (!(gate_ ? gate_->close(journalId, remove) : remove())) return std::nullopt;
   reload();
   emit journalDeleted(journalId, prefix);
   return asCount(*moved);

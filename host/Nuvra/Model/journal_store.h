@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/journal_gate.h"
 #include "OstrelCore/ostrel_records.h"
 #include "platform/clock.h"
 
@@ -36,6 +37,9 @@ class JournalStore final : public QObject {
   const QString& deviceId() const { return deviceId_; }
   // The session hands it the mounted folder's contents; without it only the listed journals count.
   void setHoldsDayFiles(HoldsDayFiles holds) { holdsDayFiles_ = std::move(holds); }
+  // The gate the folder reads of the session's stores write through; a delete closes it for the
+  // journal. Without one a read running meanwhile may still write into the deleted journal.
+  void setGate(std::shared_ptr<JournalGate> gate) { gate_ = std::move(gate); }
 
   // Lists the journals again; on failure the list stays as it was.
   void reload();
@@ -76,6 +80,7 @@ class JournalStore final : public QObject {
   QList<Journal> journals_;
   std::shared_ptr<const Facade> facade_;
   HoldsDayFiles holdsDayFiles_;
+  std::shared_ptr<JournalGate> gate_;
   QString deviceId_;
   ostrel::platform::NowMs now_;
 };

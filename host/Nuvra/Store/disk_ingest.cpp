@@ -38,9 +38,15 @@ class PlanBatch {
     DayFileLedger& ledger;
     QList<JournalEntry>& takenIn;  // the entries of the days applied
   };
-  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount, const std::string& journalId,
-            qint64 nowMs, qint64& lamport, Sets sets)
-      : records_(records), mount_(mount), journalId_(journalId), nowMs_(nowMs), lamport_(lamport), sets_(sets) {}
+  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
+            const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets)
+      : records_(records),
+        mount_(mount),
+        journal_(journal),
+        journalId_(journalId),
+        nowMs_(nowMs),
+        lamport_(lamport),
+        sets_(sets) {}
 
   void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
            QList<JournalEntry> entries) {
@@ -79,8 +85,15 @@ class PlanBatch {
     QList<JournalEntry> entries;
   };
 
+  // Nothing is written into a journal deleted meanwhile: the day is held.
   std::optional<ostrel::binding::records::ReconcileApplied> apply(const Plan& items) {
-    const auto applied = attempt([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
+    std::optional<ostrel::binding::records::ReconcileApplied> applied;
+    const auto write = [&] { applied = attempt([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); }); };
+    if (journal_.gate) {
+      journal_.gate->pass(journal_.id, write);
+    } else {
+      write();
+    }
     if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
     return applied;
   }
@@ -109,6 +122,7 @@ class PlanBatch {
 
   DiskIngest::RecordsFacade& records_;
   const ostrel::shell::FolderMount& mount_;
+  const DiskIngest::Journal& journal_;
   const std::string& journalId_;
   const qint64 nowMs_;
   qint64& lamport_;
@@ -188,13 +202,16 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const auto report = [&](qsizetype done) {
     if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
   };
-  PlanBatch batch(records, mount, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
+  // Deleted meanwhile: what is left of the run is the delete's.
+  const auto closed = [&] { return journal.gate && journal.gate->isClosed(journal.id); };
+  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
     // A read the window follows shows each day as it is taken in: its days are applied one by one.
     if (onFilesRead) batch.flush();
     report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
+    if (closed()) return {};
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
     file.beingWritten = mount.isBeingWritten(path);
@@ -252,15 +269,19 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
-  if (changedPaths) {
-    // Priced by the days read, not by the journal.
-    QSet<QDate> dates;
-    for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
-    read.entries = loadDays(records, journal.id, dates, zone);
-    read.onlyDays = std::move(dates);
-  } else {
-    read.entries = loadAll(records, journal.id);
-  }
+  const auto list = [&] {
+    if (changedPaths) {
+      // Priced by the days read, not by the journal.
+      QSet<QDate> dates;
+      for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
+      read.entries = loadDays(records, journal.id, dates, zone);
+      read.onlyDays = std::move(dates);
+    } else {
+      read.entries = loadAll(records, journal.id);
+    }
+  };
+  // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
+  if (journal.gate ? !journal.gate->pass(journal.id, list) : (list(), false)) return {};
   if (!read.entries) return read;
 
   QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed
@@ -272,7 +293,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   }
   for (const QString& key : std::as_const(rewrite)) {
     // Quitting: each day is replaced whole or not at all, and the next start rewrites the rest.
-    if (mount.stopping()) return {};
+    if (mount.stopping() || closed()) return {};
     if (held.contains(key) || heldForConflict.contains(key)) continue;
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {

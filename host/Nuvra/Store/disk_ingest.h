@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/journal_gate.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
 #include "OstrelCore/ostrel_records.h"
@@ -24,6 +25,8 @@ using ostrel::binding::records::RecordsFacade;
 struct Journal {
   QString id;             // "root-journal" for the root journal
   QString archivePrefix;  // "Journal/", "Journals/<slug>/"
+  // Every write and the closing listing of a read pass through it; none: nothing closes the journal.
+  std::shared_ptr<JournalGate> gate;
 };
 
 // The journal's live entries as the database holds them, newest first; none on any failure.
@@ -55,7 +58,8 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // lists the whole journal. When that listing fails, nothing is rewritten and the result has no
 // entries; likewise when the mount begins to shut down, which ends the run between two files, two
-// parts of a large day or two rewrites.
+// parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
+// nothing more is written into it, and its day files are left for the delete to settle.
 // `onFilesRead`, when given, hears before each file and once after the last.
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,

@@ -73,6 +73,7 @@ NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, c
       opening_(services.opening),
       recordQueue_(services.recordQueue) {
   context_->ledger = std::make_shared<DayFileLedger>();
+  context_->journal.gate = std::move(services.gate);
 }
 
 NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
@@ -101,7 +102,8 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   conflicts_ = std::move(conflicts);
   context_->records = records_;
   context_->conflicts = conflicts_;
-  context_->journal = {journalId_, archivePrefix_};
+  context_->journal.id = journalId_;
+  context_->journal.archivePrefix = archivePrefix_;
   context_->zone = zone_;
   context_->now = now_;
   if (readInBackground_ && mount && mount->isMounted()) {
@@ -469,6 +471,8 @@ void NuvraStore::startCrossWindowSync() {
               const QVariant created = info.value(QStringLiteral("createdIds"));
               if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
                 reloadEntries(changed.toStringList(), created.toStringList());
+              } else if (info.value(QStringLiteral("behind")).toBool()) {
+                reloadBehind();
               } else {
                 reload();
               }
@@ -488,6 +492,42 @@ void NuvraStore::reload() {
     return;
   }
   setEntries(std::move(merged));
+}
+
+void NuvraStore::reloadBehind() {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (!records_ || !loaded_ || !mount || !mount->isMounted()) return reload();
+  // The days are written from the list the database gives, against the entries shown now; what
+  // changes here meanwhile is written again once the list is shown.
+  mount->post([mount, context = context_, shown = entries_, skip = notTakenInPaths(), self = QPointer(this)]() mutable {
+    const quint64 startedAt = context->changes.load();
+    std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
+    QHash<QString, qint64> days;
+    QStringList unseen;
+    if (loaded && !mount->stopping()) {
+      days = changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
+      unseen = writeDays(*mount, *context->ledger, *loaded, days, context->zone, skip, nullptr);
+    }
+    // The context goes back with the result: the facades are never released on the mount's queue.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
+         unseen = std::move(unseen), startedAt]() mutable {
+          if (self && loaded && !self->quitting()) self->reloadedBehind(std::move(*loaded), startedAt, unseen, days);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
+                                const QHash<QString, qint64>& days) {
+  const bool changedMeanwhile = context_->changes.load() != startedAt;
+  QList<JournalEntry> merged = withPending(loaded, startedAt);
+  const bool keptPending = merged.size() != loaded.size();
+  assign(std::move(merged), false);
+  takeInUnseen(unseen, days);
+  // The files hold the list as the database gave it: what was saved or written here meanwhile follows.
+  if (changedMeanwhile || keptPending) syncToDisk({&loaded});
 }
 
 void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
@@ -761,11 +801,11 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
 
 // --- Write-back ------------------------------------------------------------------------------
 
-QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before,
-                                               const QList<JournalEntry>& after) const {
+QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
+                                               const QTimeZone& zone, const QString& prefix) {
   QHash<QString, qint64> days;
   const auto add = [&](const JournalEntry& e) {
-    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone_, archivePrefix_), e.createdAt);
+    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
   };
   if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin())) {
     add(after.first());  // a save
@@ -791,23 +831,50 @@ QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before
   return days;
 }
 
-QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QString, qint64>& days) const {
+QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QList<JournalEntry>& entries,
+                                                              const QHash<QString, qint64>& days,
+                                                              const QTimeZone& zone) {
   QHash<QDate, QString> pathOfDate;
   qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
   for (auto it = days.begin(); it != days.end(); ++it) {
-    pathOfDate.insert(localDate(it.value(), zone_), it.key());
+    pathOfDate.insert(localDate(it.value(), zone), it.key());
     lowest = std::min(lowest, it.value());
     highest = std::max(highest, it.value());
   }
   // Only entries within two days of a wanted instant can fall on a wanted date.
   constexpr qint64 kSlack = 2 * 86'400'000;
   QHash<QString, QList<JournalEntry>> byPath;
-  for (const JournalEntry& e : entries_) {
+  for (const JournalEntry& e : entries) {
     if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
-    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone_));
+    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone));
     if (it != pathOfDate.constEnd()) byPath[*it].append(e);
   }
   return byPath;
+}
+
+QStringList NuvraStore::writeDays(FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
+                                  const QHash<QString, qint64>& days, const QTimeZone& zone,
+                                  const QSet<QString>& leftAlone, NuvraArchive::BlockMemo* blocks) {
+  QStringList unseen;
+  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, days, zone);
+  for (auto it = days.begin(); it != days.end(); ++it) {
+    // Left as it is until it changes; the watch then reports it.
+    if (leftAlone.contains(it.key())) {
+      unseen.append(it.key());
+      continue;
+    }
+    const auto found = byPath.constFind(it.key());
+    std::optional<QString> text;
+    if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
+    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
+  }
+  return unseen;
+}
+
+QSet<QString> NuvraStore::notTakenInPaths() const {
+  QSet<QString> paths;
+  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) paths.insert(it.key());
+  return paths;
 }
 
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
@@ -821,35 +888,21 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
   inSync_ = true;
 
   QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
-  for (const QList<JournalEntry>* previous : previousLists) days.insert(changedDays(*previous, entries_));
-
-  const auto writeDays = [&](const QHash<QString, qint64>& which) {
-    QStringList unseen;
-    const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(which);
-    for (auto it = which.begin(); it != which.end(); ++it) {
-      // Left as it is until it changes; the watch then reports it.
-      if (notTakenIn_.contains(it.key())) {
-        unseen.append(it.key());
-        continue;
-      }
-      const auto found = byPath.constFind(it.key());
-      std::optional<QString> text;
-      if (found != byPath.constEnd()) {
-        text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone_, &blocks_);
-      }
-      if (writeDay(*mount, *context_->ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
-    }
-    return unseen;
-  };
-
+  for (const QList<JournalEntry>* previous : previousLists) {
+    days.insert(changedDays(*previous, entries_, zone_, archivePrefix_));
+  }
   // Someone else's words are in those files, or another program is writing them: they are taken
   // in behind the window, never read half written here, and the ingest then writes their days.
+  QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, notTakenInPaths(), &blocks_);
+  takeInUnseen(unseen, days);
+  inSync_ = false;
+}
+
+void NuvraStore::takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days) {
   // A file already not taken in is left to the watch, which reports it once it changes.
-  QStringList unseen = writeDays(days);
   unseen.removeIf([this](const QString& path) { return notTakenIn_.contains(path); });
   for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
   ingestLater(unseen);
-  inSync_ = false;
 }
 
 void NuvraStore::reserializeDay(const QString& documentId) {

@@ -56,6 +56,9 @@ struct NuvraStoreServices {
   // while the read holds the database; default: a thread of the store's own, started at the first
   // such save.
   ostrel::platform::SerialQueue* recordQueue = nullptr;
+  // The session's gate of deleted journals, which the folder reads write through; none: nothing
+  // stops a read running while its journal is deleted.
+  std::shared_ptr<JournalGate> gate = nullptr;
   // A stand-in shown while its workspace's database is checked and opened behind the window, for a
   // store without a database: it says it is reading, and a save makes nothing, its words staying
   // with the writer.
@@ -91,7 +94,9 @@ class NuvraStore final : public QObject {
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
   // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
   // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
-  // only those named in "documentIds" and "createdIds" (text lists) when these are there.
+  // only those named in "documentIds" and "createdIds" (text lists) when these are there. With
+  // "behind" (true) instead, many days may have changed at once: they list the journal and write
+  // its changed days on the mount's event queue, so that the window never waits on the files.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
@@ -281,9 +286,25 @@ class NuvraStore final : public QObject {
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
   void ingestLater(const QStringList& paths);
   void noteRefusals(const DiskRead& read);
+  // Reloads on the mount's event queue, where the days that changed are written; then shows them.
+  void reloadBehind();
+  void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
+                      const QHash<QString, qint64>& days);
+  // Notes the unseen day files of `days` for the next write-back and takes them in behind the window.
+  void takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days);
+  QSet<QString> notTakenInPaths() const;
   // Day file path -> an instant of that day, for every day whose entries differ between the lists.
-  QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after) const;
-  QHash<QString, QList<JournalEntry>> entriesOfDays(const QHash<QString, qint64>& days) const;
+  // These three see only their arguments: they also run on the mount's event queue.
+  static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
+                                            const QTimeZone& zone, const QString& prefix);
+  static QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& entries,
+                                                           const QHash<QString, qint64>& days, const QTimeZone& zone);
+  // Writes each of `days` from `entries` (removing a day left without entries); the day files left
+  // as they are because they hold words not seen here, those of `leftAlone` among them.
+  static QStringList writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
+                               const QList<JournalEntry>& entries, const QHash<QString, qint64>& days,
+                               const QTimeZone& zone, const QSet<QString>& leftAlone,
+                               NuvraArchive::BlockMemo* blocks);
   void markFailedWrite(const ostrel::shell::FolderMountError& error);
   void scheduleFreezeTimer(qint64 nowMs);
 

@@ -124,6 +124,7 @@ class SpyRecords final : public RecordsFacade {
   explicit SpyRecords(std::shared_ptr<RecordsFacade> real) : RecordsFacade(NoHandle{}), real_(std::move(real)) {}
 
   std::function<void(std::string_view body)> beforeCreate;
+  std::function<void()> beforeDayListing;
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
   mutable int lists = 0;        // whole-journal listings
   mutable int dayListings = 0;  // listings of one day's documents
@@ -160,6 +161,7 @@ class SpyRecords final : public RecordsFacade {
   std::vector<ostrel::binding::records::DbDoc> listDayDocs(
       int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
     ++dayListings;
+    if (beforeDayListing) beforeDayListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
   void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {

@@ -1,0 +1,93 @@
+// A journal deleted while its day files are being read, and the default journal taking in the
+// deleted journal's entries: over a real workspace database and a hand-driven mount queue.
+#include <gtest/gtest.h>
+
+#include "Nuvra/Model/journal_store.h"
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+class DeletedJournalTest : public DatabaseFixture {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    journals_ = std::make_unique<JournalStore>(
+        ostrel::binding::records::JournalsFacade::open(dbPath_.toStdString(), "TEST-DEVICE"), "TEST-DEVICE",
+        [this] { return now(); });
+    journals_->setGate(gate_);
+  }
+
+  // A store of `journalId` over `prefix` that reads through the session's gate.
+  std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix) {
+    NuvraStoreServices withGate = services();
+    withGate.gate = gate_;
+    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, withGate);
+  }
+
+  // One day file of one entry for each of `days` days under `prefix`, `apart` days apart, ending
+  // today; their paths.
+  QStringList writeDays(const QString& prefix, int days, int apart = 1) {
+    QStringList paths;
+    for (int d = 0; d < days; ++d) {
+      const qint64 at = now() - d * apart * 24 * kHour - kHour;
+      const QString path = NuvraArchive::dayFilePath(at, kBerlin, prefix);
+      writeOutside(path, NuvraArchive::serializeDay({{newEntryId(), at, QString("day %1").arg(d)}}, at, kBerlin));
+      paths << path;
+    }
+    return paths;
+  }
+
+  std::shared_ptr<JournalGate> gate_ = std::make_shared<JournalGate>();
+  std::unique_ptr<JournalStore> journals_;
+};
+
+TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack) {
+  const std::optional<Journal> trip = journals_->create("Trip");
+  ASSERT_TRUE(trip);
+  const QString prefix = Journals::archivePrefix(trip->id, trip->name);
+  const QStringList paths = writeDays(prefix, 3);
+  auto store = storeOf(trip->id, prefix);
+  ASSERT_EQ(stored(trip->id).size(), 3);
+
+  // The files are reported once more, as freshly written ones are; the journal goes while that
+  // read is between its first file and the database.
+  bool deleted = false;
+  spy_->beforeDayListing = [&] {
+    if (!std::exchange(deleted, true)) {
+      EXPECT_EQ(journals_->deleteJournal(trip->id), 3);
+    }
+  };
+  reportOutsideChange(paths);
+  ASSERT_TRUE(deleted);
+
+  EXPECT_TRUE(stored(trip->id).isEmpty());
+  EXPECT_EQ(bodies(stored()), QStringList({"day 0", "day 1", "day 2"}));
+  // Left for the delete, which removes each once the default journal's day files hold its entries.
+  for (const QString& path : paths) EXPECT_TRUE(fileText(path)) << path.toStdString();
+}
+
+TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAndReportsAFailedOne) {
+  const std::optional<Journal> trip = journals_->create("Trip");
+  ASSERT_TRUE(trip);
+  writeDays(Journals::archivePrefix(trip->id, trip->name), 2, 7);
+  storeOf(trip->id, Journals::archivePrefix(trip->id, trip->name)).reset();
+  auto root = storeOf(kRootJournalId, "Journal/");
+  ASSERT_EQ(journals_->deleteJournal(trip->id), 2);
+  // A file stands where the folder of last month's day file goes.
+  const QString today = NuvraArchive::dayFilePath(now() - kHour, kBerlin, "Journal/");
+  const QString lastWeek = NuvraArchive::dayFilePath(now() - 7 * 24 * kHour - kHour, kBerlin, "Journal/");
+  writeOutside("Journal/2026/02", "in the way");
+
+  center_.post(QString::fromLatin1(NuvraStore::kJournalDidChange), {{"journalId", QString(kRootJournalId)}, {"behind", true}});
+  EXPECT_FALSE(fileText(today));  // nothing written on this thread
+  EXPECT_TRUE(root->entries().isEmpty());
+  events_->runPending();
+  EXPECT_TRUE(fileText(today));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bodies(root->entries()), QStringList({"day 0", "day 1"}));
+  EXPECT_TRUE(root->problem().contains(lastWeek)) << root->problem().toStdString();
+}
+
+}  // namespace
+}  // namespace nuvra::testing
