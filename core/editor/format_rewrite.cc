@@ -72,7 +72,9 @@ class Rewriter {
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
-        if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t')) {
+        // Nor one after "]:", where a definition's destination may follow on the next line.
+        if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t') ||
+            content.ends_with(U"]:")) {
           return put(i, t);
         }
         return put(i, Scalars(content) + U'\\');
@@ -120,7 +122,7 @@ class Rewriter {
     // A table follows: the next line heads the delimiter row after it (with
     // as many cells, or no table forms and that row may be rewritten).
     if (table_shape(i + 1)) return WsAction::Keep;
-    if (ctx == WsContext::List) return list_trailing_action(next);
+    if (ctx == WsContext::List) return list_keeps_spaces(i) ? WsAction::Keep : list_trailing_action(next);
     std::optional<ListMarker> m = list_marker(next, tw_);
     // Indented four columns, a marker is text that continues the paragraph.
     if (m && m->indent_cols > 3) return WsAction::Keep;
@@ -139,6 +141,17 @@ class Rewriter {
     if (m->is_empty) return WsAction::Keep;
     if (m->bullet || m->is_one) return WsAction::Strip;
     return ctx == WsContext::Paragraph && !after_list(i) ? WsAction::Backslash : WsAction::Keep;
+  }
+
+  // Whether a list line's content is a quote, whose paragraph may go on
+  // lazily or which may hold none, or may be a link definition, whose
+  // destination takes the spaces along.
+  bool list_keeps_spaces(size_t i) const {
+    ScalarView line = text(i);
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    const ScalarView content = md_trim_start(line);
+    return !m && (quote_line(content) || (starts_with(content, "[") && content.find(U"]:") != ScalarView::npos));
   }
 
   // The next line after a paragraph line in a list item: what it is depends
@@ -209,13 +222,18 @@ class Rewriter {
       case LineClass::TableDelimiter:  // taken with their header
       case LineClass::TableRow:
         break;
+      case LineClass::RuleOrSetext:
+        // "=" or "-" under no paragraph is text, which its spaces may break from the next line.
+        if (!thematic_break(line) && cls_.context[i] != BlockContext::Paragraph && !next_blank(i)) break;
+        put(i, split_trailing_ws(line).first);
+        break;
       case LineClass::FenceOpen:
       case LineClass::FenceClose:
-      case LineClass::RuleOrSetext:
         put(i, split_trailing_ws(line).first);
         break;
       case LineClass::AtxHeading:
-        put(i, heading(line));
+        // A heading opened by "#" and a tab keeps its form; only the end is trimmed.
+        put(i, tab_after_hashes(line) ? Scalars(split_trailing_ws(line).first) : heading(line));
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
@@ -238,6 +256,12 @@ class Rewriter {
     return i + 1;
   }
 
+  static bool tab_after_hashes(ScalarView line) {
+    const ScalarView t = md_trim_start(line);
+    const size_t k = std::min(t.find_first_not_of(U'#'), t.size());
+    return k < t.size() && t[k] == U'\t';
+  }
+
   Scalars heading(ScalarView line) const {
     size_t k = 0;
     while (k < line.size() && (line[k] == U' ' || line[k] == U'\t')) ++k;
@@ -255,8 +279,9 @@ class Rewriter {
     return out;
   }
 
-  // Whether the quote lines from line i on hold code, whose trailing white
-  // space is its own: a fence, or text indented four columns past the markers.
+  // Whether the quote lines from line i on hold code or HTML, whose trailing
+  // white space is its own: a fence, HTML, or text indented four columns past
+  // the markers.
   bool quote_holds_code(size_t i) const {
     for (; i < lines_.size() && cls_.classes[i] == LineClass::Quote; ++i) {
       ScalarView rest = text(i);
@@ -265,7 +290,7 @@ class Rewriter {
         rest = s->substr(1);
         if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
       }
-      if (is_fence(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+      if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
     }
     return false;
   }
@@ -286,6 +311,14 @@ class Rewriter {
     const auto [content, trailing] = split_trailing_ws(text(i));
     if (!next_blank(i) && !trailing.empty()) return;
     put(i, content);
+  }
+
+  // Whether the innermost marker of an item's line ("- 2)") has content: an
+  // empty one keeps its spaces, no break follows it.
+  bool opens_content(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    return !m;
   }
 
   // "- [ ] " is a task only while white space follows its box.
@@ -313,7 +346,7 @@ class Rewriter {
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
-    if ((m && m->is_empty) || cls_.break_in_inline[i] || (m && bare_task_box(text(i).substr(m->content_start)))) {
+    if (!opens_content(text(i)) || cls_.break_in_inline[i] || (m && bare_task_box(text(i).substr(m->content_start)))) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
@@ -321,7 +354,7 @@ class Rewriter {
   }
 
   bool table_shape(size_t k) const {
-    if (k + 1 >= lines_.size() || md_blank(text(k))) return false;
+    if (k + 1 >= lines_.size() || md_blank(text(k)) || item_interrupts(text(k + 1))) return false;
     const std::optional<std::vector<TableAlign>> d = delim_row(text(k + 1));
     return d && d->size() == split_cells(text(k)).size();
   }
@@ -416,7 +449,14 @@ class Rewriter {
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
-    const Scalars normalized = normalize(joined, &extra);
+    // Delimiters on a line read as code or a definition may still pair with
+    // the text around: underscores stay then.
+    const size_t table_from = t < end ? starts[t - s] : joined.size();
+    bool inert_delimiters = false;
+    for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
+      inert_delimiters = extra[k] && contains(U"*_~", joined[k]);
+    }
+    const Scalars normalized = inert_delimiters ? joined : normalize(joined, &extra);
     const Mask line_mask = combined_mask(normalized, &extra);
 
     for (size_t k = i; k < end; ++k) {
