@@ -378,7 +378,9 @@ class Classifier {
       }
       return i + 1;
     }
-    if (const std::optional<HtmlStart> h = html_block_start(line)) {
+    // A lone tag other than a block tag cannot interrupt a paragraph: it is text.
+    if (const std::optional<HtmlStart> h = html_block_start(line);
+        h && !(h->kind == HtmlKind::OtherTag && c == BlockContext::Paragraph)) {
       c = BlockContext::None;
       return html_block(i, *h);
     }
@@ -483,19 +485,8 @@ class Classifier {
         }
       }
     } else {
-      std::optional<FenceOpen> fence;
-      for (size_t j = i + 1; j < n; ++j) {
-        const ScalarView line = text(j);
-        if (!fence && md_blank(line)) break;
-        if (h.kind == HtmlKind::OtherTag) {
-          if (!fence) {
-            fence = strict_fence_open(line);
-          } else if (is_fence_close(line, fence->ch, fence->len)) {
-            fence.reset();
-          }
-        }
-        last = j;
-      }
+      // The block ends at a blank line, fence-like lines in it being HTML.
+      for (size_t j = i + 1; j < n && !md_blank(text(j)); ++j) last = j;
     }
     for (size_t j = i; j <= last; ++j) {
       set(j, LineClass::HtmlBlock);

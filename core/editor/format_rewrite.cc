@@ -40,10 +40,20 @@ size_t closing_run(ScalarView rest) {
   return rest.size();
 }
 
+bool holds_pre(const std::vector<Line>& lines) {
+  for (const Line& l : lines) {
+    for (size_t p = l.text.find(U'<'); p != ScalarView::npos; p = l.text.find(U'<', p + 1)) {
+      const ScalarView tag = l.text.substr(p + 1, 3);
+      if (tag.size() == 3 && (tag[0] | 0x20) == U'p' && (tag[1] | 0x20) == U'r' && (tag[2] | 0x20) == U'e') return true;
+    }
+  }
+  return false;
+}
+
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
-      : lines_(lines), cls_(cls), tw_(tab_width) {}
+      : lines_(lines), cls_(cls), tw_(tab_width), raw_pre_(holds_pre(lines)) {}
 
   std::vector<NewText> run() {
     for (size_t i = 0; i < lines_.size();) i = step(i);
@@ -69,6 +79,8 @@ class Rewriter {
         return put(i, content);
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
+        // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show.
+        if (raw_pre_) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
@@ -291,6 +303,13 @@ class Rewriter {
         if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
       }
       if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+      // The same after the list markers of an item in the quote.
+      std::optional<ListMarker> m;
+      while ((m = list_marker(rest, tw_)) && !m->is_empty) {
+        if (m->code_content) return true;
+        rest = md_trim_start(rest.substr(m->content_start - 1));
+      }
+      if (!m && (is_fence(rest) || html_block_start(rest))) return true;
     }
     return false;
   }
@@ -514,6 +533,7 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
+  const bool raw_pre_;  // a line holds "<pre" in any case
 };
 
 }  // namespace

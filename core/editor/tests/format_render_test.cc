@@ -203,6 +203,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "u\n- |\n",
       // "=" under no paragraph is text: its spaces break it from the next line.
       "=  \n|\n",
+      // Code in an item of a quote keeps its trailing white space.
+      ">*\t\t*\t\n",
+      // Where raw "<pre" stands, a break keeps its spaces.
+      "* x<pre>  \n x\n",
+      // A lone tag under a paragraph is text; an HTML block ends at a blank line, fence lines and all.
+      "Ntb\n</pr>\n  </p -\n  " + F + "\n\n -\n" + F + "\n   \n3e\n",
+      "<span>\n" + F + "\n\n" + F + "\nx  \ny\n\n\n\nz\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
