@@ -447,7 +447,9 @@ class Classifier {
       return true;
     }
     quote_fence_ = strict_fence_open(rest);
-    return quote_fence_ || md_blank(rest) || leading_cols(rest, tw_) >= 4;
+    // A tab after the marker counts from the marker's column: such text may be lazy text's paragraph.
+    const bool tabbed = contains(rest.substr(0, rest.find_first_not_of(U" \t")), U'\t');
+    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4);
   }
 
   bool table_may_start(size_t i) const {
@@ -515,11 +517,14 @@ class Classifier {
     return std::nullopt;
   }
 
-  // A code fence opened by a line at the content column of its item.
-  std::optional<RunFence> fence_in_item(ScalarView line, size_t cc) const {
+  // A code fence opened by a line at the content column of an item.
+  // The line stands in the innermost open item whose content column it reaches.
+  std::optional<RunFence> fence_in_item(ScalarView line, const std::vector<size_t>& items) const {
     size_t count = 0;
     const size_t w = leading_cols(line, tw_, &count);
-    if (w < cc || w >= cc + 4) return std::nullopt;
+    auto it = std::find_if(items.rbegin(), items.rend(), [&](size_t col) { return w >= col; });
+    if (it == items.rend() || w >= *it + 4) return std::nullopt;
+    const size_t cc = *it;
     if (const std::optional<FenceOpen> f = strict_fence_open(line.substr(count))) return RunFence{*f, cc};
     return std::nullopt;
   }
@@ -700,7 +705,7 @@ class Classifier {
         ++j;
         continue;
       }
-      if ((fence = fence_in_item(line, cc))) {
+      if ((fence = fence_in_item(line, items))) {
         holds_fence = true;
         ++j;
         continue;

@@ -40,6 +40,21 @@ size_t closing_run(ScalarView rest) {
   return rest.size();
 }
 
+bool holds_text(LineClass c) {
+  switch (c) {
+    case LineClass::Paragraph:
+    case LineClass::ListItem:
+    case LineClass::ListContinuation:
+    case LineClass::Quote:
+    case LineClass::LinkRefDef:
+    case LineClass::IndentedCode:
+    case LineClass::RuleOrSetext:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool holds_pre(const std::vector<Line>& lines) {
   for (const Line& l : lines) {
     for (size_t p = l.text.find(U'<'); p != ScalarView::npos; p = l.text.find(U'<', p + 1)) {
@@ -53,7 +68,14 @@ bool holds_pre(const std::vector<Line>& lines) {
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
-      : lines_(lines), cls_(cls), tw_(tab_width), raw_pre_(holds_pre(lines)) {}
+      : lines_(lines), cls_(cls), tw_(tab_width), raw_pre_(holds_pre(lines)) {
+    // Whether a backtick stands on text line i or on the text lines right before it.
+    tick_before_.resize(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const bool before = k > 0 && tick_before_[k - 1];
+      tick_before_[k] = holds_text(cls.classes[k]) && (before || contains(lines[k].text, U'`'));
+    }
+  }
 
   std::vector<NewText> run() {
     for (size_t i = 0; i < lines_.size();) i = step(i);
@@ -79,8 +101,9 @@ class Rewriter {
         return put(i, content);
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
-        // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show.
-        if (raw_pre_) return put(i, t);
+        // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show;
+        // after a backtick the break may fall in a code span.
+        if (raw_pre_ || tick_before_[i]) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
@@ -134,7 +157,7 @@ class Rewriter {
     // A table follows: the next line heads the delimiter row after it (with
     // as many cells, or no table forms and that row may be rewritten).
     if (table_shape(i + 1)) return WsAction::Keep;
-    if (ctx == WsContext::List) return list_keeps_spaces(i) ? WsAction::Keep : list_trailing_action(next);
+    if (ctx == WsContext::List) return list_trailing_action(next);
     std::optional<ListMarker> m = list_marker(next, tw_);
     // Indented four columns, a marker is text that continues the paragraph.
     if (m && m->indent_cols > 3) return WsAction::Keep;
@@ -155,9 +178,9 @@ class Rewriter {
     return ctx == WsContext::Paragraph && !after_list(i) ? WsAction::Backslash : WsAction::Keep;
   }
 
-  // Whether a list line's content is a quote, whose paragraph may go on
-  // lazily or which may hold none, or may be a link definition, whose
-  // destination takes the spaces along.
+  // Whether a list line's content is a quote, which may hold code or a
+  // paragraph going on lazily, or may be a link definition, whose destination
+  // takes the spaces along: such a line stays as written.
   bool list_keeps_spaces(size_t i) const {
     ScalarView line = text(i);
     std::optional<ListMarker> m;
@@ -260,7 +283,9 @@ class Rewriter {
         list_item(i);
         break;
       case LineClass::ListContinuation:
-        if (!cls_.protect[i] && !cls_.break_in_inline[i]) put_ws(i, line, trailing_action(i, WsContext::List));
+        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !list_keeps_spaces(i)) {
+          put_ws(i, line, trailing_action(i, WsContext::List));
+        }
         break;
       case LineClass::Paragraph:
         return paragraph(i);
@@ -302,6 +327,8 @@ class Rewriter {
         rest = s->substr(1);
         if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
       }
+      // Tabs there count from the marker's column: kept as written.
+      if (contains(rest, U'\t')) return true;
       if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
       // The same after the list markers of an item in the quote.
       std::optional<ListMarker> m;
@@ -365,7 +392,7 @@ class Rewriter {
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
-    if (!opens_content(text(i)) || cls_.break_in_inline[i] || (m && bare_task_box(text(i).substr(m->content_start)))) {
+    if (!opens_content(text(i)) || cls_.break_in_inline[i] || list_keeps_spaces(i) || (m && bare_task_box(text(i).substr(m->content_start)))) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
@@ -534,6 +561,7 @@ class Rewriter {
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
   const bool raw_pre_;  // a line holds "<pre" in any case
+  std::vector<bool> tick_before_;
 };
 
 }  // namespace

@@ -210,6 +210,14 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A lone tag under a paragraph is text; an HTML block ends at a blank line, fence lines and all.
       "Ntb\n</pr>\n  </p -\n  " + F + "\n\n -\n" + F + "\n   \n3e\n",
       "<span>\n" + F + "\n\n" + F + "\nx  \ny\n\n\n\nz\n",
+      // After a backtick a break may fall in a code span, escapes or not.
+      "`  \n\\`\n",
+      // A tab after a quote's marker counts from the marker's column.
+      "> \t_x\n|_|_\n",
+      "* > \te \n",
+      "> * \t* \n",
+      // An empty line after a list could change how loose it reads.
+      "3. t\n\n   [x]:u\n#\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
