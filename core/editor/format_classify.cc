@@ -783,7 +783,9 @@ class Classifier {
       uniform = uniform && *m->bullet == *bullet;
       // An empty item right under text may be that text's last line, and
       // "-" would underline it.
-      uniform = uniform && !(m->is_empty && j > 0 && !md_blank(text(j - 1)));
+      // (A heading or a fence before it gets an empty line between.)
+      uniform = uniform && !(m->is_empty && j > 0 && !md_blank(text(j - 1)) &&
+                             out_.classes[j - 1] != LineClass::AtxHeading && out_.classes[j - 1] != LineClass::FenceClose);
     }
     if (!after_hyphen_line && bullet && *bullet != U'-' && uniform) {
       std::vector<size_t> top;

@@ -179,6 +179,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* >  \n_\n",
       // An empty item under text stays as written: "-" would underline it.
       ">*\ns\n*\n",
+      "# T\n*\n> one  \n* two _em_\n  cont\n",
       // A definition's destination may follow "]:" on the next line, or take the spaces after it.
       "[o\n]:  \nx\n",
       "+ [a]: /u  \n [a]\n",
