@@ -122,6 +122,15 @@ void mask_link_destinations(ScalarView c, Mask& m) {
   }
 }
 
+bool is_address(ScalarView word) {
+  // "www." may follow delimiters or a parenthesis ("_www.a.b_").
+  size_t lead = 0;
+  while (lead < word.size() && (word[lead] == U'*' || word[lead] == U'_' || word[lead] == U'~' || word[lead] == U'(')) {
+    ++lead;
+  }
+  return word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word.substr(lead), "www.");
+}
+
 void mask_bare_addresses(ScalarView c, Mask& m) {
   for (size_t i = 0; i < c.size();) {
     if (is_white_space(c[i])) {
@@ -131,9 +140,7 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     size_t j = i;
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
-    // "www." may follow delimiters or a parenthesis ("_www.a.b_").
-    const size_t lead = std::min(word.find_first_not_of(U"*_~("), word.size());
-    if (word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word.substr(lead), "www.")) {
+    if (is_address(word)) {
       flag(m, i, j);
     }
     i = j;
@@ -407,11 +414,11 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
 
 // A bare address may take a backtick along, which then opens no code span.
 bool address_holds_backtick(ScalarView chars) {
-  if (!contains(chars, U'`')) return false;
-  Mask m(chars.size(), 0);
-  mask_bare_addresses(chars, m);
-  for (size_t i = 0; i < chars.size(); ++i) {
-    if (m[i] && chars[i] == U'`') return true;
+  for (size_t i = chars.find(U'`'); i != ScalarView::npos; i = chars.find(U'`', i + 1)) {
+    size_t b = i, e = i + 1;
+    while (b > 0 && !is_white_space(chars[b - 1])) --b;
+    while (e < chars.size() && !is_white_space(chars[e])) ++e;
+    if (is_address(chars.substr(b, e - b))) return true;
   }
   return false;
 }
@@ -428,9 +435,11 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
   const Scalars chars = decode_utf8(text);
   // A backtick run left open, or one a bare address takes along, leaves code
   // spans to the renderer's finer rules: underscores stay.
-  Mask spans(chars.size(), 0);
-  mask_escapes(chars, spans);
-  if (!mask_code_spans(chars, spans) || address_holds_backtick(chars)) return std::string(text);
+  if (contains(chars, U'`')) {
+    Mask spans(chars.size(), 0);
+    mask_escapes(chars, spans);
+    if (!mask_code_spans(chars, spans) || address_holds_backtick(chars)) return std::string(text);
+  }
   // Only pairs that read the same whether or not the uncertain text is inert.
   const Mask full = combined_mask(chars, extra);
   std::vector<RunPair> full_pairs, sure_pairs;
