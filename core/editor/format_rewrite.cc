@@ -349,8 +349,9 @@ class Rewriter {
     if (thematic_break(next) || atx_heading(next) || strict_fence_open(next)) return false;
     const std::optional<HtmlStart> h = html_block_start(next);
     if (h && h->kind != HtmlKind::OtherTag) return false;
+    // Indented four columns, a marker is lazy text.
     const std::optional<ListMarker> m = list_marker(next, tw_);
-    return !m || m->is_empty || (!m->bullet && !m->is_one);
+    return !m || m->is_empty || m->indent_cols > 3 || (!m->bullet && !m->is_one);
   }
 
   void link_ref_def(size_t i) {

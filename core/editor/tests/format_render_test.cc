@@ -219,6 +219,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "> * \t* \n",
       // An empty line after a list could change how loose it reads.
       "3. t\n\n   [x]:u\n#\n",
+      // Under a quote, a marker indented four columns is lazy text: the break before it stays.
+      "> q   \n    * |\\\n|\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
