@@ -17,6 +17,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
+#include "OstrelCore/binding.h"
 #include "OstrelShell/Workspace/WorkspaceStore.h"
 #include "platform/manual_queue.h"
 
@@ -90,6 +91,13 @@ struct Workspace {
   }
 };
 
+// Calls made so far across the C interface of the records and markdown libraries, the two a save uses.
+uint64_t coreCalls() {
+  using ostrel::binding::bindingOf;
+  return bindingOf<ostrel::abi::records::Library>().calls.load() +
+         bindingOf<ostrel::abi::markdown::Library>().calls.load();
+}
+
 // The mounted workspaces the benchmarks share, by day count; main empties it before the
 // application ends, so no workspace is left in the temporary folder.
 std::map<int, std::unique_ptr<Workspace>>& sharedWorkspaces() {
@@ -123,17 +131,23 @@ BENCHMARK(BM_FirstMountIngest)->Iterations(1)->UseManualTime()->Unit(benchmark::
 void BM_SaveIntoTenYears(benchmark::State& state) {
   Workspace& w = mounted();
   if (w.store->entries().size() < kDays * kEntriesPerDay) state.SkipWithError("the journal did not load");
-  std::vector<double> ms;
+  std::vector<double> ms, calls;
   qint64 at = w.timers->nowMs();
   for (auto _ : state) {
+    const uint64_t callsBefore = coreCalls();
     QElapsedTimer clock;
     clock.start();
     benchmark::DoNotOptimize(w.store->save(QStringLiteral("A new thought at %1 #bench").arg(at), at));
     const double seconds = clock.nsecsElapsed() / 1e9;
+    calls.push_back(static_cast<double>(coreCalls() - callsBefore));
     state.SetIterationTime(seconds);
     ms.push_back(seconds * 1000);
     at += 60'000;
   }
+  // The day saved into grows by one entry a save: the calls of the first and the last save tell
+  // whether a save costs more calls in a fuller day.
+  state.counters["core_calls_first"] = calls.front();
+  state.counters["core_calls_last"] = calls.back();
   std::sort(ms.begin(), ms.end());
   state.counters["median_ms"] = ms[ms.size() / 2];
   state.counters["p90_ms"] = ms[ms.size() * 9 / 10];

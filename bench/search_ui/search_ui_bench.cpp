@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -119,22 +118,7 @@ double searchSeconds(Window& w, const QString& typed) {
   return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
-QString query(int which) {
-  const auto date = QDateTime::fromMSecsSinceEpoch(1'765'290'000'000 - 30 * 86'400'000LL).date();
-  const QString common = QString::fromStdString(searchui::word(0));
-  const QString rare = QString::fromStdString(searchui::word(searchui::wordCount() - 100));
-  const QString tag = QString::fromStdString(searchui::tag(0));
-  switch (which) {
-    case 0: return common;
-    case 1: return rare;
-    case 2: return QStringLiteral("meeting coffee");
-    case 3: return '#' + tag;
-    case 4: return QStringLiteral("-#") + tag + QStringLiteral(" review");
-    case 5: return QStringLiteral("after:") + date.toString(Qt::ISODate);
-    case 6: return QStringLiteral("has:title");
-    default: return QStringLiteral("meeting").left(which - 6);  // m, me, … meeting
-  }
-}
+QString query(int which) { return QString::fromStdString(searchui::query(which)); }
 
 void BM_Search(benchmark::State& state, bool onWorker) {
   if (dataFolder().isEmpty()) {
@@ -299,7 +283,7 @@ void BM_SheetTypingGap(benchmark::State& state) {
 }
 
 void queries(benchmark::internal::Benchmark* b) {
-  for (int i = 0; i <= 13; ++i) b->Arg(i);
+  for (int i = 0; i < searchui::kQueries; ++i) b->Arg(i);
   b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 }
 

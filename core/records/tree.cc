@@ -24,125 +24,236 @@ AssembledNode::AssembledNode(std::string id, std::string title, std::vector<Asse
     : id(std::move(id)), title(std::move(title)), children(std::move(children)) {}
 
 AssembledNode::~AssembledNode() {
-  std::vector<AssembledNode> pending = std::move(children);
-  while (!pending.empty()) {
-    AssembledNode last = std::move(pending.back());
-    pending.pop_back();
-    for (AssembledNode& c : last.children) pending.push_back(std::move(c));
-    last.children.clear();
+  if (children.empty()) return;
+  // Lists are taken out of their nodes before the nodes go, so no destructor nests. They are
+  // read in the order they were built, which is their order in memory.
+  struct Open {
+    std::vector<AssembledNode> list;
+    size_t next;
+  };
+  std::vector<Open> open;
+  open.push_back({std::move(children), 0});
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.list.size()) {
+      open.pop_back();
+      continue;
+    }
+    AssembledNode& c = top.list[top.next++];
+    if (!c.children.empty()) open.push_back({std::move(c.children), 0});
   }
 }
 
 namespace {
 
 constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
+// How many nodes ahead memory is fetched, so the waits of several nodes overlap.
+constexpr size_t kAhead = 16;
 
-// For every node, the index of the first node holding the same id: the one group its children
-// share. An open-addressing table keyed by hash keeps the probes in one array, so resolving
-// n ids touches the nodes' strings only on a hash match.
-class FirstOfId {
+size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// What the passes after the first need of a node, so they do not read the nodes again.
+struct Key {
+  size_t id_hash;
+  size_t parent_hash;
+  int64_t position;
+  bool has_parent;
+};
+
+// The nodes' ids resolved once. A node's group is the first node holding its id: all nodes
+// of that id share its children. Open addressing keeps the probes in one array; the hashes
+// are known before, so each probe's slot is fetched ahead of its use.
+class Groups {
  public:
-  explicit FirstOfId(const std::vector<TreeNode>& nodes) : nodes_(nodes) {
+  Groups(const std::vector<TreeNode>& nodes, const std::vector<Key>& keys) : nodes_(nodes), keys_(keys) {
+    const size_t n = nodes.size();
     size_t capacity = 16;
-    while (capacity < nodes.size() * 2) capacity *= 2;
+    while (capacity < n * 2) capacity *= 2;
     slots_.assign(capacity, Slot{0, kNoNode});
-    first_.reserve(nodes.size());
-    for (uint32_t i = 0; i < nodes.size(); ++i) {
-      const size_t hash = std::hash<std::string_view>{}(nodes[i].id);
-      Slot& slot = slots_[probe(nodes[i].id, hash)];
-      if (slot.node == kNoNode) slot = {hash, i};
-      first_.push_back(slot.node);
+    group_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&slot_of(keys[i + kAhead].id_hash));
+      Slot& slot = slots_[probe(keys[i].id_hash, nodes[i].id)];
+      if (slot.node == kNoNode) slot = {tag_of(keys[i].id_hash), i};
+      group_[i] = slot.node;
     }
   }
 
-  uint32_t first(uint32_t node) const { return first_[node]; }
-  // The group of the nodes called `id`, or kNoNode when no node is.
-  uint32_t find(std::string_view id) const {
-    return slots_[probe(id, std::hash<std::string_view>{}(id))].node;
+  uint32_t of(uint32_t node) const { return group_[node]; }
+
+  // The group of the node's parent, or kNoNode when no node is its parent.
+  uint32_t of_parent(uint32_t node) const {
+    return slots_[probe(keys_[node].parent_hash, *nodes_[node].parent)].node;
+  }
+
+  // Fetches what of_parent(node) will read: its slot first, the node found there later.
+  void fetch_slot_of_parent(uint32_t node) const { __builtin_prefetch(&slot_of(keys_[node].parent_hash)); }
+  void fetch_node_of_parent(uint32_t node) const {
+    const Slot& slot = slot_of(keys_[node].parent_hash);
+    if (slot.node != kNoNode) __builtin_prefetch(&nodes_[slot.node].id);
   }
 
  private:
   struct Slot {
-    size_t hash;
+    uint32_t tag;  // the hash's upper half
     uint32_t node;
   };
 
+  static uint32_t tag_of(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
+  const Slot& slot_of(size_t hash) const { return slots_[hash & (slots_.size() - 1)]; }
+
   // The slot of `id`, or the empty slot where it would go.
-  size_t probe(std::string_view id, size_t hash) const {
+  size_t probe(size_t hash, std::string_view id) const {
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
-      if (slot.node == kNoNode || (slot.hash == hash && nodes_[slot.node].id == id)) return i;
+      if (slot.node == kNoNode || (slot.tag == tag_of(hash) && nodes_[slot.node].id == id)) return i;
     }
   }
 
   const std::vector<TreeNode>& nodes_;
+  const std::vector<Key>& keys_;
   std::vector<Slot> slots_;
-  std::vector<uint32_t> first_;
+  std::vector<uint32_t> group_;
 };
+
+// A node among its siblings with what ordering and expanding it take, so neither reads the
+// node itself but to break a tie of positions.
+struct Sibling {
+  int64_t position;
+  uint32_t node;
+  uint32_t first;  // its children are children[first .. first + count)
+  uint32_t count;
+};
+
+// Siblings by position, then title, then input order. Titles are read only where positions
+// tie, each run of equal positions on its own, so their nodes are fetched once.
+void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* last) {
+  if (last - first < 2) return;
+  std::sort(first, last, [](const Sibling& a, const Sibling& b) {
+    return a.position != b.position ? a.position < b.position : a.node < b.node;
+  });
+  const auto by_title = [&](const Sibling& a, const Sibling& b) {
+    const int order = nodes[a.node].title.compare(nodes[b.node].title);
+    return order != 0 ? order < 0 : a.node < b.node;
+  };
+  for (Sibling* run = first; run != last;) {
+    Sibling* end = run + 1;
+    while (end != last && end->position == run->position) ++end;
+    if (end - run > 1) std::sort(run, end, by_title);
+    run = end;
+  }
+}
+
+// Siblings by parent, each family contiguous and in sibling order.
+struct Families {
+  std::vector<Sibling> roots;
+  std::vector<Sibling> children;
+};
+
+Families families(const std::vector<TreeNode>& nodes) {
+  const uint32_t n = static_cast<uint32_t>(nodes.size());
+  std::vector<Key> keys(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const TreeNode& node = nodes[i];
+    keys[i] = {hash_of(node.id), node.parent ? hash_of(*node.parent) : 0, node.position, node.parent.has_value()};
+  }
+  const Groups groups(nodes, keys);
+
+  // Group g's children are children[begin[g] .. begin[g + 1]), in input order at first. A
+  // parent no node holds leaves its subtree out.
+  std::vector<uint32_t> begin(n + 1, 0);
+  std::vector<uint32_t> parent_group(n, kNoNode);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && keys[i + kAhead].has_parent) groups.fetch_slot_of_parent(i + kAhead);
+    if (i + kAhead / 2 < n && keys[i + kAhead / 2].has_parent) groups.fetch_node_of_parent(i + kAhead / 2);
+    if (!keys[i].has_parent) continue;
+    parent_group[i] = groups.of_parent(i);
+    if (parent_group[i] != kNoNode) ++begin[parent_group[i] + 1];
+  }
+  for (uint32_t g = 0; g < n; ++g) begin[g + 1] += begin[g];
+  const auto sibling = [&](uint32_t i) {
+    const uint32_t g = groups.of(i);
+    return Sibling{keys[i].position, i, begin[g], begin[g + 1] - begin[g]};
+  };
+  Families f;
+  f.children.resize(begin[n]);
+  std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!keys[i].has_parent) f.roots.push_back(sibling(i));
+    else if (parent_group[i] != kNoNode) f.children[fill[parent_group[i]]++] = sibling(i);
+  }
+
+  for (uint32_t g = 0; g < n; ++g) sort_family(nodes, f.children.data() + begin[g], f.children.data() + begin[g + 1]);
+  sort_family(nodes, f.roots.data(), f.roots.data() + f.roots.size());
+  return f;
+}
+
+// One step of the depth-first walk: a node, and how many children follow it.
+struct Visit {
+  uint32_t node;
+  uint32_t children;
+};
+
+// The walk over indices alone. Each family is expanded once at most, so repeated ids and
+// loops cannot make the result larger than the input or the walk endless.
+std::vector<Visit> walk(const Families& f, size_t n) {
+  struct Frame {
+    const Sibling* next;
+    const Sibling* end;
+  };
+  std::vector<Visit> visits;
+  visits.reserve(n);
+  std::vector<bool> expanded(n, false);
+  std::vector<Frame> stack{{f.roots.data(), f.roots.data() + f.roots.size()}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.end) {
+      stack.pop_back();
+      continue;
+    }
+    const Sibling& s = *top.next++;
+    // The next sibling's children are read once this one's subtree is done.
+    if (top.next != top.end) __builtin_prefetch(f.children.data() + top.next->first);
+    const uint32_t count = s.count == 0 || expanded[s.first] ? 0 : s.count;
+    visits.push_back({s.node, count});
+    if (count == 0) continue;
+    expanded[s.first] = true;
+    stack.push_back({f.children.data() + s.first, f.children.data() + s.first + count});
+  }
+  return visits;
+}
 
 }  // namespace
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= kNoNode) return {};  // beyond any workspace; indices must fit
-  const uint32_t n = static_cast<uint32_t>(nodes.size());
-  FirstOfId ids(nodes);
+  const Families f = families(nodes);
+  const std::vector<Visit> visits = walk(f, nodes.size());
 
-  // Children by group, stored contiguously in input order: group g's are
-  // children[begin[g] .. begin[g + 1]). A parent no node holds leaves its subtree out.
-  std::vector<uint32_t> group_of_parent(n, kNoNode);
-  std::vector<uint32_t> begin(n + 1, 0);
-  std::vector<uint32_t> roots;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!nodes[i].parent) {
-      roots.push_back(i);
-      continue;
-    }
-    group_of_parent[i] = ids.find(*nodes[i].parent);
-    if (group_of_parent[i] != kNoNode) ++begin[group_of_parent[i] + 1];
-  }
-  for (uint32_t g = 0; g < n; ++g) begin[g + 1] += begin[g];
-  std::vector<uint32_t> children(begin[n]);
-  {
-    std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
-    for (uint32_t i = 0; i < n; ++i)
-      if (group_of_parent[i] != kNoNode) children[fill[group_of_parent[i]]++] = i;
-  }
-  const auto order = [&](uint32_t a, uint32_t b) {
-    const TreeNode& x = nodes[a];
-    const TreeNode& y = nodes[b];
-    return x.position != y.position ? x.position < y.position : x.title < y.title;
-  };
-  std::stable_sort(roots.begin(), roots.end(), order);
-  for (uint32_t g = 0; g < n; ++g)
-    if (begin[g + 1] - begin[g] > 1)
-      std::stable_sort(children.begin() + begin[g], children.begin() + begin[g + 1], order);
-
-  // Each group is expanded once at most, so repeated ids and loops cannot make the
-  // result larger than the input or the walk endless.
-  struct Frame {
+  // The nodes in walk order, each fetched a few steps ahead of its copy.
+  struct Open {
     std::vector<AssembledNode>* out;
-    const uint32_t* next;
-    const uint32_t* end;
+    uint32_t left;
   };
-  std::vector<bool> built(n, false);
   std::vector<AssembledNode> result;
-  result.reserve(roots.size());
-  std::vector<Frame> stack{{&result, roots.data(), roots.data() + roots.size()}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.end) {
-      stack.pop_back();
-      continue;
+  result.reserve(f.roots.size());
+  std::vector<Open> open{{&result, static_cast<uint32_t>(f.roots.size())}};
+  for (size_t k = 0; k < visits.size(); ++k) {
+    if (k + kAhead < visits.size()) {
+      const TreeNode& ahead = nodes[visits[k + kAhead].node];
+      __builtin_prefetch(&ahead.id);
+      __builtin_prefetch(&ahead.title);
     }
-    const uint32_t i = *f.next++;
-    f.out->emplace_back(nodes[i].id, nodes[i].title);
-    const uint32_t g = ids.first(i);
-    if (built[g] || begin[g] == begin[g + 1]) continue;
-    built[g] = true;
-    std::vector<AssembledNode>* out = &f.out->back().children;
-    out->reserve(begin[g + 1] - begin[g]);
-    stack.push_back({out, children.data() + begin[g], children.data() + begin[g + 1]});
+    while (open.back().left == 0) open.pop_back();
+    Open& o = open.back();
+    --o.left;
+    const TreeNode& node = nodes[visits[k].node];
+    o.out->emplace_back(node.id, node.title);
+    if (visits[k].children == 0) continue;
+    std::vector<AssembledNode>* list = &o.out->back().children;
+    list->reserve(visits[k].children);
+    open.push_back({list, visits[k].children});
   }
   return result;
 }

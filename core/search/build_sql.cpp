@@ -45,6 +45,31 @@ std::string escape_like(std::string_view s) {
   return out;
 }
 
+// The ids holding the tags, listed once; each row is looked up in the list. It costs as many rows
+// as the tags have, so it suits the clauses that keep few rows of a ranked search.
+std::string tag_list_condition(const SearchConfig& c, TagMode mode, std::size_t tags) {
+  std::string subquery = "SELECT " + c.hashtagEntityIdColumn + " FROM " + c.hashtagTable + " WHERE " +
+                         c.hashtagTagColumn + " IN (" + placeholders(tags) + ")";
+  if (mode == TagMode::and_) {
+    subquery += " GROUP BY " + c.hashtagEntityIdColumn + " HAVING COUNT(DISTINCT " + c.hashtagTagColumn + ") = ?";
+  }
+  return c.entityAlias + "." + c.idColumn + " IN (" + subquery + ")";
+}
+
+// Each row's own tags, looked up for the rows the other conditions let through. Without free text
+// the rows come newest first and the scan stops at the limit; a left-out tag is usually common,
+// and listing every id that holds it would cost more than the rows it removes.
+std::string tag_row_condition(const SearchConfig& c, TagMode mode, std::size_t tags) {
+  const std::string rows = " FROM " + c.hashtagTable + " WHERE " + c.hashtagEntityIdColumn + " = " + c.entityAlias +
+                           "." + c.idColumn + " AND " + c.hashtagTagColumn + " IN (" + placeholders(tags) + ")";
+  switch (mode) {
+    case TagMode::and_: return "(SELECT COUNT(DISTINCT " + c.hashtagTagColumn + ")" + rows + ") = ?";
+    case TagMode::or_: return "EXISTS (SELECT 1" + rows + ")";
+    case TagMode::not_: return "NOT EXISTS (SELECT 1" + rows + ")";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string InvalidConfig::message() const {
@@ -167,12 +192,8 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
     } else {
       tags = tc.tags;
     }
-    std::string subquery = "SELECT " + c.hashtagEntityIdColumn + " FROM " + c.hashtagTable + " WHERE " +
-                           c.hashtagTagColumn + " IN (" + placeholders(tags.size()) + ")";
-    if (tc.mode == TagMode::and_) {
-      subquery += " GROUP BY " + c.hashtagEntityIdColumn + " HAVING COUNT(DISTINCT " + c.hashtagTagColumn + ") = ?";
-    }
-    where.push_back(col(c.idColumn) + (tc.mode == TagMode::not_ ? " NOT IN (" : " IN (") + subquery + ")");
+    const bool per_row = !full_text || tc.mode == TagMode::not_;
+    where.push_back(per_row ? tag_row_condition(c, tc.mode, tags.size()) : tag_list_condition(c, tc.mode, tags.size()));
     out.params.insert(out.params.end(), tags.begin(), tags.end());
     if (tc.mode == TagMode::and_) out.params.emplace_back(static_cast<std::int64_t>(tags.size()));
   }

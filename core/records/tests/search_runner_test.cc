@@ -252,6 +252,43 @@ TEST_F(Workspace, RankingUsesTheColumnWeights) {
   }
 }
 
+// Tag filters pick the same records whether the query ranks free text or lists newest first:
+// every tag of an and-clause, any of an or-clause, none of a not-clause, live rows of the kind only.
+TEST_F(Workspace, TagFiltersAgreeWithAndWithoutFreeText) {
+  add(Doc{"log", "both", nullptr, "ink", 1000, 1000, {"a", "b"}});
+  add(Doc{"log", "only-a", nullptr, "ink", 2000, 2000, {"a"}});
+  add(Doc{"log", "only-b", nullptr, "ink", 3000, 3000, {"b", "c"}});
+  add(Doc{"log", "none", nullptr, "ink", 4000, 4000});
+  add(Doc{"log", "deleted", nullptr, "ink", 5000, 5000, {"a", "b"}, true});
+  add(Doc{"page", "page", nullptr, "ink", 6000, 6000, {"a", "b"}});
+  add(Item{"item", "ink", "ink", "next", nullptr, 7000, 7000, {"a"}});
+  struct Case {
+    const char* tags;
+    Strings want;  // newest first
+  } cases[] = {
+      {"#a #b", {"log:both"}},
+      {"#a #a", {"log:only-a", "log:both"}},
+      {"#a OR #c", {"log:only-b", "log:only-a", "log:both"}},
+      {"-#a", {"log:none", "log:only-b"}},
+      {"-#a -#c", {"log:none"}},
+      {"#b -#c", {"log:both"}},
+      {"#zzz", {}},
+  };
+  auto sorted = [](Strings s) {
+    std::sort(s.begin(), s.end());
+    return s;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tags);
+    EXPECT_EQ(labels(must(engine_->search_documents(c.tags, "log", 0, 50, 0))), c.want);
+    // Every body holds "ink" once: the ranked order is not the point here, the records are.
+    EXPECT_EQ(sorted(labels(must(engine_->search_documents(std::string("ink ") + c.tags, "log", 0, 50, 0)))),
+              sorted(c.want));
+  }
+  EXPECT_EQ(labels(must(engine_->search_items("#a", 0, 50, 0))), Strings{"item:item"});
+  EXPECT_EQ(labels(must(engine_->search_items("-#a", 0, 50, 0))), Strings{});
+}
+
 TEST_F(Workspace, SearchAllMergesByScoreThenUpdateTime) {
   add_rivers();
   std::vector<SearchHit> all = must(engine_->search_all("river", 0, 50));

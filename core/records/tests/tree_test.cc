@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+
 namespace ostrel::records {
 namespace {
 
@@ -43,6 +48,12 @@ TEST(Tree, Assemble) {
       {"self parent below root", {node("r", {}, 0), node("r", "r", 1)}, "r(r)"},
       {"repeated id expands once", {node("r", {}, 0), node("a", "r", 0), node("a", "r", 1), node("c", "a", 0)},
        "r(a(c) a)"},
+      {"ties by title within each position, then input order",
+       {node("a", {}, 1, "b"), node("b", {}, 0, "z"), node("c", {}, 1, "a"), node("d", {}, 0, "z"),
+        node("e", {}, 1, "a")},
+       "b d c e a"},
+      {"extreme positions", {node("p", {}, INT64_MAX), node("q", {}, INT64_MIN), node("s", {}, 0)}, "q s p"},
+      {"parent listed after its children", {node("c2", "p", 1), node("c1", "p", 0), node("p", {}, 0)}, "p(c1 c2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(show(assemble(c.nodes)), c.want) << c.name;
 }
@@ -55,6 +66,47 @@ TEST(Tree, AssembleDeepChainWithoutRecursion) {
   size_t depth = 1;
   for (const AssembledNode* n = &forest[0]; !n->children.empty(); n = &n->children[0]) ++depth;
   EXPECT_EQ(depth, nodes.size());
+}
+
+// The grouping read plainly: every parent's nodes sorted stably, nested from the roots down.
+// Ids are unique here, so the nesting cannot loop.
+std::string plain_assemble(const std::vector<TreeNode>& nodes) {
+  std::map<std::optional<std::string>, std::vector<const TreeNode*>> groups;
+  for (const TreeNode& n : nodes) groups[n.parent].push_back(&n);
+  for (auto& [parent, group] : groups)
+    std::stable_sort(group.begin(), group.end(), [](const TreeNode* a, const TreeNode* b) {
+      return a->position != b->position ? a->position < b->position : a->title < b->title;
+    });
+  const auto build = [&](const auto& self, const std::optional<std::string>& parent) -> std::string {
+    std::string out;
+    for (const TreeNode* n : groups[parent]) {
+      if (!out.empty()) out += ' ';
+      out += n->id;
+      const std::string inner = self(self, n->id);
+      if (!inner.empty()) out += "(" + inner + ")";
+    }
+    return out;
+  };
+  return build(build, std::nullopt);
+}
+
+TEST(Tree, AssembleMatchesPlainGrouping) {
+  // Few positions and titles, so ties are common; parents may be missing, later in the list,
+  // or loop among themselves.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    const int count = static_cast<int>(rng() % 300);
+    std::vector<TreeNode> nodes;
+    for (int i = 0; i < count; ++i) {
+      std::optional<std::string> parent;
+      if (rng() % 5 != 0) parent = "n" + std::to_string(rng() % (count + 10));
+      nodes.push_back(node("n" + std::to_string(i), parent, static_cast<int64_t>(rng() % 4) - 1,
+                           std::string(1, static_cast<char>('a' + rng() % 3))));
+    }
+    std::shuffle(nodes.begin(), nodes.end(), rng);
+    EXPECT_EQ(show(assemble(nodes)), plain_assemble(nodes));
+  }
 }
 
 TEST(Tree, Path) {

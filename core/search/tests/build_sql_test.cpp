@@ -38,15 +38,18 @@ TEST(BuildSearchSql, PlainShapeWithTags) {
   EXPECT_EQ(Search("#a #b -#c", DocumentsConfig("log"), 20, 40),
             (BuiltSql{"SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
                       "substr(e.body, 1, 200) AS snippet, 0 AS score FROM documents e WHERE e.deleted_at IS NULL AND "
-                      "e.kind = 'log' AND e.id IN (SELECT document_id FROM document_tags WHERE tag IN (?,?) GROUP BY "
-                      "document_id HAVING COUNT(DISTINCT tag) = ?) AND e.id NOT IN (SELECT document_id FROM "
-                      "document_tags WHERE tag IN (?)) ORDER BY e.created_at DESC LIMIT ? OFFSET ?",
+                      "e.kind = 'log' AND (SELECT COUNT(DISTINCT tag) FROM document_tags WHERE document_id = e.id "
+                      "AND tag IN (?,?)) = ? AND NOT EXISTS (SELECT 1 FROM document_tags WHERE document_id = e.id "
+                      "AND tag IN (?)) ORDER BY e.created_at DESC LIMIT ? OFFSET ?",
                       P{"a", "b", 2, "c", 20, 40}}));
 }
 
 TEST(BuildSearchSql, ConditionsInOrder) {
   ParsedQuery q{.fts = "x",
-                .tagClauses = {{TagMode::and_, {"a", "a", "b"}}, {TagMode::or_, {"c", "c"}}, {TagMode::not_, {}}},
+                .tagClauses = {{TagMode::and_, {"a", "a", "b"}},
+                               {TagMode::or_, {"c", "c"}},
+                               {TagMode::not_, {}},
+                               {TagMode::not_, {"d"}}},
                 .hasTitle = true,
                 .after = 1,
                 .before = 2,
@@ -61,8 +64,9 @@ TEST(BuildSearchSql, ConditionsInOrder) {
             " WHERE i.deleted_at IS NULL AND item_fts MATCH ? AND i.created_at >= ? AND i.created_at < ? AND "
             "i.title IS NOT NULL AND i.updated_at >= ? AND i.updated_at < ? AND i.state NOT IN (?,?) AND "
             "i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?) GROUP BY item_id HAVING COUNT(DISTINCT tag) = "
-            "?) AND i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?))");
-  EXPECT_EQ(built->params, (P{"\"x\"", 1, 2, 3, 4, "done", "open", "a", "b", 2, "c", "c", 10, 5}));
+            "?) AND i.id IN (SELECT item_id FROM item_tags WHERE tag IN (?,?)) AND NOT EXISTS (SELECT 1 FROM "
+            "item_tags WHERE item_id = i.id AND tag IN (?))");
+  EXPECT_EQ(built->params, (P{"\"x\"", 1, 2, 3, 4, "done", "open", "a", "b", 2, "c", "c", "d", 10, 5}));
   EXPECT_NE(sql.find("bm25(item_fts, 3, 1) AS score"), std::string::npos);
   EXPECT_NE(sql.find("snippet(item_fts, 1,"), std::string::npos);
 }

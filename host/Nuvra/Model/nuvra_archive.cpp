@@ -48,21 +48,52 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
   }
   input.generatedAt = md::toLocalIso(generatedMs, offsetMinutesAt(generatedMs, zone));
   input.blocks.reserve(static_cast<size_t>(entries.size()));
-  for (const JournalEntry& entry : entries) {
-    const int offset = offsetMinutesAt(entry.createdAt, zone);
-    if (!memo) {
-      input.blocks.push_back(blockOf(entry, offset));
-      continue;
+  if (!memo) {
+    for (const JournalEntry& entry : entries) {
+      input.blocks.push_back(blockOf(entry, offsetMinutesAt(entry.createdAt, zone)));
     }
+    return QString::fromStdString(md::serializeDayFile(input));
+  }
+  std::vector<int> offsets;
+  offsets.reserve(static_cast<size_t>(entries.size()));
+  for (const JournalEntry& entry : entries) {
+    const int offset = offsets.emplace_back(offsetMinutesAt(entry.createdAt, zone));
     BlockMemo::Held& held = memo->blocks_[entry.id];
-    if (held.block.id.empty() || held.createdAt != entry.createdAt || held.offsetMinutes != offset ||
-        held.body != entry.body) {
-      held = {entry.createdAt, offset, entry.body, blockOf(entry, offset)};
+    if (!held.holds(entry, offset)) {
+      held = {entry.createdAt, offset, entry.body, blockOf(entry, offset), false};
       ++memo->derived_;
     }
-    input.blocks.push_back(held.block);
   }
-  return QString::fromStdString(md::serializeDayFile(input));
+  // The blocks are lent to the call and given back after it: copying every block of a large day
+  // costs more than the call. Nothing is added to the memo now, so the lent places stay put.
+  std::vector<std::pair<size_t, BlockMemo::Held*>> lent;
+  lent.reserve(offsets.size());
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const JournalEntry& entry = entries[i];
+    BlockMemo::Held& held = *memo->blocks_.find(entry.id);
+    if (held.lent || !held.holds(entry, offsets[i])) {  // an id twice in one day
+      input.blocks.push_back(blockOf(entry, offsets[i]));
+      continue;
+    }
+    held.lent = true;
+    lent.emplace_back(input.blocks.size(), &held);
+    input.blocks.push_back(std::move(held.block));
+  }
+  QString text = QString::fromStdString(md::serializeDayFile(input));
+  for (const auto& [at, held] : lent) {
+    held->block = std::move(input.blocks[at]);
+    held->lent = false;
+  }
+  return text;
+}
+
+void BlockMemo::adopt(BlockMemo&& other) {
+  if (blocks_.isEmpty()) {
+    blocks_ = std::move(other.blocks_);
+  } else {
+    blocks_.insert(std::move(other.blocks_));
+  }
+  other.blocks_.clear();
 }
 
 namespace {

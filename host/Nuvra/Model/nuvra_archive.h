@@ -34,6 +34,9 @@ class BlockMemo {
  public:
   // How many blocks were derived rather than reused so far.
   qsizetype derived() const { return derived_; }
+  // Takes over the blocks another memo derived (a read of the folder, on another thread), so that
+  // they are not derived again here; where both hold an entry, the other's block is kept.
+  void adopt(BlockMemo&& other);
 
  private:
   friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*);
@@ -42,6 +45,10 @@ class BlockMemo {
     int offsetMinutes = 0;
     QString body;
     ostrel::binding::markdown::ArchiveBlock block;
+    bool lent = false;  // handed to a serialisation under way
+    bool holds(const JournalEntry& entry, int offset) const {
+      return !block.id.empty() && createdAt == entry.createdAt && offsetMinutes == offset && body == entry.body;
+    }
   };
   QHash<QString, Held> blocks_;  // by entry id
   qsizetype derived_ = 0;

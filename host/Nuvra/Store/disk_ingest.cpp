@@ -279,7 +279,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
-      writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone),
+      writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone, &read.blocks),
                       textRead.value(path, std::nullopt));
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
       writeDayIfStill(mount, ledger, *path, std::nullopt, textRead.value(*path));

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "OstrelCore/ostrel_markdown.h"
 #include "OstrelShell/Persistence/folder_mount.h"
@@ -36,6 +37,9 @@ struct DiskRead {
   QStringList readable;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
+  // The day-file blocks of the entries the read wrote or compared, for the store's later
+  // write-backs: a save into a day read here derives only its new entry's block.
+  NuvraArchive::BlockMemo blocks;
 };
 
 namespace DiskFiles {

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QDateTime>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <limits>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -665,6 +667,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     emit readingChanged();
   }
   noteRefusals(read);
+  blocks_.adopt(std::move(read.blocks));
   for (const QString& path : read.heldForConflict) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
@@ -703,14 +706,27 @@ void NuvraStore::refreshConflictsAfterRead() {
 }
 
 QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
-  QList<JournalEntry> others;
-  others.reserve(entries_.size());
-  for (const JournalEntry& e : entries_) {
-    if (!dates.contains(localDate(e.createdAt, zone_))) others.append(e);
+  // Only entries within two days of a replaced date can fall on it: the others keep their place
+  // without their local date being worked out, which would price an outside edit by the journal.
+  constexpr qint64 kSlack = 2 * 86'400'000;
+  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+  for (const QDate& date : dates) {
+    const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    lowest = std::min(lowest, noon - kSlack);
+    highest = std::max(highest, noon + kSlack);
   }
+  // One pass, merging as it goes: an entry of the new days goes before the first held entry
+  // older than it.
   QList<JournalEntry> merged;
-  merged.reserve(others.size() + days.size());
-  std::merge(others.begin(), others.end(), days.begin(), days.end(), std::back_inserter(merged), newerFirst);
+  merged.reserve(entries_.size() + days.size());
+  auto day = days.begin();
+  for (const JournalEntry& e : entries_) {
+    const bool near = e.createdAt >= lowest && e.createdAt <= highest;
+    if (near && dates.contains(localDate(e.createdAt, zone_))) continue;
+    while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
+    merged.append(e);
+  }
+  while (day != days.end()) merged.append(std::move(*day++));
   return merged;
 }
 
@@ -720,6 +736,7 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
   QSet<QString> ids;
   ids.reserve(read.size());
   for (const JournalEntry& entry : read) ids.insert(entry.id);
+  QList<JournalEntry> kept;
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
     if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
@@ -727,13 +744,19 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
     } else if (ids.contains(p.entry.id)) {
       it = pending_.erase(it);
     } else if (!p.stored || p.savedAt > startedAt) {
-      read.insert(std::upper_bound(read.begin(), read.end(), p.entry, newerFirst), p.entry);
+      kept.append(p.entry);
       ++it;
     } else {
       it = pending_.erase(it);  // stored before the read began and gone since: removed outside
     }
   }
-  return read;
+  if (kept.isEmpty()) return read;
+  // Merged in one pass: many saves made during a long read would each move a large journal.
+  std::stable_sort(kept.begin(), kept.end(), newerFirst);
+  QList<JournalEntry> merged;
+  merged.reserve(read.size() + kept.size());
+  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), newerFirst);
+  return merged;
 }
 
 // --- Write-back ------------------------------------------------------------------------------
@@ -790,8 +813,12 @@ QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QHash<QStrin
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
-  inSync_ = true;
   ++context_->changes;
+  // The first read writes every day from the database, the saves recorded by then included, and
+  // what it did not see is written once it is applied: a day file is not read, nor a large day
+  // written, here meanwhile.
+  if (readingFolder_ && records_) return;
+  inSync_ = true;
 
   QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
   for (const QList<JournalEntry>* previous : previousLists) days.insert(changedDays(*previous, entries_));

@@ -119,6 +119,10 @@ class NuvraStore final : public QObject {
   bool readingFolder() const { return readingFolder_; }
   ReadProgress readProgress() const { return readProgress_; }
 
+  // How many day-file blocks (each with its revision hash) the store derived itself so far; the
+  // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
+  qsizetype blocksDerived() const { return blocks_.derived(); }
+
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
   const QTimeZone& zone() const { return zone_; }

@@ -62,6 +62,38 @@ TEST(NuvraArchive, AMemoDerivesOnlyTheBlocksOfNewOrChangedEntries) {
   EXPECT_EQ(memo.derived(), before + day.size());
 }
 
+TEST(NuvraArchive, AnAdoptedMemoWritesTheSameBytesWithoutDerivingTheBlocksAgain) {
+  QList<JournalEntry> day;
+  for (int i = 0; i < 20; ++i) day.prepend({newEntryId(), berlin("2026-03-05T08:00:00") + i * 60'000, QString("n%1 #tag").arg(i)});
+  const QString text = NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin);
+  const QList<JournalEntry> other = {{newEntryId(), berlin("2026-03-04T08:00:00"), "the day before"}};
+  for (const bool holdsAnotherDay : {false, true}) {
+    SCOPED_TRACE(holdsAnotherDay);
+    NuvraArchive::BlockMemo read;
+    EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin, &read), text);
+    NuvraArchive::BlockMemo store;
+    if (holdsAnotherDay) NuvraArchive::serializeDay(other, other[0].createdAt, kBerlin, &store);
+    const qsizetype before = store.derived();
+    store.adopt(std::move(read));
+    EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin, &store), text);
+    EXPECT_EQ(NuvraArchive::serializeDay(other, other[0].createdAt, kBerlin, &store),
+              NuvraArchive::serializeDay(other, other[0].createdAt, kBerlin));
+    EXPECT_EQ(store.derived(), before + (holdsAnotherDay ? 0 : 1));
+  }
+}
+
+TEST(NuvraArchive, AnIdTwiceInOneDayIsWrittenAsWithoutAMemo) {
+  const QList<JournalEntry> day = {{kId, berlin("2026-03-05T17:30:00"), "later"},
+                                   {kOtherId, berlin("2026-03-05T12:00:00"), "between"},
+                                   {kId, berlin("2026-03-05T09:00:00"), "earlier"}};
+  const QString text = NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin);
+  NuvraArchive::BlockMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(NuvraArchive::serializeDay(day, day[0].createdAt, kBerlin, &memo), text);
+  }
+}
+
 TEST(NuvraArchive, AnEmptyDayIsGeneratedAtLocalMidnight) {
   const QString text = NuvraArchive::serializeDay({}, berlin("2026-03-05T15:00:00"), kBerlin);
   EXPECT_TRUE(text.contains("2026-03-05T00:00:00.000+01:00")) << text.toStdString();

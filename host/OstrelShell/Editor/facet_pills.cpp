@@ -2,8 +2,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextObjectInterface>
 #include <algorithm>
@@ -129,11 +131,21 @@ void FacetPillSubstitution::registerPainter(QTextDocument& document) {
 std::vector<FacetPillSubstitution::PillChar> FacetPillSubstitution::pillChars(const QTextDocument& document,
                                                                               QStringView text) {
   std::vector<PillChar> found;
-  QTextCursor cursor(const_cast<QTextDocument*>(&document));
+  // Read from the block's fragments: a cursor placed there would lay the block out.
+  QTextBlock block;
   for (qsizetype at = text.indexOf(QChar::ObjectReplacementCharacter); at >= 0;
        at = text.indexOf(QChar::ObjectReplacementCharacter, at + 1)) {
-    cursor.setPosition(int(at + 1));  // the format of the character before the cursor
-    const QTextCharFormat format = cursor.charFormat();
+    if (!block.isValid() || !block.contains(int(at))) block = document.findBlock(int(at));
+    QTextCharFormat format;
+    qsizetype fragmentStart = block.position();  // fragments follow each other without gaps
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (at < fragmentStart + fragment.length()) {
+        format = fragment.charFormat();
+        break;
+      }
+      fragmentStart += fragment.length();
+    }
     PillChar pill{at, {}, {}};
     if (format.objectType() == facetPillObjectType &&
         format.property(facetRawTokenProperty).typeId() == QMetaType::QString) {
@@ -217,13 +229,17 @@ QString MarkdownHighlighter::revertSubstitutions(QTextDocument& document) {
 std::vector<MarkdownHighlighter::PlannedPill> MarkdownHighlighter::planPills(
     const std::vector<Utf16Range>& candidates, Utf16Range selection, QStringView source, qint64 nowMs) {
   std::vector<PlannedPill> planned;
+  // A label depends on the token and the time only: a token met again is not parsed again.
+  QHash<QString, std::optional<FacetLabel>> resolved;
   for (const auto& range : candidates) {
     if (range.location < 0 || range.end() > source.size()) continue;
     if (selection.length > 0 ? range.location < selection.end() && selection.location < range.end()
                              : range.location <= selection.location && selection.location <= range.end())
       continue;
     const QString token = source.sliced(range.location, range.length).toString();
-    if (auto label = FacetLabelResolver::resolve(token, nowMs)) planned.push_back({range, token, *label});
+    auto found = resolved.find(token);
+    if (found == resolved.end()) found = resolved.insert(token, FacetLabelResolver::resolve(token, nowMs));
+    if (*found) planned.push_back({range, token, **found});
   }
   std::sort(planned.begin(), planned.end(),
             [](const auto& a, const auto& b) { return a.range.location < b.range.location; });

@@ -47,11 +47,14 @@ namespace {
 class BlockFormats {
  public:
   explicit BlockFormats(QTextDocument& document) {
+    qsizetype at = 0;  // blocks follow each other: cheaper than asking each for its position
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
       blocks_.push_back(block);
-      starts_.push_back(block.position());
+      starts_.push_back(at);
+      at += block.length();
     }
     formats_.resize(blocks_.size());
+    for (auto& ranges : formats_) ranges.reserve(8);  // a line rarely holds more; growing costs more
     lineSizes_.assign(blocks_.size(), Palette::baseFontSize);
     length_ = document.characterCount() - 1;
   }
@@ -82,14 +85,30 @@ class BlockFormats {
     // Line heights are block formats: set quietly, and only where they change, so a restyle of an
     // unchanged text edits nothing.
     std::optional<QuietEdit> edit;
+    // Per line size, its format and the format index of a block known to hold it: most blocks
+    // share one, and an index is far cheaper to compare than a format.
+    struct Known {
+      double size;
+      QTextBlockFormat format;
+      int index;
+    };
+    std::vector<Known> known;
     for (size_t i = 0; i < blocks_.size(); ++i) {
-      const QTextBlockFormat wanted = FairglowType::lineHeight(lineSizes_[i]);
+      const double size = lineSizes_[i];
+      auto it = std::find_if(known.begin(), known.end(), [size](const Known& k) { return k.size == size; });
+      if (it == known.end()) it = known.insert(known.end(), {size, FairglowType::lineHeight(size), -1});
+      const QTextBlockFormat& wanted = it->format;
+      int& index = it->index;
+      const int currentIndex = blocks_[i].blockFormatIndex();
+      if (currentIndex == index) continue;
       const QTextBlockFormat current = blocks_[i].blockFormat();
-      if (current.lineHeightType() == wanted.lineHeightType() && current.lineHeight() == wanted.lineHeight())
-        continue;
-      if (!edit) edit.emplace(document);
-      QTextCursor cursor(blocks_[i]);
-      cursor.setBlockFormat(wanted);
+      if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
+        if (!edit) edit.emplace(document);
+        QTextCursor cursor(blocks_[i]);
+        cursor.setBlockFormat(wanted);
+      } else if (current == wanted) {
+        index = currentIndex;
+      }
     }
     edit.reset();
     // Only blocks whose styles changed are laid out again, without a change signal: nothing
@@ -101,8 +120,8 @@ class BlockFormats {
       QTextLayout* layout = blocks_[i].layout();
       if (layout->formats() == formats_[i]) continue;
       layout->setFormats(formats_[i]);
-      if (dirtyFrom < 0) dirtyFrom = blocks_[i].position();
-      dirtyTo = blocks_[i].position() + blocks_[i].length();
+      if (dirtyFrom < 0) dirtyFrom = int(starts_[i]);
+      dirtyTo = int(starts_[i] + blocks_[i].length());
     }
     if (dirtyFrom >= 0) document.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
   }
@@ -266,7 +285,7 @@ void MarkdownHighlighter::apply(const QString& source, const Utf16PrefixIndex& i
     if (end > length) break;
     const int key = int(span.kind) * 256 + (span.headingLevel ? *span.headingLevel : 255);
     const QTextCharFormat& format = cached(key, [&] { return Palette::attributes(span, scheme_); });
-    if (!format.properties().isEmpty()) add(start, end, format);
+    if (format.propertyCount() > 0) add(start, end, format);
     if (span.kind == editor::HighlightClass::headingMarker || span.kind == editor::HighlightClass::headingText)
       formats.setLineSize(map.start(start), span.headingLevel ? Palette::headingSize(*span.headingLevel) : 28);
   }

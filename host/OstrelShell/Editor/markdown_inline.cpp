@@ -305,7 +305,7 @@ void tintHashtags(std::vector<InlineRun>& runs, bool link) {
   const auto spans = binding::markdown::hashtagSpans(std::string_view(utf8.constData(), std::size_t(utf8.size())));
   if (spans.empty()) return;
   const Utf16PrefixIndex index(plain);
-  const qsizetype scalars = qsizetype(index.offsets().size()) - 1;
+  const qsizetype scalars = index.scalarCount();
   for (const auto& span : spans) {
     const qsizetype startScalar = span.start;
     const qsizetype endScalar = startScalar + qsizetype(span.len);

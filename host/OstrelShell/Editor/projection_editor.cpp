@@ -27,6 +27,8 @@ namespace {
 
 // A QTextDocument keeps neither CR nor U+2029 as text: both become LF.
 QString normalised(QString text) {
+  if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == QChar::ParagraphSeparator; }))
+    return text;
   text.replace(u"\r\n"_qs, u"\n"_qs);
   text.replace(u'\r', u'\n');
   text.replace(QChar::ParagraphSeparator, u'\n');
@@ -149,7 +151,15 @@ void ProjectionEditor::contentsDidChange(int position, int, int added) {
     shadow_ = storageSlice(0, length);  // never expected; resynchronise rather than guess
     return;
   }
-  const QString now = storageSlice(position, newEnd);
+  // Our own replacement need not be read back: the document holds exactly what it was given.
+  QString read;
+  QStringView now;
+  if (incoming_ && incoming_->size() == length) {
+    now = QStringView(*incoming_).sliced(position, newEnd - position);
+  } else {
+    read = storageSlice(position, newEnd);
+    now = read;
+  }
   const QStringView old = QStringView(shadow_).sliced(position, oldEnd - position);
   const auto change = TextDiff::splice(old, now);
   if (!change) return;
@@ -408,7 +418,13 @@ void ProjectionEditor::replaceStorage(const QString& text) {
   QTextCursor cursor(document());
   cursor.setPosition(int(change->range.location));
   cursor.setPosition(int(change->range.end()), QTextCursor::KeepAnchor);
+  // Qt turns these into line breaks as well; a text holding one is read back instead.
+  const auto breaksLines = [](QChar c) {
+    return c == u'\r' || c == QChar::ParagraphSeparator || c == u'\uFDD0' || c == u'\uFDD1';
+  };
+  if (std::none_of(change->replacement.begin(), change->replacement.end(), breaksLines)) incoming_ = &text;
   cursor.insertText(change->replacement, plainFormat());
+  incoming_ = nullptr;
   if (shadow_ != text) shadow_ = storageSlice(0, document()->characterCount() - 1);
 }
 
@@ -515,7 +531,9 @@ void ProjectionEditor::restyle(qsizetype from, qsizetype to) {
       sizes[li] = table_->display(index) == BlockProjectionTable::BlockDisplay::glyph ? 0 : style.lineSize;
   }
   for (size_t li = 0; li < lines.size(); ++li) lineFormats_.set(textBlocks[li], std::move(lines[li]));
+  incoming_ = &shadow_;  // line heights leave the text as it is
   lineFormats_.setLineHeights(firstLine, sizes);
+  incoming_ = nullptr;
   lineFormats_.flush();
 }
 

@@ -188,6 +188,7 @@ class ProjectionEditor : public QTextEdit {
 
   QString lastKnown_;
   QString shadow_;  // what the document holds, with LF between lines
+  const QString* incoming_ = nullptr;  // what the document holds once our own edit in progress lands
   bool programmatic_ = false;
   quint64 storageGeneration_ = 0;
   bool rebuildScheduled_ = false;

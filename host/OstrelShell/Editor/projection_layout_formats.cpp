@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "OstrelShell/Fairglow/fairglow_type.h"
 
@@ -43,11 +44,13 @@ void LineFormats::shift(qsizetype at, QStringView removed, QStringView inserted)
       const qsizetype from = std::max<qsizetype>(r.start, endCol);
       tail.append({int(from + shiftBy), int(e - from), r.format});
     }
-  std::vector<Formats> replacement(size_t(newLines + 1));
-  replacement.front() = head;
-  replacement.back() += tail;
-  lines_.erase(lines_.begin() + l0, lines_.begin() + l0 + oldLines + 1);
-  lines_.insert(lines_.begin() + l0, replacement.begin(), replacement.end());
+  // Lines l0..l0+oldLines become l0..l0+newLines; those between the first and the last are empty.
+  for (int i = 1; i <= std::min(oldLines, newLines); ++i) lines_[size_t(l0 + i)].clear();
+  const auto after = lines_.begin() + l0 + 1 + std::min(oldLines, newLines);
+  if (newLines > oldLines) lines_.insert(after, size_t(newLines - oldLines), Formats());
+  if (oldLines > newLines) lines_.erase(after, after + (oldLines - newLines));
+  lines_[size_t(l0)] = std::move(head);
+  lines_[size_t(l0 + newLines)] += tail;
   fit();
   // Lines between the first and the last are new and have no formats yet.
   const auto give = [&](int i) {
@@ -75,6 +78,19 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
   QTextBlock block = document_.findBlockByNumber(first);
   QTextCursor cursor(&document_);
   bool editing = false;
+  // Neighbouring lines that take the same new height are set in one step.
+  QTextBlock runStart;
+  QTextBlock runEnd;
+  QTextBlockFormat runFormat;
+  const auto flushRun = [&] {
+    if (!runStart.isValid()) return;
+    if (!editing) cursor.beginEditBlock();
+    editing = true;
+    cursor.setPosition(runStart.position());
+    if (runEnd != runStart) cursor.setPosition(runEnd.position(), QTextCursor::KeepAnchor);
+    cursor.setBlockFormat(runFormat);
+    runStart = runEnd = QTextBlock();
+  };
   for (double size : sizes) {
     if (!block.isValid()) break;
     // A line holding a picture or a grid takes the object's height.
@@ -82,13 +98,18 @@ void LineFormats::setLineHeights(int first, const std::vector<double>& sizes) {
     if (size <= 0) wanted.setLineHeight(0, QTextBlockFormat::SingleHeight);
     const QTextBlockFormat current = block.blockFormat();
     if (current.lineHeightType() != wanted.lineHeightType() || current.lineHeight() != wanted.lineHeight()) {
-      if (!editing) cursor.beginEditBlock();
-      editing = true;
-      cursor.setPosition(block.position());
-      cursor.setBlockFormat(wanted);
+      if (runStart.isValid() && wanted != runFormat) flushRun();
+      if (!runStart.isValid()) {
+        runStart = block;
+        runFormat = wanted;
+      }
+      runEnd = block;
+    } else {
+      flushRun();
     }
     block = block.next();
   }
+  flushRun();
   if (editing) cursor.endEditBlock();
 }
 

@@ -177,7 +177,7 @@ void ProjectionStyler::addSourceSpans(BlockStyle& out, const ProjectedBlock& blo
     const qsizetype to = prefix.utf16Offset(span.range.end);
     if (from >= to) continue;
     const QTextCharFormat& format = formatOf(span);
-    if (!format.properties().isEmpty()) out.ranges.push_back({from, to - from, format});
+    if (format.propertyCount() > 0) out.ranges.push_back({from, to - from, format});
   }
 }
 
@@ -214,7 +214,7 @@ void ProjectionStyler::styleRendered(BlockStyle& out, const ProjectedBlock& bloc
         if (code) return v.span.kind == H::codeFence ? colour(ColorName::fgFaint, scheme_) : QTextCharFormat();
         return visualSpanFormat(v.span, 17);
       });
-      if (!format.properties().isEmpty()) out.ranges.push_back({v.range.location, v.range.length, format});
+      if (format.propertyCount() > 0) out.ranges.push_back({v.range.location, v.range.length, format});
     }
     return;
   }
@@ -222,7 +222,7 @@ void ProjectionStyler::styleRendered(BlockStyle& out, const ProjectedBlock& bloc
     if (run.richRange.length == 0) continue;
     const int styleKey = int(run.style.kind) * 64 + int(run.style.contentClass) * 2 + int(run.style.checked);
     const QTextCharFormat& format = cached(key(kRun, styleKey, int(r.kind)), [&] { return runFormat(run.style, r.kind); });
-    if (!format.properties().isEmpty()) out.ranges.push_back({run.richRange.location, run.richRange.length, format});
+    if (format.propertyCount() > 0) out.ranges.push_back({run.richRange.location, run.richRange.length, format});
     if (run.style.kind != RichRunStyle::Kind::taskCheckbox || !run.style.checked) continue;
     // A done task's label is faint and struck through to the end of its line.
     const qsizetype from = run.richRange.end();

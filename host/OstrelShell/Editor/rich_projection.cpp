@@ -45,7 +45,7 @@ std::optional<bool> taskState(QStringView line) {
 
 RichProjection RichProjection::build(const editor::RichProjection& core, QStringView blockSource) {
   const Utf16PrefixIndex prefix(blockSource);
-  const qsizetype count = qsizetype(prefix.offsets().size()) - 1;
+  const qsizetype count = prefix.scalarCount();
   const auto at = [&](qsizetype scalar) { return prefix.utf16Offset(std::min(scalar, count)); };
   RichProjection out;
   QString text;

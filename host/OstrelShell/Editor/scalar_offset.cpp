@@ -26,28 +26,32 @@ qsizetype ScalarOffset::scalarOffset(qsizetype utf16Offset, QStringView text) {
   return count;
 }
 
-Utf16PrefixIndex::Utf16PrefixIndex(QStringView text) {
-  qsizetype count = 0;
-  for (qsizetype position = 0; position < text.size(); ++count) position += unitsAt(text, position);
-  offsets_.reserve(count + 1);
-  offsets_.push_back(0);
-  for (qsizetype position = 0; position < text.size();) {
-    position += unitsAt(text, position);
-    offsets_.push_back(position);
+Utf16PrefixIndex::Utf16PrefixIndex(QStringView text) : units_(text.size()) {
+  qsizetype first = 0;  // the first surrogate pair
+  while (first < text.size() && unitsAt(text, first) == 1) ++first;
+  if (first == text.size()) {
+    scalars_ = units_;
+    return;
   }
+  offsets_.reserve(size_t(text.size()) + 1);
+  for (qsizetype position = 0; position < first; ++position) offsets_.push_back(position);
+  for (qsizetype position = first; position < text.size(); position += unitsAt(text, position))
+    offsets_.push_back(position);
+  offsets_.push_back(text.size());
+  scalars_ = qsizetype(offsets_.size()) - 1;
 }
 
 qsizetype Utf16PrefixIndex::utf16Offset(qsizetype scalarOffset) const {
-  const auto last = static_cast<qsizetype>(offsets_.size()) - 1;
-  return offsets_[std::clamp<qsizetype>(scalarOffset, 0, last)];
+  const qsizetype at = std::clamp<qsizetype>(scalarOffset, 0, scalars_);
+  return offsets_.empty() ? at : offsets_[size_t(at)];
 }
 
 qsizetype Utf16PrefixIndex::scalarOffset(qsizetype utf16Offset) const {
-  const auto last = static_cast<qsizetype>(offsets_.size()) - 1;
   if (utf16Offset <= 0) return 0;
-  if (utf16Offset >= offsets_[last]) return last;
+  if (utf16Offset >= units_) return scalars_;
+  if (offsets_.empty()) return utf16Offset;
   // The first entry that is not below the offset.
-  return std::lower_bound(offsets_.begin(), offsets_.begin() + last, utf16Offset) - offsets_.begin();
+  return std::lower_bound(offsets_.begin(), offsets_.begin() + scalars_, utf16Offset) - offsets_.begin();
 }
 
 }  // namespace ostrel::shell

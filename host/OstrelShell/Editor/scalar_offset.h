@@ -25,22 +25,25 @@ qsizetype scalarOffset(qsizetype utf16Offset, QStringView text);
 }  // namespace ScalarOffset
 
 // A table built once over a text and queried many times; valid for that text only. Rounds exactly
-// as ScalarOffset does.
+// as ScalarOffset does. A text without surrogate pairs, the common case, needs no table.
 class Utf16PrefixIndex {
  public:
   explicit Utf16PrefixIndex(QStringView text);
 
-  // One entry per scalar plus one: entry i is the UTF-16 offset where scalar i starts, the last
-  // entry is the text's UTF-16 length. Never empty.
-  const std::vector<qsizetype>& offsets() const { return offsets_; }
+  qsizetype scalarCount() const { return scalars_; }
 
-  // Entry `scalarOffset`; the last entry at or past the end, entry 0 below 0.
+  // The UTF-16 offset where scalar `scalarOffset` starts: the text's UTF-16 length at or past the
+  // end, 0 below 0.
   qsizetype utf16Offset(qsizetype scalarOffset) const;
 
   // Same result as ScalarOffset::scalarOffset, by binary search.
   qsizetype scalarOffset(qsizetype utf16Offset) const;
 
  private:
+  qsizetype scalars_ = 0;
+  qsizetype units_ = 0;
+  // Entry i is the UTF-16 start of scalar i, the last entry the length; empty when every scalar
+  // is one unit.
   std::vector<qsizetype> offsets_;
 };
 

@@ -184,6 +184,37 @@ TEST_F(DatabaseStoreTest, AFirstMountAppliesTheDaysTogetherAndAFailedBatchHoldsT
   EXPECT_EQ(store->entries().size(), 60);
 }
 
+TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
+  // The read derived the blocks of the day's entries; a save reuses them.
+  const struct {
+    const char* name;
+    bool editedOutside;  // the day was taken in again after an outside edit
+  } cases[] = {{"after the first read", false}, {"after an outside edit of the day", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<JournalEntry> day;
+    for (int i = 0; i < 10; ++i) day.prepend({newEntryId(), berlin("2026-03-05T08:00:00") + i * 60'000, QString("n%1 #tag").arg(i)});
+    writeDay(kTodayFile, day);
+    auto store = makeStore();
+    ASSERT_EQ(store->entries().size(), 10);
+    if (c.editedOutside) {
+      writeOutside(kTodayFile, fileText(kTodayFile)->replace("n3 #tag", "n3 edited elsewhere"));
+      reportOutsideChange({kTodayFile});
+      ASSERT_EQ(store->entriesOn(day.first().createdAt, kBerlin)[6].body, "n3 edited elsewhere");
+    }
+    const qsizetype before = store->blocksDerived();
+
+    const std::optional<JournalEntry> saved = store->save("one more #tag", now());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(store->blocksDerived(), before + 1);
+    EXPECT_EQ(fileText(kTodayFile),
+              NuvraArchive::serializeDay(store->entriesOn(now(), kBerlin), saved->createdAt, kBerlin));
+    store.reset();
+    QFile::remove(root_ + '/' + kTodayFile);
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
 TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
   auto store = makeStore();
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "a"}, {newEntryId(), berlin("2026-03-05T09:00:00"), "b"}});
@@ -299,6 +330,7 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
       // A save while the read goes on shows at once, pending: it is recorded behind the window.
       meanwhile = store->save("meanwhile", now());
       ASSERT_TRUE(meanwhile);
+      EXPECT_EQ(onDisk(kTodayFile), "day 4") << "the day files are left to the read until it is applied";
       EXPECT_EQ(store->entries().first(), *meanwhile);
       EXPECT_EQ(store->pendingIds(), QSet<QString>{meanwhile->id});
       EXPECT_FALSE(stored().contains(*meanwhile));
@@ -404,6 +436,60 @@ TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNext
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(stored()), QStringList({"second", "first", "typed elsewhere"}));
   EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 3);
+}
+
+TEST_F(DatabaseStoreTest, TheBlocksOfADayComeWithTheReadThatWroteIt) {
+  for (const int count : {1, 500}) {
+    SCOPED_TRACE(count);
+    QList<JournalEntry> outside;
+    for (int i = 0; i < count; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});
+    writeDay(kTodayFile, outside);
+    DayFileLedger ledger;
+    DiskRead read = DiskIngest::reconcileFromDisk(*mount_, *records_, conflicts_.get(), kBerlin,
+                                                  {kRootJournalId, "Journal/"}, std::nullopt, ledger, now());
+    ASSERT_TRUE(read.entries);
+    ASSERT_EQ(read.entries->size(), count);
+    NuvraArchive::BlockMemo memo;
+    memo.adopt(std::move(read.blocks));
+    EXPECT_EQ(NuvraArchive::serializeDay(*read.entries, outside[0].createdAt, kBerlin, &memo), *fileText(kTodayFile));
+    EXPECT_EQ(memo.derived(), 0);
+    for (const JournalEntry& e : outside) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
+TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOnceItIsApplied) {
+  QList<JournalEntry> outside;
+  for (int i = 0; i < 600; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});
+  writeDay(kTodayFile, outside);
+  const QString before = *fileText(kTodayFile);
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  QList<JournalEntry> saved;
+  QObject::connect(&store, &NuvraStore::readingChanged, [&] {
+    if (!store.readingFolder() || !saved.isEmpty()) return;
+    // Between, before and after the day's outside entries; none recorded until the read is applied.
+    for (const qint64 offset : {300'500, -60'000, 700'000, 300'500}) {
+      saved.append(*store.save(QString("saved %1").arg(saved.size()), berlin("2026-03-05T01:00:00") + offset));
+    }
+    EXPECT_EQ(*fileText(kTodayFile), before);
+  });
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(saved.size(), 4);
+  EXPECT_FALSE(store.readingFolder());
+  EXPECT_EQ(store.pendingIds().size(), 4);
+
+  QList<JournalEntry> all = outside + saved;
+  std::stable_sort(all.begin(), all.end(), [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  EXPECT_EQ(store.entries().size(), all.size());
+  EXPECT_TRUE(std::is_sorted(store.entries().begin(), store.entries().end(),
+                             [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }));
+  EXPECT_EQ(*fileText(kTodayFile), NuvraArchive::serializeDay(all, all[0].createdAt, kBerlin));
+  recorder_.runPending();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(store.pendingIds().isEmpty());
+  EXPECT_EQ(stored().size(), all.size());
 }
 
 TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {

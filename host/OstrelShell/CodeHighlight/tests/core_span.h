@@ -29,7 +29,7 @@ inline std::vector<HighlightSpan> tile(const std::vector<std::pair<QString, High
   uint32_t start = 0;
   for (const auto& [text, kind] : pieces) {
     source += text;
-    const auto end = static_cast<uint32_t>(Utf16PrefixIndex(source).offsets().size() - 1);
+    const auto end = static_cast<uint32_t>(Utf16PrefixIndex(source).scalarCount());
     spans.push_back({{start, end}, kind});
     start = end;
   }

@@ -89,6 +89,22 @@ TEST(MarkdownHighlighterTest, LinesAreSetAtOneAndAHalfTimesTheirSize) {
   }
 }
 
+TEST(MarkdownHighlighterTest, LineHeightsFollowTheTextAcrossRestyles) {
+  Highlighted h(u"# Title\nbody\nmore\nend"_qs);
+  h.highlighter.highlightNow();
+  QTextCursor cursor(&h.doc);
+  cursor.setPosition(0);
+  cursor.setPosition(2, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();  // the heading turns into body text
+  cursor.setPosition(h.doc.findBlockByNumber(2).position());
+  cursor.insertText(u"### "_qs);  // and a body line into a heading
+  h.highlighter.highlightNow();
+  const double want[] = {17 * 1.55, 17 * 1.55, 20 * 1.55, 17 * 1.55};
+  int i = 0;
+  for (QTextBlock block = h.doc.begin(); block.isValid(); block = block.next(), ++i)
+    EXPECT_DOUBLE_EQ(block.blockFormat().lineHeight(), want[i]) << i;
+}
+
 TEST(MarkdownHighlighterTest, SourceModeUsesTheCodeFaceEverywhere) {
   Highlighted h(u"# Title\n**b** and `c`"_qs);
   h.highlighter.setMode(MarkdownEditorMode::source);

@@ -38,7 +38,12 @@ std::vector<IndexCase> indexCases() {
 }
 
 TEST(Utf16PrefixIndexTest, EntriesAreTheUtf16StartOfEveryScalarAndTheEnd) {
-  for (const auto& c : indexCases()) EXPECT_EQ(Utf16PrefixIndex(c.text).offsets(), c.offsets) << c.text.size();
+  for (const auto& c : indexCases()) {
+    const Utf16PrefixIndex index(c.text);
+    std::vector<qsizetype> entries;
+    for (qsizetype s = 0; s <= index.scalarCount(); ++s) entries.push_back(index.utf16Offset(s));
+    EXPECT_EQ(entries, c.offsets) << c.text.size();
+  }
 }
 
 TEST(ScalarOffsetTest, BothFormsAgreeWithTheTableAtEveryOffset) {
@@ -81,7 +86,7 @@ TEST(ScalarOffsetTest, RandomTextsMatchTheCoresScalarCountAndBothFormsAgree) {
     QString text;
     for (int i = round % 24; i > 0; --i) text.append(QChar(alphabet[pick(rng)]));
     const Utf16PrefixIndex index(text);
-    const auto scalars = static_cast<qsizetype>(index.offsets().size()) - 1;
+    const qsizetype scalars = index.scalarCount();
     // What the core sees: the UTF-8 bytes Qt writes, one scalar per lone surrogate.
     EXPECT_EQ(scalars, QString::fromUtf8(text.toUtf8()).toUcs4().size());
     for (qsizetype u = -1; u <= text.size() + 1; ++u)
