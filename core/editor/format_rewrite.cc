@@ -108,8 +108,9 @@ class Rewriter {
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
         // Nor one after "]:", where a definition's destination may follow on the next line.
+        // Before a delimiter row the backslash could add the cell that makes the line its header.
         if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t') ||
-            content.ends_with(U"]:")) {
+            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1)))) {
           return put(i, t);
         }
         return put(i, Scalars(content) + U'\\');

@@ -221,6 +221,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "3. t\n\n   [x]:u\n#\n",
       // Under a quote, a marker indented four columns is lazy text: the break before it stays.
       "> q   \n    * |\\\n|\n",
+      // A backslash would give "||" the second cell of a table header.
+      "x\n||  \n:--|--:|\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
