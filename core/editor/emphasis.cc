@@ -42,7 +42,8 @@ void mask_escapes(ScalarView c, Mask& m) {
   }
 }
 
-void mask_code_spans(ScalarView c, Mask& m) {
+// Returns whether every backtick run found its closing run.
+bool mask_code_spans(ScalarView c, Mask& m) {
   struct Run {
     size_t start, len;
   };
@@ -65,23 +66,30 @@ void mask_code_spans(ScalarView c, Mask& m) {
     if (it != later.end()) next_same[r] = it->second;
     later[runs[r].len] = r;
   }
+  bool all_closed = true;
   for (size_t r = 0; r < runs.size();) {
     size_t close = next_same[r];
     if (close == runs.size()) {
+      all_closed = false;
       ++r;
       continue;
     }
     flag(m, runs[r].start, runs[close].start + runs[close].len);
     r = close + 1;
   }
+  return all_closed;
 }
 
 void mask_angle_brackets(ScalarView c, Mask& m) {
   for (size_t i = 0; i + 1 < c.size(); ++i) {
     if (c[i] != U'<' || m[i]) continue;
     size_t j = i + 1;
-    while (j < c.size() && (c[j] != U'>' || m[j])) ++j;
-    if (j == c.size()) return;  // no later ">" for any "<"
+    while (j < c.size() && (c[j] != U'>' || m[j])) {
+      // A quoted attribute value may hold ">" and line breaks.
+      const size_t q = (c[j] == U'"' || c[j] == U'\'') && !m[j] ? c.find(c[j], j + 1) : ScalarView::npos;
+      j = q == ScalarView::npos ? j + 1 : q + 1;
+    }
+    if (j >= c.size()) return;  // no later ">" for any "<"
     flag(m, i, j + 1);
     i = j;
   }
@@ -114,6 +122,15 @@ void mask_link_destinations(ScalarView c, Mask& m) {
   }
 }
 
+bool is_address(ScalarView word) {
+  // "www." may follow delimiters or a parenthesis ("_www.a.b_").
+  size_t lead = 0;
+  while (lead < word.size() && (word[lead] == U'*' || word[lead] == U'_' || word[lead] == U'~' || word[lead] == U'(')) {
+    ++lead;
+  }
+  return word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word.substr(lead), "www.");
+}
+
 void mask_bare_addresses(ScalarView c, Mask& m) {
   for (size_t i = 0; i < c.size();) {
     if (is_white_space(c[i])) {
@@ -123,7 +140,7 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     size_t j = i;
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
-    if (word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word, "www.")) {
+    if (is_address(word)) {
       flag(m, i, j);
     }
     i = j;
@@ -369,6 +386,10 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
     return std::all_of(partners[run].begin(), partners[run].end(), [&](size_t x) { return x == other; });
   };
   const BracketIndex brackets(chars, mask);
+  // A tilde inside a pair may close strikethrough opened before it, which
+  // takes the pair's opener out of play first.
+  std::vector<uint32_t> tildes_before(chars.size() + 1, 0);
+  for (size_t i = 0; i < chars.size(); ++i) tildes_before[i + 1] = tildes_before[i] + (chars[i] == U'~' && !mask[i]);
   std::vector<bool> chosen(runs.size(), false);
   std::vector<RunStarts> out;
   for (const RunPair& p : pairs) {
@@ -376,11 +397,30 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
     if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
     if (!only(p.opener, p.closer) || !only(p.closer, p.opener)) continue;
     const DelimiterRun& o = scanned[p.opener];
-    if (!brackets.balanced(o.orig_start + o.orig_len, scanned[p.closer].orig_start)) continue;
+    const size_t inner_from = o.orig_start + o.orig_len, inner_to = scanned[p.closer].orig_start;
+    if (!brackets.balanced(inner_from, inner_to)) continue;
+    if (tildes_before[o.orig_start] > 0 && tildes_before[inner_to] > tildes_before[inner_from]) continue;
     chosen[p.opener] = chosen[p.closer] = true;
     out.push_back({o.orig_start, o.orig_len, scanned[p.closer].orig_start, scanned[p.closer].orig_len});
   }
+  // An underscore run left over that may open or close could pair otherwise
+  // in a renderer's reading: then none is rewritten.
+  for (size_t k = 0; k < scanned.size(); ++k) {
+    const DelimiterRun& r = scanned[k];
+    if (r.ch == U'_' && (r.can_open || r.can_close) && !chosen[k]) return {};
+  }
   return out;
+}
+
+// A bare address may take a backtick along, which then opens no code span.
+bool address_holds_backtick(ScalarView chars) {
+  for (size_t i = chars.find(U'`'); i != ScalarView::npos; i = chars.find(U'`', i + 1)) {
+    size_t b = i, e = i + 1;
+    while (b > 0 && !is_white_space(chars[b - 1])) --b;
+    while (e < chars.size() && !is_white_space(chars[e])) ++e;
+    if (is_address(chars.substr(b, e - b))) return true;
+  }
+  return false;
 }
 
 std::vector<RunPair> pairs_under(ScalarView chars, const Mask& mask) {
@@ -393,6 +433,13 @@ std::vector<RunPair> pairs_under(ScalarView chars, const Mask& mask) {
 std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
   if (text.find('_') == std::string_view::npos) return std::string(text);
   const Scalars chars = decode_utf8(text);
+  // A backtick run left open, or one a bare address takes along, leaves code
+  // spans to the renderer's finer rules: underscores stay.
+  if (contains(chars, U'`')) {
+    Mask spans(chars.size(), 0);
+    mask_escapes(chars, spans);
+    if (!mask_code_spans(chars, spans) || address_holds_backtick(chars)) return std::string(text);
+  }
   // Only pairs that read the same whether or not the uncertain text is inert.
   const Mask full = combined_mask(chars, extra);
   std::vector<RunPair> full_pairs, sure_pairs;

@@ -119,7 +119,10 @@ class Assembler {
     // an indented fence may belong to a list item, where one would loosen the list.
     const bool fence_apart = (cls == LineClass::FenceOpen && !a_.indented[index]) ||
                              (prev_class_ == LineClass::FenceClose && !a_.indented[last_]);
-    if (pending_ && !prev_empty_ && !empty && prev_class_ != LineClass::ListVerbatim &&
+    // After a list line an empty line could change how loose the list reads.
+    const bool after_list = prev_class_ == LineClass::ListVerbatim || prev_class_ == LineClass::ListItem ||
+                            prev_class_ == LineClass::ListContinuation;
+    if (pending_ && !prev_empty_ && !empty && !after_list &&
         (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
       separator();
     }

@@ -108,9 +108,13 @@ bool is_fence_close(ScalarView line, char32_t ch, size_t min_run) {
   return run > 0 && run >= min_run && md_blank(s->substr(run));
 }
 
+// A tab after the "#" run opens a heading too.
 bool atx_heading(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
-  return s && heading_level(md_trim_end(*s)) > 0;
+  if (!s) return false;
+  size_t k = 0;
+  while (k < s->size() && (*s)[k] == U'#') ++k;
+  return k >= 1 && k <= 6 && (k == s->size() || md_space((*s)[k]));
 }
 
 bool thematic_break(ScalarView line) {
@@ -203,7 +207,8 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
     if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !md_space(after[0])) continue;
     return HtmlStart{HtmlKind::EndMarker, end};
   }
-  if (lv.size() >= 3 && lv[1] == U'!' && is_ascii_letter(lv[2])) return HtmlStart{HtmlKind::EndMarker, U">"};
+  // A declaration ("<!DOCTYPE") opens with an upper-case letter for the renderer.
+  if (s->size() >= 3 && (*s)[1] == U'!' && (*s)[2] >= U'A' && (*s)[2] <= U'Z') return HtmlStart{HtmlKind::EndMarker, U">"};
   size_t k = 1;
   if (k < lv.size() && lv[k] == U'/') ++k;
   if (k >= lv.size() || !is_ascii_letter(lv[k])) return std::nullopt;
@@ -233,13 +238,10 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   return std::nullopt;
 }
 
+// A pipe right after a backslash is text in a table, even after "\\".
 bool has_unescaped_pipe(ScalarView line) {
   for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == U'\\') {
-      ++i;
-    } else if (line[i] == U'|') {
-      return true;
-    }
+    if (line[i] == U'|' && (i == 0 || line[i - 1] != U'\\')) return true;
   }
   return false;
 }
@@ -253,9 +255,9 @@ std::vector<Scalars> split_cells(ScalarView line) {
   bool last_was_pipe = false;
   for (size_t i = 0; i < t.size(); ++i) {
     last_was_pipe = false;
-    if (t[i] == U'\\') {
+    if (t[i] == U'\\' && i + 1 < t.size() && t[i + 1] == U'|') {
       cell.push_back(t[i]);
-      if (i + 1 < t.size()) cell.push_back(t[++i]);
+      cell.push_back(t[++i]);
     } else if (t[i] == U'|') {
       cells.push_back(std::move(cell));
       cell.clear();
@@ -287,12 +289,18 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line) {
   return aligns;
 }
 
+// A list item that may interrupt a paragraph ("- |") comes before a table's delimiter row.
+bool item_interrupts(ScalarView line) {
+  const std::optional<ListMarker> m = list_marker(line, 4);
+  return m && m->indent_cols <= 3 && !m->is_empty && (m->bullet || m->is_one);
+}
+
 namespace {
 
 // Whether line k has the shape of a table header over line k + 1.
 bool table_shape(const std::vector<Line>& lines, size_t k) {
   // The header needs no pipe of its own when the delimiter row has one.
-  if (k + 1 >= lines.size() || md_blank(lines[k].text)) return false;
+  if (k + 1 >= lines.size() || md_blank(lines[k].text) || item_interrupts(lines[k + 1].text)) return false;
   const std::optional<std::vector<TableAlign>> d = delim_row(lines[k + 1].text);
   return d && d->size() == split_cells(lines[k].text).size();
 }
@@ -370,7 +378,9 @@ class Classifier {
       }
       return i + 1;
     }
-    if (const std::optional<HtmlStart> h = html_block_start(line)) {
+    // A lone tag other than a block tag cannot interrupt a paragraph: it is text.
+    if (const std::optional<HtmlStart> h = html_block_start(line);
+        h && !(h->kind == HtmlKind::OtherTag && c == BlockContext::Paragraph)) {
       c = BlockContext::None;
       return html_block(i, *h);
     }
@@ -437,7 +447,9 @@ class Classifier {
       return true;
     }
     quote_fence_ = strict_fence_open(rest);
-    return quote_fence_ || md_blank(rest) || leading_cols(rest, tw_) >= 4;
+    // A tab after the marker counts from the marker's column: such text may be lazy text's paragraph.
+    const bool tabbed = contains(rest.substr(0, rest.find_first_not_of(U" \t")), U'\t');
+    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4);
   }
 
   bool table_may_start(size_t i) const {
@@ -475,19 +487,8 @@ class Classifier {
         }
       }
     } else {
-      std::optional<FenceOpen> fence;
-      for (size_t j = i + 1; j < n; ++j) {
-        const ScalarView line = text(j);
-        if (!fence && md_blank(line)) break;
-        if (h.kind == HtmlKind::OtherTag) {
-          if (!fence) {
-            fence = strict_fence_open(line);
-          } else if (is_fence_close(line, fence->ch, fence->len)) {
-            fence.reset();
-          }
-        }
-        last = j;
-      }
+      // The block ends at a blank line, fence-like lines in it being HTML.
+      for (size_t j = i + 1; j < n && !md_blank(text(j)); ++j) last = j;
     }
     for (size_t j = i; j <= last; ++j) {
       set(j, LineClass::HtmlBlock);
@@ -501,25 +502,29 @@ class Classifier {
     size_t col = 0;  // code lines indented less end the item, and the code with it
   };
 
-  static size_t content_col(const ListMarker& m) { return m.indent_cols + (m.content_start - m.indent); }
-
   // A code fence opened after the list markers of a line ("- ```", "1. - ~~~").
   std::optional<RunFence> fence_after_markers(ScalarView line) const {
     size_t col = 0;
     std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) {
-      col += content_col(*m);
-      line = line.substr(m->content_start);
+    // The code's lines belong to the item from its content column on: after
+    // the marker and the spaces that follow it.
+    while ((m = list_marker(line, tw_)) && !m->is_empty && !m->code_content) {
+      col += m->content_cols;
+      line = md_trim_start(line.substr(m->content_start - 1));
     }
+    if (m && m->code_content) return std::nullopt;
     if (const std::optional<FenceOpen> f = strict_fence_open(line)) return RunFence{*f, col};
     return std::nullopt;
   }
 
-  // A code fence opened by a line at the content column of its item.
-  std::optional<RunFence> fence_in_item(ScalarView line, size_t cc) const {
+  // A code fence opened by a line at the content column of an item.
+  // The line stands in the innermost open item whose content column it reaches.
+  std::optional<RunFence> fence_in_item(ScalarView line, const std::vector<size_t>& items) const {
     size_t count = 0;
     const size_t w = leading_cols(line, tw_, &count);
-    if (w < cc || w >= cc + 4) return std::nullopt;
+    auto it = std::find_if(items.rbegin(), items.rend(), [&](size_t col) { return w >= col; });
+    if (it == items.rend() || w >= *it + 4) return std::nullopt;
+    const size_t cc = *it;
     if (const std::optional<FenceOpen> f = strict_fence_open(line.substr(count))) return RunFence{*f, cc};
     return std::nullopt;
   }
@@ -666,7 +671,10 @@ class Classifier {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
         }
-        if (k == n || (!list_marker(text(k), tw_) && (items.empty() || leading_cols(text(k), tw_) < items.front()))) {
+        // Past every item, a marker indented four columns is code.
+        const std::optional<ListMarker> after = k < n ? list_marker(text(k), tw_) : std::nullopt;
+        const bool next_item = after && (!items.empty() || after->indent_cols <= 3);
+        if (k == n || (!next_item && (items.empty() || leading_cols(text(k), tw_) < items.front()))) {
           end = j;
           break;
         }
@@ -697,7 +705,7 @@ class Classifier {
         ++j;
         continue;
       }
-      if ((fence = fence_in_item(line, cc))) {
+      if ((fence = fence_in_item(line, items))) {
         holds_fence = true;
         ++j;
         continue;
@@ -713,7 +721,7 @@ class Classifier {
         const ScalarView s = md_trim_start(line);
         if (starts_with(s, ">") && w < cc + 4) {
           open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
-        } else if (heading_level(s) > 0 || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
+        } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
           open = open && w >= cc + 4;
         } else {
           const bool f = is_fence(line);
@@ -726,9 +734,17 @@ class Classifier {
     return end;
   }
 
+  // Whether a list line's content (after its markers) may start an HTML block.
+  bool opens_html(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    return !m && html_block_start(md_trim_start(line));
+  }
+
+  // A list holding code or HTML stays as written: their lines are not list text.
   void classify_run(size_t i, size_t end, bool holds_fence) {
     bool verbatim = holds_fence;
-    for (size_t j = i; j < end && !verbatim; ++j) verbatim = is_fence(text(j));
+    for (size_t j = i; j < end && !verbatim; ++j) verbatim = is_fence(text(j)) || opens_html(text(j));
     if (verbatim) {
       for (size_t j = i; j < end; ++j) set(j, LineClass::ListVerbatim);
       return;
@@ -767,7 +783,9 @@ class Classifier {
       uniform = uniform && *m->bullet == *bullet;
       // An empty item right under text may be that text's last line, and
       // "-" would underline it.
-      uniform = uniform && !(m->is_empty && j > i && !md_blank(text(j - 1)));
+      // (A heading or a fence before it gets an empty line between.)
+      uniform = uniform && !(m->is_empty && j > 0 && !md_blank(text(j - 1)) &&
+                             out_.classes[j - 1] != LineClass::AtxHeading && out_.classes[j - 1] != LineClass::FenceClose);
     }
     if (!after_hyphen_line && bullet && *bullet != U'-' && uniform) {
       std::vector<size_t> top;

@@ -112,6 +112,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line);
 bool has_unescaped_pipe(ScalarView line);
 std::vector<Scalars> split_cells(ScalarView line);
 std::optional<std::vector<TableAlign>> delim_row(ScalarView line);
+bool item_interrupts(ScalarView line);
 
 Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 

@@ -40,10 +40,42 @@ size_t closing_run(ScalarView rest) {
   return rest.size();
 }
 
+bool holds_text(LineClass c) {
+  switch (c) {
+    case LineClass::Paragraph:
+    case LineClass::ListItem:
+    case LineClass::ListContinuation:
+    case LineClass::Quote:
+    case LineClass::LinkRefDef:
+    case LineClass::IndentedCode:
+    case LineClass::RuleOrSetext:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool holds_pre(const std::vector<Line>& lines) {
+  for (const Line& l : lines) {
+    for (size_t p = l.text.find(U'<'); p != ScalarView::npos; p = l.text.find(U'<', p + 1)) {
+      const ScalarView tag = l.text.substr(p + 1, 3);
+      if (tag.size() == 3 && (tag[0] | 0x20) == U'p' && (tag[1] | 0x20) == U'r' && (tag[2] | 0x20) == U'e') return true;
+    }
+  }
+  return false;
+}
+
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
-      : lines_(lines), cls_(cls), tw_(tab_width) {}
+      : lines_(lines), cls_(cls), tw_(tab_width), raw_pre_(holds_pre(lines)) {
+    // Whether a backtick stands on text line i or on the text lines right before it.
+    tick_before_.resize(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const bool before = k > 0 && tick_before_[k - 1];
+      tick_before_[k] = holds_text(cls.classes[k]) && (before || contains(lines[k].text, U'`'));
+    }
+  }
 
   std::vector<NewText> run() {
     for (size_t i = 0; i < lines_.size();) i = step(i);
@@ -69,10 +101,16 @@ class Rewriter {
         return put(i, content);
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
+        // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show;
+        // after a backtick the break may fall in a code span.
+        if (raw_pre_ || tick_before_[i]) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
-        if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t')) {
+        // Nor one after "]:", where a definition's destination may follow on the next line.
+        // Before a delimiter row the backslash could add the cell that makes the line its header.
+        if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t') ||
+            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1)))) {
           return put(i, t);
         }
         return put(i, Scalars(content) + U'\\');
@@ -139,6 +177,17 @@ class Rewriter {
     if (m->is_empty) return WsAction::Keep;
     if (m->bullet || m->is_one) return WsAction::Strip;
     return ctx == WsContext::Paragraph && !after_list(i) ? WsAction::Backslash : WsAction::Keep;
+  }
+
+  // Whether a list line's content is a quote, which may hold code or a
+  // paragraph going on lazily, or may be a link definition, whose destination
+  // takes the spaces along: such a line stays as written.
+  bool list_keeps_spaces(size_t i) const {
+    ScalarView line = text(i);
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    const ScalarView content = md_trim_start(line);
+    return !m && (quote_line(content) || (starts_with(content, "[") && content.find(U"]:") != ScalarView::npos));
   }
 
   // The next line after a paragraph line in a list item: what it is depends
@@ -209,13 +258,18 @@ class Rewriter {
       case LineClass::TableDelimiter:  // taken with their header
       case LineClass::TableRow:
         break;
+      case LineClass::RuleOrSetext:
+        // "=" or "-" under no paragraph is text, which its spaces may break from the next line.
+        if (!thematic_break(line) && cls_.context[i] != BlockContext::Paragraph && !next_blank(i)) break;
+        put(i, split_trailing_ws(line).first);
+        break;
       case LineClass::FenceOpen:
       case LineClass::FenceClose:
-      case LineClass::RuleOrSetext:
         put(i, split_trailing_ws(line).first);
         break;
       case LineClass::AtxHeading:
-        put(i, heading(line));
+        // A heading opened by "#" and a tab keeps its form; only the end is trimmed.
+        put(i, tab_after_hashes(line) ? Scalars(split_trailing_ws(line).first) : heading(line));
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
@@ -230,12 +284,20 @@ class Rewriter {
         list_item(i);
         break;
       case LineClass::ListContinuation:
-        if (!cls_.protect[i] && !cls_.break_in_inline[i]) put_ws(i, line, trailing_action(i, WsContext::List));
+        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !list_keeps_spaces(i)) {
+          put_ws(i, line, trailing_action(i, WsContext::List));
+        }
         break;
       case LineClass::Paragraph:
         return paragraph(i);
     }
     return i + 1;
+  }
+
+  static bool tab_after_hashes(ScalarView line) {
+    const ScalarView t = md_trim_start(line);
+    const size_t k = std::min(t.find_first_not_of(U'#'), t.size());
+    return k < t.size() && t[k] == U'\t';
   }
 
   Scalars heading(ScalarView line) const {
@@ -255,8 +317,9 @@ class Rewriter {
     return out;
   }
 
-  // Whether the quote lines from line i on hold code, whose trailing white
-  // space is its own: a fence, or text indented four columns past the markers.
+  // Whether the quote lines from line i on hold code or HTML, whose trailing
+  // white space is its own: a fence, HTML, or text indented four columns past
+  // the markers.
   bool quote_holds_code(size_t i) const {
     for (; i < lines_.size() && cls_.classes[i] == LineClass::Quote; ++i) {
       ScalarView rest = text(i);
@@ -265,7 +328,16 @@ class Rewriter {
         rest = s->substr(1);
         if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
       }
-      if (is_fence(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+      // Tabs there count from the marker's column: kept as written.
+      if (contains(rest, U'\t')) return true;
+      if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+      // The same after the list markers of an item in the quote.
+      std::optional<ListMarker> m;
+      while ((m = list_marker(rest, tw_)) && !m->is_empty) {
+        if (m->code_content) return true;
+        rest = md_trim_start(rest.substr(m->content_start - 1));
+      }
+      if (!m && (is_fence(rest) || html_block_start(rest))) return true;
     }
     return false;
   }
@@ -278,14 +350,23 @@ class Rewriter {
     if (thematic_break(next) || atx_heading(next) || strict_fence_open(next)) return false;
     const std::optional<HtmlStart> h = html_block_start(next);
     if (h && h->kind != HtmlKind::OtherTag) return false;
+    // Indented four columns, a marker is lazy text.
     const std::optional<ListMarker> m = list_marker(next, tw_);
-    return !m || m->is_empty || (!m->bullet && !m->is_one);
+    return !m || m->is_empty || m->indent_cols > 3 || (!m->bullet && !m->is_one);
   }
 
   void link_ref_def(size_t i) {
     const auto [content, trailing] = split_trailing_ws(text(i));
     if (!next_blank(i) && !trailing.empty()) return;
     put(i, content);
+  }
+
+  // Whether the innermost marker of an item's line ("- 2)") has content: an
+  // empty one keeps its spaces, no break follows it.
+  bool opens_content(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    return !m;
   }
 
   // "- [ ] " is a task only while white space follows its box.
@@ -313,7 +394,7 @@ class Rewriter {
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
-    if ((m && m->is_empty) || cls_.break_in_inline[i] || (m && bare_task_box(text(i).substr(m->content_start)))) {
+    if (!opens_content(text(i)) || cls_.break_in_inline[i] || list_keeps_spaces(i) || (m && bare_task_box(text(i).substr(m->content_start)))) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
@@ -321,7 +402,7 @@ class Rewriter {
   }
 
   bool table_shape(size_t k) const {
-    if (k + 1 >= lines_.size() || md_blank(text(k))) return false;
+    if (k + 1 >= lines_.size() || md_blank(text(k)) || item_interrupts(text(k + 1))) return false;
     const std::optional<std::vector<TableAlign>> d = delim_row(text(k + 1));
     return d && d->size() == split_cells(text(k)).size();
   }
@@ -416,7 +497,14 @@ class Rewriter {
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
-    const Scalars normalized = normalize(joined, &extra);
+    // Delimiters on a line read as code or a definition may still pair with
+    // the text around: underscores stay then.
+    const size_t table_from = t < end ? starts[t - s] : joined.size();
+    bool inert_delimiters = false;
+    for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
+      inert_delimiters = extra[k] && contains(U"*_~", joined[k]);
+    }
+    const Scalars normalized = inert_delimiters ? joined : normalize(joined, &extra);
     const Mask line_mask = combined_mask(normalized, &extra);
 
     for (size_t k = i; k < end; ++k) {
@@ -474,6 +562,8 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
+  const bool raw_pre_;  // a line holds "<pre" in any case
+  std::vector<bool> tick_before_;
 };
 
 }  // namespace

@@ -165,6 +165,64 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // Brackets that form no tag, link or address do not hide underscores.
       "_a <b_> c_\n",
       "_a www._ b_\n",
+      // A tilde inside a pair may close strikethrough opened before it.
+      "~_~_\n",
+      // A tab after the "#" run opens a heading.
+      "#\tq  \nx\n",
+      // "<!" opens a declaration only before an upper-case letter.
+      "* <\n<!e\n*\n",
+      // HTML in an item or a quote keeps its trailing spaces.
+      "+ <p  \nx\n",
+      "- <div>\n  text  \n  more\n",
+      "> <pre  \n> x  \n",
+      // An item holding an empty quote leaves no paragraph to break.
+      "* >  \n_\n",
+      // An empty item under text stays as written: "-" would underline it.
+      ">*\ns\n*\n",
+      "# T\n*\n> one  \n* two _em_\n  cont\n",
+      // A definition's destination may follow "]:" on the next line, or take the spaces after it.
+      "[o\n]:  \nx\n",
+      "+ [a]: /u  \n [a]\n",
+      // Underscores stay while any run is left that a renderer may pair otherwise.
+      "_^__>__\nx__\n",
+      "__-_-_\nx_\n",
+      "_:\n    _k\nh_\n",
+      "_www._ b_\n",
+      // Code spans after an open backtick run, or after an address that takes a backtick along.
+      "``_`x`r`_`_\n",
+      "http://s` `_|_`\n",
+      // A quoted attribute value may hold ">" and a line break.
+      "<a h=\">  \n\">\n",
+      // An item whose innermost marker is empty keeps its spaces.
+      "* 2)  \nc\n",
+      // A fence on an item's line belongs to the item from its content column on.
+      " *  " + F + "\n   " + F + "\n] \n",
+      // After an empty item and a blank line, a marker indented four columns is code.
+      "*\n\n\t* w \n",
+      // "\\|" holds an escaped pipe; "- |" is a list item, not a delimiter row.
+      "x\n-|\n\\\\|\n",
+      "u\n- |\n",
+      // "=" under no paragraph is text: its spaces break it from the next line.
+      "=  \n|\n",
+      // Code in an item of a quote keeps its trailing white space.
+      ">*\t\t*\t\n",
+      // Where raw "<pre" stands, a break keeps its spaces.
+      "* x<pre>  \n x\n",
+      // A lone tag under a paragraph is text; an HTML block ends at a blank line, fence lines and all.
+      "Ntb\n</pr>\n  </p -\n  " + F + "\n\n -\n" + F + "\n   \n3e\n",
+      "<span>\n" + F + "\n\n" + F + "\nx  \ny\n\n\n\nz\n",
+      // After a backtick a break may fall in a code span, escapes or not.
+      "`  \n\\`\n",
+      // A tab after a quote's marker counts from the marker's column.
+      "> \t_x\n|_|_\n",
+      "* > \te \n",
+      "> * \t* \n",
+      // An empty line after a list could change how loose it reads.
+      "3. t\n\n   [x]:u\n#\n",
+      // Under a quote, a marker indented four columns is lazy text: the break before it stays.
+      "> q   \n    * |\\\n|\n",
+      // A backslash would give "||" the second cell of a table header.
+      "x\n||  \n:--|--:|\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

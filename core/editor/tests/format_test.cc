@@ -156,8 +156,9 @@ TEST(FormatClassify, Lines) {
       {"``` a`b\nx", {C::Paragraph, C::Paragraph}},
       {"<div>\n*x*\n\ntext", {C::HtmlBlock, C::HtmlBlock, C::Blank, C::Paragraph}},
       {"<!-- a\nb -->\nc", {C::HtmlBlock, C::HtmlBlock, C::Paragraph}},
-      {"<span>\n" + F + "\n\n" + F + "\nx\n\ny", {C::HtmlBlock, C::HtmlBlock, C::HtmlBlock, C::HtmlBlock, C::HtmlBlock,
-                                                   C::Blank, C::Paragraph}},
+      // A fence line in an HTML block is HTML: the block ends at the blank line, and the next fence opens code.
+      {"<span>\n" + F + "\n\n" + F + "\nx\n\ny", {C::HtmlBlock, C::HtmlBlock, C::Blank, C::FenceOpen, C::FenceBody,
+                                                   C::FenceBody, C::FenceBody}},
       {"<span> x", {C::Paragraph}},
       {"| a | b |\n|---|:-:|\n| 1 | 2 |", {C::TableHeader, C::TableDelimiter, C::TableRow}},
       {"p\n| a | b |\n|---|:-:|\n| 1 | 2 |", {C::Paragraph, C::Paragraph, C::Paragraph, C::Paragraph}},
