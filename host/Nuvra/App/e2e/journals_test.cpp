@@ -163,7 +163,8 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   for (JournalWindow* w : {window, second}) {
     EXPECT_EQ(journalSelectionOf(w).activeJournalId(), QStringLiteral("root-journal"));
     EXPECT_EQ(w->journalSwitcher()->text(), QStringLiteral("Journal"));
-    EXPECT_TRUE(journalShowsEntry(journalSelectionOf(w).store(), "Packed the tent"));
+    // The default journal takes the entries in behind the window, so they show a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(w).store(), "Packed the tent"); }, 30'000));
   }
   EXPECT_TRUE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journal/")).contains("Packed the tent"));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), QString());
