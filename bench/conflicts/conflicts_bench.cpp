@@ -18,7 +18,7 @@
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/conflict_recovery.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/manual_queue.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "OstrelCore/ostrel_records.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 #include "bench/search_ui/search_ui_words.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "OstrelShell/Search/DeepLink.h"
+#include "OstrelShell/Search/deep_link.h"
 
 namespace nuvra {
 

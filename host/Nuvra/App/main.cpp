@@ -14,7 +14,7 @@
 #include "Nuvra/App/version_line.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/single_instance.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
-#include "OstrelShell/Search/DeepLink.h"
+#include "OstrelShell/Search/deep_link.h"
 
 namespace nuvra {
 

@@ -13,8 +13,8 @@
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Channel/channel_header.h"
 #include "OstrelShell/Updater/feed_updater.h"
-#include "OstrelShell/Workspace/WorkspaceRegistry.h"
-#include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
+#include "OstrelShell/Workspace/workspace_registry.h"
+#include "OstrelShell/Workspace/workspace_registry_store.h"
 
 namespace nuvra {
 

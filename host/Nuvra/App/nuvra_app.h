@@ -23,14 +23,14 @@
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
 #include "OstrelShell/Updater/suite_updater.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
-#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
 #include "platform/defaults.h"
 #include "platform/folder_chooser.h"
 #include "platform/global_hot_key.h"
 #include "platform/preferences.h"
 #include "platform/single_instance.h"
-#include "platform/windoworder/WindowActivationOrder.h"
+#include "platform/windoworder/window_activation_order.h"
 
 class QApplication;
 

@@ -11,8 +11,8 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Updater/check_for_updates_command.h"
-#include "OstrelShell/Workspace/WorkspaceCommands.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_commands.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 namespace nuvra {
 

@@ -2,7 +2,7 @@
 
 #include <QUuid>
 
-#include "OstrelShell/Workspace/WorkspaceIdentity.h"
+#include "OstrelShell/Workspace/workspace_identity.h"
 
 namespace nuvra {
 

@@ -9,9 +9,9 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
-#include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
+#include "OstrelShell/Workspace/workspace_window_binder.h"
 
 namespace nuvra {
 

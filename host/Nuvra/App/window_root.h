@@ -14,7 +14,7 @@
 #include "Nuvra/App/window_scope.h"
 #include "Nuvra/App/window_session.h"
 #include "Nuvra/Store/entry_search.h"
-#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
 
 namespace ostrel::workspace {
 class WorkspaceSwitcher;

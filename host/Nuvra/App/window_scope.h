@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "Nuvra/App/nuvra_session.h"
-#include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/workspace_search.h"
 #include "OstrelShell/Search/search_worker.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 #include "platform/serial_queue.h"
 
 namespace nuvra {

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "OstrelCore/binding_error.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 namespace nuvra {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Nuvra/Store/entry_search.h"
-#include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/workspace_search.h"
 
 namespace nuvra {
 

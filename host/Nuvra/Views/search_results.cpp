@@ -15,7 +15,7 @@
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 
 namespace nuvra {
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "OstrelShell/Workspace/WorkspaceTile.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
 
 namespace nuvra {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "OstrelShell/Chrome/os_sheet.h"
-#include "OstrelShell/Workspace/WorkspaceRegistry.h"
+#include "OstrelShell/Workspace/workspace_registry.h"
 
 class QLabel;
 class QLineEdit;

@@ -17,7 +17,7 @@
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 #include "OstrelShell/Search/chip_bar.h"
 
 namespace ostrel::shell {

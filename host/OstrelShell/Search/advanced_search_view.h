@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "OstrelShell/Search/DeepLink.h"
+#include "OstrelShell/Search/deep_link.h"
 #include "OstrelShell/Search/chip_search_state.h"
 #include "OstrelShell/Search/search_worker.h"
 

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <optional>
 
-#include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/workspace_search.h"
 
 class QThread;
 

@@ -11,7 +11,7 @@
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 #include "OstrelShell/Search/advanced_search_view.h"
 #include "OstrelShell/Search/chip_bar.h"
 

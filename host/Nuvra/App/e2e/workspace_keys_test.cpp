@@ -34,7 +34,7 @@
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Forms/capture_field.h"
-#include "OstrelShell/Workspace/WorkspaceCommands.h"
+#include "OstrelShell/Workspace/workspace_commands.h"
 
 using namespace nuvra;
 using namespace ostrel::workspace;

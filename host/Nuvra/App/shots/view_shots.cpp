@@ -35,8 +35,8 @@
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "OstrelShell/Editor/markdown_editor.h"
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -22,9 +22,9 @@
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
-#include "OstrelShell/Workspace/WorkspaceCommands.h"
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
+#include "OstrelShell/Workspace/workspace_commands.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
 
 using namespace nuvra;
 using namespace ostrel::workspace;

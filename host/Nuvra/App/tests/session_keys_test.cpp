@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 using ostrel::platform::MemoryDefaults;
 

@@ -17,9 +17,9 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
-#include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
+#include "OstrelShell/Workspace/workspace_window_binder.h"
 
 using namespace nuvra;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 using nuvra::prepareWorkspaceDatabase;
 

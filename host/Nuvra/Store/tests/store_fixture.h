@@ -111,7 +111,7 @@ class StoreFixture : public ::testing::Test {
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 namespace nuvra::testing {
 

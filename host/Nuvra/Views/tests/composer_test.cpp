@@ -19,7 +19,7 @@
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Chrome/composer_card.h"
 #include "OstrelShell/Forms/capture_field.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 namespace nuvra::testing {
 namespace {

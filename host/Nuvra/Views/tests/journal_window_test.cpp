@@ -21,7 +21,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"

@@ -12,7 +12,7 @@
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Fairglow/fairglow.h"
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 #include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 #include "OstrelShell/Search/chip_bar.h"
 #include "OstrelShell/Search/tests/link_catcher.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 using namespace ostrel::shell;
 using namespace ostrel::binding::records;

@@ -1,4 +1,4 @@
-#include "OstrelShell/Search/DeepLink.h"
+#include "OstrelShell/Search/deep_link.h"
 
 #include <gtest/gtest.h>
 

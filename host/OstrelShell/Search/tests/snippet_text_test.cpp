@@ -1,4 +1,4 @@
-#include "OstrelShell/Search/SnippetText.h"
+#include "OstrelShell/Search/snippet_text.h"
 
 #include <QTextBlock>
 #include <QTextLayout>

@@ -1,11 +1,11 @@
-#include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/workspace_search.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 using namespace ostrel::shell;
 using ostrel::binding::records::SearchError;

@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,7 @@
 
 #include "printers.h"
 
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 namespace ostrel::workspace {
 namespace {

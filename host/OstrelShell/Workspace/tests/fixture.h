@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
 #include "printers.h"
 
 namespace ostrel::workspace {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "OstrelShell/Workspace/WorkspaceCommands.h"
-#include "OstrelShell/Workspace/WorkspaceMenu.h"
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_commands.h"
+#include "OstrelShell/Workspace/workspace_menu.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 #include "fixture.h"
 
 namespace ostrel::workspace {

@@ -1,6 +1,6 @@
 // The quick-entry target over a registry in a temporary "workspaces.json": where it starts,
 // retargeting and what it remembers, and the chip's list of workspaces.
-#include "OstrelShell/Workspace/QuickEntryTarget.h"
+#include "OstrelShell/Workspace/quick_entry_target.h"
 
 #include <QTemporaryDir>
 #include <QTest>

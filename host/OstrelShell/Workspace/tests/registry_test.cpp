@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceRegistry.h"
+#include "OstrelShell/Workspace/workspace_registry.h"
 
 #include <QDir>
 #include <QFile>

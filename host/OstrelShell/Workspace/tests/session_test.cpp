@@ -1,6 +1,6 @@
 #include <QSignalSpy>
 
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 #include "fixture.h"
 
 namespace ostrel::workspace {

@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OstrelShell/Workspace/WorkspaceTile.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
 #include "printers.h"
 
 namespace ostrel::workspace {

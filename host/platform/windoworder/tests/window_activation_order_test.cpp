@@ -1,4 +1,4 @@
-#include "platform/windoworder/WindowActivationOrder.h"
+#include "platform/windoworder/window_activation_order.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
-#include "OstrelShell/Workspace/WorkspaceIdentity.h"
+#include "OstrelShell/Workspace/workspace_identity.h"
 
 namespace ostrel::workspace {
 

@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceTile.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
 
 #include <QEvent>
 #include <QFontDatabase>

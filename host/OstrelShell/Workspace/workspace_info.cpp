@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceInfo.h"
+#include "OstrelShell/Workspace/workspace_info.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceInfo.h"
+#include "OstrelShell/Workspace/workspace_info.h"
 
 class QLabel;
 class QMainWindow;

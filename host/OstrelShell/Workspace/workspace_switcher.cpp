@@ -1,10 +1,10 @@
-#include "OstrelShell/Workspace/WorkspaceSwitcher.h"
+#include "OstrelShell/Workspace/workspace_switcher.h"
 
 #include <QEvent>
 #include <QMenu>
 
-#include "OstrelShell/Workspace/WorkspaceMenu.h"
-#include "OstrelShell/Workspace/WorkspaceTile.h"
+#include "OstrelShell/Workspace/workspace_menu.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
 
 namespace ostrel::workspace {
 

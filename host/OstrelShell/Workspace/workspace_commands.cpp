@@ -1,8 +1,8 @@
-#include "OstrelShell/Workspace/WorkspaceCommands.h"
+#include "OstrelShell/Workspace/workspace_commands.h"
 
-#include "OstrelShell/Workspace/WorkspaceController.h"
-#include "OstrelShell/Workspace/WorkspaceMenu.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
+#include "OstrelShell/Workspace/workspace_menu.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 namespace ostrel::workspace {
 

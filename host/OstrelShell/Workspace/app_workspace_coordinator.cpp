@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
 
 #include <QApplication>
 #include <QWidget>

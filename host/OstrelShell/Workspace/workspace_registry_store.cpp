@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
+#include "OstrelShell/Workspace/workspace_registry_store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "OstrelShell/Workspace/WorkspaceMenu.h"
+#include "OstrelShell/Workspace/workspace_menu.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
 
-#include "OstrelShell/Workspace/WorkspaceRegistry.h"
-#include "OstrelShell/Workspace/WorkspaceTile.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_registry.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 namespace ostrel::workspace {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceController.h"
-#include "platform/windoworder/WindowActivationOrder.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
+#include "platform/windoworder/window_activation_order.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceIdentity.h"
+#include "OstrelShell/Workspace/workspace_identity.h"
 
 namespace ostrel::workspace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceInfo.h"
-#include "OstrelShell/Workspace/WorkspaceRegistryStore.h"
+#include "OstrelShell/Workspace/workspace_info.h"
+#include "OstrelShell/Workspace/workspace_registry_store.h"
 #include "platform/result.h"
 
 namespace ostrel::workspace {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/result.h"
 
 namespace ostrel::workspace {

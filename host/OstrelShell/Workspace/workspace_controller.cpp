@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
 
 namespace ostrel::workspace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceController.h"
+#include "OstrelShell/Workspace/workspace_controller.h"
 
 class QWidget;
 

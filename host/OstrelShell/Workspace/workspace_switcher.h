@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-#include "OstrelShell/Workspace/WorkspaceInfo.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_info.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 class QMenu;
 

@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/QuickEntryTarget.h"
+#include "OstrelShell/Workspace/quick_entry_target.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "OstrelShell/Fairglow/fairglow.h"
-#include "OstrelShell/Workspace/WorkspaceTile.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
 
 namespace ostrel::workspace {
 

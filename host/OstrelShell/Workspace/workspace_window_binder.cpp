@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceWindowBinder.h"
+#include "OstrelShell/Workspace/workspace_window_binder.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QToolBar>
 
 #include "OstrelShell/Fairglow/fairglow.h"
-#include "OstrelShell/Workspace/AppWorkspaceCoordinator.h"
-#include "OstrelShell/Workspace/WorkspaceTile.h"
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/app_workspace_coordinator.h"
+#include "OstrelShell/Workspace/workspace_tile.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 namespace ostrel::workspace {
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "OstrelShell/Workspace/WorkspaceIdentity.h"
+#include "OstrelShell/Workspace/workspace_identity.h"
 
 class QPainter;
 

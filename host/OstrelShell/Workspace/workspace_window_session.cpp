@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceWindowSession.h"
+#include "OstrelShell/Workspace/workspace_window_session.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "OstrelShell/Workspace/WorkspaceIdentity.h"
+#include "OstrelShell/Workspace/workspace_identity.h"
 
 #include <QColorSpace>
 #include <QColorTransform>

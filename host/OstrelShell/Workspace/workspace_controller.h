@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "OstrelShell/Workspace/WorkspaceRegistry.h"
+#include "OstrelShell/Workspace/workspace_registry.h"
 
 namespace ostrel::workspace {
 

@@ -1,9 +1,9 @@
-#include "OstrelShell/Search/WorkspaceSearch.h"
+#include "OstrelShell/Search/workspace_search.h"
 
 #include <QDateTime>
 
 #include "OstrelCore/binding_error.h"
-#include "OstrelShell/Workspace/WorkspaceStore.h"
+#include "OstrelShell/Workspace/workspace_store.h"
 
 namespace ostrel::shell {
 
