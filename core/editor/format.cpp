@@ -234,17 +234,18 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
-// ":-", "-:" or ":-:" alone on a line: a renderer takes it for the delimiter
-// row of a one-column table without pipes.
+// ":-", "-:" or ":-:" alone on a line, or dashes beside a line tab or form
+// feed (no underline or rule then): a renderer takes it for the delimiter row
+// of a one-column table without pipes.
 bool pipeless_delimiter_row(std::string_view line) {
-  const size_t b = line.find_first_not_of(" \t");
-  const size_t e = line.find_last_not_of(" \t\r");
+  const size_t b = line.find_first_not_of(" \t\v\f");
+  const size_t e = line.find_last_not_of(" \t\v\f\r");
   if (b == std::string_view::npos) return false;
   std::string_view t = line.substr(b, e + 1 - b);
-  const bool colon = t.front() == ':' || t.back() == ':';
+  const bool marked = t.front() == ':' || t.back() == ':' || line.find_first_of("\v\f") != std::string_view::npos;
   if (t.front() == ':') t.remove_prefix(1);
   if (!t.empty() && t.back() == ':') t.remove_suffix(1);
-  return colon && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
+  return marked && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
 }
 
 // A lone carriage return ends a line for a markdown reader, a NUL reads as
@@ -252,13 +253,15 @@ bool pipeless_delimiter_row(std::string_view line) {
 // sees none of them.
 bool read_otherwise(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return true;
-  // Only lines with a colon can be such a row.
-  for (size_t colon = bytes.find(':'); colon != std::string_view::npos;) {
-    const size_t lf = bytes.rfind('\n', colon);
-    const size_t from = lf == std::string_view::npos ? 0 : lf + 1;
-    const size_t to = std::min(bytes.find('\n', colon), bytes.size());
-    if (pipeless_delimiter_row(bytes.substr(from, to - from))) return true;
-    colon = bytes.find(':', to);
+  // Only lines with a colon, a line tab or a form feed can be such a row.
+  for (const char mark : {':', '\v', '\f'}) {
+    for (size_t at = bytes.find(mark); at != std::string_view::npos;) {
+      const size_t lf = bytes.rfind('\n', at);
+      const size_t from = lf == std::string_view::npos ? 0 : lf + 1;
+      const size_t to = std::min(bytes.find('\n', at), bytes.size());
+      if (pipeless_delimiter_row(bytes.substr(from, to - from))) return true;
+      at = bytes.find(mark, to);
+    }
   }
   for (size_t p = bytes.find('\r'); p != std::string_view::npos; p = bytes.find('\r', p + 1)) {
     if (p + 1 == bytes.size() || bytes[p + 1] != '\n') return true;

@@ -625,6 +625,15 @@ class Classifier {
     return !m;
   }
 
+  // Whether the innermost item of an item's line holds only a task box, which
+  // a renderer may take out of the item's text, leaving it empty.
+  bool holds_only_task_box(ScalarView line) const {
+    std::optional<ListMarker> m;
+    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    const ScalarView box = md_trim(line);
+    return !m && box.size() == 3 && box[0] == U'[' && box[2] == U']' && md_trim_start(line).size() > 3;
+  }
+
   size_t list_run(size_t i, const ListMarker& first) {
     const size_t n = lines_.size();
     size_t cc = first.content_cols;
@@ -755,7 +764,8 @@ class Classifier {
       if (md_blank(line)) {
         // Under an item with nothing in it yet, a blank line's indentation
         // decides whether the item goes on: such lines stay as written.
-        const bool kept = j > i && (out_.classes[j - 1] == LineClass::ListItem ? !opens_item_content(text(j - 1))
+        const bool kept = j > i && (out_.classes[j - 1] == LineClass::ListItem
+                                        ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1))
                                                                                 : out_.protect[j - 1] && md_blank(text(j - 1)));
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
         out_.protect[j] = kept;

@@ -223,6 +223,11 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "> q   \n    * |\\\n|\n",
       // A backslash would give "||" the second cell of a table header.
       "x\n||  \n:--|--:|\n",
+      // An item holding only a task box is empty to a renderer: a blank line's spaces keep it open.
+      "+ [x] \n  \n  co\\-",
+      // Dashes beside a line tab are no underline: they make a table of the line above.
+      "=x ###   \n###### sev\n-\v",
+      "a  \nb\n\f--- \n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
