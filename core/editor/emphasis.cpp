@@ -187,18 +187,19 @@ ScalarView marker(InlineMark mark) {
 
 }  // namespace
 
-Mask inline_mask(ScalarView chars) {
+Mask inline_mask(ScalarView chars, bool* ticks_closed) {
   Mask m(chars.size(), 0);
   mask_escapes(chars, m);
-  mask_code_spans(chars, m);
+  const bool closed = mask_code_spans(chars, m);
+  if (ticks_closed) *ticks_closed = closed;
   mask_angle_brackets(chars, m);
   mask_link_destinations(chars, m);
   mask_bare_addresses(chars, m);
   return m;
 }
 
-Mask combined_mask(ScalarView chars, const Mask* extra) {
-  Mask m = inline_mask(chars);
+Mask combined_mask(ScalarView chars, const Mask* extra, bool* ticks_closed) {
+  Mask m = inline_mask(chars, ticks_closed);
   if (extra) {
     size_t n = std::min(m.size(), extra->size());
     for (size_t i = 0; i < n; ++i) m[i] |= (*extra)[i];
@@ -430,21 +431,14 @@ std::vector<RunPair> pairs_under(ScalarView chars, const Mask& mask) {
 
 }  // namespace
 
-std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
-  if (text.find('_') == std::string_view::npos) return std::string(text);
-  const Scalars chars = decode_utf8(text);
+std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, const Mask& full, bool ticks_closed) {
   // A backtick run left open, or one a bare address takes along, leaves code
   // spans to the renderer's finer rules: underscores stay.
-  if (contains(chars, U'`')) {
-    Mask spans(chars.size(), 0);
-    mask_escapes(chars, spans);
-    if (!mask_code_spans(chars, spans) || address_holds_backtick(chars)) return std::string(text);
-  }
+  if (!ticks_closed || address_holds_backtick(chars)) return std::nullopt;
   // Only pairs that read the same whether or not the uncertain text is inert.
-  const Mask full = combined_mask(chars, extra);
   std::vector<RunPair> full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);
-  if (both.empty()) return std::string(text);
+  if (both.empty()) return std::nullopt;
   const Mask sure_mask = certain_mask(chars, extra);
   // The readings differ only where uncertain text holds a delimiter, or a
   // bracket inside a pair to convert.
@@ -461,10 +455,10 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
   if (differ) {
     const std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);
     std::erase_if(both, [&](const RunStarts& p) { return std::find(sure.begin(), sure.end(), p) == sure.end(); });
-    if (both.empty()) return std::string(text);
+    if (both.empty()) return std::nullopt;
   }
 
-  Scalars converted = chars;
+  Scalars converted(chars);
   for (const RunStarts& p : both) {
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.open), p.open_len, U'*');
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.close), p.close_len, U'*');
@@ -475,14 +469,23 @@ std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) 
   };
   // Asterisks for underscores change no mask: the pairing must come out the same.
   const std::vector<RunPair> after = pairs_under(converted, full);
-  if (!std::equal(full_pairs.begin(), full_pairs.end(), after.begin(), after.end(), same)) return std::string(text);
+  if (!std::equal(full_pairs.begin(), full_pairs.end(), after.begin(), after.end(), same)) return std::nullopt;
   if (differ) {
     const std::vector<RunPair> sure_after = pairs_under(converted, sure_mask);
     if (!std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after.begin(), sure_after.end(), same)) {
-      return std::string(text);
+      return std::nullopt;
     }
   }
-  return encode_utf8(converted);
+  return converted;
+}
+
+std::string normalize_emphasis_masked(std::string_view text, const Mask* extra) {
+  if (text.find('_') == std::string_view::npos) return std::string(text);
+  const Scalars chars = decode_utf8(text);
+  bool ticks_closed = true;
+  const Mask full = combined_mask(chars, extra, &ticks_closed);
+  const std::optional<Scalars> out = normalize_emphasis(chars, extra, full, ticks_closed);
+  return out ? encode_utf8(*out) : std::string(text);
 }
 
 EditResult toggle_inline(std::string_view source, Range range, InlineMark mark) {

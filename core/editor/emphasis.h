@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,10 @@ struct Flanking {
 };
 Flanking flanking(char32_t before, char32_t after);
 
-Mask inline_mask(ScalarView chars);
+// With `ticks_closed` given, tells whether every backtick run found its closing run.
+Mask inline_mask(ScalarView chars, bool* ticks_closed = nullptr);
 // inline_mask OR-ed with `extra` (when given) over their common length.
-Mask combined_mask(ScalarView chars, const Mask* extra);
+Mask combined_mask(ScalarView chars, const Mask* extra, bool* ticks_closed = nullptr);
 
 // A maximal run of equal "*" or "_".
 struct DelimiterRun {
@@ -63,6 +65,9 @@ std::vector<DelimiterPair> delim_pairs(ScalarView chars);
 // Underscore emphasis rewritten with asterisks when that changes no pairing,
 // else the text unchanged. `extra` marks further inert scalars.
 std::string normalize_emphasis_masked(std::string_view text, const Mask* extra);
+// The same on scalars, given what combined_mask(chars, extra, &ticks_closed)
+// found (asterisks for underscores change no mask); nothing when unchanged.
+std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, const Mask& full, bool ticks_closed);
 
 // Removes the marker pair directly around the selection, or wraps the
 // selection in it.

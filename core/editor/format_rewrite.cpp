@@ -28,7 +28,10 @@ bool is_hard_break_run(ScalarView trailing) {
 
 Scalars normalize(ScalarView text, const Mask* extra) {
   if (!contains(text, U'_')) return Scalars(text);
-  return decode_utf8(normalize_emphasis_masked(encode_utf8(text), extra));
+  bool ticks_closed = true;
+  const Mask full = combined_mask(text, extra, &ticks_closed);
+  std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
+  return out ? std::move(*out) : Scalars(text);
 }
 
 // Start of the closing "#" run of a heading's text: a trailing run of "#"
@@ -55,25 +58,27 @@ bool holds_text(LineClass c) {
   }
 }
 
-bool holds_pre(const std::vector<Line>& lines) {
-  for (const Line& l : lines) {
-    for (size_t p = l.text.find(U'<'); p != ScalarView::npos; p = l.text.find(U'<', p + 1)) {
-      const ScalarView tag = l.text.substr(p + 1, 3);
-      if (tag.size() == 3 && (tag[0] | 0x20) == U'p' && (tag[1] | 0x20) == U'r' && (tag[2] | 0x20) == U'e') return true;
-    }
-  }
-  return false;
+// "<pre" in any case at `p`.
+bool pre_at(ScalarView text, size_t p) {
+  return p + 3 < text.size() && (text[p + 1] | 0x20) == U'p' && (text[p + 2] | 0x20) == U'r' &&
+         (text[p + 3] | 0x20) == U'e';
 }
 
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
-      : lines_(lines), cls_(cls), tw_(tab_width), raw_pre_(holds_pre(lines)) {
-    // Whether a backtick stands on text line i or on the text lines right before it.
+      : lines_(lines), cls_(cls), tw_(tab_width) {
+    // Whether a backtick stands on text line i or on the text lines right
+    // before it, and whether "<pre" stands anywhere: one look at each scalar.
     tick_before_.resize(lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
-      const bool before = k > 0 && tick_before_[k - 1];
-      tick_before_[k] = holds_text(cls.classes[k]) && (before || contains(lines[k].text, U'`'));
+      const ScalarView t = lines[k].text;
+      bool tick = false;
+      for (size_t p = 0; p < t.size(); ++p) {
+        tick = tick || t[p] == U'`';
+        raw_pre_ = raw_pre_ || (t[p] == U'<' && pre_at(t, p));
+      }
+      tick_before_[k] = holds_text(cls.classes[k]) && ((k > 0 && tick_before_[k - 1]) || tick);
     }
   }
 
@@ -504,8 +509,14 @@ class Rewriter {
     for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
       inert_delimiters = extra[k] && contains(U"*_~", joined[k]);
     }
-    const Scalars normalized = inert_delimiters ? joined : normalize(joined, &extra);
-    const Mask line_mask = combined_mask(normalized, &extra);
+    // One mask serves both texts: asterisks for underscores change none.
+    bool ticks_closed = true;
+    const Mask line_mask = combined_mask(joined, &extra, &ticks_closed);
+    std::optional<Scalars> converted;
+    if (!inert_delimiters && contains(joined, U'_')) {
+      converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
+    }
+    const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);
 
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
@@ -562,7 +573,7 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
-  const bool raw_pre_;  // a line holds "<pre" in any case
+  bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
 };
 
