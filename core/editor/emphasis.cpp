@@ -128,7 +128,12 @@ bool is_address(ScalarView word) {
   while (lead < word.size() && (word[lead] == U'*' || word[lead] == U'_' || word[lead] == U'~' || word[lead] == U'(')) {
     ++lead;
   }
-  return word.find(U"://") != ScalarView::npos || contains(word, U'@') || starts_with(word.substr(lead), "www.");
+  if (starts_with(word.substr(lead), "www.")) return true;
+  // "://" or "@" anywhere, in one pass.
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (word[k] == U'@' || (word[k] == U':' && word.substr(k + 1, 2) == U"//")) return true;
+  }
+  return false;
 }
 
 void mask_bare_addresses(ScalarView c, Mask& m) {

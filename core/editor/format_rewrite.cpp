@@ -184,15 +184,30 @@ class Rewriter {
     return ctx == WsContext::Paragraph && !after_list(i) ? WsAction::Backslash : WsAction::Keep;
   }
 
+  // A list line after its markers: the marker that ends the walk (an empty
+  // one), the text after them, and whether one of them holds code (five or
+  // more spaces after it).
+  struct Innermost {
+    std::optional<ListMarker> stop;
+    ScalarView rest;
+    bool code = false;
+  };
+  Innermost innermost(ScalarView line) const {
+    Innermost in;
+    while ((in.stop = list_marker(line, tw_)) && !in.stop->is_empty) {
+      in.code = in.code || in.stop->code_content;
+      line = line.substr(in.stop->content_start);
+    }
+    in.rest = line;
+    return in;
+  }
+
   // Whether a list line's content is a quote, which may hold code or a
   // paragraph going on lazily, or may be a link definition, whose destination
   // takes the spaces along: such a line stays as written.
-  bool list_keeps_spaces(size_t i) const {
-    ScalarView line = text(i);
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
-    const ScalarView content = md_trim_start(line);
-    return !m && (quote_line(content) || (starts_with(content, "[") && content.find(U"]:") != ScalarView::npos));
+  static bool keeps_spaces(const Innermost& in) {
+    const ScalarView content = md_trim_start(in.rest);
+    return !in.stop && (quote_line(content) || (starts_with(content, "[") && content.find(U"]:") != ScalarView::npos));
   }
 
   // The next line after a paragraph line in a list item: what it is depends
@@ -289,7 +304,7 @@ class Rewriter {
         list_item(i);
         break;
       case LineClass::ListContinuation:
-        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !list_keeps_spaces(i)) {
+        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !keeps_spaces(innermost(line))) {
           put_ws(i, line, trailing_action(i, WsContext::List));
         }
         break;
@@ -366,40 +381,25 @@ class Rewriter {
     put(i, content);
   }
 
-  // Whether the innermost marker of an item's line ("- 2)") has content: an
-  // empty one keeps its spaces, no break follows it.
-  bool opens_content(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
-    return !m;
-  }
-
   // "- [ ] " is a task only while white space follows its box.
   static bool bare_task_box(ScalarView content) {
     const ScalarView box = md_trim(content);
     return box.size() == 3 && box[0] == U'[' && box[2] == U']' && box.size() < content.size();
   }
 
-  // Whether an item's content is no paragraph text: indented code (five or
-  // more spaces after a marker), a heading or a rule.
-  bool item_holds_block(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) {
-      if (m->code_content) return true;
-      line = line.substr(m->content_start);
-    }
-    return !m && (atx_heading(md_trim_start(line)) || thematic_break(md_trim_start(line)));
-  }
-
   void list_item(size_t i) {
     Scalars t(text(i));
     if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
     const std::optional<ListMarker> m = list_marker(text(i), tw_);
-    if (item_holds_block(text(i))) return put(i, t);
+    const Innermost in = innermost(text(i));
+    // An item holding indented code, a heading or a rule holds no paragraph text.
+    const ScalarView content = md_trim_start(in.rest);
+    if (in.code || (!in.stop && (atx_heading(content) || thematic_break(content)))) return put(i, t);
     if (cls_.item_alone[i] && m && !m->is_empty) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
-    if (!opens_content(text(i)) || cls_.break_in_inline[i] || list_keeps_spaces(i) || (m && bare_task_box(text(i).substr(m->content_start)))) {
+    // An empty innermost marker ("- 2)") keeps its spaces: no break follows it.
+    if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || (m && bare_task_box(text(i).substr(m->content_start)))) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
