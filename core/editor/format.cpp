@@ -234,23 +234,26 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
-// ":-", "-:" or ":-:" alone on a line, or dashes beside a line tab or form
-// feed (no underline or rule then): a renderer takes it for the delimiter row
-// of a one-column table without pipes.
-bool pipeless_delimiter_row(std::string_view line) {
-  const size_t b = line.find_first_not_of(" \t\v\f");
-  const size_t e = line.find_last_not_of(" \t\v\f\r");
+// A delimiter row the line model here misses: ":-", "-:" or ":-:" alone on a
+// line (a one-column table without pipes), or dashes, colons and pipes beside
+// a line tab or form feed, which a renderer's table rows count as white space.
+bool odd_delimiter_row(std::string_view line) {
+  if (line.find_first_of("\v\f") != std::string_view::npos) {
+    return line.find('-') != std::string_view::npos && line.find_first_not_of("-:| \t\v\f\r") == std::string_view::npos;
+  }
+  const size_t b = line.find_first_not_of(" \t");
+  const size_t e = line.find_last_not_of(" \t\r");
   if (b == std::string_view::npos) return false;
   std::string_view t = line.substr(b, e + 1 - b);
-  const bool marked = t.front() == ':' || t.back() == ':' || line.find_first_of("\v\f") != std::string_view::npos;
+  const bool colon = t.front() == ':' || t.back() == ':';
   if (t.front() == ':') t.remove_prefix(1);
   if (!t.empty() && t.back() == ':') t.remove_suffix(1);
-  return marked && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
+  return colon && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
 }
 
 // A lone carriage return ends a line for a markdown reader, a NUL reads as
-// U+FFFD, and a pipeless delimiter row makes a table; the line model here
-// sees none of them.
+// U+FFFD, and an odd delimiter row makes a table; the line model here sees
+// none of them.
 bool read_otherwise(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return true;
   // Only lines with a colon, a line tab or a form feed can be such a row.
@@ -259,7 +262,7 @@ bool read_otherwise(std::string_view bytes) {
       const size_t lf = bytes.rfind('\n', at);
       const size_t from = lf == std::string_view::npos ? 0 : lf + 1;
       const size_t to = std::min(bytes.find('\n', at), bytes.size());
-      if (pipeless_delimiter_row(bytes.substr(from, to - from))) return true;
+      if (odd_delimiter_row(bytes.substr(from, to - from))) return true;
       at = bytes.find(mark, to);
     }
   }

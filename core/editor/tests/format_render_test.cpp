@@ -225,9 +225,11 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "x\n||  \n:--|--:|\n",
       // An item holding only a task box is empty to a renderer: a blank line's spaces keep it open.
       "+ [x] \n  \n  co\\-",
-      // Dashes beside a line tab are no underline: they make a table of the line above.
+      // Dashes beside a line tab or form feed are no underline: they make a delimiter row.
       "=x ###   \n###### sev\n-\v",
       "a  \nb\n\f--- \n",
+      "x  \na|b\n-|-\v\n",
+      "x  \na|b\n-|\f-\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
