@@ -805,11 +805,14 @@ class Classifier {
       }
       if (splits_a_list(i, end, markers)) top.clear();
       // "* |" would read as a table delimiter row once written "- |", and
-      // "* --" as a thematic break.
+      // "* --" as a thematic break. The same with a break's backslash taken
+      // off, so that a second pass decides alike.
       const bool makes_other_block = std::any_of(top.begin(), top.end(), [&](size_t j) {
         Scalars dashed(text(j));
         dashed[markers[j - i]->indent] = U'-';
-        return delim_row(dashed).has_value() || thematic_break(dashed);
+        ScalarView bare = md_trim_end(dashed);
+        if (!bare.empty() && bare.back() == U'\\') bare.remove_suffix(1);
+        return delim_row(dashed).has_value() || delim_row(bare).has_value() || thematic_break(dashed);
       });
       if (!makes_other_block) {
         for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);

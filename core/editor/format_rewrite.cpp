@@ -293,7 +293,10 @@ class Rewriter {
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
-        if (!quote_code_ && !quote_keeps_break(i)) put_ws(i, line, WsAction::Strip);
+        // After a backtick the line's end may fall in a code span, which keeps the spaces.
+        if (!quote_code_ && !quote_keeps_break(i) && !(tick_before_[i] && !next_blank(i))) {
+          put_ws(i, line, WsAction::Strip);
+        }
         break;
       case LineClass::LinkRefDef:
         link_ref_def(i);

@@ -230,6 +230,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "a  \nb\n\f--- \n",
       "x  \na|b\n-|-\v\n",
       "x  \na|b\n-|\f-\n",
+      // A break's backslash after "* |" leaves the bullets as they were.
+      "t\n* |  \n x\n* b\n",
+      // A quote's line end after a backtick may fall in a code span.
+      "> q` \nlazy `\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
