@@ -250,23 +250,18 @@ std::vector<Scalars> split_cells(ScalarView line) {
   ScalarView t = md_trim(line);
   if (starts_with(t, "|")) t.remove_prefix(1);
   std::vector<Scalars> cells;
-  if (t.empty()) return cells;  // a lone pipe holds no cell
-  Scalars cell;
-  bool last_was_pipe = false;
+  // A cell runs to the next pipe not escaped; a last pipe closes the last
+  // cell, and a lone pipe holds none.
+  size_t from = 0;
   for (size_t i = 0; i < t.size(); ++i) {
-    last_was_pipe = false;
     if (t[i] == U'\\' && i + 1 < t.size() && t[i + 1] == U'|') {
-      cell.push_back(t[i]);
-      cell.push_back(t[++i]);
+      ++i;
     } else if (t[i] == U'|') {
-      cells.push_back(std::move(cell));
-      cell.clear();
-      last_was_pipe = true;
-    } else {
-      cell.push_back(t[i]);
+      cells.emplace_back(t.substr(from, i - from));
+      from = i + 1;
     }
   }
-  if (!last_was_pipe) cells.push_back(std::move(cell));
+  if (from < t.size()) cells.emplace_back(t.substr(from));
   return cells;
 }
 

@@ -495,6 +495,10 @@ class Rewriter {
     Scalars joined;
     Mask extra;
     std::vector<size_t> starts;
+    size_t joined_len = 0;
+    for (size_t k = s; k < end; ++k) joined_len += text(k).size() + 1;
+    joined.reserve(joined_len);
+    extra.reserve(joined_len);
     for (size_t k = s; k < end; ++k) {
       if (k > s) {
         joined.push_back(U'\n');
