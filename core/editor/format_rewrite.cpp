@@ -307,7 +307,9 @@ class Rewriter {
         list_item(i);
         break;
       case LineClass::ListContinuation:
-        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !keeps_spaces(innermost(line))) {
+        // A heading, rule or underline in an item ends no text with a break: it stays as written.
+        if (!cls_.protect[i] && !cls_.break_in_inline[i] && !keeps_spaces(innermost(line)) &&
+            !atx_heading(md_trim_start(line)) && !rule_or_setext(md_trim_start(line))) {
           put_ws(i, line, trailing_action(i, WsContext::List));
         }
         break;

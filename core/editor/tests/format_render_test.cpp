@@ -234,6 +234,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "t\n* |  \n x\n* b\n",
       // A quote's line end after a backtick may fall in a code span.
       "> q` \nlazy `\n",
+      // A heading or an underline in an item ends no text with a break.
+      "- a\n  # h  \n  b\n",
+      "- a\n  ===  \n  b\n",
+      "* one\n \x18-b\n   # + ree   \ns\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
