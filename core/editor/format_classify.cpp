@@ -753,15 +753,21 @@ class Classifier {
       for (size_t j = i; j < end; ++j) set(j, LineClass::ListVerbatim);
       return;
     }
+    // An item holding only link definitions is empty once a renderer takes
+    // them out, and then a second blank line ends it: in a list with "]:"
+    // anywhere, blank lines stay as written.
+    bool defines = false;
+    for (size_t j = i; j < end && !defines; ++j) defines = text(j).find(U"]:") != ScalarView::npos;
     std::vector<std::optional<ListMarker>> markers(end - i);
     for (size_t j = i; j < end; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line)) {
         // Under an item with nothing in it yet, a blank line's indentation
         // decides whether the item goes on: such lines stay as written.
-        const bool kept = j > i && (out_.classes[j - 1] == LineClass::ListItem
-                                        ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1))
-                                                                                : out_.protect[j - 1] && md_blank(text(j - 1)));
+        const bool after_empty = j > i && (out_.classes[j - 1] == LineClass::ListItem
+                                               ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1))
+                                               : out_.protect[j - 1] && md_blank(text(j - 1)));
+        const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
         out_.protect[j] = kept;
       } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {

@@ -238,6 +238,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- a\n  # h  \n  b\n",
       "- a\n  ===  \n  b\n",
       "* one\n \x18-b\n   # + ree   \ns\n",
+      // An item holding only a definition is empty to a renderer: a second blank line ends it.
+      "- [r]: /u\n\n\n  text\n",
+      "- [r]:\n  /u\n\n\n  text\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
