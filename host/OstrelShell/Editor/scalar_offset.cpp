@@ -10,6 +10,21 @@ qsizetype unitsAt(QStringView text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
 }
 
+// Where the first surrogate pair starts, or the length. Stretches of plain units are passed a
+// chunk at a time with a test that has no branch inside, so it runs as vector instructions.
+qsizetype firstPair(QStringView text) {
+  constexpr qsizetype chunk = 32;
+  const char16_t* units = text.utf16();
+  qsizetype at = 0;
+  for (; at + chunk <= text.size(); at += chunk) {
+    bool surrogate = false;
+    for (qsizetype k = 0; k < chunk; ++k) surrogate |= (units[at + k] & 0xF800) == 0xD800;
+    if (surrogate) break;
+  }
+  while (at < text.size() && unitsAt(text, at) == 1) ++at;
+  return at;
+}
+
 }  // namespace
 
 qsizetype ScalarOffset::utf16Offset(qsizetype scalarOffset, QStringView text) {
@@ -27,8 +42,7 @@ qsizetype ScalarOffset::scalarOffset(qsizetype utf16Offset, QStringView text) {
 }
 
 Utf16PrefixIndex::Utf16PrefixIndex(QStringView text) : units_(text.size()) {
-  qsizetype first = 0;  // the first surrogate pair
-  while (first < text.size() && unitsAt(text, first) == 1) ++first;
+  const qsizetype first = firstPair(text);
   if (first == text.size()) {
     scalars_ = units_;
     return;
