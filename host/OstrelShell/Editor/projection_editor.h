@@ -60,7 +60,7 @@ class ProjectionEditor : public QTextEdit {
   };
   // Characters styled at once on each side of the caret, and per later slice; what a paint shows
   // is styled before it is drawn.
-  static constexpr qsizetype styleNearCaret = 8000;
+  static constexpr qsizetype styleNearCaret = 4000;
   static constexpr qsizetype styleSlice = 30000;
 
   // A source holding CR or U+2029 (which a QTextDocument cannot hold) is shown with LF in their

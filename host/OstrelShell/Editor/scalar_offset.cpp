@@ -1,6 +1,8 @@
 #include "OstrelShell/Editor/scalar_offset.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ostrel::shell {
 namespace {
@@ -10,16 +12,24 @@ qsizetype unitsAt(QStringView text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
 }
 
-// Where the first surrogate pair starts, or the length. Stretches of plain units are passed a
-// chunk at a time with a test that has no branch inside, so it runs as vector instructions.
+// Whether any of the four units at `units` is a surrogate: its lane is zero after the mask and
+// the xor, and a zero lane is what the borrow test finds.
+bool anySurrogate(const char16_t* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  const uint64_t lanes = (word & 0xF800F800F800F800u) ^ 0xD800D800D800D800u;
+  return ((lanes - 0x0001000100010001u) & ~lanes & 0x8000800080008000u) != 0;
+}
+
+// Where the first surrogate pair starts, or the length. Plain stretches are passed sixteen
+// units at a time; a stretch holding a surrogate is walked unit by unit.
 qsizetype firstPair(QStringView text) {
-  constexpr qsizetype chunk = 32;
   const char16_t* units = text.utf16();
   qsizetype at = 0;
-  for (; at + chunk <= text.size(); at += chunk) {
-    bool surrogate = false;
-    for (qsizetype k = 0; k < chunk; ++k) surrogate |= (units[at + k] & 0xF800) == 0xD800;
-    if (surrogate) break;
+  for (; at + 16 <= text.size(); at += 16) {
+    if (anySurrogate(units + at) | anySurrogate(units + at + 4) | anySurrogate(units + at + 8) |
+        anySurrogate(units + at + 12))
+      break;
   }
   while (at < text.size() && unitsAt(text, at) == 1) ++at;
   return at;
