@@ -283,7 +283,7 @@ void free_handle(uint64_t handle, CoreCallStatus* status) noexcept {
 // (after its ObjectWire). OSTREL_FFI_BUFFER_FROM_BYTES(foo) defines buffer_from_bytes, which
 // every library but the clock exports.
 
-#define OSTREL_FFI_CLASS_DEF(lib, cls)                                                      \
+#define OSTREL_FFI_CLASS_DEF(lib, cls, ...)                                                    \
   extern "C" uint64_t ostrel_##lib##_fn_clone_##cls(uint64_t handle, CoreCallStatus* status) { \
     return ::ostrel::ffi::clone_handle<::ostrel::ffi::Wire<::ostrel::abi::lib::cls>::object>(handle, \
                                                                                           status); \
