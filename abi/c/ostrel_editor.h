@@ -84,7 +84,7 @@ CoreBuffer ostrel_editor_fn_func_highlight_spans(CoreBuffer source, CoreCallStat
 CoreBuffer ostrel_editor_fn_func_insert_template(
     CoreBuffer source,
     CoreBuffer range /* Range */,
-    CoreBuffer template /* InsertTemplate */,
+    CoreBuffer template_ /* InsertTemplate */,
     CoreCallStatus* status);
 /* Whether a line is a task-list item. -> Bool */
 int8_t ostrel_editor_fn_func_is_task_line(CoreBuffer line, CoreCallStatus* status);

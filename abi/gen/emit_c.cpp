@@ -55,7 +55,7 @@ std::string c_params(const Entry& e, bool with_kinds) {
   if (e.kind == EntryKind::Method) out += with_kinds ? "uint64_t self, " : "uint64_t, ";
   for (const Param& p : e.params) {
     out += p.c_type;
-    if (with_kinds) out += " " + p.name;
+    if (with_kinds) out += " " + ident(p.name);
     if (with_kinds && p.c_type == "CoreBuffer" && p.kind != "String") out += " /* " + p.kind + " */";
     out += ", ";
   }

@@ -57,8 +57,10 @@ std::string core_entries(const Interface& iface) {
       args += ", self";
     }
     for (const Param& p : e.params) {
-      o << p.c_type << " " << p.name << ", ";
-      args += ", " + p.name;
+      o << p.c_type << " " << ident(p.name) << ", ";
+      args += ", " + (p.kind == "String" ? "::ostrel::ffi::incoming_text<::ostrel::abi::" + iface.library +
+                                              "::Library>(" + ident(p.name) + ")"
+                                        : ident(p.name));
     }
     o << "CoreCallStatus* status) {\n  return ::ostrel::ffi::guarded<" << "::ostrel::" + declaration(iface, e) << ">(\n      status, "
       << body(iface, e) << args << ");\n}\n";

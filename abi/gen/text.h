@@ -13,7 +13,14 @@ inline std::string upper(std::string s) {
   return s;
 }
 
-// "create_in_journal" -> "createInJournal"; a C++ keyword gets a trailing underscore.
+// A name as a C and C++ parameter: a keyword gets a trailing underscore.
+inline std::string ident(std::string name) {
+  for (const char* keyword : {"class", "default", "delete", "new", "operator", "template", "this", "union"})
+    if (name == keyword) return name + "_";
+  return name;
+}
+
+// "create_in_journal" -> "createInJournal", a usable parameter name.
 inline std::string camel(const std::string& s) {
   std::string out;
   bool up = false;
@@ -25,9 +32,7 @@ inline std::string camel(const std::string& s) {
     out += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
     up = false;
   }
-  for (const char* keyword : {"class", "default", "delete", "new", "operator", "template", "this", "union"})
-    if (out == keyword) return out + "_";
-  return out;
+  return ident(out);
 }
 
 // The entry point's name after "ostrel_<lib>_fn_" (and after "_checksum_").

@@ -253,6 +253,13 @@ abi::c_type<typename Decl::result> guarded(CoreCallStatus* status, Body&& body, 
   return Zero();
 }
 
+// A top-level text argument of library L as it reaches the guarded call; a library that reads
+// text more leniently than the shared reader specialises it.
+template <class L>
+inline CoreBuffer incoming_text(CoreBuffer buf) noexcept {
+  return buf;
+}
+
 // The bodies of the clone and free entry points of class T.
 template <class T>
 uint64_t clone_handle(uint64_t handle, CoreCallStatus* status) noexcept {
