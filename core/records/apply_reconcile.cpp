@@ -132,7 +132,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
                                          device_id_, w.lamport, "ingest"});
       if (!ok) return ok;
     }
-    return rewrite_tags_and_fts(tx, w.id, w.derived.tags);
+    return rewrite_tags(tx, w.id, w.derived.tags);
   };
   auto ingest_delete = [&](Store& tx, const DeleteOp& d) -> StoreStatus {
     return tx.run(sql_.ingest_delete, {now_ms, now_ms, device_id_, d.lamport, d.id});
@@ -152,7 +152,15 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
       }
       if (!ok) return ok;
     }
-    return {};
+    // Last, after every other statement of the plan: each of those would make the full-text index
+    // write the rows it holds so far to disk, one small segment per entry.
+    std::vector<SearchRow> rows;
+    rows.reserve(planner.ops.size());
+    for (const PreparedOp& op : planner.ops) {
+      const auto* w = std::get_if<WriteOp>(&op);
+      if (w) rows.push_back({&w->id, &w->derived.title, &w->derived.tags, &w->body});
+    }
+    return rewrite_search_rows(tx, rows);
   });
   if (!done) return err(RecordsError::store(done.error().message()));
   return planner.counts;

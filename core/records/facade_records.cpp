@@ -50,9 +50,15 @@ Opened<RecordsFacade, RecordsError> RecordsFacade::open(const std::string& path,
                                                         RecordTable table) {
   const std::shared_ptr<WriteGate> gate = WriteGate::for_file(path);
   const WriteGate::Turn turn(*gate);  // opening a connection writes too
-  auto store = open_file(path);
-  if (!store) return err(std::move(store).error());
-  return over(std::move(store).value(), std::move(device_id), std::move(table), gate);
+  auto opened = store::NativeStore::open(path);
+  if (!opened) return err(store_error(opened.error()));
+  // The service writes each entry's full-text row itself, after its tags. The schema's triggers
+  // would write it a first time, with blank hashtags, at every write of the entry row.
+  if (table.fts_table) {
+    if (store::StoreStatus off = opened->set_schema_triggers(false); !off) return err(store_error(off.error()));
+  }
+  return over(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id), std::move(table),
+              gate);
 }
 
 Opened<RecordsFacade, RecordsError> RecordsFacade::over(std::unique_ptr<store::Store> store, std::string device_id,

@@ -1,5 +1,7 @@
 #include "records/records_service.h"
 
+#include <algorithm>
+
 #include "markdown/derive.h"
 #include "markdown/rev.h"
 #include "model/record_json.h"
@@ -82,10 +84,13 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     sql_.delete_fts = "DELETE FROM " + f + " WHERE rowid = (SELECT rowid FROM " + t + " WHERE id = ?)";
     sql_.insert_fts = "INSERT INTO " + f + "(rowid, title, hashtags, body) SELECT rowid, IFNULL(title, ''), ?, body FROM " +
                       t + " WHERE id = ?";
+    sql_.delete_fts_rowid = "DELETE FROM " + f + " WHERE rowid = ?";
+    sql_.insert_fts_values = "INSERT INTO " + f + "(rowid, title, hashtags, body) VALUES (?, ?, ?, ?)";
   }
   sql_.select_records = kColumns + t;
   sql_.select_one = sql_.select_records + " WHERE id = ?" + (table_.kind ? " AND kind = ?" : "");
   sql_.set_journal = "UPDATE " + t + " SET journal_id = ? WHERE id = ?";
+  sql_.select_rowid = "SELECT rowid FROM " + t + " WHERE id = ?";
   sql_.day_docs = "SELECT id, rev, created_at FROM " + t + " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
   sql_.ingest_upsert = "INSERT INTO " + t +
                        " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev, base,"
@@ -273,13 +278,43 @@ Result<std::optional<RecordsService::NextRev>, RecordsError> RecordsService::nex
 }
 
 StoreStatus RecordsService::rewrite_tags_and_fts(Store& tx, std::string_view id, const std::vector<std::string>& tags) {
+  if (StoreStatus ok = rewrite_tags(tx, id, tags); !ok) return ok;
+  if (!table_.fts_table) return {};
+  if (StoreStatus ok = tx.run(sql_.delete_fts, {id}); !ok) return ok;
+  return tx.run(sql_.insert_fts, {join(tags, " "), id});
+}
+
+StoreStatus RecordsService::rewrite_tags(Store& tx, std::string_view id, const std::vector<std::string>& tags) {
   if (StoreStatus ok = tx.run(sql_.delete_tags, {id}); !ok) return ok;
   for (const std::string& tag : tags) {
     if (StoreStatus ok = tx.run(sql_.insert_tag, {id, tag}); !ok) return ok;
   }
+  return {};
+}
+
+StoreStatus RecordsService::rewrite_search_rows(Store& tx, const std::vector<SearchRow>& rows) {
   if (!table_.fts_table) return {};
-  if (StoreStatus ok = tx.run(sql_.delete_fts, {id}); !ok) return ok;
-  return tx.run(sql_.insert_fts, {join(tags, " "), id});
+  std::vector<std::pair<int64_t, const SearchRow*>> by_rowid;
+  by_rowid.reserve(rows.size());
+  for (const SearchRow& row : rows) {
+    auto found = tx.get(sql_.select_rowid, {*row.id});
+    if (!found) return err(std::move(found).error());
+    if (!*found) continue;
+    auto rowid = req_int(**found, "rowid");
+    if (!rowid) return err(store::StoreError::backend(std::move(rowid).error()));
+    by_rowid.emplace_back(*rowid, &row);
+  }
+  // The full-text index keeps a transaction's rows in memory only while each comes after the one
+  // before; a row out of order writes everything held so far to disk.
+  std::stable_sort(by_rowid.begin(), by_rowid.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [rowid, row] : by_rowid) {
+    if (StoreStatus ok = tx.run(sql_.delete_fts_rowid, {rowid}); !ok) return ok;
+    StoreStatus ok = tx.run(sql_.insert_fts_values,
+                            {rowid, row->title->value_or(std::string()), join(*row->tags, " "), *row->body});
+    if (!ok) return ok;
+  }
+  return {};
 }
 
 Result<Record, RecordsError> RecordsService::require(std::string_view id) {

@@ -94,6 +94,14 @@ class RecordsService {
     std::string delete_tags, insert_tag, delete_fts, insert_fts;
     std::string select_records, select_one, set_journal, day_docs;
     std::string ingest_upsert, ingest_delete;
+    std::string select_rowid, delete_fts_rowid, insert_fts_values;
+  };
+  // What an entry's full-text row is made of, as last written.
+  struct SearchRow {
+    const std::string* id;
+    const std::optional<std::string>* title;
+    const std::vector<std::string>* tags;
+    const std::string* body;
   };
 
   RecordsService(store::Store& store, std::string device_id, RecordTable table);
@@ -101,6 +109,9 @@ class RecordsService {
   RecordsStatus upsert(const model::Record& record);
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
+  store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
+  // Replaces the full-text row of each entry, the last of an id standing.
+  store::StoreStatus rewrite_search_rows(store::Store& tx, const std::vector<SearchRow>& rows);
   Result<model::Record, RecordsError> require(std::string_view id);
   Result<model::Record, RecordsError> row_to_record(const store::Row& row);
 

@@ -273,6 +273,14 @@ StoreStatus NativeStore::do_run(std::string_view sql, const Params& params) {
   return {};
 }
 
+StoreStatus NativeStore::set_schema_triggers(bool enabled) {
+  int now = -1;
+  if (sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, &now) != SQLITE_OK)
+    return err(sqlite_error(db_));
+  if (now != (enabled ? 1 : 0)) return err(StoreError::backend("the triggers could not be switched"));
+  return {};
+}
+
 StoreStatus NativeStore::do_exec(std::string_view sql) {
   while (!sql.empty()) {
     if (sql.size() > INT_MAX) return err(StoreError::backend(sqlite3_errstr(SQLITE_TOOBIG)));

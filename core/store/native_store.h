@@ -30,6 +30,10 @@ class NativeStore final : public Store {
   NativeStore& operator=(const NativeStore&) = delete;
   ~NativeStore() override;
 
+  // Switches the triggers of the database's schema on or off for this connection; temporary
+  // triggers always run. Off suits a connection whose writers keep every row a trigger would.
+  StoreStatus set_schema_triggers(bool enabled);
+
  protected:
   StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) override;
   StoreStatus do_run(std::string_view sql, const Params& params) override;

@@ -70,6 +70,23 @@ TEST_F(ApplyReconcileTest, EveryDecisionKind) {
   EXPECT_EQ(fts_match("hashtags:ingested OR hashtags:here"), (std::vector<std::string>{"ff", "new"}));
 }
 
+// The records facade's connection runs no schema trigger, since the service writes every
+// full-text row itself: a plan stores the same rows either way.
+TEST_F(ApplyReconcileTest, TheSameRowsWithoutTheSchemaTriggers) {
+  store::NativeStore quiet = open_workspace(dir_.file("quiet.wheel"));
+  must(quiet.set_schema_triggers(false));
+  RecordsService service = ok(RecordsService::make(quiet, "DEV-1", journal_table()));
+  for (const char* id : {"ff", "del", "conf"}) ok(service.create(std::string("db text of ") + id, id, 1000, 1));
+  std::vector<ReconcileItem> plan = full_plan();
+  plan.push_back(item::FfDb{"ff", "again #twice", kStored, rev_of("ff", "file text #Ingested"),
+                            rev_of("ff", "again #twice")});
+  ok(service_.apply_reconcile(plan, kNow, 100, "j1"));
+  ok(service.apply_reconcile(plan, kNow, 100, "j1"));
+  EXPECT_EQ(snapshot(quiet), snapshot());
+  EXPECT_EQ(rows_of(quiet, "SELECT rowid FROM documents_fts WHERE documents_fts MATCH 'hashtags:twice'"),
+            rows_of(db_, "SELECT rowid FROM documents WHERE id = 'ff'"));
+}
+
 TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
   FailingStore watching(db_, "no statement has this text");
   RecordsService service = ok(RecordsService::make(watching, "DEV-1", journal_table()));

@@ -82,13 +82,14 @@ class WorkspaceTest : public ::testing::Test {
   RecordsService service_ = ok(RecordsService::make(db_, "DEV-1", journal_table()));
 
   // Every stored row of the tables a write touches, for before-and-after comparisons.
-  std::vector<std::string> snapshot() {
+  std::vector<std::string> snapshot() { return snapshot(db_); }
+  static std::vector<std::string> snapshot(store::NativeStore& db) {
     std::vector<std::string> out;
     for (const char* sql : {"SELECT * FROM documents ORDER BY id", "SELECT * FROM document_tags ORDER BY 1, 2",
                             "SELECT rowid, * FROM documents_fts ORDER BY rowid", "SELECT * FROM revisions ORDER BY rev",
                             "SELECT * FROM conflicts ORDER BY document_id"}) {
       out.push_back(std::string("-- ") + sql);
-      for (std::string& row : rows_of(db_, sql)) out.push_back(std::move(row));
+      for (std::string& row : rows_of(db, sql)) out.push_back(std::move(row));
     }
     return out;
   }

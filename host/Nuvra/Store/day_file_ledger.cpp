@@ -1,17 +1,36 @@
 #include "Nuvra/Store/day_file_ledger.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 
 namespace nuvra {
+namespace {
 
+// The length of `text` in UTF-8, without encoding text that has no surrogates.
+qint64 utf8Size(QStringView text) {
+  qint64 size = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (QChar::isSurrogate(u)) return text.toUtf8().size();  // pairs, and halves the encoder replaces
+    size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
+  return size;
+}
+
+}  // namespace
+
+// Two seeded 64-bit hashes of the text's code units: a day file of another text shares both only
+// by a chance of about one in 2^128, and a save hashes its day's text far faster than a
+// cryptographic digest would. The ledger lives in memory only.
 QByteArray DayFileLedger::digest(const QString& text) {
-  return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
-                                  QCryptographicHash::Sha1);
+  const auto units = static_cast<size_t>(text.size()) * sizeof(QChar);
+  const size_t halves[2] = {qHashBits(text.constData(), units, 0x9e3779b97f4a7c15u),
+                            qHashBits(text.constData(), units, 0xc2b2ae3d27d4eb4fu)};
+  return QByteArray(reinterpret_cast<const char*>(halves), sizeof halves);
 }
 
 void DayFileLedger::note(const QString& path, const std::optional<QString>& text) {
   const std::optional<Noted> noted =
-      text ? std::optional(Noted{digest(*text), QStringView(*text).toUtf8().size()}) : std::nullopt;
+      text ? std::optional(Noted{digest(*text), utf8Size(*text)}) : std::nullopt;
   std::lock_guard guard(mutex_);
   if (noted) {
     noted_.insert(path, *noted);

@@ -20,13 +20,11 @@ namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
-// Items of reconcile plans applied in one transaction.
-constexpr size_t kPlanPart = 200;
 
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
 
 // The plans of several days applied together, in one transaction, while they hold no more than
-// kPlanPart items between them: a first mount commits once per many day files, and a save on the
+// `part` items between them: a first mount commits once per many day files, and a save on the
 // main thread waits for one part at most. A day of more items is applied alone, in parts. A day
 // whose plan was applied is noted in the ledger; one whose application failed is held, and one
 // whose plan records a conflict is held for it.
@@ -39,19 +37,21 @@ class PlanBatch {
     QList<JournalEntry>& takenIn;  // the entries of the days applied
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
-            const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets)
+            const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets,
+            size_t part)
       : records_(records),
         mount_(mount),
         journal_(journal),
         journalId_(journalId),
         nowMs_(nowMs),
         lamport_(lamport),
-        sets_(sets) {}
+        sets_(sets),
+        part_(part) {}
 
   void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
            QList<JournalEntry> entries) {
-    if (items_.size() + plan.size() > kPlanPart) flush();
-    if (plan.size() > kPlanPart) return applyInParts(key, path, text, plan, std::move(entries));
+    if (items_.size() + plan.size() > part_) flush();
+    if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries));
     const bool conflicts = std::any_of(plan.begin(), plan.end(), [](const auto& item) {
       return std::holds_alternative<md::item::Conflict>(item);
     });
@@ -102,13 +102,13 @@ class PlanBatch {
   // finds those entries in sync. Quitting ends a large day between two parts the same way.
   void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
                     const QList<JournalEntry>& entries) {
-    for (size_t at = 0; at < plan.size(); at += kPlanPart) {
+    for (size_t at = 0; at < plan.size(); at += part_) {
       if (mount_.stopping()) {
         sets_.held.insert(key);
         return;
       }
       const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                      plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + kPlanPart)));
+                      plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + part_)));
       const auto applied = apply(part);
       if (!applied) {
         sets_.held.insert(key);
@@ -127,6 +127,7 @@ class PlanBatch {
   const qint64 nowMs_;
   qint64& lamport_;
   Sets sets_;
+  const size_t part_;
   QList<Day> days_;
   Plan items_;
 };
@@ -183,7 +184,7 @@ QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
 DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records,
                                        ConflictFacade* conflicts, const QTimeZone& zone, const Journal& journal,
                                        const std::optional<QStringList>& changedPaths, DayFileLedger& ledger,
-                                       qint64 nowMs, const OnFilesRead& onFilesRead) {
+                                       qint64 nowMs, const OnFilesRead& onFilesRead, size_t planPart) {
   const std::string journalId = journal.id.toStdString();
   qint64 lamport = nowMs;
   const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
@@ -204,7 +205,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   };
   // Deleted meanwhile: what is left of the run is the delete's.
   const auto closed = [&] { return journal.gate && journal.gate->isClosed(journal.id); };
-  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn});
+  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn},
+                  planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
     // A read the window follows shows each day as it is taken in: its days are applied one by one.
@@ -300,8 +302,11 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
-      writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone, &read.blocks),
-                      textRead.value(path, std::nullopt));
+      const QString text = NuvraArchive::serializeDay(*group, at, zone, &read.blocks);
+      const std::optional<QString> expected = textRead.value(path, std::nullopt);
+      // The file as this run read and noted it: nothing to write, nor to read again.
+      if (expected == text) continue;
+      writeDayIfStill(mount, ledger, path, text, expected);
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
       writeDayIfStill(mount, ledger, *path, std::nullopt, textRead.value(*path));
     }

@@ -61,8 +61,14 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
 // `onFilesRead`, when given, hears before each file and once after the last.
+// The plans of many days are applied in one transaction while they hold at most `planPart` items:
+// each commit writes every page its entries touched, but a save waits for a whole part.
+constexpr size_t kPlanPart = 200;
+// For a read no save can wait on, on the thread saves are made on.
+constexpr size_t kPlanPartAlone = 5000;
 DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
-                           DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {});
+                           DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {},
+                           size_t planPart = kPlanPart);
 
 }  // namespace nuvra::DiskIngest

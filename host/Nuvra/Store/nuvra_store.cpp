@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QDateTime>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <algorithm>
 #include <limits>
 
@@ -117,9 +118,12 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
     std::lock_guard guard(context->running);
     if (context->released.load()) return DiskRead{};
     const quint64 startedAt = context->changes.load();
+    // On the main thread no save can be waiting for the database meanwhile.
+    const bool alone = QThread::currentThread() == QCoreApplication::instance()->thread();
     DiskRead read = DiskIngest::reconcileFromDisk(m, *context->records, context->conflicts.get(), context->zone,
                                                   context->journal, changed, *context->ledger, context->now(),
-                                                  changed ? DiskIngest::OnFilesRead() : context->onFilesRead);
+                                                  changed ? DiskIngest::OnFilesRead() : context->onFilesRead,
+                                                  alone ? DiskIngest::kPlanPartAlone : DiskIngest::kPlanPart);
     read.startedAt = startedAt;
     return read;
   });
@@ -801,17 +805,27 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
 
 // --- Write-back ------------------------------------------------------------------------------
 
+namespace {
+
+// Entries copied from one list share their texts, so most are told equal without reading them.
+bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
+  return a.createdAt == b.createdAt && (a.id.isSharedWith(b.id) || a.id == b.id) &&
+         (a.body.isSharedWith(b.body) || a.body == b.body);
+}
+
+}  // namespace
+
 QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
                                                const QTimeZone& zone, const QString& prefix) {
   QHash<QString, qint64> days;
   const auto add = [&](const JournalEntry& e) {
     days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
   };
-  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin())) {
+  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin(), sameEntry)) {
     add(after.first());  // a save
     return days;
   }
-  if (after == before) return days;
+  if (std::equal(after.begin(), after.end(), before.begin(), before.end(), sameEntry)) return days;
   QHash<QString, const JournalEntry*> byId;
   byId.reserve(before.size());
   for (const JournalEntry& e : before) byId.insert(e.id, &e);
