@@ -945,3 +945,5 @@ void NuvraStore::scheduleFreezeTimer(qint64 nowMs) {
 }
 
 }  // namespace nuvra
+
+#include "moc_nuvra_store.cpp"

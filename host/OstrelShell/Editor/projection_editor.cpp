@@ -842,3 +842,5 @@ void ProjectionEditor::applyScheme() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_projection_editor.cpp"
