@@ -10,11 +10,14 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 for variant in release asan; do
   dir=build/$variant
-  flags=(-DCMAKE_BUILD_TYPE=Release)
-  # -O1 is what the sanitizers are meant for, and it compiles faster.
-  [ "$variant" = asan ] && flags+=(-DNUVRA_SANITIZE=ON -DNUVRA_BUILD_BENCH=OFF
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
-  phase "$variant configure" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
+  # Benchmarks are no part of the pass/fail run; a normal build without these flags builds them.
+  flags=(-DCMAKE_BUILD_TYPE=Release -DNUVRA_BUILD_BENCH=OFF)
+  compilers=(CC=gcc CXX=g++)
+  # -O1 is what the sanitizers are meant for, and it compiles faster. Clang instruments about a
+  # third faster than GCC.
+  [ "$variant" = asan ] && flags+=(-DNUVRA_SANITIZE=ON
+    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG") && compilers=(CC=clang CXX=clang++)
+  phase "$variant configure" env "${compilers[@]}" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
   phase "$variant build" cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     phase "$variant test" ctest --test-dir "$dir" --output-on-failure -j "$jobs"

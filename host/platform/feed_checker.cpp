@@ -141,3 +141,5 @@ void FeedChecker::tell(const UpdateCheck& check) {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_feed_checker.cpp"

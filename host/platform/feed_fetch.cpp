@@ -87,3 +87,5 @@ void FeedFetch::end() {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_feed_fetch.cpp"

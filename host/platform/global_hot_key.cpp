@@ -50,3 +50,5 @@ std::unique_ptr<GlobalHotKey> makeGlobalHotKey() {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_global_hot_key.cpp"

@@ -8,3 +8,5 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_notification_center.cpp"

@@ -215,3 +215,5 @@ void PortalHotKey::onShortcutsChanged(const QDBusMessage& signal) {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_portal_hot_key.cpp"

@@ -15,3 +15,5 @@ void Preferences::remove(const QString& key) {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_preferences.cpp"

@@ -217,3 +217,5 @@ void SingleInstance::acceptPending() {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_single_instance.cpp"

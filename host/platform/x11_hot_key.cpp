@@ -210,3 +210,5 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_x11_hot_key.cpp"

@@ -592,7 +592,7 @@ TEST_F(Canned, RowsDecodeByColumnName) {
     Columns columns = {{"id", "a"},        {"title", "T"},   {"created_at", 10},
                        {"updated_at", 20}, {"snippet", "s"}, {"score", -1.5}};
     for (const auto& [name, value] : c.changes) {
-      auto it = std::find_if(columns.begin(), columns.end(), [&](auto& col) { return col.first == name; });
+      auto it = std::find_if(columns.begin(), columns.end(), [&, &n = name](auto& col) { return col.first == n; });
       if (value == absent) {
         columns.erase(it);
       } else {

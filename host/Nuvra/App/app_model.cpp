@@ -74,3 +74,5 @@ void AppModel::toggleTag(const QString& tag) {
 }
 
 }  // namespace nuvra
+
+#include "moc_app_model.cpp"

@@ -53,3 +53,5 @@ void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {
 }
 
 }  // namespace nuvra
+
+#include "moc_journal_folder_work.cpp"

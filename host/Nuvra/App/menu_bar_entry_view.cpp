@@ -98,3 +98,5 @@ void MenuBarEntryView::open(qint64 ms) {
 }
 
 }  // namespace nuvra
+
+#include "moc_menu_bar_entry_view.cpp"

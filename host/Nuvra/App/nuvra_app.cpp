@@ -191,3 +191,5 @@ ostrel::platform::InstanceReply NuvraApp::handleRequest(const ostrel::platform::
 }
 
 }  // namespace nuvra
+
+#include "moc_nuvra_app.cpp"

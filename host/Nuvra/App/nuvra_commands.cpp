@@ -99,3 +99,5 @@ void NuvraCommands::openFolder(QWidget* parent, const FolderStore& folderStore) 
 }
 
 }  // namespace nuvra
+
+#include "moc_nuvra_commands.cpp"

@@ -144,3 +144,5 @@ QAction* addQuickEntryCommand(QMenu& menu, QuickEntryController& controller) {
 }
 
 }  // namespace nuvra
+
+#include "moc_quick_entry_controller.cpp"

@@ -89,3 +89,5 @@ void QuickEntrySettings::showStatus() {
 void QuickEntrySettings::showStoredKey() { keyEdit_->setKeySequence(storedQuickEntryHotKey(preferences_)); }
 
 }  // namespace nuvra
+
+#include "moc_quick_entry_settings.cpp"

@@ -71,3 +71,5 @@ SettingsView::SettingsView(ostrel::platform::Preferences& preferences, QSettings
 void SettingsView::showGeneral() { tabs()->setCurrentIndex(0); }
 
 }  // namespace nuvra
+
+#include "moc_settings_view.cpp"

@@ -99,3 +99,5 @@ void TrayController::showPopover() {
 bool TrayController::popoverVisible() const { return view_->isVisible(); }
 
 }  // namespace nuvra
+
+#include "moc_tray_controller.cpp"

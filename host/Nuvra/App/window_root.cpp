@@ -139,3 +139,5 @@ void WorkspaceWindowRoot::presentManageWorkspaces() {
 }
 
 }  // namespace nuvra
+
+#include "moc_window_root.cpp"

@@ -86,3 +86,5 @@ void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const 
 }
 
 }  // namespace nuvra
+
+#include "moc_window_scope.cpp"

@@ -47,3 +47,5 @@ void WindowSession::retireShown() {
 }
 
 }  // namespace nuvra
+
+#include "moc_window_session.cpp"

@@ -128,3 +128,5 @@ qint64 JournalStore::entryCount(const QString& journalId) const {
 }
 
 }  // namespace nuvra
+
+#include "moc_journal_store.cpp"

@@ -959,3 +959,5 @@ void NuvraStore::scheduleFreezeTimer(qint64 nowMs) {
 }
 
 }  // namespace nuvra
+
+#include "moc_nuvra_store.cpp"

@@ -243,3 +243,5 @@ void ActivityHeatmap::openDay(int index) {
 }
 
 }  // namespace nuvra
+
+#include "moc_activity_heatmap.cpp"

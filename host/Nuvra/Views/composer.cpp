@@ -131,3 +131,5 @@ void Composer::save() {
 }
 
 }  // namespace nuvra
+
+#include "moc_composer.cpp"

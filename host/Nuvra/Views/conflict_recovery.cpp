@@ -470,3 +470,5 @@ void ConflictRecoverySheet::sync() {
 }
 
 }  // namespace nuvra
+
+#include "moc_conflict_recovery.cpp"

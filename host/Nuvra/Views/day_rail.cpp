@@ -330,3 +330,5 @@ void DayRailContent::updateSelection() {
 }
 
 }  // namespace nuvra
+
+#include "moc_day_rail.cpp"

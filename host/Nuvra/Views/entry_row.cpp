@@ -313,3 +313,5 @@ void EntryRow::changeEvent(QEvent* event) {
 }
 
 }  // namespace nuvra
+
+#include "moc_entry_row.cpp"

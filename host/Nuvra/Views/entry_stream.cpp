@@ -151,3 +151,5 @@ QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {
 }
 
 }  // namespace nuvra
+
+#include "moc_entry_stream.cpp"

@@ -104,3 +104,5 @@ void FrozenDayView::redraw() {
 }
 
 }  // namespace nuvra
+
+#include "moc_frozen_day_view.cpp"

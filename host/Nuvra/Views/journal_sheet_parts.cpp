@@ -96,3 +96,5 @@ void MountRow::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace nuvra
+
+#include "moc_journal_sheet_parts.cpp"

@@ -72,3 +72,5 @@ void JournalSwitcherMenu::changeEvent(QEvent* event) {
 }
 
 }  // namespace nuvra
+
+#include "moc_journal_switcher.cpp"

@@ -395,3 +395,5 @@ void JournalWindow::presentHistory() {
 }
 
 }  // namespace nuvra
+
+#include "moc_journal_window.cpp"

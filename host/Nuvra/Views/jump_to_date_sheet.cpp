@@ -38,3 +38,5 @@ void JumpToDateSheet::go() {
 }
 
 }  // namespace nuvra
+
+#include "moc_jump_to_date_sheet.cpp"

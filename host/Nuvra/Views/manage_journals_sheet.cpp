@@ -224,3 +224,5 @@ void ManageJournalsSheet::confirmDelete(const QString& journalId) {
 }
 
 }  // namespace nuvra
+
+#include "moc_manage_journals_sheet.cpp"

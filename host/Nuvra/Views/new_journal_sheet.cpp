@@ -146,3 +146,5 @@ void NewJournalSheet::submit() {
 }
 
 }  // namespace nuvra
+
+#include "moc_new_journal_sheet.cpp"

@@ -53,3 +53,5 @@ void NotTakenInNote::refresh() {
 }
 
 }  // namespace nuvra
+
+#include "moc_not_taken_in_note.cpp"

@@ -53,3 +53,5 @@ void ReadingNote::applyColors() {
 }
 
 }  // namespace nuvra
+
+#include "moc_reading_note.cpp"

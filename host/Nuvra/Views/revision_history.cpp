@@ -249,3 +249,5 @@ void RevisionHistorySheet::apply(const QString& body) {
 }
 
 }  // namespace nuvra
+
+#include "moc_revision_history.cpp"

@@ -147,3 +147,5 @@ void SearchResults::makeRows() {
 QList<SearchHitRow*> SearchResults::rows() const { return rows_.first(std::min(hits_.size(), rows_.size())); }
 
 }  // namespace nuvra
+
+#include "moc_search_results.cpp"

@@ -44,3 +44,5 @@ void StoreProblemBanner::show(const QString& message) {
 }
 
 }  // namespace nuvra
+
+#include "moc_store_problem_banner.cpp"

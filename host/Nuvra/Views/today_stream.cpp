@@ -146,3 +146,5 @@ void TodayStream::fillViewport() {
 }
 
 }  // namespace nuvra
+
+#include "moc_today_stream.cpp"

@@ -187,3 +187,5 @@ void ManageWorkspacesSheet::removeSelected() {
 }
 
 }  // namespace nuvra
+
+#include "moc_workspace_sheets.cpp"

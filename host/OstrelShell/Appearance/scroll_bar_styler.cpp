@@ -45,3 +45,5 @@ bool ScrollBarStyler::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_scroll_bar_styler.cpp"

@@ -18,3 +18,5 @@ void OstrelThemeAppDelegate::applicationWillFinishLaunching(QSettings& defaults,
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_theme_app_delegate.cpp"

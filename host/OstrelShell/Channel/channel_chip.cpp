@@ -78,3 +78,5 @@ void ChannelTitlebarAccessory::install(QToolBar* toolbar) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_channel_chip.cpp"

@@ -227,3 +227,5 @@ ChannelHeaderView* installChannelMarker(QMainWindow& window, QToolBar& toolbar, 
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_channel_header.cpp"

@@ -35,3 +35,5 @@ void ChannelStripes::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_channel_stripes.cpp"

@@ -78,3 +78,5 @@ void ComposerCard::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_composer_card.cpp"

@@ -38,3 +38,5 @@ void Keycap::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_keycap.cpp"

@@ -200,3 +200,5 @@ void MenuBarCaptureField::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_menu_bar_capture_field.cpp"

@@ -438,3 +438,5 @@ bool MenuBarPopover::event(QEvent* event) {
 void MenuBarPopover::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Fairglow::color(ColorName::bgElevated)); }
 
 }  // namespace ostrel::shell
+
+#include "moc_menu_bar_popover.cpp"

@@ -194,3 +194,5 @@ void OsSheet::applyColors() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_os_sheet.cpp"

@@ -142,3 +142,5 @@ QWidget* OstrelSettingsView::makeAppearancePage(QSettings& defaults) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_ostrel_settings_view.cpp"

@@ -174,3 +174,5 @@ void QuickAddPanel::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_quick_add_panel.cpp"

@@ -261,3 +261,5 @@ void SidebarRow::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_sidebar_row.cpp"

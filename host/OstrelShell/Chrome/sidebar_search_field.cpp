@@ -279,3 +279,5 @@ bool SidebarSearchField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_sidebar_search_field.cpp"

@@ -67,3 +67,5 @@ void SidebarSection::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_sidebar_section.cpp"

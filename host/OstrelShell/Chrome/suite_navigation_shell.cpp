@@ -134,3 +134,5 @@ void SuiteNavigationShell::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_suite_navigation_shell.cpp"

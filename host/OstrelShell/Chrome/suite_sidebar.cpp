@@ -96,3 +96,5 @@ void SuiteSidebar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_suite_sidebar.cpp"

@@ -60,3 +60,5 @@ void CodeBlockChromeView::copy() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_code_block_chrome_view.cpp"

@@ -187,3 +187,5 @@ QPoint floatingToolbarPosition(const QRect& selection, const QSize& bar, int vie
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_floating_toolbar_view.cpp"

@@ -60,3 +60,5 @@ std::optional<TextDiff::Splice> TextDiff::splice(QStringView old, QStringView no
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_format_commands.cpp"

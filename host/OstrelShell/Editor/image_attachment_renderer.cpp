@@ -164,3 +164,5 @@ void ImageAttachmentRenderer::evict() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_image_attachment_renderer.cpp"

@@ -91,3 +91,5 @@ void ImageObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_image_object.cpp"

@@ -74,3 +74,5 @@ void LinkPopoverController::show(const QString& url, const QRect& anchor, QWidge
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_link_popover_controller.cpp"

@@ -266,3 +266,5 @@ void MarkdownEditor::applyScheme() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_markdown_editor.cpp"

@@ -310,3 +310,5 @@ void MarkdownHighlighter::apply(const QString& source, const Utf16PrefixIndex& i
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_markdown_highlighter.cpp"

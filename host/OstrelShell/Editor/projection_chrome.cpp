@@ -294,3 +294,5 @@ bool ProjectionChrome::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_projection_chrome.cpp"

@@ -878,3 +878,5 @@ void ProjectionEditor::applyScheme() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_projection_editor.cpp"

@@ -52,3 +52,5 @@ void StandInChip::drawObject(QPainter* painter, const QRectF& rect, QTextDocumen
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_stand_in_chip.cpp"

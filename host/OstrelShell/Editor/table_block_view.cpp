@@ -372,3 +372,5 @@ bool TableBlockView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_table_block_view.cpp"

@@ -18,3 +18,5 @@ QSizeF TableObject::intrinsicSize(QTextDocument* doc, int, const QTextFormat& fo
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_table_object.cpp"

@@ -36,3 +36,5 @@ void CaptureCommitHint::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_capture_commit_hint.cpp"

@@ -131,3 +131,5 @@ void GhostFacetRail::setContent(const GhostRailContent& content) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_capture_facets.cpp"

@@ -180,3 +180,5 @@ void CaptureField::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_capture_field.cpp"

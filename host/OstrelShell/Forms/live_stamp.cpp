@@ -36,3 +36,5 @@ void LiveStamp::tick() {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_live_stamp.cpp"

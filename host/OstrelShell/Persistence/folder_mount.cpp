@@ -411,3 +411,5 @@ void FolderMount::surface(const FolderMountError& error) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_folder_mount.cpp"

@@ -453,3 +453,5 @@ QList<ResultRow*> AdvancedSearchView::rows() const {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_advanced_search_view.cpp"

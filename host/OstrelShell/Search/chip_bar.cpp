@@ -265,3 +265,5 @@ int SuggestionList::contentHeight() const {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_chip_bar.cpp"

@@ -133,3 +133,5 @@ void EditorModeToggle::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_editor_mode_toggle.cpp"

@@ -78,3 +78,5 @@ void SearchWorker::loop(const Opener& open, unsigned lanes) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_search_worker.cpp"

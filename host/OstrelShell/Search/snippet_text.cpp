@@ -261,3 +261,5 @@ void SnippetText::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_snippet_text.cpp"

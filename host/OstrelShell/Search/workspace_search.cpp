@@ -68,3 +68,5 @@ std::vector<std::string> WorkspaceSearch::suggestTags(const QString& prefix, con
 }
 
 }  // namespace ostrel::shell
+
+#include "moc_workspace_search.cpp"

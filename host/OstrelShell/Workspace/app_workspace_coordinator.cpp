@@ -89,3 +89,5 @@ void AppWorkspaceCoordinator::raiseWindow(const QString& windowToken) {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_app_workspace_coordinator.cpp"

@@ -152,3 +152,5 @@ void QuickEntryTargetChip::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_quick_entry_target.cpp"

@@ -46,3 +46,5 @@ void WorkspaceCommands::rebuild() {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_commands.cpp"

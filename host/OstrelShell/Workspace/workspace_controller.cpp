@@ -74,3 +74,5 @@ void WorkspaceController::openInNewWindow(const std::optional<QString>& fromToke
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_controller.cpp"

@@ -53,3 +53,5 @@ void WorkspaceSwitcher::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_switcher.cpp"

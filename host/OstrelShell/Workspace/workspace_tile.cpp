@@ -98,3 +98,5 @@ void WorkspaceTile::changeEvent(QEvent* event) {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_tile.cpp"

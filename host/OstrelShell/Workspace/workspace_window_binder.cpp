@@ -170,3 +170,5 @@ void WorkspaceWindowBinder::scheduleUpdate() {
 }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_window_binder.cpp"

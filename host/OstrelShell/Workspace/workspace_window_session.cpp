@@ -131,3 +131,5 @@ WorkspaceMenuActions* workspaceActions(const QWidget* window) {
 WorkspaceMenuActions* focusedWorkspaceActions() { return workspaceActions(QApplication::activeWindow()); }
 
 }  // namespace ostrel::workspace
+
+#include "moc_workspace_window_session.cpp"

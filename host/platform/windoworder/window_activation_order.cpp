@@ -35,3 +35,5 @@ bool isPanelWindow(Qt::WindowFlags flags) {
 }
 
 }  // namespace ostrel::platform
+
+#include "moc_window_activation_order.cpp"

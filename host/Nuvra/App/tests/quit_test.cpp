@@ -19,13 +19,16 @@ using namespace nuvra;
 
 namespace {
 
-constexpr int kRuns = 50;
 // The app ends within a second of its last window closing (the slowest quit is recorded as a test
 // property); the bound here is loose so that a busy shared machine does not fail a sound quit,
 // while a quit that hangs on an import or a save still does.
-#ifdef __SANITIZE_ADDRESS__
-constexpr qint64 kSlowdown = 3;  // every step of a sanitized build runs a few times slower
+#ifdef NUVRA_SANITIZED
+// Every step of a sanitized build runs a few times slower; that build is there to catch memory
+// faults on the same paths, which twenty closes walk as well as fifty.
+constexpr int kRuns = 20;
+constexpr qint64 kSlowdown = 3;
 #else
+constexpr int kRuns = 50;
 constexpr qint64 kSlowdown = 1;
 #endif
 constexpr qint64 kQuitMs = 5000 * kSlowdown;
