@@ -252,14 +252,11 @@ void FolderMount::write(const QString& relativePath, const QString& text) {
     return;
   }
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(target->root + '/' + target->relative, until);
+  QStringList marked{markSelfWrite(target->root + '/' + target->relative, until)};
   const int err = writeConfined(target->root, target->relative, text.toUtf8(),
-                                [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) {
-    surface(FolderMountError::writeFailed(relativePath, err));
-    return;
-  }
-  settleSelfWrite(target->root + '/' + target->relative, until);
+                                [&](const QString& path) { marked.append(markSelfWrite(path, until)); });
+  settleSelfWrite(marked, until, err == 0);
+  if (err) surface(FolderMountError::writeFailed(relativePath, err));
 }
 
 void FolderMount::remove(const QString& relativePath) {
@@ -271,14 +268,11 @@ void FolderMount::remove(const QString& relativePath) {
     return;
   }
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(target->root + '/' + target->relative, until);
-  const int err =
-      removeConfined(target->root, target->relative, [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) {
-    surface(FolderMountError::removeFailed(relativePath, err));
-    return;
-  }
-  settleSelfWrite(target->root + '/' + target->relative, until);
+  QStringList marked{markSelfWrite(target->root + '/' + target->relative, until)};
+  const int err = removeConfined(target->root, target->relative,
+                                 [&](const QString& path) { marked.append(markSelfWrite(path, until)); });
+  settleSelfWrite(marked, until, err == 0);
+  if (err) surface(FolderMountError::removeFailed(relativePath, err));
 }
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
@@ -292,18 +286,19 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   }
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(path, until);
-  const CheckedResult result = writeConfinedIf(target->root, target->relative, text.toUtf8(), holding(expected),
-                                               [&](const QString& touched) { markSelfWrite(touched, until); });
+  QStringList marked{markSelfWrite(path, until)};
+  const CheckedResult result =
+      writeConfinedIf(target->root, target->relative, text.toUtf8(), holding(expected),
+                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError::fileChanged);
   }
+  settleSelfWrite(marked, until, result.err == 0);
   if (result.err) {
     surface(FolderMountError::writeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
-  settleSelfWrite(path, until);
   return {};
 }
 
@@ -318,18 +313,19 @@ FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
   }
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(path, until);
-  const CheckedResult result = removeConfinedIf(target->root, target->relative, holding(expected),
-                                                [&](const QString& touched) { markSelfWrite(touched, until); });
+  QStringList marked{markSelfWrite(path, until)};
+  const CheckedResult result =
+      removeConfinedIf(target->root, target->relative, holding(expected),
+                       [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError::fileChanged);
   }
+  settleSelfWrite(marked, until, result.err == 0);
   if (result.err) {
     surface(FolderMountError::removeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
-  settleSelfWrite(path, until);
   return {};
 }
 
