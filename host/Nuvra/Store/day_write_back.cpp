@@ -54,7 +54,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 }
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QString>& expected) {
+                         const std::optional<QString>& text, const std::optional<QByteArray>& expected) {
   const auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   const std::optional<QString>& current = *looked;
@@ -62,7 +62,9 @@ DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledge
     ledger.note(path, current);
     return DayWrite::unchanged;
   }
-  if (current != expected) return DayWrite::unseen;
+  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
+    return DayWrite::unseen;
+  }
   return apply(mount, ledger, path, text, current);
 }
 

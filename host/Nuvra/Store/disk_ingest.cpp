@@ -189,7 +189,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
-  QHash<QString, std::optional<QString>> textRead;     // path -> its text when read (none: no file)
+  QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   DiskRead read;
   read.fullScan = !changedPaths;
@@ -238,7 +238,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (!start) continue;
     const std::optional<QString>& text = file.text;
     pathByDay.insert(*key, path);
-    textRead.insert(path, text);
+    readDigests.insert(path, text ? std::optional(DayFileLedger::digest(*text)) : std::nullopt);
     if (changedPaths) touched.insert(*key);
 
     const QDate date = QDate::fromString(*key, Qt::ISODate);
@@ -301,9 +301,9 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
       writeDayIfStill(mount, ledger, path, NuvraArchive::serializeDay(*group, at, zone, &read.blocks),
-                      textRead.value(path, std::nullopt));
+                      readDigests.value(path, std::nullopt));
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      writeDayIfStill(mount, ledger, *path, std::nullopt, textRead.value(*path));
+      writeDayIfStill(mount, ledger, *path, std::nullopt, readDigests.value(*path));
     }
   }
   return read;

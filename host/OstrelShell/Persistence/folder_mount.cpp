@@ -33,11 +33,16 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 }
 
 // Whether a file's content is `expected` as read() gives texts: none for no file, one that is not
-// a regular file, or one that is not UTF-8.
+// a regular file, or one that is not UTF-8. Compared as bytes: a large day file is not held decoded
+// a second time for it.
 Expectation holding(const std::optional<QString>& expected) {
-  return [expected](const std::optional<QByteArray>& content) {
+  return [expected = expected ? std::optional(expected->toUtf8()) : std::nullopt](
+             const std::optional<QByteArray>& content) {
     if (!content || !expected) return !content && !expected;
-    return decodeUtf8(*content) == expected;  // bytes that are not UTF-8 never match
+    // Reading drops one leading byte order mark; bytes that are not UTF-8 never match.
+    const QByteArrayView bytes = content->startsWith("\xEF\xBB\xBF") ? QByteArrayView(*content).sliced(3)
+                                                                        : QByteArrayView(*content);
+    return bytes == *expected;
   };
 }
 
