@@ -55,7 +55,6 @@ struct Workspace {
     records = ostrel::binding::records::RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
     conflicts = ostrel::binding::records::ConflictFacade::open(database.toStdString());
     defaults.setValue("nuvra.folderMount", root);
-    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   }
 
   void putDay(const QList<JournalEntry>& entries) {
@@ -71,6 +70,8 @@ struct Workspace {
   // applied; the longest save is the longest the window stopped responding.
   void ingest(benchmark::State& state) {
     constexpr qint64 kAfterReadNs = 3'000'000'000;
+    // Mounted once the day file is there, as at a start: its writing is no outside change.
+    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
     QElapsedTimer clock;
     clock.start();
     NuvraStoreServices services;

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include "OstrelShell/Persistence/utf8_bytes.h"
+
 namespace nuvra {
 
 QByteArray DayFileLedger::digest(const QString& text) {
@@ -11,7 +13,7 @@ QByteArray DayFileLedger::digest(const QString& text) {
 
 void DayFileLedger::note(const QString& path, const std::optional<QString>& text) {
   const std::optional<Noted> noted =
-      text ? std::optional(Noted{digest(*text), QStringView(*text).toUtf8().size()}) : std::nullopt;
+      text ? std::optional(Noted{digest(*text), ostrel::shell::utf8Size(*text)}) : std::nullopt;
   std::lock_guard guard(mutex_);
   if (noted) {
     noted_.insert(path, *noted);

@@ -1,5 +1,7 @@
 #include "Nuvra/Store/day_write_back.h"
 
+#include "OstrelShell/Persistence/utf8_bytes.h"
+
 namespace nuvra {
 namespace {
 
@@ -39,7 +41,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
   if (const std::optional<qint64> size = mount.sizeOf(path)) {
-    const bool possible = size == ledger.knownSize(path) || (text && *size == QStringView(*text).toUtf8().size());
+    const bool possible = size == ledger.knownSize(path) || (text && *size == ostrel::shell::utf8Size(*text));
     if (!possible) return DayWrite::unseen;
   }
   const auto looked = currentText(mount, path, text.has_value());

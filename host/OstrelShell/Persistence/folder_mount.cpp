@@ -7,6 +7,7 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/mount_paths.h"
+#include "OstrelShell/Persistence/utf8_bytes.h"
 #include "platform/folder_bookmark.h"
 #include "platform/inotify_watcher.h"
 #include "platform/thread_queue.h"
@@ -36,7 +37,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 // a regular file, or one that is not UTF-8. Compared as bytes: a large day file is not held decoded
 // a second time for it.
 Expectation holding(const std::optional<QString>& expected) {
-  return [expected = expected ? std::optional(expected->toUtf8()) : std::nullopt](
+  return [expected = expected ? std::optional(utf8Bytes(*expected)) : std::nullopt](
              const std::optional<QByteArray>& content) {
     if (!content || !expected) return !content && !expected;
     // Reading drops one leading byte order mark; bytes that are not UTF-8 never match.
@@ -258,7 +259,7 @@ void FolderMount::write(const QString& relativePath, const QString& text) {
   }
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(target->root + '/' + target->relative, until)};
-  const int err = writeConfined(target->root, target->relative, text.toUtf8(),
+  const int err = writeConfined(target->root, target->relative, utf8Bytes(text),
                                 [&](const QString& path) { marked.append(markSelfWrite(path, until)); });
   settleSelfWrite(marked, until, err == 0);
   if (err) surface(FolderMountError::writeFailed(relativePath, err));
@@ -293,7 +294,7 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
   const CheckedResult result =
-      writeConfinedIf(target->root, target->relative, text.toUtf8(), holding(expected),
+      writeConfinedIf(target->root, target->relative, utf8Bytes(text), holding(expected),
                       [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
