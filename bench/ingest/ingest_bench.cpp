@@ -1,8 +1,9 @@
 // Taking in a large day file behind the window, as the app does at start: a day file holding one
 // entry of 20 MB (refused, left as it is) and a day of 50,000 small entries (taken in). Reported
 // per case: the read on the mount's queue until applied, the longest the main thread waited for a
-// save made meanwhile (how long the window stops responding), and the process's peak memory. Run
-// one case per process for a peak that is the case's own:
+// save made meanwhile and in the three seconds after, while what the read did not see is written
+// (how long the window stops responding), and the process's peak memory; the CPU time is the main
+// thread's. Run one case per process for a peak that is the case's own:
 //   bench_ingest --benchmark_filter=Refused20MB ; bench_ingest --benchmark_filter=FiftyThousand
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
+#include <optional>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -53,7 +55,6 @@ struct Workspace {
     records = ostrel::binding::records::RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
     conflicts = ostrel::binding::records::ConflictFacade::open(database.toStdString());
     defaults.setValue("nuvra.folderMount", root);
-    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   }
 
   void putDay(const QList<JournalEntry>& entries) {
@@ -65,24 +66,29 @@ struct Workspace {
   }
 
   // Starts the store as the app does, its first read of the folder on the mount's queue behind the
-  // window, while the main thread saves an entry every 10 ms; the longest save is the longest the
-  // window stopped responding.
+  // window, while the main thread saves an entry every 10 ms until three seconds after the read was
+  // applied; the longest save is the longest the window stopped responding.
   void ingest(benchmark::State& state) {
+    constexpr qint64 kAfterReadNs = 3'000'000'000;
+    // Mounted once the day file is there, as at a start: its writing is no outside change.
+    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
     QElapsedTimer clock;
     clock.start();
     NuvraStoreServices services;
     services.readFolderInBackground = true;
     store = std::make_unique<NuvraStore>(records, conflicts, mount, kUtc, kRootJournalId, std::nullopt, services);
     qint64 longestSaveNs = clock.nsecsElapsed();  // the window shows once the store is made
-    for (int i = 0; store->readingFolder(); ++i) {
+    std::optional<qint64> appliedNs;
+    for (int i = 0; !appliedNs || clock.nsecsElapsed() - *appliedNs < kAfterReadNs; ++i) {
       QElapsedTimer save;
       save.start();
       store->save(QStringLiteral("typed meanwhile %1").arg(i), kDayMs + 3'600'000 + i);
       QCoreApplication::processEvents();
       longestSaveNs = std::max(longestSaveNs, save.nsecsElapsed());
+      if (!appliedNs && !store->readingFolder()) appliedNs = clock.nsecsElapsed();
       QThread::msleep(10);
     }
-    const qint64 ingestNs = clock.nsecsElapsed();
+    const qint64 ingestNs = *appliedNs;
     QCoreApplication::processEvents();
     state.SetIterationTime(ingestNs / 1e9);
     state.counters["ingest_s"] = ingestNs / 1e9;

@@ -2,21 +2,9 @@
 
 #include <QHashFunctions>
 
+#include "OstrelShell/Persistence/utf8_bytes.h"
+
 namespace nuvra {
-namespace {
-
-// The length of `text` in UTF-8, without encoding text that has no surrogates.
-qint64 utf8Size(QStringView text) {
-  qint64 size = 0;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    if (QChar::isSurrogate(u)) return text.toUtf8().size();  // pairs, and halves the encoder replaces
-    size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-  }
-  return size;
-}
-
-}  // namespace
 
 // Two seeded 64-bit hashes of the text's code units: a day file of another text shares both only
 // by a chance of about one in 2^128, and a save hashes its day's text far faster than a
@@ -30,7 +18,7 @@ QByteArray DayFileLedger::digest(const QString& text) {
 
 void DayFileLedger::note(const QString& path, const std::optional<QString>& text) {
   const std::optional<Noted> noted =
-      text ? std::optional(Noted{digest(*text), utf8Size(*text)}) : std::nullopt;
+      text ? std::optional(Noted{digest(*text), ostrel::shell::utf8Size(*text)}) : std::nullopt;
   std::lock_guard guard(mutex_);
   if (noted) {
     noted_.insert(path, *noted);

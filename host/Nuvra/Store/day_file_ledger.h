@@ -22,13 +22,14 @@ class DayFileLedger {
   // The size in UTF-8 bytes of the text last noted for `path`, so that a file of another size is
   // known to be unseen without reading it.
   std::optional<qint64> knownSize(const QString& path) const;
+  // What the ledger keeps of a text: enough to tell it from another, a fraction of its size.
+  static QByteArray digest(const QString& text);
 
  private:
   struct Noted {
     QByteArray digest;
     qint64 size = 0;
   };
-  static QByteArray digest(const QString& text);
 
   mutable std::mutex mutex_;
   QHash<QString, Noted> noted_;  // relative path -> the text last noted

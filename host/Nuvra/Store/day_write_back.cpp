@@ -1,5 +1,7 @@
 #include "Nuvra/Store/day_write_back.h"
 
+#include "OstrelShell/Persistence/utf8_bytes.h"
+
 namespace nuvra {
 namespace {
 
@@ -39,7 +41,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
   if (const std::optional<qint64> size = mount.sizeOf(path)) {
-    const bool possible = size == ledger.knownSize(path) || (text && *size == QStringView(*text).toUtf8().size());
+    const bool possible = size == ledger.knownSize(path) || (text && *size == ostrel::shell::utf8Size(*text));
     if (!possible) return DayWrite::unseen;
   }
   const auto looked = currentText(mount, path, text.has_value());
@@ -54,7 +56,7 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 }
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QString>& expected) {
+                         const std::optional<QString>& text, const std::optional<QByteArray>& expected) {
   const auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   const std::optional<QString>& current = *looked;
@@ -62,7 +64,9 @@ DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledge
     ledger.note(path, current);
     return DayWrite::unchanged;
   }
-  if (current != expected) return DayWrite::unseen;
+  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
+    return DayWrite::unseen;
+  }
   return apply(mount, ledger, path, text, current);
 }
 

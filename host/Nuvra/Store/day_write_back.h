@@ -25,9 +25,10 @@ enum class DayWrite {
 DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                   const std::optional<QString>& text);
 
-// As writeDay, but the file counts as seen only when it still holds `expected` (none: no file),
-// the text read earlier by the same run.
+// As writeDay, but the file counts as seen only when it still holds the text read earlier by the
+// same run, whose DayFileLedger::digest is `expected` (none: no file). A run keeps the digests of
+// the files it read, not their texts.
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QString>& expected);
+                         const std::optional<QString>& text, const std::optional<QByteArray>& expected);
 
 }  // namespace nuvra

@@ -190,7 +190,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
-  QHash<QString, std::optional<QString>> textRead;     // path -> its text when read (none: no file)
+  QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   DiskRead read;
   read.fullScan = !changedPaths;
@@ -240,7 +240,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (!start) continue;
     const std::optional<QString>& text = file.text;
     pathByDay.insert(*key, path);
-    textRead.insert(path, text);
+    readDigests.insert(path, text ? std::optional(DayFileLedger::digest(*text)) : std::nullopt);
     if (changedPaths) touched.insert(*key);
 
     const QDate date = QDate::fromString(*key, Qt::ISODate);
@@ -303,12 +303,12 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
       const QString text = NuvraArchive::serializeDay(*group, at, zone, &read.blocks);
-      const std::optional<QString> expected = textRead.value(path, std::nullopt);
+      const std::optional<QByteArray> expected = readDigests.value(path, std::nullopt);
       // The file as this run read and noted it: nothing to write, nor to read again.
-      if (expected == text) continue;
+      if (expected && *expected == DayFileLedger::digest(text)) continue;
       writeDayIfStill(mount, ledger, path, text, expected);
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      writeDayIfStill(mount, ledger, *path, std::nullopt, textRead.value(*path));
+      writeDayIfStill(mount, ledger, *path, std::nullopt, readDigests.value(*path));
     }
   }
   return read;

@@ -733,8 +733,10 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   QList<JournalEntry> before = entries_;
   loaded_ = true;
   assign(std::move(merged), false);
-  // The files were written from the read; what was saved or written here meanwhile must follow.
-  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries});
+  // The files were written from the read; what was saved or written here meanwhile must follow,
+  // behind the window, as a large day takes seconds to write. A store without a database keeps an
+  // entry only once its day file holds it: it writes at once.
+  if (writeBackAfter && (changedMeanwhile || keptPending)) syncToDisk({&before, &*read.entries}, records_ != nullptr);
   refreshConflictsAfterRead();
 }
 
@@ -891,7 +893,7 @@ QSet<QString> NuvraStore::notTakenInPaths() const {
   return paths;
 }
 
-void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
+void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
   ++context_->changes;
@@ -905,11 +907,49 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
   for (const QList<JournalEntry>* previous : previousLists) {
     days.insert(changedDays(*previous, entries_, zone_, archivePrefix_));
   }
-  // Someone else's words are in those files, or another program is writing them: they are taken
-  // in behind the window, never read half written here, and the ingest then writes their days.
-  QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, notTakenInPaths(), &blocks_);
-  takeInUnseen(unseen, days);
+  if (behind || writingBehind_) {
+    // The write under way has the blocks; these days follow it.
+    dirtyDays_ = std::move(days);
+    if (!writingBehind_) writeBehind(*mount);
+  } else {
+    // Someone else's words are in those files, or another program is writing them: they are taken
+    // in behind the window, never read half written here, and the ingest then writes their days.
+    QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, notTakenInPaths(), &blocks_);
+    takeInUnseen(unseen, days);
+  }
   inSync_ = false;
+}
+
+void NuvraStore::writeBehind(FolderMount& mount) {
+  writingBehind_ = true;
+  // The blocks go with the write and come back with it; no day is serialised here meanwhile.
+  auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
+  mount.post([mount = &mount, context = context_, entries = entries_, days = std::exchange(dirtyDays_, {}),
+              skip = notTakenInPaths(), blocks, startedAt = context_->changes.load(), self = QPointer(this)]() mutable {
+    QStringList unseen;
+    if (!mount->stopping()) {
+      unseen = writeDays(*mount, *context->ledger, entries, days, context->zone, skip, blocks.get());
+    }
+    // A failed write reaches the window through the mount's report, which is on its way already.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [context = std::move(context), blocks = std::move(blocks), unseen = std::move(unseen), days = std::move(days),
+         startedAt, self = std::move(self)]() mutable {
+          if (self) self->wroteBehind(std::move(*blocks), startedAt, unseen, days);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void NuvraStore::wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
+                             const QHash<QString, qint64>& days) {
+  writingBehind_ = false;
+  blocks.adopt(std::move(blocks_));
+  blocks_ = std::move(blocks);
+  const bool changedMeanwhile = context_->changes.load() != startedAt;
+  takeInUnseen(unseen, days);
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  if (changedMeanwhile && mount && mount->isMounted() && !quitting()) writeBehind(*mount);
 }
 
 void NuvraStore::takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days) {

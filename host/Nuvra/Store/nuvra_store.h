@@ -282,7 +282,14 @@ class NuvraStore final : public QObject {
   // The entries with those of the local days `dates` replaced by `days` (newest first).
   QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   void assign(QList<JournalEntry> entries, bool writeBack);
-  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
+  // Writes back the days whose entries differ from each of `previousLists`, and the dirty days.
+  // With `behind`, and while such a write runs, they are written on the mount's event queue.
+  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind = false);
+  // Writes the dirty days from the entries on the mount's event queue; what changes here meanwhile
+  // is noted dirty and written behind once it is back.
+  void writeBehind(ostrel::shell::FolderMount& mount);
+  void wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
+                   const QHash<QString, qint64>& days);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
   void ingestLater(const QStringList& paths);
   void noteRefusals(const DiskRead& read);
@@ -328,6 +335,7 @@ class NuvraStore final : public QObject {
   QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
+  bool writingBehind_ = false;        // a write-back runs on the mount's event queue
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
   bool opening_ = false;

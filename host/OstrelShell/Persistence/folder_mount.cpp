@@ -7,6 +7,7 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/mount_paths.h"
+#include "OstrelShell/Persistence/utf8_bytes.h"
 #include "platform/folder_bookmark.h"
 #include "platform/inotify_watcher.h"
 #include "platform/thread_queue.h"
@@ -33,11 +34,16 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 }
 
 // Whether a file's content is `expected` as read() gives texts: none for no file, one that is not
-// a regular file, or one that is not UTF-8.
+// a regular file, or one that is not UTF-8. Compared as bytes: a large day file is not held decoded
+// a second time for it.
 Expectation holding(const std::optional<QString>& expected) {
-  return [expected](const std::optional<QByteArray>& content) {
+  return [expected = expected ? std::optional(utf8Bytes(*expected)) : std::nullopt](
+             const std::optional<QByteArray>& content) {
     if (!content || !expected) return !content && !expected;
-    return decodeUtf8(*content) == expected;  // bytes that are not UTF-8 never match
+    // Reading drops one leading byte order mark; bytes that are not UTF-8 never match.
+    const QByteArrayView bytes = content->startsWith("\xEF\xBB\xBF") ? QByteArrayView(*content).sliced(3)
+                                                                        : QByteArrayView(*content);
+    return bytes == *expected;
   };
 }
 
@@ -252,14 +258,11 @@ void FolderMount::write(const QString& relativePath, const QString& text) {
     return;
   }
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(target->root + '/' + target->relative, until);
-  const int err = writeConfined(target->root, target->relative, text.toUtf8(),
-                                [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) {
-    surface(FolderMountError::writeFailed(relativePath, err));
-    return;
-  }
-  settleSelfWrite(target->root + '/' + target->relative, until);
+  QStringList marked{markSelfWrite(target->root + '/' + target->relative, until)};
+  const int err = writeConfined(target->root, target->relative, utf8Bytes(text),
+                                [&](const QString& path) { marked.append(markSelfWrite(path, until)); });
+  settleSelfWrite(marked, until, err == 0);
+  if (err) surface(FolderMountError::writeFailed(relativePath, err));
 }
 
 void FolderMount::remove(const QString& relativePath) {
@@ -271,14 +274,11 @@ void FolderMount::remove(const QString& relativePath) {
     return;
   }
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(target->root + '/' + target->relative, until);
-  const int err =
-      removeConfined(target->root, target->relative, [&](const QString& path) { markSelfWrite(path, until); });
-  if (err) {
-    surface(FolderMountError::removeFailed(relativePath, err));
-    return;
-  }
-  settleSelfWrite(target->root + '/' + target->relative, until);
+  QStringList marked{markSelfWrite(target->root + '/' + target->relative, until)};
+  const int err = removeConfined(target->root, target->relative,
+                                 [&](const QString& path) { marked.append(markSelfWrite(path, until)); });
+  settleSelfWrite(marked, until, err == 0);
+  if (err) surface(FolderMountError::removeFailed(relativePath, err));
 }
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
@@ -292,18 +292,19 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   }
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(path, until);
-  const CheckedResult result = writeConfinedIf(target->root, target->relative, text.toUtf8(), holding(expected),
-                                               [&](const QString& touched) { markSelfWrite(touched, until); });
+  QStringList marked{markSelfWrite(path, until)};
+  const CheckedResult result =
+      writeConfinedIf(target->root, target->relative, utf8Bytes(text), holding(expected),
+                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError::fileChanged);
   }
+  settleSelfWrite(marked, until, result.err == 0);
   if (result.err) {
     surface(FolderMountError::writeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
-  settleSelfWrite(path, until);
   return {};
 }
 
@@ -318,18 +319,19 @@ FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
   }
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  markSelfWrite(path, until);
-  const CheckedResult result = removeConfinedIf(target->root, target->relative, holding(expected),
-                                                [&](const QString& touched) { markSelfWrite(touched, until); });
+  QStringList marked{markSelfWrite(path, until)};
+  const CheckedResult result =
+      removeConfinedIf(target->root, target->relative, holding(expected),
+                       [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError::fileChanged);
   }
+  settleSelfWrite(marked, until, result.err == 0);
   if (result.err) {
     surface(FolderMountError::removeFailed(relativePath, result.err));
     return ostrel::err(CheckedError::failed);
   }
-  settleSelfWrite(path, until);
   return {};
 }
 

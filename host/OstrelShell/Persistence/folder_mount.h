@@ -163,10 +163,12 @@ class FolderMount final : public QObject {
   // The watch; folder_watch.cpp.
   void startWatching();
   void stopWatching();
-  void markSelfWrite(const QString& path, qint64 untilMs);
-  // After a write or removal of `path` marked with `untilMs`: what it left there, so that a change
-  // another program makes to it within the window still counts as theirs.
-  void settleSelfWrite(const QString& path, qint64 untilMs);
+  // Returns the path's key in the own-write table.
+  QString markSelfWrite(const QString& path, qint64 untilMs);
+  // After a write or removal whose `marked` paths (the target first) were marked with `untilMs`:
+  // their window runs from now. With `stamp`, what it left at the target, so that a change another
+  // program makes to it within the window still counts as theirs.
+  void settleSelfWrite(const QStringList& marked, qint64 untilMs, bool stamp);
   void removeLeftoverTemps();
   void forgetSelfWrite(const QString& path, qint64 untilMs);  // only the mark made with `untilMs`
   void onStreamBatch(qint64 generation, const QStringList& paths);

@@ -40,18 +40,24 @@ void FolderMount::stopWatching() {
   stream.reset();
 }
 
-void FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
-  const QString canonical = canonicalPath(path);
+QString FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
+  QString canonical = canonicalPath(path);
   std::lock_guard guard(lock_);
   pendingSelfWrites_.insert(canonical, SelfWrite{untilMs, std::nullopt});
+  return canonical;
 }
 
-void FolderMount::settleSelfWrite(const QString& path, qint64 untilMs) {
-  const QString canonical = canonicalPath(path);
-  const FileStamp left = stampOf(canonical);
+void FolderMount::settleSelfWrite(const QStringList& marked, qint64 untilMs, bool stamp) {
+  const std::optional<FileStamp> left = stamp ? std::optional(stampOf(marked.first())) : std::nullopt;
+  // A large write can outlast the window counted from its start; its events come after it ends.
+  const qint64 end = nowMs_() + kSelfWriteWindowMs;
   std::lock_guard guard(lock_);
-  const auto it = pendingSelfWrites_.find(canonical);
-  if (it != pendingSelfWrites_.end() && it->untilMs == untilMs) it->left = left;
+  for (const QString& path : marked) {
+    const auto it = pendingSelfWrites_.find(path);
+    if (it == pendingSelfWrites_.end() || it->untilMs != untilMs) continue;  // marked again since
+    if (path == marked.first()) it->left = left;
+    it->untilMs = std::max(untilMs, end);
+  }
 }
 
 void FolderMount::forgetSelfWrite(const QString& path, qint64 untilMs) {

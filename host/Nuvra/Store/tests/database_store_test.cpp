@@ -350,6 +350,9 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_FALSE(store->readingFolder());
   EXPECT_EQ(store->entries().size(), kFiles + 1);
   EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_EQ(onDisk(kTodayFile), "day 4") << "the save is written behind the window";
+  events_->runPending();
+  QCoreApplication::processEvents();
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
@@ -381,8 +384,11 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswer
     EXPECT_TRUE(spy_->createdIn.empty()) << "the main thread does not wait on the database";
 
     if (c.answer == Answer::refusedOnceItsDayFileHoldsIt) {
-      events_->runPending();  // the read ends and writes today's file with the pending entry
-      QCoreApplication::processEvents();
+      // The read ends; once it is applied, today's file is written behind with the pending entry.
+      for (int i = 0; i < 2; ++i) {
+        events_->runPending();
+        QCoreApplication::processEvents();
+      }
       EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
     }
     int changes = 0;
@@ -396,8 +402,10 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswer
     EXPECT_EQ(store.problem().isEmpty(), c.answer == Answer::stored) << store.problem().toStdString();
     EXPECT_EQ(givenBack, c.kept ? QList<JournalEntry>{} : QList<JournalEntry>{*saved});
 
-    events_->runPending();
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {  // the read, then what it did not see, written behind
+      events_->runPending();
+      QCoreApplication::processEvents();
+    }
     EXPECT_FALSE(store.readingFolder());
     EXPECT_EQ(store.entries().contains(*saved), c.kept);
     EXPECT_EQ(bodies(store.entries()).contains("read"), true);
@@ -485,11 +493,45 @@ TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOn
   EXPECT_EQ(store.entries().size(), all.size());
   EXPECT_TRUE(std::is_sorted(store.entries().begin(), store.entries().end(),
                              [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }));
+  EXPECT_EQ(*fileText(kTodayFile), before) << "a large day is written behind the window";
+  const qsizetype derived = store.blocksDerived();
+  store.save("while it is written", berlin("2026-03-05T02:00:00"));
+  EXPECT_EQ(*fileText(kTodayFile), before) << "a save meanwhile follows the write under way";
+  events_->runPending();
+  QCoreApplication::processEvents();
   EXPECT_EQ(*fileText(kTodayFile), NuvraArchive::serializeDay(all, all[0].createdAt, kBerlin));
+  events_->runPending();
+  QCoreApplication::processEvents();
+  all.prepend(store.entries().first());
+  EXPECT_EQ(*fileText(kTodayFile), NuvraArchive::serializeDay(all, all[0].createdAt, kBerlin));
+  EXPECT_LE(store.blocksDerived(), derived + 5) << "the blocks of the day went with the write and came back";
   recorder_.runPending();
   QCoreApplication::processEvents();
   EXPECT_TRUE(store.pendingIds().isEmpty());
   EXPECT_EQ(stored().size(), all.size());
+}
+
+TEST_F(DatabaseStoreTest, ADayFileWrittenBehindThatCannotBeWrittenIsShownWithItsReasonAndWrittenLater) {
+  const QString earlier = "Journal/2026/02/20260228_log.md";
+  writeDay(earlier, {{newEntryId(), berlin("2026-02-28T08:00:00"), "read"}});
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  ASSERT_TRUE(store.save("meanwhile", now()));
+  events_->runPending();
+  QCoreApplication::processEvents();  // applied; today's file is left to the queue
+  ASSERT_FALSE(store.readingFolder());
+  // Today's month folder cannot be made: a file stands where it belongs.
+  writeOutside("Journal/2026/03", "in the way");
+  events_->runPending();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(store.problem().contains(kTodayFile)) << store.problem().toStdString();
+  EXPECT_TRUE(store.problem().contains("Not a directory")) << store.problem().toStdString();
+  EXPECT_EQ(onDisk(earlier), "read");
+
+  ASSERT_TRUE(QFile::remove(root_ + "/Journal/2026/03"));
+  store.save("later", now() + 1000);
+  EXPECT_EQ(onDisk(kTodayFile), "meanwhile|later") << "the day that failed is written at the next write-back";
 }
 
 TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {

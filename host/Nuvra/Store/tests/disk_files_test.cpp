@@ -81,7 +81,13 @@ TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
   // A run that read the file writes only while it still holds what it read.
   EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("rewritten"), std::nullopt), DayWrite::written);
   writeOutside(path, "changed meanwhile");
-  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), QString("rewritten")), DayWrite::unseen);
+  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("rewritten")),
+            DayWrite::unseen);
+  writeOutside(path, "read by the run");
+  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("read by the run")),
+            DayWrite::written);
+  EXPECT_EQ(fileText(path), "again");
+  writeOutside(path, "changed meanwhile");
   EXPECT_EQ(fileText(path), "changed meanwhile");
 }
 

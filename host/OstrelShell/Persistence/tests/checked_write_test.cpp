@@ -56,6 +56,9 @@ TEST_F(CheckedWriteTest, WritesReplaceOnlyTheTextTheCallerExpects) {
       {"gone", std::nullopt, "old", Error::fileChanged},
       {"appeared", "new elsewhere", std::nullopt, Error::fileChanged},
       {"not UTF-8, never taken for no file", "\xff\xfe", std::nullopt, Error::fileChanged},
+      {"not UTF-8 where the text is", "old\xff", "old\xff", Error::fileChanged},
+      {"a byte order mark, which reading drops", "\xEF\xBB\xBFold", "old", std::nullopt},
+      {"non-ASCII text", "caf\xC3\xA9", QString::fromUtf8("caf\xC3\xA9"), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,6 +65,51 @@ TEST_F(WatchTest, OwnWritesAreDroppedForTwoSeconds) {
   EXPECT_EQ(deliveries_.last(), QStringList{"a.md"});
 }
 
+TEST_F(WatchTest, TheWindowOfASlowWriteCountsFromItsEnd) {
+  // The write of a large day file on a busy disk takes seconds: the clock moves on by that much
+  // after its first look at it.
+  constexpr qint64 kWriteMs = 1500;
+  qint64 lag = 0;
+  std::optional<qint64> writeTakes;
+  const platform::NowMs clock = [&] {
+    const qint64 t = queue_->nowMs() + lag;
+    if (writeTakes) lag += *std::exchange(writeTakes, std::nullopt);
+    return t;
+  };
+  const struct {
+    const char* name;
+    std::function<void(FolderMount&)> write;
+  } cases[] = {
+      {"write", [](FolderMount& m) { m.write("Journal/a.md", "mine"); }},
+      {"checked write", [](FolderMount& m) { ASSERT_TRUE(m.writeIfUnchanged("Journal/a.md", "mine", std::nullopt)); }},
+      {"remove", [](FolderMount& m) { m.remove("Journal/a.md"); }},
+      {"checked remove", [](FolderMount& m) { ASSERT_TRUE(m.removeIfUnchanged("Journal/a.md", "before")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(root_ + "/Journal/a.md");
+    if (QString(c.name).contains("remove")) makeFile(root_ + "/Journal/a.md", "before");
+    lag = 0;
+    auto mount = makeMount("nuvra.folderMount", clock);
+    ASSERT_TRUE(mount->set(root_));
+    queue_->runPending();
+    mount->setOnExternalChange([this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
+    deliveries_.clear();
+    writeTakes = kWriteMs;
+    c.write(*mount);
+    ASSERT_FALSE(writeTakes);
+
+    // Its events reach the queue once it has ended: two seconds after its start, not after its end.
+    queue_->advance(FolderMount::kSelfWriteWindowMs - 1);
+    batch({"root/Journal/a.md"});
+    queue_->advance(FolderMount::kDebounceMs);
+    EXPECT_TRUE(deliveries_.isEmpty());
+    batch({"root/Journal/a.md"});
+    queue_->advance(FolderMount::kDebounceMs);
+    EXPECT_EQ(deliveries_, QList<QStringList>{{"Journal/a.md"}}) << "the window ends two seconds after the write";
+  }
+}
+
 TEST_F(WatchTest, OwnWritesIncludeTheirFoldersAndTemporaryFile) {
   mount_->write("Journal/2026/03/20260305_log.md", "mine");
   QStringList touched = {"root/Journal", "root/Journal/2026", "root/Journal/2026/03",

@@ -65,13 +65,14 @@ class MountTest : public ::testing::Test {
 
   void TearDown() override { qInstallMessageHandler(previousHandler_); }
 
-  // A mount over the fixture's defaults whose queue and watcher the test drives.
-  std::unique_ptr<FolderMount> makeMount(const QString& key = "nuvra.folderMount") {
+  // A mount over the fixture's defaults whose queue and watcher the test drives; its clock is the
+  // queue's unless the test gives one.
+  std::unique_ptr<FolderMount> makeMount(const QString& key = "nuvra.folderMount", platform::NowMs clock = {}) {
     auto queue = std::make_unique<platform::ManualQueue>(kStartMs);
     queue_ = queue.get();
     FolderMountServices services;
     services.eventQueue = std::move(queue);
-    services.nowMs = [queue = queue_] { return queue->nowMs(); };
+    services.nowMs = clock ? std::move(clock) : platform::NowMs([queue = queue_] { return queue->nowMs(); });
     services.startWatcher = [this](const QString& root, platform::SerialQueue& q, platform::FileBatchHandler onBatch) {
       watch_.roots.append(root);
       watch_.queue = &q;
