@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -163,6 +164,35 @@ std::optional<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, 
   std::stable_sort(entries.begin(), entries.end(),
                    [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
   return entries;
+}
+
+std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records, const QString& journalId,
+                                                         const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
+  const std::string journal = journalId.toStdString();
+  const QDate today = localDate(nowMs, zone);
+  for (const int days : {2, 8, 32, 128}) {
+    const QDate since = today.addDays(1 - days);
+    const QDateTime start = since.startOfDay(zone);
+    if (!start.isValid()) return std::nullopt;
+    const auto docs = attempt([&] {
+      return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
+    });
+    if (!docs) return std::nullopt;
+    if (static_cast<qsizetype>(docs->size()) < atLeast) continue;
+    Newest newest{{}, since};
+    newest.entries.reserve(static_cast<qsizetype>(docs->size()));
+    for (const md::DbDoc& doc : *docs) {
+      const auto json = attempt([&] { return records.get(doc.id); });
+      if (!json || !*json) return std::nullopt;
+      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+      if (!entry) return std::nullopt;
+      newest.entries.append(std::move(*entry));
+    }
+    std::stable_sort(newest.entries.begin(), newest.entries.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    return newest;
+  }
+  return std::nullopt;
 }
 
 QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
