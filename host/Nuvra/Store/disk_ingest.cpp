@@ -170,16 +170,38 @@ std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records,
                                                          const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
   const std::string journal = journalId.toStdString();
   const QDate today = localDate(nowMs, zone);
-  for (const int days : {2, 8, 32, 128}) {
-    const QDate since = today.addDays(1 - days);
-    const QDateTime start = since.startOfDay(zone);
+  // The documents of the days from `days` days back on; none on any failure.
+  const auto docsOf = [&](int days) -> std::optional<std::vector<md::DbDoc>> {
+    const QDateTime start = today.addDays(1 - days).startOfDay(zone);
     if (!start.isValid()) return std::nullopt;
-    const auto docs = attempt([&] {
+    return attempt([&] {
       return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
     });
+  };
+  const auto enough = [&](const std::vector<md::DbDoc>& docs) { return static_cast<qsizetype>(docs.size()) >= atLeast; };
+  // Growing spans find one that holds enough; halving the step from the span before it then finds
+  // the shortest, so that a journal last written long ago is listed from its own newest days.
+  int fewer = 0;
+  for (const int span : {2, 8, 32, 128, 512, 2048, 8192}) {
+    std::optional<std::vector<md::DbDoc>> docs = docsOf(span);
     if (!docs) return std::nullopt;
-    if (static_cast<qsizetype>(docs->size()) < atLeast) continue;
-    Newest newest{{}, since};
+    if (!enough(*docs)) {
+      fewer = span;
+      continue;
+    }
+    int shortest = span;
+    while (shortest - fewer > 1) {
+      const int middle = fewer + (shortest - fewer) / 2;
+      std::optional<std::vector<md::DbDoc>> some = docsOf(middle);
+      if (!some) return std::nullopt;
+      if (enough(*some)) {
+        shortest = middle;
+        docs = std::move(some);
+      } else {
+        fewer = middle;
+      }
+    }
+    Newest newest{{}, today.addDays(1 - shortest)};
     newest.entries.reserve(static_cast<qsizetype>(docs->size()));
     for (const md::DbDoc& doc : *docs) {
       const auto json = attempt([&] { return records.get(doc.id); });

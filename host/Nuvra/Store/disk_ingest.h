@@ -38,9 +38,9 @@ std::optional<QList<JournalEntry>> loadDays(RecordsFacade& records, const QStrin
                                             const QSet<QDate>& dates, const QTimeZone& zone);
 
 // The journal's newest live entries as the database holds them, newest first: those of the local
-// days from `since` on (later days included), for the shortest of a few spans back from the day of
-// `nowMs` that holds at least `atLeast` entries. None on any failure, and when even the longest span
-// holds fewer: the whole journal is listed then.
+// days from `since` on (later days included), for the shortest span of days back from the day of
+// `nowMs` that holds at least `atLeast` entries. None on any failure, and when even 8,192 days hold
+// fewer: the whole journal is listed then.
 struct Newest {
   QList<JournalEntry> entries;
   QDate since;

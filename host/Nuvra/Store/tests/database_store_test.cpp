@@ -400,8 +400,8 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   const QList<JournalEntry> all = stored();
   ASSERT_EQ(all.size(), 2 * kDays);
   ASSERT_EQ(shown.size(), 2u);
-  // The smallest span of days back from today holding enough entries: 32 days, whole.
-  EXPECT_EQ(shown[0], all.first(64));
+  // The fewest days back from today holding enough entries (50): 25 days, whole.
+  EXPECT_EQ(shown[0], all.first(50));
   EXPECT_EQ(shown[1], all);
   EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends
 }
@@ -422,12 +422,13 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
   NuvraStoreServices background = services();
   background.readFolderInBackground = true;
   NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
-  // The main thread gets to the reports between two files; the newest days are looked for in four
-  // listings first.
-  int listings = 0;
+  // The main thread gets to the reports between two files.
+  bool savedAhead = false;
   spy_->beforeDayListing = [&] {
-    if (++listings == 7) store.save("saved ahead of newer entries", now() - 5 * day);  // the third file
     QCoreApplication::processEvents();
+    if (store.readProgress().done == 2 && !std::exchange(savedAhead, true)) {
+      store.save("saved ahead of newer entries", now() - 5 * day);
+    }
   };
   int reports = 0;
   QObject::connect(&store, &NuvraStore::readingChanged, [&] {
@@ -446,6 +447,7 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
   recorder_.runPending();
   QCoreApplication::processEvents();
   EXPECT_GE(reports, 3);
+  EXPECT_TRUE(savedAhead);
   ASSERT_FALSE(store.readingFolder());
   EXPECT_EQ(store.entries().size(), 1 + 6 * 3 + 1);
   EXPECT_EQ(store.entries(), makeStore()->entries());
