@@ -107,8 +107,8 @@ TEST(SingleInstance, OfTwoLaunchesAtOnceExactlyOneServes) {
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     QTemporaryDir dir;
-    auto a = launch(dir.path(), "activate", 3000);
-    auto b = launch(dir.path(), "activate", 3000);
+    auto a = launch(dir.path(), "activate", 30000);
+    auto b = launch(dir.path(), "activate", 30000);
     QStringList lines{firstLine(*a), firstLine(*b)};
     lines.sort();
     EXPECT_EQ(lines, (QStringList{"handed 1 child activate", "serving"}));

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "Nuvra/App/e2e/mounted_app.h"
+#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/quick_entry_hot_key.h"
@@ -43,8 +44,6 @@ namespace {
 constexpr int kHotKeyWaitMs = 10'000;
 // Long enough for a press that should do nothing to have done it.
 constexpr int kNothingMs = 600;
-
-bool pressKeys(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
 // Times the grabbed press on the root window and the command that sent it to the panel's first
 // paint after them, and counts the panel's shows and hides.
@@ -129,11 +128,11 @@ class HotKeyOnX : public testing::Test {
   QuickEntryController& quick() { return app_->quickEntry(); }
   // Presses `chord` and waits for the panel to show (or hide).
   bool pressShows(const QString& chord, bool visible) {
-    return pressKeys({"key", chord}) && QTest::qWaitFor([&] { return quick().isVisible() == visible; }, kHotKeyWaitMs);
+    return e2e::xdotool({"key", chord}) && QTest::qWaitFor([&] { return quick().isVisible() == visible; }, kHotKeyWaitMs);
   }
   bool pressDoesNothing(const QString& chord) {
     const bool before = quick().isVisible();
-    if (!pressKeys({"key", chord})) return false;
+    if (!e2e::xdotool({"key", chord})) return false;
     QTest::qWait(kNothingMs);
     return quick().isVisible() == before;
   }
@@ -154,8 +153,8 @@ TEST_F(HotKeyOnX, TheChordShowsAndHidesThePanelAndTypedTextReachesTheDayFile) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(quick().window(), kHotKeyWaitMs));
   const qint64 firstShow = sinceCommand.elapsed();
   clock.watch(quick().window());
-  ASSERT_TRUE(pressKeys({"type", "--delay", "30", "written from the hot key"}));
-  ASSERT_TRUE(pressKeys({"key", "ctrl+Return"}));
+  ASSERT_TRUE(e2e::xdotool({"type", "--delay", "30", "written from the hot key"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   const QString dayFile = folder_ + "/" + NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(),
                                                                     QTimeZone::systemTimeZone(), "Journal/");
   EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::dayFileText(dayFile).contains("written from the hot key"); }, kHotKeyWaitMs));
@@ -193,14 +192,14 @@ TEST_F(HotKeyOnX, CtrlSpaceStaysWithTheFocusedWindowAndNumLockChangesNothing) {
                               kHotKeyWaitMs));
   EXPECT_FALSE(quick().isVisible());
 
-  ASSERT_TRUE(pressKeys({"key", "Num_Lock"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "Num_Lock"}));
   EXPECT_TRUE(pressShows("ctrl+alt+space", true));
   EXPECT_TRUE(pressShows("ctrl+alt+space", false));
-  ASSERT_TRUE(pressKeys({"key", "Num_Lock"}));
-  ASSERT_TRUE(pressKeys({"key", "Caps_Lock"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "Num_Lock"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "Caps_Lock"}));
   EXPECT_TRUE(pressShows("ctrl+alt+space", true));
   EXPECT_TRUE(pressShows("ctrl+alt+space", false));
-  ASSERT_TRUE(pressKeys({"key", "Caps_Lock"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "Caps_Lock"}));
 }
 
 TEST_F(HotKeyOnX, AHeldChordTogglesOnce) {
@@ -209,9 +208,9 @@ TEST_F(HotKeyOnX, AHeldChordTogglesOnce) {
   ASSERT_TRUE(pressShows("ctrl+alt+space", false));
   clock.watch(quick().window());
   clock.rootPresses = 0;
-  ASSERT_TRUE(pressKeys({"keydown", "ctrl+alt+space"}));
+  ASSERT_TRUE(e2e::xdotool({"keydown", "ctrl+alt+space"}));
   QTest::qWait(1000);
-  ASSERT_TRUE(pressKeys({"keyup", "ctrl+alt+space"}));
+  ASSERT_TRUE(e2e::xdotool({"keyup", "ctrl+alt+space"}));
   QTest::qWait(kNothingMs);
   EXPECT_TRUE(quick().isVisible());
   EXPECT_EQ(clock.shows, 1);

@@ -4,7 +4,6 @@
 // window is saved there after each step, showing where the focus ring stands.
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/day_rail.h"
@@ -33,7 +33,7 @@ namespace {
 
 // Presses each key (xdotool key names) on the focused window; true when xdotool did.
 bool keys(const QStringList& names) {
-  return QProcess::execute("xdotool", QStringList{"key", "--delay", "40"} + names) == 0;
+  return e2e::xdotool(QStringList{"key", "--delay", "40"} + names);
 }
 
 // The key names that type `text`: letters and digits as they are, a space as "space".

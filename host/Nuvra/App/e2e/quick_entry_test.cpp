@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -89,15 +89,6 @@ class QuickEntryCommands : public testing::Test {
   QTemporaryDir runtime_;
 };
 
-bool runXdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
-
-bool visibleWindowNamed(const QString& title) {
-  QProcess search;
-  search.start("xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
-  search.waitForFinished(10'000);
-  return !search.readAllStandardOutput().trimmed().isEmpty();
-}
-
 QString fileText(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -132,12 +123,12 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
   const qint64 firstInApp = watch.requestToPaintMs;
   QWidget* panel = app.quickEntry().window();
   ASSERT_TRUE(QTest::qWaitForWindowActive(panel, kQuickWaitMs));
-  EXPECT_TRUE(visibleWindowNamed("Quick Entry"));
+  EXPECT_FALSE(e2e::windowsNamed("Quick Entry", true).isEmpty());
   const QRect screen = panel->screen()->availableGeometry();
   EXPECT_LE((panel->frameGeometry().center() - screen.center()).manhattanLength(), 2);
 
-  ASSERT_TRUE(runXdotool({"type", "--delay", "30", "typed from anywhere"}));
-  ASSERT_TRUE(runXdotool({"key", "ctrl+Return"}));
+  ASSERT_TRUE(e2e::xdotool({"type", "--delay", "30", "typed from anywhere"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   const QString dayFile =
       folder + "/" + NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone(), "Journal/");
   EXPECT_TRUE(QTest::qWaitFor([&] { return fileText(dayFile).contains("typed from anywhere"); }, kQuickWaitMs))
@@ -159,9 +150,9 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
 
 TEST_F(QuickEntryCommands, WithNoAppRunningTheCommandStartsOneWithThePanelShown) {
   auto first = start({"--quick-entry"});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNamed("Quick Entry"); }, kQuickWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Quick Entry", true).isEmpty(); }, kQuickWaitMs));
   EXPECT_EQ(first->state(), QProcess::Running);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return visibleWindowNamed("Default — nuvra"); }, kQuickWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Default — nuvra", true).isEmpty(); }, kQuickWaitMs));
   first->terminate();
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->state() == QProcess::NotRunning; }, kQuickWaitMs));
 }

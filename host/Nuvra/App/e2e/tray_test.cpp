@@ -9,13 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <iostream>
 
 #include "Nuvra/App/e2e/mounted_app.h"
+#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/tray_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
@@ -69,8 +69,6 @@ class PopoverPaintWatch : public QObject {
     return false;
   }
 };
-
-bool sendThroughXdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
 
 class TrayIcon : public testing::Test {
  protected:
@@ -132,8 +130,8 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   EXPECT_EQ(popover.sectionCount()->text(), "1");
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return popover.captureField()->editor()->hasFocus(); }, kTrayWaitMs));
-  ASSERT_TRUE(sendThroughXdotool({"type", "--delay", "30", "typed into the tray"}));
-  ASSERT_TRUE(sendThroughXdotool({"key", "ctrl+Return"}));
+  ASSERT_TRUE(e2e::xdotool({"type", "--delay", "30", "typed into the tray"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const QString dayFile = m.folder + "/" + NuvraArchive::dayFilePath(now, QTimeZone::systemTimeZone(), "Journal/");
   EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::dayFileText(dayFile).contains("typed into the tray"); }, kTrayWaitMs))
@@ -143,7 +141,7 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
 
   ostrel::shell::GlanceRow* row = popover.rows().last();
   const QPoint at = row->mapToGlobal(row->rect().center());
-  ASSERT_TRUE(sendThroughXdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+  ASSERT_TRUE(e2e::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
   const qint64 today = QDate::currentDate().startOfDay(QTimeZone::systemTimeZone()).toMSecsSinceEpoch();
   EXPECT_TRUE(QTest::qWaitFor([&] { return m.app->app().view() == NuvraView::day(today); }, kTrayWaitMs));
   EXPECT_FALSE(tray.popoverVisible());

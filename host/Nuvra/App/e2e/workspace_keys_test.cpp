@@ -13,8 +13,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +25,7 @@
 #include <memory>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"
@@ -52,17 +51,6 @@ class FileDefaults final : public ostrel::platform::Defaults {
  private:
   QSettings settings_;
 };
-
-// Runs xdotool with `arguments` against the focused window; true when it succeeded.
-bool xdotool(const QStringList& arguments) { return QProcess::execute("xdotool", arguments) == 0; }
-
-// The ids of the windows whose title is exactly `title`.
-QStringList windowsNamed(const QString& title) {
-  QProcess search;
-  search.start("xdotool", {"search", "--name", "^" + QRegularExpression::escape(title) + "$"});
-  search.waitForFinished(10'000);
-  return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
 
 // The version recorded in a meta table of a database file; -1 when it cannot be read.
 int schemaVersion(const QString& path, const char* sql) {
@@ -128,14 +116,14 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
     if (!dialog || !dialog->isActiveWindow() || returns >= 4) return;
     if (!typed) {
       typed = true;
-      xdotool({"key", "ctrl+a"});
-      xdotool({"type", "--delay", "5", folder});
+      e2e::xdotool({"key", "ctrl+a"});
+      e2e::xdotool({"type", "--delay", "5", folder});
     }
-    xdotool({"key", "Return"});
+    e2e::xdotool({"key", "Return"});
     ++returns;
   });
   typer.start(500);
-  ASSERT_TRUE(xdotool({"key", "ctrl+o"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+o"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.app->defaultSession().mount->isMounted(); }, 30'000));
   EXPECT_TRUE(typed);
   EXPECT_EQ(QDir(*l.app->defaultSession().mount->url()).canonicalPath(), QDir(folder).canonicalPath());
@@ -147,12 +135,12 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   // Ctrl+N focuses the composer; Ctrl+Return saves into the chosen folder.
   ostrel::shell::MarkdownEditor* editor = l.window->composer()->field()->editor();
   l.app->app().setView(NuvraView::activity());
-  ASSERT_TRUE(xdotool({"key", "ctrl+n"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+n"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 10'000));
   EXPECT_EQ(l.app->app().view(), NuvraView::today());
-  ASSERT_TRUE(xdotool({"type", "--delay", "5", "Chose a folder"}));
+  ASSERT_TRUE(e2e::xdotool({"type", "--delay", "5", "Chose a folder"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.app->app().draft() == "Chose a folder"; }, 10'000));
-  ASSERT_TRUE(xdotool({"key", "ctrl+Return"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->entries().isEmpty(); }, 30'000));
   const QDate today = QDate::currentDate();
   const QString dayFile = folder + today.toString("/'Journal'/yyyy/MM/yyyyMMdd'_log.md'");
@@ -161,10 +149,10 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   EXPECT_TRUE(written.readAll().contains("Chose a folder"));
 
   // Ctrl+2 and Ctrl+1 switch the view of the window.
-  ASSERT_TRUE(xdotool({"key", "ctrl+2"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+2"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.app->app().view() == NuvraView::activity(); }, 10'000));
   EXPECT_EQ(l.window->currentDetail(), static_cast<QWidget*>(l.window->heatmap()));
-  ASSERT_TRUE(xdotool({"key", "ctrl+1"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "ctrl+1"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.app->app().view() == NuvraView::today(); }, 10'000));
 
   // "New workspace…": the name typed into the sheet, Return creates it and the window shows it.
@@ -175,8 +163,8 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return root->newWorkspaceSheet() && root->newWorkspaceSheet()->isActiveWindow(); },
                               10'000));
   root->newWorkspaceSheet()->nameField()->setFocus();
-  ASSERT_TRUE(xdotool({"type", "--delay", "5", "Work"}));
-  ASSERT_TRUE(xdotool({"key", "Return"}));
+  ASSERT_TRUE(e2e::xdotool({"type", "--delay", "5", "Work"}));
+  ASSERT_TRUE(e2e::xdotool({"key", "Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.window->windowTitle() == "Work — nuvra"; }, 10'000));
   QFile list(home.filePath("data/Brackwheel/workspaces.json"));
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
@@ -190,7 +178,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
         return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 7;
       },
       10'000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return windowsNamed("Work — nuvra").size() == 1; }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::windowsNamed("Work — nuvra").size() == 1; }, 10'000));
 
   // "New Window in Workspace › Default": a second top-level window on the default workspace.
   QApplication::processEvents();
@@ -204,8 +192,8 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
         return second && second->windowTitle() == "Default — nuvra";
       },
       10'000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return windowsNamed("Default — nuvra").size() == 1; }, 10'000));
-  EXPECT_EQ(windowsNamed("Work — nuvra").size(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::windowsNamed("Default — nuvra").size() == 1; }, 10'000));
+  EXPECT_EQ(e2e::windowsNamed("Work — nuvra").size(), 1);
 
   // Choosing "Work" in the second window raises the first instead of switching.
   second->activateWindow();

@@ -33,6 +33,9 @@ using ostrel::platform::PortalShortcut;
 namespace {
 
 constexpr int kBusWaitMs = 10'000;
+// The app's own start is not what these tests time; a call that waited out the bus's 25 s reply
+// timeout would still fail the bound.
+constexpr qint64 kStartMs = 5'000;
 
 // A bus of the test's own: no service files, so nothing is started for a name nobody owns.
 class PrivateBus {
@@ -213,6 +216,8 @@ TEST_F(PortalHotKeyApp, ABusWithoutThePortalIsUnsupportedWithinASecond) {
   QElapsedTimer clock;
   clock.start();
   start();
+  EXPECT_LT(clock.elapsed(), kStartMs);
+  clock.restart();
   EXPECT_TRUE(QTest::qWaitFor([&] { return app_->quickEntry().hotKeyStatus().state == HotKeyState::unsupported; }, 1000));
   EXPECT_LT(clock.elapsed(), 1000);
   EXPECT_TRUE(app_->quickEntry().hotKeyStatusText().startsWith("This desktop does not let applications set a global shortcut."));
@@ -224,7 +229,7 @@ TEST_F(PortalHotKeyApp, APortalThatNeverAnswersLeavesTheAppRunning) {
   QElapsedTimer clock;
   clock.start();
   start();
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), kStartMs);
   int ticks = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
