@@ -1,19 +1,21 @@
 // Declares a core library's interface from one X-macro list. A library header writes
 //
 //   #define OSTREL_FOO_INTERFACE(CLASS, FUNC, METHOD, CTOR)  (one line per entry, joined by backslashes)
-//     CLASS(foo, widget)
-//     FUNC(foo, shout, String, NoError, Arg<"text", String>)
-//     METHOD(foo, widget, size, UInt32, NoError)
-//     CTOR(foo, widget, open, FooError, Arg<"path", String>)
+//     CLASS(foo, widget, Widget)
+//     FUNC(foo, shout, "The text in capitals.", String, NoError, Arg<"text", String>)
+//     METHOD(foo, widget, size, "Its size.", UInt32, NoError)
+//     CTOR(foo, widget, open, "Opens the widget at path.", FooError, Arg<"path", String>)
 //   OSTREL_ABI_LIBRARY(foo, OSTREL_FOO_INTERFACE)
 //
 // after declaring its records and enumerations in namespace ostrel::abi::foo. Lines list
 // classes first, then functions, methods and constructors in the order of the interface check
 // (functions by name; methods by class, then name; constructors by class, then name); a
-// static_assert holds the list to that order. This yields, for library foo:
-//   ostrel::abi::foo::Library, ::widget (class tag), ::fn::shout, ::method::widget_size,
-//   ::ctor::widget_open (declarations), the extern "C" prototypes of every entry point, and
-//   ostrel::abi::Entry<Decl> naming each declaration's entry points.
+// static_assert holds the list to that order. A class names the C++ class of both sides; each
+// entry carries the one line that says what it does (no part of the checksum). This yields, for
+// library foo: ostrel::abi::foo::Library, ::widget (class tag), ::fn::shout,
+// ::method::widget_size, ::ctor::widget_open (declarations), ::classes and ::declarations (the
+// lists in order), the extern "C" prototypes of every entry point, and ostrel::abi::Entry<Decl>
+// naming each declaration's entry points.
 #pragma once
 
 #include <array>
@@ -21,6 +23,9 @@
 #include "ostrel_interface.h"
 
 namespace ostrel::abi {
+
+// Closes the lists of classes and of declarations.
+struct End {};
 
 struct CheckEntry {
   EntryKind kind;
@@ -48,30 +53,40 @@ constexpr bool in_check_order(const std::array<CheckEntry, N>& e) {
 #define OSTREL_ABI_SKIP(...)
 
 // Pass 1, inside namespace ostrel::abi::<lib>: class tags.
-#define OSTREL_ABI_CLASS_TAG(lib, cls)          \
-  struct cls : ::ostrel::abi::Class<#cls> {     \
-    using library = Library;                    \
+#define OSTREL_ABI_CLASS_TAG(lib, cls, Host)              \
+  struct cls : ::ostrel::abi::Class<#cls> {               \
+    using library = Library;                              \
+    static constexpr std::string_view class_name = #Host; \
   };
 
 // Pass 2, inside namespace ostrel::abi::<lib>: declarations.
-#define OSTREL_ABI_FUNC_DECL(lib, name, R, E, ...)                                \
+#define OSTREL_ABI_FUNC_DECL(lib, name, line, R, E, ...)                          \
   namespace fn {                                                                  \
   struct name : ::ostrel::abi::Func<#name, R, E __VA_OPT__(, ) __VA_ARGS__> {    \
     using library = Library;                                                      \
+    static constexpr std::string_view doc = line;                                 \
   };                                                                              \
   }
-#define OSTREL_ABI_METHOD_DECL(lib, cls, name, R, E, ...)                                  \
+#define OSTREL_ABI_METHOD_DECL(lib, cls, name, line, R, E, ...)                            \
   namespace method {                                                                       \
   struct cls##_##name : ::ostrel::abi::Method<cls, #name, R, E __VA_OPT__(, ) __VA_ARGS__> { \
     using library = Library;                                                               \
+    static constexpr std::string_view doc = line;                                          \
   };                                                                                       \
   }
-#define OSTREL_ABI_CTOR_DECL(lib, cls, name, E, ...)                                       \
+#define OSTREL_ABI_CTOR_DECL(lib, cls, name, line, E, ...)                                 \
   namespace ctor {                                                                         \
   struct cls##_##name : ::ostrel::abi::Constructor<cls, #name, E __VA_OPT__(, ) __VA_ARGS__> { \
     using library = Library;                                                               \
+    static constexpr std::string_view doc = line;                                          \
   };                                                                                       \
   }
+
+// The lists of classes and of declarations, in order, each closed by End.
+#define OSTREL_ABI_CLASS_ITEM(lib, cls, ...) cls,
+#define OSTREL_ABI_FUNC_ITEM(lib, name, ...) fn::name,
+#define OSTREL_ABI_METHOD_ITEM(lib, cls, name, ...) method::cls##_##name,
+#define OSTREL_ABI_CTOR_ITEM(lib, cls, name, ...) ctor::cls##_##name,
 
 // The order of the interface check.
 #define OSTREL_ABI_FUNC_ORDER(lib, name, ...) \
@@ -82,7 +97,7 @@ constexpr bool in_check_order(const std::array<CheckEntry, N>& e) {
   ::ostrel::abi::CheckEntry{::ostrel::abi::EntryKind::Constructor, #cls, #name},
 
 // Pass 3, at global scope: C prototypes and the Entry table.
-#define OSTREL_ABI_CLASS_PROTO(lib, cls)                                                   \
+#define OSTREL_ABI_CLASS_PROTO(lib, cls, ...)                                             \
   extern "C" uint64_t ostrel_##lib##_fn_clone_##cls(uint64_t handle, CoreCallStatus* status); \
   extern "C" void ostrel_##lib##_fn_free_##cls(uint64_t handle, CoreCallStatus* status);       \
   template <>                                                                              \
@@ -117,6 +132,11 @@ constexpr bool in_check_order(const std::array<CheckEntry, N>& e) {
             OSTREL_ABI_CTOR_ORDER)};                                                         \
   static_assert(::ostrel::abi::in_check_order(check_order),                                  \
                 #IFACE " must list functions, methods and constructors in check order");     \
+  using classes = ::ostrel::abi::TypeList<IFACE(OSTREL_ABI_CLASS_ITEM, OSTREL_ABI_SKIP,      \
+                                                OSTREL_ABI_SKIP, OSTREL_ABI_SKIP)::ostrel::abi::End>; \
+  using declarations = ::ostrel::abi::TypeList<IFACE(OSTREL_ABI_SKIP, OSTREL_ABI_FUNC_ITEM,  \
+                                                     OSTREL_ABI_METHOD_ITEM,                 \
+                                                     OSTREL_ABI_CTOR_ITEM)::ostrel::abi::End>; \
   }                                                                                          \
   extern "C" uint32_t ostrel_##lib##_contract_version(void);                                 \
   extern "C" void ostrel_##lib##_buffer_free(CoreBuffer buf, CoreCallStatus* status);        \

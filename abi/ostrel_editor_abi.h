@@ -87,47 +87,62 @@ struct RichOpts : Record<"RichOpts", Field<"tab_width", UInt32>, Field<"task_cap
 
 }  // namespace ostrel::abi::editor
 
-#define OSTREL_EDITOR_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                              \
-  FUNC(editor, format_source, FormatResult, NoError, Arg<"source", String>, Arg<"opts", FormatOpts>)    \
-  FUNC(editor, highlight_spans, Sequence<HighlightSpan>, NoError, Arg<"source", String>)                \
-  FUNC(editor, insert_template, EditResult, NoError, Arg<"source", String>, Arg<"range", Range>,        \
-       Arg<"template", InsertTemplate>)                                                                 \
-  FUNC(editor, is_task_line, Bool, NoError, Arg<"line", String>)                                        \
-  FUNC(editor, map_to_source, UInt32, NoError, Arg<"map", OffsetMap>, Arg<"visual_off", UInt32>)        \
-  FUNC(editor, map_to_visual, UInt32, NoError, Arg<"map", OffsetMap>, Arg<"source_off", UInt32>)        \
-  FUNC(editor, offset_map, OffsetMap, NoError, Arg<"source", String>, Arg<"opts", MapOpts>)             \
-  FUNC(editor, parse_gfm_table, Optional<GfmTable>, NoError, Arg<"source", String>)                     \
-  FUNC(editor, parse_task_list, Optional<Sequence<TaskListItem>>, NoError, Arg<"source", String>)       \
-  FUNC(editor, render_model, BlockRender, NoError, Arg<"block_source", String>, Arg<"opts", RenderOpts>) \
-  FUNC(editor, rich_projection, RichProjection, NoError, Arg<"block_source", String>,                   \
-       Arg<"opts", RichOpts>)                                                                           \
-  FUNC(editor, rich_to_source, UInt32, NoError, Arg<"projection", RichProjection>,                      \
-       Arg<"rich_off", UInt32>)                                                                         \
-  FUNC(editor, segment, Sequence<Block>, NoError, Arg<"source", String>, Arg<"opts", SegmentOpts>)      \
-  FUNC(editor, selection_context, SelectionContext, NoError, Arg<"source", String>, Arg<"range", Range>) \
-  FUNC(editor, serialize_gfm_table, String, NoError, Arg<"table", GfmTable>)                            \
-  FUNC(editor, source_to_rich, UInt32, NoError, Arg<"projection", RichProjection>,                      \
-       Arg<"source_off", UInt32>)                                                                       \
-  FUNC(editor, table_delete_column, Optional<GfmTable>, NoError, Arg<"table", GfmTable>,                \
-       Arg<"index", Int32>)                                                                             \
-  FUNC(editor, table_delete_row, Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"index", Int32>) \
-  FUNC(editor, table_display_width, UInt32, NoError, Arg<"text", String>)                               \
-  FUNC(editor, table_insert_column, Optional<GfmTable>, NoError, Arg<"table", GfmTable>,                \
-       Arg<"index", Int32>)                                                                             \
-  FUNC(editor, table_insert_row, Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"index", Int32>) \
-  FUNC(editor, table_move_column, Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"from", Int32>, \
-       Arg<"to", Int32>)                                                                                \
-  FUNC(editor, table_move_row, Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"from", Int32>,  \
-       Arg<"to", Int32>)                                                                                \
-  FUNC(editor, table_normalize_cell_text, String, NoError, Arg<"text", String>)                         \
-  FUNC(editor, table_set_cell, Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"row", Int32>,   \
-       Arg<"col", Int32>, Arg<"text", String>)                                                          \
-  FUNC(editor, table_set_column_align, Optional<GfmTable>, NoError, Arg<"table", GfmTable>,             \
-       Arg<"index", Int32>, Arg<"align", TableAlign>)                                                   \
-  FUNC(editor, toggle_block, EditResult, NoError, Arg<"source", String>, Arg<"range", Range>,           \
-       Arg<"kind", BlockToggle>)                                                                        \
-  FUNC(editor, toggle_inline, EditResult, NoError, Arg<"source", String>, Arg<"range", Range>,          \
-       Arg<"mark", InlineMark>)                                                                         \
-  FUNC(editor, toggle_task_line, String, NoError, Arg<"source", String>, Arg<"index", Int32>)
+#define OSTREL_EDITOR_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                           \
+  FUNC(editor, format_source, "The source formatted, with the map from old offsets to new.", FormatResult, NoError,  \
+       Arg<"source", String>, Arg<"opts", FormatOpts>)                                                               \
+  FUNC(editor, highlight_spans, "The highlight spans of a markdown source.", Sequence<HighlightSpan>, NoError,       \
+       Arg<"source", String>)                                                                                        \
+  FUNC(editor, insert_template, "Inserts a template at the range; the new source and selection.", EditResult,        \
+       NoError, Arg<"source", String>, Arg<"range", Range>, Arg<"template", InsertTemplate>)                         \
+  FUNC(editor, is_task_line, "Whether a line is a task-list item.", Bool, NoError, Arg<"line", String>)              \
+  FUNC(editor, map_to_source, "The source offset of a visual offset.", UInt32, NoError, Arg<"map", OffsetMap>,       \
+       Arg<"visual_off", UInt32>)                                                                                    \
+  FUNC(editor, map_to_visual, "The visual offset of a source offset.", UInt32, NoError, Arg<"map", OffsetMap>,       \
+       Arg<"source_off", UInt32>)                                                                                    \
+  FUNC(editor, offset_map, "The map between source and visual offsets of a source.", OffsetMap, NoError,             \
+       Arg<"source", String>, Arg<"opts", MapOpts>)                                                                  \
+  FUNC(editor, parse_gfm_table, "The table a source holds, absent when it holds none.", Optional<GfmTable>, NoError, \
+       Arg<"source", String>)                                                                                        \
+  FUNC(editor, parse_task_list, "The task-list items of a source, absent when it is no task list.",                  \
+       Optional<Sequence<TaskListItem>>, NoError, Arg<"source", String>)                                             \
+  FUNC(editor, render_model, "How one block renders: kind, level and visible text.", BlockRender, NoError,           \
+       Arg<"block_source", String>, Arg<"opts", RenderOpts>)                                                         \
+  FUNC(editor, rich_projection, "The rich text of one block with its runs.", RichProjection, NoError,                \
+       Arg<"block_source", String>, Arg<"opts", RichOpts>)                                                           \
+  FUNC(editor, rich_to_source, "The source offset of a rich-text offset.", UInt32, NoError,                          \
+       Arg<"projection", RichProjection>, Arg<"rich_off", UInt32>)                                                   \
+  FUNC(editor, segment, "The blocks of a source, in order.", Sequence<Block>, NoError, Arg<"source", String>,        \
+       Arg<"opts", SegmentOpts>)                                                                                     \
+  FUNC(editor, selection_context, "The formatting in effect at a selection.", SelectionContext, NoError,             \
+       Arg<"source", String>, Arg<"range", Range>)                                                                   \
+  FUNC(editor, serialize_gfm_table, "A table written as GFM markdown.", String, NoError, Arg<"table", GfmTable>)     \
+  FUNC(editor, source_to_rich, "The rich-text offset of a source offset.", UInt32, NoError,                          \
+       Arg<"projection", RichProjection>, Arg<"source_off", UInt32>)                                                 \
+  FUNC(editor, table_delete_column, "The table without column index, absent when out of range.", Optional<GfmTable>, \
+       NoError, Arg<"table", GfmTable>, Arg<"index", Int32>)                                                         \
+  FUNC(editor, table_delete_row, "The table without row index, absent when out of range.", Optional<GfmTable>,       \
+       NoError, Arg<"table", GfmTable>, Arg<"index", Int32>)                                                         \
+  FUNC(editor, table_display_width, "How many columns a cell's text takes on screen.", UInt32, NoError,              \
+       Arg<"text", String>)                                                                                          \
+  FUNC(editor, table_insert_column, "The table with a column inserted at index, absent when out of range.",          \
+       Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"index", Int32>)                                     \
+  FUNC(editor, table_insert_row, "The table with a row inserted at index, absent when out of range.",                \
+       Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"index", Int32>)                                     \
+  FUNC(editor, table_move_column, "The table with a column moved, absent when out of range.", Optional<GfmTable>,    \
+       NoError, Arg<"table", GfmTable>, Arg<"from", Int32>, Arg<"to", Int32>)                                        \
+  FUNC(editor, table_move_row, "The table with a row moved, absent when out of range.", Optional<GfmTable>, NoError, \
+       Arg<"table", GfmTable>, Arg<"from", Int32>, Arg<"to", Int32>)                                                 \
+  FUNC(editor, table_normalize_cell_text, "A cell's text as a table stores it (one line, pipes escaped).", String,   \
+       NoError, Arg<"text", String>)                                                                                 \
+  FUNC(editor, table_set_cell, "The table with one cell's text set, absent when out of range.", Optional<GfmTable>,  \
+       NoError, Arg<"table", GfmTable>, Arg<"row", Int32>, Arg<"col", Int32>, Arg<"text", String>)                   \
+  FUNC(editor, table_set_column_align, "The table with a column's alignment set, absent when out of range.",         \
+       Optional<GfmTable>, NoError, Arg<"table", GfmTable>, Arg<"index", Int32>, Arg<"align", TableAlign>)           \
+  FUNC(editor, toggle_block, "Toggles a block kind over the range; the new source and selection.", EditResult,       \
+       NoError, Arg<"source", String>, Arg<"range", Range>, Arg<"kind", BlockToggle>)                                \
+  FUNC(editor, toggle_inline, "Toggles an inline mark over the range; the new source and selection.", EditResult,    \
+       NoError, Arg<"source", String>, Arg<"range", Range>, Arg<"mark", InlineMark>)                                 \
+  FUNC(editor, toggle_task_line, "The source with task line index checked or unchecked.", String, NoError,           \
+       Arg<"source", String>, Arg<"index", Int32>)
 
 OSTREL_ABI_LIBRARY(editor, OSTREL_EDITOR_INTERFACE)

@@ -70,35 +70,51 @@ struct RevError : Enum<"RevError", Case<"MissingTimezone", Field<"created_at", S
 
 }  // namespace ostrel::abi::markdown
 
-#define OSTREL_MARKDOWN_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                          \
-  FUNC(markdown, classify, ReconcileClass, NoError, Arg<"declared_rev", Optional<String>>,            \
-       Arg<"db_rev", Optional<String>>, Arg<"observed_rev", String>)                                  \
-  FUNC(markdown, compute_page_paths, Sequence<PagePathEntry>, NoError,                                \
-       Arg<"nodes", Sequence<PagePathNode>>, Arg<"reserved_root_dirs", Sequence<String>>)             \
-  FUNC(markdown, compute_rev, String, RevError, Arg<"id", String>, Arg<"created_at", String>,         \
-       Arg<"body", String>)                                                                           \
-  FUNC(markdown, expand_dirty_with_descendants, Sequence<String>, NoError,                            \
-       Arg<"dirty", Sequence<String>>, Arg<"nodes", Sequence<PageParentEdge>>)                        \
-  FUNC(markdown, extract_hashtags, Sequence<String>, NoError, Arg<"body", String>)                    \
-  FUNC(markdown, extract_title, Optional<String>, NoError, Arg<"body", String>)                       \
-  FUNC(markdown, glob_match, Bool, NoError, Arg<"pattern", String>, Arg<"text", String>)              \
-  FUNC(markdown, hashtag_spans, Sequence<HashtagSpan>, NoError, Arg<"body", String>)                  \
-  FUNC(markdown, is_hidden_page_path, Bool, NoError, Arg<"path", String>,                             \
-       Arg<"patterns", Sequence<String>>)                                                             \
-  FUNC(markdown, journal_heading, Optional<JournalHeading>, NoError, Arg<"body", String>)             \
-  FUNC(markdown, local_day_key, String, NoError, Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)      \
-  FUNC(markdown, page_basename_title, String, NoError, Arg<"path", String>)                           \
-  FUNC(markdown, page_dir_segments, Sequence<String>, NoError, Arg<"path", String>)                   \
-  FUNC(markdown, parse_day_file, ParsedDayFile, NoError, Arg<"text", String>)                         \
-  FUNC(markdown, parse_hidden_patterns, Sequence<String>, NoError, Arg<"body", String>)               \
-  FUNC(markdown, parse_page_file, Optional<ParsedPage>, NoError, Arg<"text", String>)                 \
-  FUNC(markdown, parse_wiki_links, Sequence<WikiLink>, NoError, Arg<"text", String>)                  \
-  FUNC(markdown, reconcile_day, Sequence<ReconcileItem>, RevError, Arg<"db_docs", Sequence<DbDoc>>,   \
-       Arg<"parsed", ParsedDayFile>)                                                                  \
-  FUNC(markdown, sanitize_page_segment, String, NoError, Arg<"title", Optional<String>>)              \
-  FUNC(markdown, serialize_day_file, String, NoError, Arg<"input", SerializeDayFileInput>)            \
-  FUNC(markdown, serialize_page_file, String, NoError, Arg<"id", String>,                             \
-       Arg<"title", Optional<String>>, Arg<"body", String>)                                           \
-  FUNC(markdown, to_local_iso, String, NoError, Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)
+#define OSTREL_MARKDOWN_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                          \
+  FUNC(markdown, classify, "How an entry's three revisions stand to each other.", ReconcileClass, NoError,            \
+       Arg<"declared_rev", Optional<String>>, Arg<"db_rev", Optional<String>>, Arg<"observed_rev", String>)           \
+  FUNC(markdown, compute_page_paths, "The file path of every page node, outside the reserved folders.",               \
+       Sequence<PagePathEntry>, NoError, Arg<"nodes", Sequence<PagePathNode>>,                                        \
+       Arg<"reserved_root_dirs", Sequence<String>>)                                                                   \
+  FUNC(markdown, compute_rev, "The revision id of an entry's id, creation time and body.", String, RevError,          \
+       Arg<"id", String>, Arg<"created_at", String>, Arg<"body", String>)                                             \
+  FUNC(markdown, expand_dirty_with_descendants, "The dirty page ids with all their descendants.", Sequence<String>,   \
+       NoError, Arg<"dirty", Sequence<String>>, Arg<"nodes", Sequence<PageParentEdge>>)                               \
+  FUNC(markdown, extract_hashtags, "The body's hashtags, lower-cased, each once, in order.", Sequence<String>,        \
+       NoError, Arg<"body", String>)                                                                                  \
+  FUNC(markdown, extract_title, "The body's title, absent when it has none.", Optional<String>, NoError,              \
+       Arg<"body", String>)                                                                                           \
+  FUNC(markdown, glob_match, "Whether text matches the glob pattern.", Bool, NoError, Arg<"pattern", String>,         \
+       Arg<"text", String>)                                                                                           \
+  FUNC(markdown, hashtag_spans, "Where each hashtag of the body stands, in Unicode scalars.", Sequence<HashtagSpan>,  \
+       NoError, Arg<"body", String>)                                                                                  \
+  FUNC(markdown, is_hidden_page_path, "Whether a page path matches one of the hidden patterns.", Bool, NoError,       \
+       Arg<"path", String>, Arg<"patterns", Sequence<String>>)                                                        \
+  FUNC(markdown, journal_heading, "The body's bold first line and the rest, absent without one.",                     \
+       Optional<JournalHeading>, NoError, Arg<"body", String>)                                                        \
+  FUNC(markdown, local_day_key, "The local day \"YYYY-MM-DD\" of ms at offset_minutes east of UTC.", String, NoError, \
+       Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)                                                                \
+  FUNC(markdown, page_basename_title, "The page title a file path's base name gives.", String, NoError,               \
+       Arg<"path", String>)                                                                                           \
+  FUNC(markdown, page_dir_segments, "The folder names of a page path, outermost first.", Sequence<String>, NoError,   \
+       Arg<"path", String>)                                                                                           \
+  FUNC(markdown, parse_day_file, "Reads a day file's text into its header, entry blocks and tombstones.",             \
+       ParsedDayFile, NoError, Arg<"text", String>)                                                                   \
+  FUNC(markdown, parse_hidden_patterns, "The patterns of a hidden-paths file, one per line.", Sequence<String>,       \
+       NoError, Arg<"body", String>)                                                                                  \
+  FUNC(markdown, parse_page_file, "Reads a page file, absent when it is no page file.", Optional<ParsedPage>,         \
+       NoError, Arg<"text", String>)                                                                                  \
+  FUNC(markdown, parse_wiki_links, "The wiki links of a text, in order.", Sequence<WikiLink>, NoError,                \
+       Arg<"text", String>)                                                                                           \
+  FUNC(markdown, reconcile_day, "The plan that brings a day's database entries and its day file together.",           \
+       Sequence<ReconcileItem>, RevError, Arg<"db_docs", Sequence<DbDoc>>, Arg<"parsed", ParsedDayFile>)              \
+  FUNC(markdown, sanitize_page_segment, "A title made safe as a file or folder name.", String, NoError,               \
+       Arg<"title", Optional<String>>)                                                                                \
+  FUNC(markdown, serialize_day_file, "The text of a day file for its entries and tombstones.", String, NoError,       \
+       Arg<"input", SerializeDayFileInput>)                                                                           \
+  FUNC(markdown, serialize_page_file, "The text of a page file.", String, NoError, Arg<"id", String>,                 \
+       Arg<"title", Optional<String>>, Arg<"body", String>)                                                           \
+  FUNC(markdown, to_local_iso, "ms as a local RFC 3339 time at offset_minutes east of UTC.", String, NoError,         \
+       Arg<"ms", Int64>, Arg<"offset_minutes", Int32>)
 
 OSTREL_ABI_LIBRARY(markdown, OSTREL_MARKDOWN_INTERFACE)

@@ -66,136 +66,187 @@ struct SearchError
 
 }  // namespace ostrel::abi::records
 
-#define OSTREL_RECORDS_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                      \
-  CLASS(records, conflictfacade)                                                                               \
-  CLASS(records, documentsfacade)                                                                              \
-  CLASS(records, itemsfacade)                                                                                  \
-  CLASS(records, journalsfacade)                                                                               \
-  CLASS(records, recordsfacade)                                                                                \
-  CLASS(records, searchfacade)                                                                                 \
-  FUNC(records, assemble_tree, Sequence<TreeNodeOut>, NoError, Arg<"nodes", Sequence<TreeInput>>)             \
-  FUNC(records, bucketize, Bytes, NoError, Arg<"counts", Sequence<UInt32>>)                                    \
-  FUNC(records, can_transition, Bool, NoError, Arg<"from", String>, Arg<"to", String>)                         \
-  FUNC(records, clamp_window_ms, Int64, NoError, Arg<"requested", Int64>)                                      \
-  FUNC(records, due_label_kind, DueLabelKind, NoError, Arg<"ms", Int64>, Arg<"now_ms", Int64>)                 \
-  FUNC(records, is_actionable, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                \
-  FUNC(records, is_decided_today, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)             \
-  FUNC(records, is_frozen, Bool, NoError, Arg<"created_at_ms", Int64>, Arg<"now_ms", Int64>,                   \
-       Arg<"window_ms", Int64>)                                                                                \
-  FUNC(records, is_live, Bool, ItemError, Arg<"item_json", String>)                                            \
-  FUNC(records, is_next, Bool, ItemError, Arg<"item_json", String>)                                            \
-  FUNC(records, is_on_today, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                  \
-  FUNC(records, is_overdue, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                   \
-  FUNC(records, is_scheduled, Bool, ItemError, Arg<"item_json", String>, Arg<"now_ms", Int64>)                 \
-  FUNC(records, next_position, Int64, NoError, Arg<"nodes", Sequence<TreeInput>>,                              \
-       Arg<"parent", Optional<String>>)                                                                        \
-  FUNC(records, parse_capture, CaptureResult, NoError, Arg<"raw", String>, Arg<"now_ms", Int64>)               \
-  FUNC(records, parse_tasks_md, String, NoError, Arg<"text", String>)                                          \
-  FUNC(records, plan_item_reorder, Sequence<ItemOrderWrite>, NoError, Arg<"rows", Sequence<OrderableItem>>,    \
-       Arg<"moved_id", String>, Arg<"gap", UInt32>)                                                            \
-  FUNC(records, reserved_mounts_json, String, DocumentsRepoError, Arg<"journals_json", String>)                \
-  FUNC(records, reserved_node_owner_json, Optional<String>, DocumentsRepoError, Arg<"id", String>,             \
-       Arg<"journals_json", String>)                                                                           \
-  FUNC(records, serialize_tasks_md, String, RecordsError, Arg<"doc_json", String>)                             \
-  FUNC(records, start_of_utc_day, Int64, NoError, Arg<"ms", Int64>)                                            \
-  FUNC(records, transition_item, String, ItemError, Arg<"item_json", String>, Arg<"to", String>,               \
-       Arg<"now_ms", Int64>, Arg<"waiting_reason", Optional<String>>)                                          \
-  FUNC(records, tree_path, Sequence<String>, NoError, Arg<"nodes", Sequence<TreeInput>>, Arg<"id", String>)    \
-  FUNC(records, utc_day_diff, Int64, NoError, Arg<"ms", Int64>, Arg<"now_ms", Int64>)                          \
-  FUNC(records, would_cycle, Bool, NoError, Arg<"nodes", Sequence<TreeInput>>, Arg<"move_id", String>,         \
-       Arg<"new_parent", Optional<String>>)                                                                    \
-  METHOD(records, conflictfacade, get, Optional<String>, RecordsError, Arg<"document_id", String>)             \
-  METHOD(records, conflictfacade, list_open, String, RecordsError)                                             \
-  METHOD(records, conflictfacade, list_revisions, String, RecordsError, Arg<"document_id", String>)            \
-  METHOD(records, conflictfacade, mark_resolved, Nothing, RecordsError, Arg<"document_id", String>,            \
-         Arg<"resolved_at_ms", Int64>)                                                                         \
-  METHOD(records, conflictfacade, record, Nothing, RecordsError, Arg<"document_id", String>,                   \
-         Arg<"base_rev", Optional<String>>, Arg<"theirs_rev", String>, Arg<"theirs_body", String>,             \
-         Arg<"created_at_ms", Int64>, Arg<"detected_at_ms", Int64>)                                            \
-  METHOD(records, conflictfacade, revision_body, Optional<String>, RecordsError, Arg<"rev", String>)           \
-  METHOD(records, documentsfacade, children, String, DocumentsRepoError, Arg<"parent_id", Optional<String>>)   \
-  METHOD(records, documentsfacade, create, String, DocumentsRepoError, Arg<"parent_id", Optional<String>>,     \
-         Arg<"kind", String>, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>,                    \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, documentsfacade, create_page, String, DocumentsRepoError,                                    \
-         Arg<"parent_id", Optional<String>>, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>,     \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, documentsfacade, get, Optional<String>, DocumentsRepoError, Arg<"id", String>)               \
-  METHOD(records, documentsfacade, list, String, DocumentsRepoError, Arg<"query_json", String>)                \
-  METHOD(records, documentsfacade, max_lamport, Int64, DocumentsRepoError)                                     \
-  METHOD(records, documentsfacade, move_node, String, DocumentsRepoError, Arg<"id", String>,                   \
-         Arg<"new_parent", Optional<String>>, Arg<"position", Optional<String>>, Arg<"now_ms", Int64>,         \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, documentsfacade, recent_edits, String, DocumentsRepoError, Arg<"limit", Int64>)              \
-  METHOD(records, documentsfacade, rename, String, DocumentsRepoError, Arg<"id", String>,                      \
-         Arg<"title", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                    \
-  METHOD(records, documentsfacade, reorder, String, DocumentsRepoError, Arg<"id", String>,                     \
-         Arg<"after", Optional<String>>, Arg<"before", Optional<String>>, Arg<"now_ms", Int64>,                \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, documentsfacade, reparent, String, DocumentsRepoError, Arg<"id", String>,                    \
-         Arg<"new_parent", Optional<String>>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                     \
-  METHOD(records, documentsfacade, restore, String, DocumentsRepoError, Arg<"id", String>,                     \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, documentsfacade, soft_delete, Nothing, DocumentsRepoError, Arg<"id", String>,                \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, documentsfacade, tree, String, DocumentsRepoError, Arg<"parent_id", Optional<String>>)       \
-  METHOD(records, documentsfacade, update, String, DocumentsRepoError, Arg<"id", String>, Arg<"body", String>, \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, itemsfacade, count, UInt64, ItemsRepoError, Arg<"query_json", String>)                       \
-  METHOD(records, itemsfacade, count_tags, String, ItemsRepoError)                                             \
-  METHOD(records, itemsfacade, get, Optional<String>, ItemsRepoError, Arg<"id", String>)                       \
-  METHOD(records, itemsfacade, list, String, ItemsRepoError, Arg<"query_json", String>)                        \
-  METHOD(records, itemsfacade, max_lamport, Int64, ItemsRepoError)                                             \
-  METHOD(records, itemsfacade, restore, String, ItemsRepoError, Arg<"item_json", String>,                      \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, itemsfacade, soft_delete, String, ItemsRepoError, Arg<"item_json", String>,                  \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, itemsfacade, upsert, Nothing, ItemsRepoError, Arg<"item_json", String>)                      \
-  METHOD(records, journalsfacade, count_entries, UInt64, DocumentsRepoError, Arg<"id", String>)                \
-  METHOD(records, journalsfacade, create, String, DocumentsRepoError, Arg<"name", String>,                     \
-         Arg<"mount_parent_id", Optional<String>>, Arg<"id", String>, Arg<"now_ms", Int64>,                    \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, journalsfacade, ensure_default, Nothing, DocumentsRepoError)                                 \
-  METHOD(records, journalsfacade, get, Optional<String>, DocumentsRepoError, Arg<"id", String>)                \
-  METHOD(records, journalsfacade, list, String, DocumentsRepoError)                                            \
-  METHOD(records, journalsfacade, rename, String, DocumentsRepoError, Arg<"id", String>, Arg<"name", String>,  \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, journalsfacade, reserved_mounts, String, DocumentsRepoError)                                 \
-  METHOD(records, journalsfacade, reserved_node_owner, Optional<String>, DocumentsRepoError,                   \
-         Arg<"id", String>)                                                                                    \
-  METHOD(records, journalsfacade, soft_delete, UInt64, DocumentsRepoError, Arg<"id", String>,                  \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, recordsfacade, apply_reconcile, ReconcileApplied, RecordsError,                              \
-         Arg<"plan", Sequence<ReconcileItem>>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,                    \
-         Arg<"journal_id", Optional<String>>)                                                                  \
-  METHOD(records, recordsfacade, create, String, RecordsError, Arg<"body", String>, Arg<"id", String>,         \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, recordsfacade, create_in_journal, String, RecordsError, Arg<"body", String>,                 \
-         Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>, Arg<"journal_id", Optional<String>>)  \
-  METHOD(records, recordsfacade, get, Optional<String>, RecordsError, Arg<"id", String>)                       \
-  METHOD(records, recordsfacade, list, String, RecordsError, Arg<"query_json", String>)                        \
-  METHOD(records, recordsfacade, list_day_docs, Sequence<DbDoc>, RecordsError, Arg<"start_ms", Int64>,         \
-         Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                                            \
-  METHOD(records, recordsfacade, restore, Nothing, RecordsError, Arg<"id", String>, Arg<"now_ms", Int64>,      \
-         Arg<"lamport", Int64>)                                                                                \
-  METHOD(records, recordsfacade, soft_delete, Nothing, RecordsError, Arg<"id", String>,                        \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, recordsfacade, update, String, RecordsError, Arg<"id", String>, Arg<"body", String>,         \
-         Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                          \
-  METHOD(records, searchfacade, search_all, Sequence<SearchHit>, SearchError, Arg<"query", String>,            \
-         Arg<"tz_offset_minutes", Int32>, Arg<"limit", UInt32>)                                                \
-  METHOD(records, searchfacade, search_documents, Sequence<SearchHit>, SearchError, Arg<"query", String>,      \
-         Arg<"kind", String>, Arg<"tz_offset_minutes", Int32>, Arg<"limit", UInt32>, Arg<"offset", UInt32>)    \
-  METHOD(records, searchfacade, search_items, Sequence<SearchHit>, SearchError, Arg<"query", String>,          \
-         Arg<"tz_offset_minutes", Int32>, Arg<"limit", UInt32>, Arg<"offset", UInt32>)                         \
-  METHOD(records, searchfacade, suggest_tags, Sequence<String>, SearchError, Arg<"prefix", String>,            \
-         Arg<"scope", String>, Arg<"limit", UInt32>)                                                           \
-  CTOR(records, conflictfacade, open, RecordsError, Arg<"path", String>)                                       \
-  CTOR(records, documentsfacade, open, DocumentsRepoError, Arg<"path", String>, Arg<"device_id", String>)      \
-  CTOR(records, itemsfacade, open, ItemsRepoError, Arg<"path", String>)                                        \
-  CTOR(records, journalsfacade, open, DocumentsRepoError, Arg<"path", String>, Arg<"device_id", String>)       \
-  CTOR(records, recordsfacade, open, RecordsError, Arg<"path", String>, Arg<"device_id", String>,              \
-       Arg<"table", RecordTable>)                                                                              \
-  CTOR(records, searchfacade, open, SearchError, Arg<"path", String>)
+#define OSTREL_RECORDS_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                           \
+  CLASS(records, conflictfacade, ConflictFacade)                                                                      \
+  CLASS(records, documentsfacade, DocumentsFacade)                                                                    \
+  CLASS(records, itemsfacade, ItemsFacade)                                                                            \
+  CLASS(records, journalsfacade, JournalsFacade)                                                                      \
+  CLASS(records, recordsfacade, RecordsFacade)                                                                        \
+  CLASS(records, searchfacade, SearchFacade)                                                                          \
+  FUNC(records, assemble_tree, "The page tree of flat nodes: roots with their children, in order.",                   \
+       Sequence<TreeNodeOut>, NoError, Arg<"nodes", Sequence<TreeInput>>)                                             \
+  FUNC(records, bucketize, "One heat-map level 0 to 4 per daily count.", Bytes, NoError,                              \
+       Arg<"counts", Sequence<UInt32>>)                                                                               \
+  FUNC(records, can_transition, "Whether an item may move between the two states (wire names).", Bool, NoError,       \
+       Arg<"from", String>, Arg<"to", String>)                                                                        \
+  FUNC(records, clamp_window_ms, "The freeze window bounded to one hour ..= seven days; 0 stays 0.", Int64, NoError,  \
+       Arg<"requested", Int64>)                                                                                       \
+  FUNC(records, due_label_kind, "How a due time reads relative to now_ms, in UTC days.", DueLabelKind, NoError,       \
+       Arg<"ms", Int64>, Arg<"now_ms", Int64>)                                                                        \
+  FUNC(records, is_actionable, "Whether the item (JSON) can be worked on at now_ms.", Bool, ItemError,                \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
+  FUNC(records, is_decided_today, "Whether the item (JSON) was decided on now_ms's UTC day.", Bool, ItemError,        \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
+  FUNC(records, is_frozen, "Whether an entry created at created_at_ms is frozen at now_ms.", Bool, NoError,           \
+       Arg<"created_at_ms", Int64>, Arg<"now_ms", Int64>, Arg<"window_ms", Int64>)                                    \
+  FUNC(records, is_live, "Whether the item (JSON) is neither done nor trashed.", Bool, ItemError,                     \
+       Arg<"item_json", String>)                                                                                      \
+  FUNC(records, is_next, "Whether the item (JSON) is in the next state.", Bool, ItemError, Arg<"item_json", String>)  \
+  FUNC(records, is_on_today, "Whether the item (JSON) belongs on today's list at now_ms.", Bool, ItemError,           \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
+  FUNC(records, is_overdue, "Whether the item (JSON) is past its due day at now_ms.", Bool, ItemError,                \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
+  FUNC(records, is_scheduled, "Whether the item (JSON) is deferred past now_ms.", Bool, ItemError,                    \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
+  FUNC(records, next_position, "The position after the last child of parent (absent: the roots).", Int64, NoError,    \
+       Arg<"nodes", Sequence<TreeInput>>, Arg<"parent", Optional<String>>)                                            \
+  FUNC(records, parse_capture, "A quick-capture line taken apart into body, times, estimate and energy.",             \
+       CaptureResult, NoError, Arg<"raw", String>, Arg<"now_ms", Int64>)                                              \
+  FUNC(records, parse_tasks_md, "Task-list markdown as its document JSON.", String, NoError, Arg<"text", String>)     \
+  FUNC(records, plan_item_reorder, "The sort keys to store when moved_id moves to gap (0: first).",                   \
+       Sequence<ItemOrderWrite>, NoError, Arg<"rows", Sequence<OrderableItem>>, Arg<"moved_id", String>,              \
+       Arg<"gap", UInt32>)                                                                                            \
+  FUNC(records, reserved_mounts_json, "The tree nodes the journals (JSON) reserve, as JSON.", String,                 \
+       DocumentsRepoError, Arg<"journals_json", String>)                                                              \
+  FUNC(records, reserved_node_owner_json, "The journal owning a reserved node, as JSON, absent when none.",           \
+       Optional<String>, DocumentsRepoError, Arg<"id", String>, Arg<"journals_json", String>)                         \
+  FUNC(records, serialize_tasks_md, "A task-list document JSON as markdown.", String, RecordsError,                   \
+       Arg<"doc_json", String>)                                                                                       \
+  FUNC(records, start_of_utc_day, "The UTC midnight at or before ms.", Int64, NoError, Arg<"ms", Int64>)              \
+  FUNC(records, transition_item, "The item (JSON) moved to state to, as JSON.", String, ItemError,                    \
+       Arg<"item_json", String>, Arg<"to", String>, Arg<"now_ms", Int64>, Arg<"waiting_reason", Optional<String>>)    \
+  FUNC(records, tree_path, "The titles from the top-most ancestor down to the node.", Sequence<String>, NoError,      \
+       Arg<"nodes", Sequence<TreeInput>>, Arg<"id", String>)                                                          \
+  FUNC(records, utc_day_diff, "Whole UTC days from now_ms's day to ms's day.", Int64, NoError, Arg<"ms", Int64>,      \
+       Arg<"now_ms", Int64>)                                                                                          \
+  FUNC(records, would_cycle, "Whether moving move_id under new_parent would make a cycle.", Bool, NoError,            \
+       Arg<"nodes", Sequence<TreeInput>>, Arg<"move_id", String>, Arg<"new_parent", Optional<String>>)                \
+  METHOD(records, conflictfacade, get, "The document's conflict as JSON, open or resolved; absent when none.",        \
+       Optional<String>, RecordsError, Arg<"document_id", String>)                                                    \
+  METHOD(records, conflictfacade, list_open, "The open conflicts as a JSON array, latest detected first.", String,    \
+       RecordsError)                                                                                                  \
+  METHOD(records, conflictfacade, list_revisions, "The document's revisions as a JSON array, latest first.", String,  \
+       RecordsError, Arg<"document_id", String>)                                                                      \
+  METHOD(records, conflictfacade, mark_resolved, "Marks the document's open conflict resolved at resolved_at_ms.",    \
+       Nothing, RecordsError, Arg<"document_id", String>, Arg<"resolved_at_ms", Int64>)                               \
+  METHOD(records, conflictfacade, record, "Stores an outside version and opens a conflict for it, both or neither.",  \
+       Nothing, RecordsError, Arg<"document_id", String>, Arg<"base_rev", Optional<String>>,                          \
+       Arg<"theirs_rev", String>, Arg<"theirs_body", String>, Arg<"created_at_ms", Int64>,                            \
+       Arg<"detected_at_ms", Int64>)                                                                                  \
+  METHOD(records, conflictfacade, revision_body, "The body stored under a revision id, absent when none.",            \
+       Optional<String>, RecordsError, Arg<"rev", String>)                                                            \
+  METHOD(records, documentsfacade, children, "The live children of parent_id (absent: top level) as JSON.", String,   \
+       DocumentsRepoError, Arg<"parent_id", Optional<String>>)                                                        \
+  METHOD(records, documentsfacade, create, "Creates a document of kind; its JSON.", String, DocumentsRepoError,       \
+       Arg<"parent_id", Optional<String>>, Arg<"kind", String>, Arg<"body", String>, Arg<"id", String>,               \
+       Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                                   \
+  METHOD(records, documentsfacade, create_page, "Creates a page; its JSON.", String, DocumentsRepoError,              \
+       Arg<"parent_id", Optional<String>>, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>,              \
+       Arg<"lamport", Int64>)                                                                                         \
+  METHOD(records, documentsfacade, get, "The document as JSON, absent when no row has the id.", Optional<String>,     \
+       DocumentsRepoError, Arg<"id", String>)                                                                         \
+  METHOD(records, documentsfacade, list, "The documents a query (JSON) selects, as a JSON array.", String,            \
+       DocumentsRepoError, Arg<"query_json", String>)                                                                 \
+  METHOD(records, documentsfacade, max_lamport, "The highest Lamport value stored.", Int64, DocumentsRepoError)       \
+  METHOD(records, documentsfacade, move_node, "Moves a node under new_parent at position; its JSON.", String,         \
+       DocumentsRepoError, Arg<"id", String>, Arg<"new_parent", Optional<String>>, Arg<"position", Optional<String>>, \
+       Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                                   \
+  METHOD(records, documentsfacade, recent_edits, "The latest edited documents, at most limit, as JSON.", String,      \
+       DocumentsRepoError, Arg<"limit", Int64>)                                                                       \
+  METHOD(records, documentsfacade, rename, "Renames a document; its JSON.", String, DocumentsRepoError,               \
+       Arg<"id", String>, Arg<"title", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                          \
+  METHOD(records, documentsfacade, reorder, "Orders a node between after and before; its JSON.", String,              \
+       DocumentsRepoError, Arg<"id", String>, Arg<"after", Optional<String>>, Arg<"before", Optional<String>>,        \
+       Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                                   \
+  METHOD(records, documentsfacade, reparent, "Moves a node under new_parent, last; its JSON.", String,                \
+       DocumentsRepoError, Arg<"id", String>, Arg<"new_parent", Optional<String>>, Arg<"now_ms", Int64>,              \
+       Arg<"lamport", Int64>)                                                                                         \
+  METHOD(records, documentsfacade, restore, "Undeletes a document; its JSON.", String, DocumentsRepoError,            \
+       Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                \
+  METHOD(records, documentsfacade, soft_delete, "Marks a document deleted.", Nothing, DocumentsRepoError,             \
+       Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                \
+  METHOD(records, documentsfacade, tree, "The document forest, or one node's subtree, as JSON.", String,              \
+       DocumentsRepoError, Arg<"parent_id", Optional<String>>)                                                        \
+  METHOD(records, documentsfacade, update, "Replaces a document's body; its JSON.", String, DocumentsRepoError,       \
+       Arg<"id", String>, Arg<"body", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
+  METHOD(records, itemsfacade, count, "How many items a query (JSON) selects.", UInt64, ItemsRepoError,               \
+       Arg<"query_json", String>)                                                                                     \
+  METHOD(records, itemsfacade, count_tags, "Tag counts over live items as JSON, most used first.", String,            \
+       ItemsRepoError)                                                                                                \
+  METHOD(records, itemsfacade, get, "The item as JSON, absent when no row has the id.", Optional<String>,             \
+       ItemsRepoError, Arg<"id", String>)                                                                             \
+  METHOD(records, itemsfacade, list, "The items a query (JSON) selects, as a JSON array.", String, ItemsRepoError,    \
+       Arg<"query_json", String>)                                                                                     \
+  METHOD(records, itemsfacade, max_lamport, "The highest Lamport value stored.", Int64, ItemsRepoError)               \
+  METHOD(records, itemsfacade, restore, "Stores the item moved to inbox; its JSON.", String, ItemsRepoError,          \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                         \
+  METHOD(records, itemsfacade, soft_delete, "Stores the item moved to trash; its JSON.", String, ItemsRepoError,      \
+       Arg<"item_json", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                         \
+  METHOD(records, itemsfacade, upsert, "Stores the item (JSON) as sent.", Nothing, ItemsRepoError,                    \
+       Arg<"item_json", String>)                                                                                      \
+  METHOD(records, journalsfacade, count_entries,                                                                      \
+       "The journal's live entries (for \"root-journal\": those of no journal).", UInt64, DocumentsRepoError,         \
+       Arg<"id", String>)                                                                                             \
+  METHOD(records, journalsfacade, create, "Creates a journal; its JSON.", String, DocumentsRepoError,                 \
+       Arg<"name", String>, Arg<"mount_parent_id", Optional<String>>, Arg<"id", String>, Arg<"now_ms", Int64>,        \
+       Arg<"lamport", Int64>)                                                                                         \
+  METHOD(records, journalsfacade, ensure_default, "Creates or undeletes \"root-journal\".", Nothing,                  \
+       DocumentsRepoError)                                                                                            \
+  METHOD(records, journalsfacade, get, "The journal as JSON, absent when none has the id.", Optional<String>,         \
+       DocumentsRepoError, Arg<"id", String>)                                                                         \
+  METHOD(records, journalsfacade, list, "The live journals as a JSON array, oldest first.", String,                   \
+       DocumentsRepoError)                                                                                            \
+  METHOD(records, journalsfacade, rename, "Renames a journal; its JSON.", String, DocumentsRepoError,                 \
+       Arg<"id", String>, Arg<"name", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
+  METHOD(records, journalsfacade, reserved_mounts, "The tree nodes the journals reserve, as JSON.", String,           \
+       DocumentsRepoError)                                                                                            \
+  METHOD(records, journalsfacade, reserved_node_owner,                                                                \
+       "The journal owning a reserved node, as JSON, absent when none.", Optional<String>, DocumentsRepoError,        \
+       Arg<"id", String>)                                                                                             \
+  METHOD(records, journalsfacade, soft_delete, "Deletes a journal, moving its entries to the default; their number.", \
+       UInt64, DocumentsRepoError, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                    \
+  METHOD(records, recordsfacade, apply_reconcile, "Applies a reconcile plan in one savepoint; what it did, counted.", \
+       ReconcileApplied, RecordsError, Arg<"plan", Sequence<ReconcileItem>>, Arg<"now_ms", Int64>,                    \
+       Arg<"lamport", Int64>, Arg<"journal_id", Optional<String>>)                                                    \
+  METHOD(records, recordsfacade, create, "Creates an entry of no journal; its record JSON.", String, RecordsError,    \
+       Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
+  METHOD(records, recordsfacade, create_in_journal, "Creates an entry in a journal (absent: none); its record JSON.", \
+       String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
+       Arg<"journal_id", Optional<String>>)                                                                           \
+  METHOD(records, recordsfacade, get, "The entry's record JSON, deleted ones included; absent when none.",            \
+       Optional<String>, RecordsError, Arg<"id", String>)                                                             \
+  METHOD(records, recordsfacade, list, "The entries a query (JSON) selects, newest first, as a JSON array.", String,  \
+       RecordsError, Arg<"query_json", String>)                                                                       \
+  METHOD(records, recordsfacade, list_day_docs,                                                                       \
+       "The live entries created in [start_ms, end_ms) of a journal (absent: all).", Sequence<DbDoc>, RecordsError,   \
+       Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \
+  METHOD(records, recordsfacade, restore, "Clears an entry's deletion time.", Nothing, RecordsError,                  \
+       Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                \
+  METHOD(records, recordsfacade, soft_delete, "Sets an entry's deletion time to now_ms.", Nothing, RecordsError,      \
+       Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                \
+  METHOD(records, recordsfacade, update, "Replaces an entry's body; its record JSON.", String, RecordsError,          \
+       Arg<"id", String>, Arg<"body", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
+  METHOD(records, searchfacade, search_all, "Entries, pages and items matching the query, best first.",               \
+       Sequence<SearchHit>, SearchError, Arg<"query", String>, Arg<"tz_offset_minutes", Int32>, Arg<"limit", UInt32>) \
+  METHOD(records, searchfacade, search_documents, "Documents of kind matching the query, best first.",                \
+       Sequence<SearchHit>, SearchError, Arg<"query", String>, Arg<"kind", String>, Arg<"tz_offset_minutes", Int32>,  \
+       Arg<"limit", UInt32>, Arg<"offset", UInt32>)                                                                   \
+  METHOD(records, searchfacade, search_items, "Items matching the query, best first.", Sequence<SearchHit>,           \
+       SearchError, Arg<"query", String>, Arg<"tz_offset_minutes", Int32>, Arg<"limit", UInt32>,                      \
+       Arg<"offset", UInt32>)                                                                                         \
+  METHOD(records, searchfacade, suggest_tags, "Tags starting with prefix in scope, most used first.",                 \
+       Sequence<String>, SearchError, Arg<"prefix", String>, Arg<"scope", String>, Arg<"limit", UInt32>)              \
+  CTOR(records, conflictfacade, open, "Opens the conflicts and revisions of the workspace database at path.",         \
+       RecordsError, Arg<"path", String>)                                                                             \
+  CTOR(records, documentsfacade, open, "Opens the documents of the database at path, schema brought up to date.",     \
+       DocumentsRepoError, Arg<"path", String>, Arg<"device_id", String>)                                             \
+  CTOR(records, itemsfacade, open, "Opens the task items of the database at path, schema brought up to date.",        \
+       ItemsRepoError, Arg<"path", String>)                                                                           \
+  CTOR(records, journalsfacade, open, "Opens the journals of the database at path, schema brought up to date.",       \
+       DocumentsRepoError, Arg<"path", String>, Arg<"device_id", String>)                                             \
+  CTOR(records, recordsfacade, open, "Opens the entries of one table set in the database at path.", RecordsError,     \
+       Arg<"path", String>, Arg<"device_id", String>, Arg<"table", RecordTable>)                                      \
+  CTOR(records, searchfacade, open, "Opens search over the workspace database at path; it never writes.",             \
+       SearchError, Arg<"path", String>)
 
 OSTREL_ABI_LIBRARY(records, OSTREL_RECORDS_INTERFACE)

@@ -46,29 +46,35 @@ struct ParsedQuery
 
 }  // namespace ostrel::abi::search
 
-#define OSTREL_SEARCH_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                  \
-  FUNC(search, add_chip, Sequence<SearchChip>, NoError, Arg<"chips", Sequence<SearchChip>>,                  \
-       Arg<"chip", SearchChip>)                                                                              \
-  FUNC(search, chip_key_label, String, NoError, Arg<"facets", Sequence<SearchFacet>>, Arg<"chip", SearchChip>) \
-  FUNC(search, chip_token, String, NoError, Arg<"facets", Sequence<SearchFacet>>, Arg<"chip", SearchChip>)   \
-  FUNC(search, compose_search_query, String, NoError, Arg<"facets", Sequence<SearchFacet>>,                 \
-       Arg<"chips", Sequence<SearchChip>>, Arg<"text", String>)                                              \
-  FUNC(search, crystallize_tokens, CrystallizeResult, NoError, Arg<"facets", Sequence<SearchFacet>>,        \
-       Arg<"text", String>, Arg<"chips", Sequence<SearchChip>>)                                              \
-  FUNC(search, format_query, String, NoError, Arg<"query", ParsedQuery>, Arg<"tz_offset_minutes", Int32>)   \
-  FUNC(search, hydrate_chips, CrystallizeResult, NoError, Arg<"facets", Sequence<SearchFacet>>,             \
-       Arg<"query", String>)                                                                                 \
-  FUNC(search, parse_operator_token, Optional<SearchChip>, NoError, Arg<"facets", Sequence<SearchFacet>>,   \
-       Arg<"token", String>)                                                                                 \
-  FUNC(search, parse_query, ParsedQuery, NoError, Arg<"input", String>, Arg<"tz_offset_minutes", Int32>)    \
-  FUNC(search, remove_chip_at, Sequence<SearchChip>, NoError, Arg<"chips", Sequence<SearchChip>>,           \
-       Arg<"index", UInt32>)                                                                                 \
-  FUNC(search, reveal_state, SearchRevealState, NoError, Arg<"text", String>,                               \
-       Arg<"chips", Sequence<SearchChip>>, Arg<"has_results", Bool>)                                         \
-  FUNC(search, split_trailing_token, SplitText, NoError, Arg<"text", String>)                               \
-  FUNC(search, suggestions_for, Sequence<SearchSuggestion>, NoError, Arg<"facets", Sequence<SearchFacet>>,  \
-       Arg<"token", String>, Arg<"chips", Sequence<SearchChip>>, Arg<"limit", UInt32>)                       \
-  FUNC(search, toggle_chip, Sequence<SearchChip>, NoError, Arg<"chips", Sequence<SearchChip>>,              \
-       Arg<"chip", SearchChip>)
+#define OSTREL_SEARCH_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                            \
+  FUNC(search, add_chip, "The chips with one more chip added (a chip already there is not repeated).",                \
+       Sequence<SearchChip>, NoError, Arg<"chips", Sequence<SearchChip>>, Arg<"chip", SearchChip>)                    \
+  FUNC(search, chip_key_label, "The label of the chip's key as its facet names it.", String, NoError,                 \
+       Arg<"facets", Sequence<SearchFacet>>, Arg<"chip", SearchChip>)                                                 \
+  FUNC(search, chip_token, "The query token that a chip stands for.", String, NoError,                                \
+       Arg<"facets", Sequence<SearchFacet>>, Arg<"chip", SearchChip>)                                                 \
+  FUNC(search, compose_search_query, "The query text of the chips followed by the typed text.", String, NoError,      \
+       Arg<"facets", Sequence<SearchFacet>>, Arg<"chips", Sequence<SearchChip>>, Arg<"text", String>)                 \
+  FUNC(search, crystallize_tokens, "Turns the finished operator tokens of the text into chips.", CrystallizeResult,   \
+       NoError, Arg<"facets", Sequence<SearchFacet>>, Arg<"text", String>, Arg<"chips", Sequence<SearchChip>>)        \
+  FUNC(search, format_query, "A parsed query written back as query text.", String, NoError,                           \
+       Arg<"query", ParsedQuery>, Arg<"tz_offset_minutes", Int32>)                                                    \
+  FUNC(search, hydrate_chips, "The chips and the remaining text of a query text.", CrystallizeResult, NoError,        \
+       Arg<"facets", Sequence<SearchFacet>>, Arg<"query", String>)                                                    \
+  FUNC(search, parse_operator_token, "The chip a token stands for, absent when it names none.", Optional<SearchChip>, \
+       NoError, Arg<"facets", Sequence<SearchFacet>>, Arg<"token", String>)                                           \
+  FUNC(search, parse_query, "Parses query text with local days taken at tz_offset_minutes.", ParsedQuery, NoError,    \
+       Arg<"input", String>, Arg<"tz_offset_minutes", Int32>)                                                         \
+  FUNC(search, remove_chip_at, "The chips without the one at index (unchanged when out of range).",                   \
+       Sequence<SearchChip>, NoError, Arg<"chips", Sequence<SearchChip>>, Arg<"index", UInt32>)                       \
+  FUNC(search, reveal_state, "Which part of the search field shows, from its text, chips and results.",               \
+       SearchRevealState, NoError, Arg<"text", String>, Arg<"chips", Sequence<SearchChip>>, Arg<"has_results", Bool>) \
+  FUNC(search, split_trailing_token, "The text split into its head and the token being typed.", SplitText, NoError,   \
+       Arg<"text", String>)                                                                                           \
+  FUNC(search, suggestions_for, "Up to limit suggestions for the token being typed.", Sequence<SearchSuggestion>,     \
+       NoError, Arg<"facets", Sequence<SearchFacet>>, Arg<"token", String>, Arg<"chips", Sequence<SearchChip>>,       \
+       Arg<"limit", UInt32>)                                                                                          \
+  FUNC(search, toggle_chip, "The chips with the chip removed when present, else added.", Sequence<SearchChip>,        \
+       NoError, Arg<"chips", Sequence<SearchChip>>, Arg<"chip", SearchChip>)
 
 OSTREL_ABI_LIBRARY(search, OSTREL_SEARCH_INTERFACE)

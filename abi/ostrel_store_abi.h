@@ -24,24 +24,33 @@ struct StoreError
 
 }  // namespace ostrel::abi::store
 
-#define OSTREL_STORE_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                  \
-  CLASS(store, editdb)                                                                                     \
-  CLASS(store, sqlitedb)                                                                                   \
-  FUNC(store, check_file, Nothing, StoreError, Arg<"path", String>, Arg<"schemas", Sequence<SchemaBundle>>) \
-  FUNC(store, open_and_run_migrations, Nothing, StoreError, Arg<"path", String>,                           \
-       Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)                                  \
-  FUNC(store, schema_bundle, SchemaBundle, NoError, Arg<"app", AppSchema>)                                 \
-  METHOD(store, editdb, get_setting, Optional<String>, StoreError, Arg<"key", String>)                     \
-  METHOD(store, editdb, list_recents, Sequence<RecentDoc>, StoreError, Arg<"limit", UInt32>)               \
-  METHOD(store, editdb, remove_recent, Nothing, StoreError, Arg<"id", String>)                             \
-  METHOD(store, editdb, set_setting, Nothing, StoreError, Arg<"key", String>, Arg<"value", String>)        \
-  METHOD(store, editdb, touch_recent, Nothing, StoreError, Arg<"doc", RecentDoc>)                          \
-  METHOD(store, sqlitedb, all_json, String, StoreError, Arg<"sql", String>, Arg<"params_json", String>)    \
-  METHOD(store, sqlitedb, run_migrations, Nothing, StoreError, Arg<"migrations", Sequence<Migration>>,     \
-         Arg<"meta_table", String>)                                                                        \
-  METHOD(store, sqlitedb, schema_version, UInt32, StoreError, Arg<"meta_table", String>)                   \
-  CTOR(store, editdb, open, StoreError, Arg<"path", String>)                                               \
-  CTOR(store, sqlitedb, open, StoreError, Arg<"path", String>)                                             \
-  CTOR(store, sqlitedb, open_in_memory, StoreError)
+#define OSTREL_STORE_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                             \
+  CLASS(store, editdb, EditDb)                                                                                        \
+  CLASS(store, sqlitedb, SqliteDb)                                                                                    \
+  FUNC(store, check_file, "Checks a database file against the schema bundles without changing it.", Nothing,          \
+       StoreError, Arg<"path", String>, Arg<"schemas", Sequence<SchemaBundle>>)                                       \
+  FUNC(store, open_and_run_migrations, "Opens (or creates) the file, runs the migrations up to date and closes it.",  \
+       Nothing, StoreError, Arg<"path", String>, Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)   \
+  FUNC(store, schema_bundle, "The built-in schema bundle of one application schema.", SchemaBundle, NoError,          \
+       Arg<"app", AppSchema>)                                                                                         \
+  METHOD(store, editdb, get_setting, "The setting's value, absent when it was never set.", Optional<String>,          \
+       StoreError, Arg<"key", String>)                                                                                \
+  METHOD(store, editdb, list_recents, "The most recently opened documents, latest first, at most limit.",             \
+       Sequence<RecentDoc>, StoreError, Arg<"limit", UInt32>)                                                         \
+  METHOD(store, editdb, remove_recent, "Forgets one recent document.", Nothing, StoreError, Arg<"id", String>)        \
+  METHOD(store, editdb, set_setting, "Stores a setting's value.", Nothing, StoreError, Arg<"key", String>,            \
+       Arg<"value", String>)                                                                                          \
+  METHOD(store, editdb, touch_recent, "Records a document as opened now.", Nothing, StoreError,                       \
+       Arg<"doc", RecentDoc>)                                                                                         \
+  METHOD(store, sqlitedb, all_json, "Runs a query with JSON-array parameters; the rows as a JSON array.", String,     \
+       StoreError, Arg<"sql", String>, Arg<"params_json", String>)                                                    \
+  METHOD(store, sqlitedb, run_migrations, "Brings the schema of meta_table up to date with the migrations.", Nothing, \
+       StoreError, Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)                                 \
+  METHOD(store, sqlitedb, schema_version, "The schema version recorded in meta_table (0 when none).", UInt32,         \
+       StoreError, Arg<"meta_table", String>)                                                                         \
+  CTOR(store, editdb, open, "Opens (or creates) an editor-state database at path, brought up to date.", StoreError,   \
+       Arg<"path", String>)                                                                                           \
+  CTOR(store, sqlitedb, open, "Opens (or creates) the database file at path.", StoreError, Arg<"path", String>)       \
+  CTOR(store, sqlitedb, open_in_memory, "Opens a private in-memory database.", StoreError)
 
 OSTREL_ABI_LIBRARY(store, OSTREL_STORE_INTERFACE)

@@ -10,9 +10,12 @@ struct MergeError : Enum<"MergeError", Case<"DifferentRecords", Field<"a", Strin
 
 }  // namespace ostrel::abi::sync
 
-#define OSTREL_SYNC_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                              \
-  FUNC(sync, merge_envelope_lists, String, MergeError, Arg<"local", String>, Arg<"remote", String>) \
-  FUNC(sync, merge_records, String, MergeError, Arg<"a", String>, Arg<"b", String>)                 \
-  FUNC(sync, plan_replica_merge, String, MergeError, Arg<"local", String>, Arg<"siblings", String>)
+#define OSTREL_SYNC_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                              \
+  FUNC(sync, merge_envelope_lists, "Merges two JSON lists of record envelopes; the merged list as JSON text.",        \
+       String, MergeError, Arg<"local", String>, Arg<"remote", String>)                                               \
+  FUNC(sync, merge_records, "Merges two versions of one record (JSON); the winner as JSON text.", String, MergeError, \
+       Arg<"a", String>, Arg<"b", String>)                                                                            \
+  FUNC(sync, plan_replica_merge, "The merge plan of a local replica against its siblings, as JSON text.", String,     \
+       MergeError, Arg<"local", String>, Arg<"siblings", String>)
 
 OSTREL_ABI_LIBRARY(sync, OSTREL_SYNC_INTERFACE)

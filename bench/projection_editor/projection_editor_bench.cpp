@@ -49,7 +49,8 @@ struct Bench {
     if (images) new ProjectionChrome(*editor);
     editor->resize(1000, 800);
     editor->show();
-    editor->viewport()->repaint();
+    // Drawn for certain: a window the event loop has not exposed yet paints nothing on repaint().
+    (void)editor->viewport()->grab();
   }
   void caretAt(qsizetype storage) {
     QTextCursor cursor = editor->textCursor();
@@ -103,7 +104,7 @@ void BM_Open1MBPlainTextEdit(benchmark::State& state) {
     edit->setPlainText(text);
     edit->resize(1000, 800);
     edit->show();
-    edit->viewport()->repaint();
+    (void)edit->viewport()->grab();
     state.PauseTiming();
     edit.reset();
     state.ResumeTiming();

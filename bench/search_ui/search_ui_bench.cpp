@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "Nuvra/Store/nuvra_store.h"
@@ -163,20 +164,37 @@ void BM_TagNames(benchmark::State& state, bool onWorker) {
   }
 }
 
+// The longest stretch without a turn of the event loop, in wall time and in the UI thread's own
+// CPU time: on a busy machine the wall time also counts the turns the thread waited for a core.
+struct Gap {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Types `typed` into `target` at 80 ms a key and waits until the keys are in and `busy` turns
-// false, then 50 ms more for the paint. Raises `longestMs` to the longest stretch without a turn
-// of the event loop; returns the nanoseconds it all took.
+// false, then 50 ms more for the paint. Raises `gap` to the longest stretch without a turn of the
+// event loop; returns the nanoseconds it all took.
 template <typename Busy>
-qint64 typeAndTimeGaps(QWidget* target, const QString& typed, double& longestMs, Busy busy) {
+qint64 typeAndTimeGaps(QWidget* target, const QString& typed, Gap& gap, Busy busy) {
   QElapsedTimer clock;
   clock.start();
   qint64 last = 0;
+  double lastCpuMs = threadCpuMs();
   QTimer turn;  // fires once per turn of the event loop
   turn.setInterval(0);
   QObject::connect(&turn, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
-    longestMs = std::max(longestMs, static_cast<double>(now - last) / 1e6);
+    const double cpuMs = threadCpuMs();
+    gap.wallMs = std::max(gap.wallMs, static_cast<double>(now - last) / 1e6);
+    gap.cpuMs = std::max(gap.cpuMs, cpuMs - lastCpuMs);
     last = now;
+    lastCpuMs = cpuMs;
   });
   int keys = 0;
   QTimer typing;
@@ -202,7 +220,7 @@ void BM_TypingGap(benchmark::State& state, bool onWorker) {
   }
   Window& w = windowFor(onWorker);
   const QString typed = QStringLiteral("review the code then");  // 20 keys
-  double longest = 0;
+  Gap longest;
   for (auto _ : state) {
     w.app.setQuery(QString());
     searchTextChanged(w.app);
@@ -215,7 +233,8 @@ void BM_TypingGap(benchmark::State& state, bool onWorker) {
     });
     state.SetIterationTime(static_cast<double>(ns) / 1e9);
   }
-  state.counters["longest_gap_ms"] = longest;
+  state.counters["longest_gap_ms"] = longest.wallMs;
+  state.counters["longest_gap_cpu_ms"] = longest.cpuMs;
 }
 
 // The workspace search sheet over the benchmark's workspace, on a worker of its own.
@@ -271,7 +290,7 @@ void BM_SheetTypingGap(benchmark::State& state) {
   }
   Sheet& s = sheet();
   const QString typed = QStringLiteral("review the code then");
-  double longest = 0;
+  Gap longest;
   for (auto _ : state) {
     s.view->field()->selectAll();
     QTest::keyClick(s.view->field(), Qt::Key_Backspace);
@@ -279,7 +298,8 @@ void BM_SheetTypingGap(benchmark::State& state) {
     const qint64 ns = typeAndTimeGaps(s.view->field(), typed, longest, [&] { return s.view->isSearching(); });
     state.SetIterationTime(static_cast<double>(ns) / 1e9);
   }
-  state.counters["longest_gap_ms"] = longest;
+  state.counters["longest_gap_ms"] = longest.wallMs;
+  state.counters["longest_gap_cpu_ms"] = longest.cpuMs;
 }
 
 void queries(benchmark::internal::Benchmark* b) {

@@ -253,6 +253,13 @@ abi::c_type<typename Decl::result> guarded(CoreCallStatus* status, Body&& body, 
   return Zero();
 }
 
+// A top-level text argument of library L as it reaches the guarded call; a library that reads
+// text more leniently than the shared reader specialises it.
+template <class L>
+inline CoreBuffer incoming_text(CoreBuffer buf) noexcept {
+  return buf;
+}
+
 // The bodies of the clone and free entry points of class T.
 template <class T>
 uint64_t clone_handle(uint64_t handle, CoreCallStatus* status) noexcept {
@@ -283,7 +290,7 @@ void free_handle(uint64_t handle, CoreCallStatus* status) noexcept {
 // (after its ObjectWire). OSTREL_FFI_BUFFER_FROM_BYTES(foo) defines buffer_from_bytes, which
 // every library but the clock exports.
 
-#define OSTREL_FFI_CLASS_DEF(lib, cls)                                                      \
+#define OSTREL_FFI_CLASS_DEF(lib, cls, ...)                                                    \
   extern "C" uint64_t ostrel_##lib##_fn_clone_##cls(uint64_t handle, CoreCallStatus* status) { \
     return ::ostrel::ffi::clone_handle<::ostrel::ffi::Wire<::ostrel::abi::lib::cls>::object>(handle, \
                                                                                           status); \

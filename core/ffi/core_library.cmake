@@ -1,10 +1,19 @@
-# ostrel_add_core_library(<name> SOURCES <files...> [LIBS <targets...>])
+# ostrel_add_core_library(<name> [GENERATED] [SOURCES <files...>] [LIBS <targets...>])
 # The C-interface shared library lib<name>.so of a core library: it exports only its
-# ostrel_* entry points and carries the core libraries it is built from.
+# ostrel_* entry points and carries the core libraries it is built from. GENERATED: abi_gen
+# writes every entry point from the interface list, over the library's <lib>/ffi_bind.h.
 include_guard(GLOBAL)
+if(NOT TARGET ostrel_abi)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/abi ${CMAKE_BINARY_DIR}/abi)
+endif()
 
 function(ostrel_add_core_library name)
-  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(L "GENERATED" "" "SOURCES;LIBS" ${ARGN})
+  if(L_GENERATED)
+    string(REGEX REPLACE "^ostrel_" "" lib ${name})
+    ostrel_abi_generate(core ${lib} ${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cpp)
+    list(APPEND L_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cpp)
+  endif()
   add_library(${name} SHARED ${L_SOURCES})
   target_link_libraries(${name} PRIVATE core_ffi ${L_LIBS})
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)

@@ -166,21 +166,22 @@ std::vector<HashtagSpan> hashtag_spans(ostrel::text::ValidUtf8 body) {
   }
   std::sort(code.begin(), code.end());
 
-  // Every scalar that starts inside code becomes one space; scalar indices stay put.
+  // Every scalar that starts inside code becomes one space; scalar indices stay put. The text
+  // between is copied a stretch at a time.
   std::string blanked;
   blanked.reserve(text.size());
-  std::size_t range = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    ostrel::text::next_scalar(text, i);
-    while (range < code.size() && code[range].second <= start) ++range;
-    const bool in_code = range < code.size() && code[range].first <= start;
-    if (in_code) {
+  std::size_t at = 0;  // a scalar start; everything before it is written
+  for (const auto& [first, second] : code) {
+    if (second <= at) continue;
+    std::size_t start = std::max(first, at);
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+    blanked.append(text, at, start - at);
+    for (at = start; at < second;) {
+      ostrel::text::next_scalar(text, at);
       blanked += ' ';
-    } else {
-      blanked.append(text, start, i - start);
     }
   }
+  blanked.append(text, at);
 
   std::vector<HashtagSpan> spans;
   std::size_t counted_bytes = 0, counted_scalars = 0;

@@ -88,6 +88,24 @@ SearchResult<std::vector<Row>> execute(store::Store& store, const search::BuiltS
   return std::move(rows).value();
 }
 
+std::optional<double> as_double(const SqlValue* v) {
+  if (v == nullptr) return std::nullopt;
+  if (const double* r = v->as_real()) return *r;
+  if (const std::int64_t* i = v->as_int()) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+// Whether the rows of build_top_ranked_sql are the whole answer (see there).
+bool holds_the_best(const std::vector<Row>& rows, std::uint32_t limit, std::int64_t candidates) {
+  if (limit == 0) return true;
+  if (rows.empty()) return false;
+  const std::optional<std::int64_t> ranked = as_i64(rows.front().column("candidates"));
+  if (ranked && *ranked < candidates) return true;
+  const std::optional<double> last = as_double(rows.back().column("score"));
+  const std::optional<double> bound = as_double(rows.back().column("bound"));
+  return rows.size() == limit && last && bound && *last < *bound;
+}
+
 search::SearchConfig documents_config_of(std::string_view kind) {
   search::SearchConfig c;
   c.entityTable = "documents";
@@ -105,6 +123,7 @@ search::SearchConfig documents_config_of(std::string_view kind) {
   c.hashtagTagColumn = "tag";
   c.entityFilter = "e.kind = '" + std::string(kind) + "'";
   c.snippetColumn = 2;
+  c.mostRowsKept = kind == "log";  // pages are few beside the journal's entries
   return c;
 }
 
@@ -127,6 +146,7 @@ search::SearchConfig items_config() {
   c.hashtagTagColumn = "tag";
   c.fieldColumns = {{"is", "state"}, {"project", "project_id"}, {"energy", "energy"}};
   c.snippetColumn = 1;
+  c.mostRowsKept = true;
   return c;
 }
 
@@ -139,10 +159,23 @@ SearchResult<std::vector<SearchHit>> SearchEngine::run(std::string_view query, c
                                                        std::string_view kind, std::int32_t tzOffsetMinutes,
                                                        std::uint32_t limit, std::uint32_t offset) {
   const search::ParsedQuery parsed = search::parse_query(query, tzOffsetMinutes);
-  auto built = search::build_search_sql(parsed, config, limit, offset);
-  if (!built) return err(SearchError::from(built.error()));
-  auto rows = execute(*store_, *built);
-  if (!rows) return err(std::move(rows).error());
+  // Room for the matches that are not live or of another kind among the best-ranked.
+  const std::int64_t candidates = 2 * (static_cast<std::int64_t>(limit) + offset) + 64;
+  auto top = search::build_top_ranked_sql(parsed, config, limit, offset, candidates);
+  if (!top) return err(SearchError::from(top.error()));
+  SearchResult<std::vector<Row>> rows = std::vector<Row>{};
+  bool answered = false;
+  if (*top) {
+    rows = execute(*store_, **top);
+    if (!rows) return err(std::move(rows).error());
+    answered = holds_the_best(*rows, limit, candidates);
+  }
+  if (!answered) {
+    auto built = search::build_search_sql(parsed, config, limit, offset);
+    if (!built) return err(SearchError::from(built.error()));
+    rows = execute(*store_, *built);
+    if (!rows) return err(std::move(rows).error());
+  }
   std::vector<SearchHit> hits;
   hits.reserve(rows->size());
   for (const Row& row : *rows) {

@@ -130,6 +130,79 @@ std::string fmt_weight(double weight) {
   return std::string(buf, end);
 }
 
+namespace {
+
+// The conditions besides the full-text match, in the order their parameters bind.
+struct Filters {
+  std::vector<std::string> where{};
+  std::vector<SqlParam> params{};
+};
+
+Filters filters_of(const ParsedQuery& q, const SearchConfig& c, bool full_text) {
+  auto col = [&](const std::string& column) { return c.entityAlias + "." + column; };
+  Filters out;
+  auto bound = [&](const std::optional<std::int64_t>& v, const std::string& column, const char* op) {
+    if (!v) return;
+    out.where.push_back(col(column) + op + "?");
+    out.params.emplace_back(*v);
+  };
+  bound(q.after, c.createdAtColumn, " >= ");
+  bound(q.before, c.createdAtColumn, " < ");
+  if (q.hasTitle == true) out.where.push_back(col(c.titleColumn) + " IS NOT NULL");
+  bound(q.updatedAfter, c.updatedAtColumn, " >= ");
+  bound(q.updatedBefore, c.updatedAtColumn, " < ");
+
+  for (const FieldClause& fc : q.fieldClauses) {
+    auto entry = std::find_if(c.fieldColumns.begin(), c.fieldColumns.end(),
+                              [&](const FieldColumn& f) { return f.field == fc.field; });
+    if (fc.values.empty() || entry == c.fieldColumns.end()) continue;
+    out.where.push_back(col(entry->column) + (fc.negated ? " NOT IN (" : " IN (") + placeholders(fc.values.size()) +
+                        ")");
+    out.params.insert(out.params.end(), fc.values.begin(), fc.values.end());
+  }
+
+  for (const TagClause& tc : q.tagClauses) {
+    if (tc.tags.empty()) continue;
+    std::vector<std::string> tags;
+    if (tc.mode == TagMode::and_) {
+      std::unordered_set<std::string_view> seen;
+      for (const std::string& t : tc.tags) {
+        if (seen.insert(t).second) tags.push_back(t);
+      }
+    } else {
+      tags = tc.tags;
+    }
+    const bool per_row = !full_text || tc.mode == TagMode::not_;
+    out.where.push_back(per_row ? tag_row_condition(c, tc.mode, tags.size())
+                                : tag_list_condition(c, tc.mode, tags.size()));
+    out.params.insert(out.params.end(), tags.begin(), tags.end());
+    if (tc.mode == TagMode::and_) out.params.emplace_back(static_cast<std::int64_t>(tags.size()));
+  }
+  return out;
+}
+
+// A filter that may keep only a few of the matches, so that the best-ranked ones rarely hold
+// enough rows; a left-out tag keeps most.
+bool may_narrow(const ParsedQuery& q) {
+  return q.after || q.before || q.hasTitle == true || q.updatedAfter || q.updatedBefore ||
+         std::any_of(q.fieldClauses.begin(), q.fieldClauses.end(), [](const FieldClause& f) { return !f.values.empty(); }) ||
+         std::any_of(q.tagClauses.begin(), q.tagClauses.end(),
+                     [](const TagClause& t) { return !t.tags.empty() && t.mode != TagMode::not_; });
+}
+
+std::string snippet_call(const SearchConfig& c) {
+  return "snippet(" + c.ftsTable + ", " + std::to_string(c.snippetColumn) +
+         ", '<mark>', '</mark>', '\xE2\x80\xA6', 16)";
+}
+
+std::string bm25_call(const SearchConfig& c) {
+  std::vector<std::string> weights;
+  for (double w : c.bm25Weights) weights.push_back(fmt_weight(w));
+  return "bm25(" + c.ftsTable + ", " + join(weights, ", ") + ")";
+}
+
+}  // namespace
+
 Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const SearchConfig& c, std::uint32_t limit,
                                                  std::uint32_t offset) {
   if (auto valid = validate_config(c); !valid) return err(valid.error());
@@ -146,11 +219,8 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
       col(c.updatedAtColumn) + " AS updated_at",
   };
   if (full_text) {
-    std::vector<std::string> weights;
-    for (double w : c.bm25Weights) weights.push_back(fmt_weight(w));
-    columns.push_back("snippet(" + c.ftsTable + ", " + std::to_string(c.snippetColumn) +
-                      ", '<mark>', '</mark>', '\xE2\x80\xA6', 16) AS snippet");
-    columns.push_back("bm25(" + c.ftsTable + ", " + join(weights, ", ") + ") AS score");
+    columns.push_back(snippet_call(c) + " AS snippet");
+    columns.push_back(bm25_call(c) + " AS score");
   } else {
     columns.push_back("substr(" + col(c.bodyColumn) + ", 1, 200) AS snippet");
     columns.push_back("0 AS score");
@@ -162,41 +232,15 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
     where.push_back(c.ftsTable + " MATCH ?");
     out.params.emplace_back(match);
   }
-  auto bound = [&](const std::optional<std::int64_t>& v, const std::string& column, const char* op) {
-    if (!v) return;
-    where.push_back(col(column) + op + "?");
-    out.params.emplace_back(*v);
-  };
-  bound(q.after, c.createdAtColumn, " >= ");
-  bound(q.before, c.createdAtColumn, " < ");
-  if (q.hasTitle == true) where.push_back(col(c.titleColumn) + " IS NOT NULL");
-  bound(q.updatedAfter, c.updatedAtColumn, " >= ");
-  bound(q.updatedBefore, c.updatedAtColumn, " < ");
-
-  for (const FieldClause& fc : q.fieldClauses) {
-    auto entry = std::find_if(c.fieldColumns.begin(), c.fieldColumns.end(),
-                              [&](const FieldColumn& f) { return f.field == fc.field; });
-    if (fc.values.empty() || entry == c.fieldColumns.end()) continue;
-    where.push_back(col(entry->column) + (fc.negated ? " NOT IN (" : " IN (") + placeholders(fc.values.size()) + ")");
-    out.params.insert(out.params.end(), fc.values.begin(), fc.values.end());
+  if (full_text && c.entityFilter && !c.mostRowsKept) {
+    // The few records kept, listed once from an index, spare a look-up of the record of every
+    // match; "+" keeps the full-text table from being searched once per listed row instead.
+    where.push_back("+" + c.ftsTable + ".rowid IN (SELECT " + a + ".rowid FROM " + c.entityTable + " " + a +
+                    " WHERE " + col(c.deletedAtColumn) + " IS NULL AND " + *c.entityFilter + ")");
   }
-
-  for (const TagClause& tc : q.tagClauses) {
-    if (tc.tags.empty()) continue;
-    std::vector<std::string> tags;
-    if (tc.mode == TagMode::and_) {
-      std::unordered_set<std::string_view> seen;
-      for (const std::string& t : tc.tags) {
-        if (seen.insert(t).second) tags.push_back(t);
-      }
-    } else {
-      tags = tc.tags;
-    }
-    const bool per_row = !full_text || tc.mode == TagMode::not_;
-    where.push_back(per_row ? tag_row_condition(c, tc.mode, tags.size()) : tag_list_condition(c, tc.mode, tags.size()));
-    out.params.insert(out.params.end(), tags.begin(), tags.end());
-    if (tc.mode == TagMode::and_) out.params.emplace_back(static_cast<std::int64_t>(tags.size()));
-  }
+  Filters filters = filters_of(q, c, full_text);
+  where.insert(where.end(), filters.where.begin(), filters.where.end());
+  out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
 
   std::string source, order;
   if (full_text) {
@@ -214,19 +258,79 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
   return out;
 }
 
+// Ranking costs a look-up of each match's length, and checking a match is live another of its
+// record: both are paid for all matches only in the first step; records, filters and excerpts
+// are read for the best-ranked few.
+Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const ParsedQuery& q, const SearchConfig& c,
+                                                                    std::uint32_t limit, std::uint32_t offset,
+                                                                    std::int64_t candidates) {
+  if (auto valid = validate_config(c); !valid) return err(valid.error());
+  const std::string match = escape_fts_query(trim_white_space(q.fts));
+  if (match.empty() || !c.mostRowsKept || may_narrow(q)) return std::optional<BuiltSql>();
+  const std::string& a = c.entityAlias;
+  const std::string& f = c.ftsTable;
+  auto col = [&](const std::string& column) { return a + "." + column; };
+
+  std::vector<std::string> where = {col(c.deletedAtColumn) + " IS NULL"};
+  if (c.entityFilter) where.push_back(*c.entityFilter);
+  Filters filters = filters_of(q, c, true);
+  where.insert(where.end(), filters.where.begin(), filters.where.end());
+
+  BuiltSql out;
+  out.sql = "WITH top AS MATERIALIZED (SELECT rowid AS r, " + bm25_call(c) + " AS score FROM " + f + " WHERE " + f +
+            " MATCH ? ORDER BY score LIMIT ?) SELECT hit.id AS id, hit.title AS title, hit.created_at AS created_at, "
+            "hit.updated_at AS updated_at, (SELECT " + snippet_call(c) + " FROM " + f + " WHERE " + f +
+            " MATCH ? AND " + f + ".rowid = hit.r) AS snippet, hit.score AS score, (SELECT COUNT(*) FROM top) AS "
+            "candidates, (SELECT MAX(score) FROM top) AS bound FROM (SELECT " + col(c.idColumn) + " AS id, " +
+            col(c.titleColumn) + " AS title, " + col(c.createdAtColumn) + " AS created_at, " +
+            col(c.updatedAtColumn) + " AS updated_at, top.r AS r, top.score AS score FROM top JOIN " +
+            c.entityTable + " " + a + " ON " + a + ".rowid = top.r WHERE " + join(where, " AND ") +
+            " ORDER BY top.score ASC, " + col(c.createdAtColumn) + " DESC LIMIT ? OFFSET ?) hit ORDER BY score ASC, "
+            "created_at DESC";
+  out.params = {match, candidates, match};
+  out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
+  out.params.emplace_back(static_cast<std::int64_t>(limit));
+  out.params.emplace_back(static_cast<std::int64_t>(offset));
+  return std::optional<BuiltSql>(std::move(out));
+}
+
 Result<BuiltSql, InvalidConfig> build_suggest_tags_sql(const SearchConfig& c, std::string_view prefix,
                                                        std::uint32_t limit) {
   if (auto valid = validate_config(c); !valid) return err(valid.error());
   const std::string& a = c.entityAlias;
   const std::string& tag = c.hashtagTagColumn;
-  std::string filter = c.entityFilter ? " AND " + *c.entityFilter : "";
+  const std::string like = " LIKE ? || '%' ESCAPE '\\'";
+  const std::string escaped = escape_like(to_lower(prefix));
   BuiltSql out;
-  out.sql = "SELECT t." + tag + " AS tag, COUNT(*) AS count FROM " + c.hashtagTable + " t JOIN " + c.entityTable +
-            " " + a + " ON " + a + "." + c.idColumn + " = t." + c.hashtagEntityIdColumn + " WHERE " + a + "." +
-            c.deletedAtColumn + " IS NULL" + filter + " AND t." + tag + " LIKE ? || '%' ESCAPE '\\' GROUP BY t." +
-            tag + " ORDER BY count DESC, tag ASC LIMIT ?";
-  out.params.emplace_back(escape_like(to_lower(prefix)));
-  out.params.emplace_back(static_cast<std::int64_t>(limit));
+  if (!c.mostRowsKept) {
+    std::string filter = c.entityFilter ? " AND " + *c.entityFilter : "";
+    out.sql = "SELECT t." + tag + " AS tag, COUNT(*) AS count FROM " + c.hashtagTable + " t JOIN " + c.entityTable +
+              " " + a + " ON " + a + "." + c.idColumn + " = t." + c.hashtagEntityIdColumn + " WHERE " + a + "." +
+              c.deletedAtColumn + " IS NULL" + filter + " AND t." + tag + like + " GROUP BY t." + tag +
+              " ORDER BY count DESC, tag ASC LIMIT ?";
+    out.params = {escaped, static_cast<std::int64_t>(limit)};
+    return out;
+  }
+  // The tags of all rows are counted from the tag index alone, and those of the few rows not
+  // kept taken off again: checking each tag's record costs a lookup per tag. "IS NOT NULL" as a
+  // range an index can answer: -9e999 is minus infinity, below every number, text and blob.
+  std::vector<std::string> not_kept = {"SELECT " + c.idColumn + " AS id FROM " + c.entityTable + " WHERE " +
+                                       c.deletedAtColumn + " >= -9e999"};
+  if (c.entityFilter) {
+    const std::string& f = *c.entityFilter;
+    const std::size_t dot = f.find('.'), eq = f.find(" = ");
+    const std::string column = f.substr(dot + 1, eq - dot - 1);
+    const std::string value = f.substr(eq + 3);
+    for (const char* other : {" < ", " > "})
+      not_kept.push_back("SELECT " + c.idColumn + " FROM " + c.entityTable + " WHERE " + column + other + value);
+    not_kept.push_back("SELECT " + c.idColumn + " FROM " + c.entityTable + " WHERE " + column + " IS NULL");
+  }
+  out.sql = "SELECT tag, SUM(n) AS count FROM (SELECT " + tag + " AS tag, COUNT(*) AS n FROM " + c.hashtagTable +
+            " WHERE " + tag + like + " GROUP BY " + tag + " UNION ALL SELECT t." + tag + ", -COUNT(*) FROM (" +
+            join(not_kept, " UNION ") + ") x CROSS JOIN " + c.hashtagTable + " t ON t." + c.hashtagEntityIdColumn +
+            " = x.id WHERE t." + tag + like + " GROUP BY t." + tag +
+            ") GROUP BY tag HAVING count > 0 ORDER BY count DESC, tag ASC LIMIT ?";
+  out.params = {escaped, escaped, static_cast<std::int64_t>(limit)};
   return out;
 }
 

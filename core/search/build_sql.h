@@ -38,6 +38,9 @@ struct SearchConfig {
   std::vector<FieldColumn> fieldColumns{};
   std::optional<std::string> entityFilter{};  // alias.column = 'value'
   std::uint32_t snippetColumn = 0;          // full-text column the excerpts come from
+  // The live records entityFilter keeps are most rows of the table: full-text matches are ranked
+  // before their records are read, and tags are counted over all rows less those not kept.
+  bool mostRowsKept = false;
 };
 
 // A bound parameter: text or a signed 64-bit integer. Binds as the store's text or integer value.
@@ -74,7 +77,20 @@ std::string fmt_weight(double weight);
 Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& query, const SearchConfig& config,
                                                  std::uint32_t limit, std::uint32_t offset);
 
-// Result columns: tag, count; tags of live records starting with the lower-cased prefix.
+// The best-ranked `candidates` full-text matches of every record, then of those the rows the
+// query keeps, as build_search_sql orders and cuts them. Result columns: those of
+// build_search_sql, and on each row "candidates" (how many matches were ranked) and "bound" (the
+// worst score among them). The rows equal build_search_sql's when fewer than `candidates`
+// matched, or when the query asked for `limit` rows, got them, and the last scores below
+// "bound". None for a query without free text or with a filter that may keep few matches, and
+// unless the configuration keeps most rows.
+Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const ParsedQuery& query,
+                                                                    const SearchConfig& config,
+                                                                    std::uint32_t limit, std::uint32_t offset,
+                                                                    std::int64_t candidates);
+
+// Result columns: tag, count; tags of live records starting with the lower-cased prefix. Ties in
+// count go by tag.
 Result<BuiltSql, InvalidConfig> build_suggest_tags_sql(const SearchConfig& config, std::string_view prefix,
                                                        std::uint32_t limit);
 

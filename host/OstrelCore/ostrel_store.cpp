@@ -3,8 +3,6 @@
 #include <functional>
 #include <utility>
 
-OSTREL_DEFINE_BINDING(store, OSTREL_STORE_INTERFACE)
-
 namespace ostrel::binding::store {
 
 namespace {
@@ -98,47 +96,5 @@ std::size_t hashValue(const StoreError& e) {
     h.add(e.text);
   return h.value();
 }
-
-namespace fn = abi::store::fn;
-namespace method = abi::store::method;
-namespace ctor = abi::store::ctor;
-
-std::shared_ptr<SqliteDb> SqliteDb::open(std::string_view path) { return call<ctor::sqlitedb_open>(path); }
-std::shared_ptr<SqliteDb> SqliteDb::openInMemory() { return call<ctor::sqlitedb_open_in_memory>(); }
-std::string SqliteDb::allJson(std::string_view sql, std::string_view paramsJson) const {
-  return callMethod<method::sqlitedb_all_json>(*this, sql, paramsJson);
-}
-void SqliteDb::runMigrations(const std::vector<Migration>& migrations, std::string_view metaTable) const {
-  callMethod<method::sqlitedb_run_migrations>(*this, migrations, metaTable);
-}
-uint32_t SqliteDb::schemaVersion(std::string_view metaTable) const {
-  return callMethod<method::sqlitedb_schema_version>(*this, metaTable);
-}
-
-std::shared_ptr<EditDb> EditDb::open(std::string_view path) { return call<ctor::editdb_open>(path); }
-std::optional<std::string> EditDb::getSetting(std::string_view key) const {
-  return callMethod<method::editdb_get_setting>(*this, key);
-}
-std::vector<RecentDoc> EditDb::listRecents(uint32_t limit) const {
-  return callMethod<method::editdb_list_recents>(*this, limit);
-}
-void EditDb::removeRecent(std::string_view id) const { callMethod<method::editdb_remove_recent>(*this, id); }
-void EditDb::setSetting(std::string_view key, std::string_view value) const {
-  callMethod<method::editdb_set_setting>(*this, key, value);
-}
-void EditDb::touchRecent(const RecentDoc& doc) const { callMethod<method::editdb_touch_recent>(*this, doc); }
-
-void openAndRunMigrations(std::string_view path, const std::vector<Migration>& migrations,
-                          std::string_view metaTable) {
-  call<fn::open_and_run_migrations>(path, migrations, metaTable);
-}
-
-void checkFile(std::string_view path, const std::vector<SchemaBundle>& schemas) {
-  call<fn::check_file>(path, schemas);
-}
-
-SchemaBundle schemaBundle(AppSchema app) { return call<fn::schema_bundle>(app); }
-
-void ensureStoreInitialized() { ensureInitialized(bindingOf<abi::store::Library>()); }
 
 }  // namespace ostrel::binding::store

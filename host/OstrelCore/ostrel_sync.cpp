@@ -3,8 +3,6 @@
 #include <functional>
 #include <utility>
 
-OSTREL_DEFINE_BINDING(sync, OSTREL_SYNC_INTERFACE)
-
 namespace ostrel::binding::sync {
 
 MergeError MergeError::differentRecords(std::string a, std::string b) {
@@ -55,17 +53,5 @@ std::size_t hashValue(const MergeError& e) {
   }
   return seed;
 }
-
-namespace fn = abi::sync::fn;
-
-std::string mergeRecords(std::string_view a, std::string_view b) { return call<fn::merge_records>(a, b); }
-std::string mergeEnvelopeLists(std::string_view local, std::string_view remote) {
-  return call<fn::merge_envelope_lists>(local, remote);
-}
-std::string planReplicaMerge(std::string_view local, std::string_view siblings) {
-  return call<fn::plan_replica_merge>(local, siblings);
-}
-
-void ensureSyncInitialized() { ensureInitialized(bindingOf<abi::sync::Library>()); }
 
 }  // namespace ostrel::binding::sync

@@ -80,6 +80,8 @@ TEST(Derive, HashtagSpansCountScalars) {
       {"`a ```#x``` b` #y", {{15, 2, "y"}}},
       {"\xE6\x97\xA5 #\xE2\x84\xAA", {{2, 2, "k"}}},
       {"\xFF#x", {{1, 2, "x"}}},
+      {"\xC3\xA9`\xE6\x97\xA5\xE6\x9C\xAC #no`\xC3\xA9 #x", {{11, 2, "x"}}},  // code between wide scalars
+      {"`a` #b `c` #d", {{4, 2, "b"}, {11, 2, "d"}}},
   };
   for (const auto& [body, spans] : cases) EXPECT_EQ(hashtag_spans(body), spans) << body;
 }

@@ -12,7 +12,9 @@
 #include <map>
 #include <limits>
 #include <stdexcept>
+#include <variant>
 
+#include "search/query.h"
 #include "store/migrate.h"
 #include "store/native_store.h"
 #include "store/schemas.h"
@@ -252,6 +254,49 @@ TEST_F(Workspace, RankingUsesTheColumnWeights) {
   }
 }
 
+// Only the best-ranked matches are read in full; the hits, their order and excerpts stay those of
+// ranking every match: with matches of other kinds or deleted ranked first, ties in score broken
+// by creation time, and too few live rows among the best so that every match is ranked after all.
+TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
+  for (int i = 0; i < 40; ++i) add(Doc{"page", "page" + std::to_string(i), nullptr, "otter otter", 1000 + i});
+  for (int i = 0; i < 60; ++i) {
+    std::string body = "otter";
+    for (int w = 0; w < i; ++w) body += " word";
+    add(Doc{"log", "log" + std::to_string(i), nullptr, body, 1000 + (i * 7) % 60, 1000, i % 9 == 0 ? Strings{"work"} : Strings{},
+            i % 10 == 3});
+  }
+  for (int i = 0; i < 5; ++i) add(Doc{"log", "pond" + std::to_string(i), nullptr, "otter pond", 5000 + (i * 3) % 5});
+  for (int i = 0; i < 90; ++i) add(Doc{"log", "gone" + std::to_string(i), nullptr, "heron heron", 1000, 1000, {}, true});
+  add(Doc{"log", "heron", nullptr, "heron by the water and more words", 1000});
+
+  struct Case {
+    const char* query;
+    const char* kind;
+    std::uint32_t limit;
+    std::uint32_t offset;
+  } cases[] = {
+      {"otter", "log", 5, 0},   {"otter", "log", 20, 3},      {"otter", "log", 200, 0}, {"otter", "page", 5, 0},
+      {"otter", "log", 0, 0},   {"-#work otter", "log", 10, 0}, {"otter pond", "log", 3, 0},
+      {"otter", "log", 60, 0},  {"heron", "log", 1, 0},       {"pond", "log", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.query) + " " + c.kind + " " + std::to_string(c.limit) + "+" + std::to_string(c.offset));
+    auto config = documents_config(c.kind);
+    ASSERT_TRUE(config.ok());
+    auto every = search::build_search_sql(search::parse_query(c.query, 0), *config, c.limit, c.offset);
+    ASSERT_TRUE(every.ok());
+    Params params;
+    for (const search::SqlParam& p : every->params) std::visit([&](const auto& v) { params.emplace_back(v); }, p);
+    Strings want;
+    for (const Row& row : must(writer_->all(every->sql, params)))
+      want.push_back(*row.column("id")->as_text() + " " + *row.column("snippet")->as_text());
+    Strings got;
+    for (const SearchHit& h : must(engine_->search_documents(c.query, c.kind, 0, c.limit, c.offset)))
+      got.push_back(h.id + " " + h.snippet);
+    EXPECT_EQ(got, want);
+  }
+}
+
 // Tag filters pick the same records whether the query ranks free text or lists newest first:
 // every tag of an and-clause, any of an or-clause, none of a not-clause, live rows of the kind only.
 TEST_F(Workspace, TagFiltersAgreeWithAndWithoutFreeText) {
@@ -417,6 +462,36 @@ TEST_F(Workspace, SuggestTagsCountsLiveRecordsPerScope) {
     EXPECT_EQ(must(engine_->suggest_tags(c.prefix, c.scope, c.limit)), c.want) << c.scope << " " << c.prefix;
 }
 
+// Counted from the tag index and corrected for the records that are not live, the counts match
+// counting live records alone: deleted entries, other kinds, ties by name, tags only on deleted rows.
+TEST_F(Workspace, SuggestTagsLeaveOutTagsOfRecordsNotLive) {
+  add(Doc{"log", "l1", nullptr, "x", 1000, 1000, {"zed", "mid"}});
+  add(Doc{"log", "l2", nullptr, "x", 1000, 1000, {"zed", "ant"}});
+  add(Doc{"log", "l3", nullptr, "x", 1000, 1000, {"mid"}});
+  add(Doc{"log", "gone1", nullptr, "x", 1000, 1000, {"ant", "ant2", "old"}, true});
+  add(Doc{"log", "gone2", nullptr, "x", 1000, 1000, {"ant", "old"}, true});
+  add(Doc{"page", "p1", nullptr, "x", 1000, 1000, {"ant", "ant2"}});
+  add(Item{"gone", nullptr, "x", "trash", nullptr, 1000, 1000, {"ant", "zed"}, true});
+  add(Item{"live", nullptr, "x", "inbox", nullptr, 1000, 1000, {"ant"}});
+
+  struct Case {
+    const char* prefix;
+    const char* scope;
+    Strings want;
+  } cases[] = {
+      {"", "log", {"mid", "zed", "ant"}},  // mid 2, zed 2 (ties by name), ant 1
+      {"a", "log", {"ant"}},
+      {"o", "log", {}},
+      {"", "page", {"ant", "ant2"}},
+      {"", "item", {"ant"}},
+      {"", "all", {"ant", "mid", "zed", "ant2"}},  // ant 3, mid 2, zed 2, ant2 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scope) + " " + c.prefix);
+    EXPECT_EQ(must(engine_->suggest_tags(c.prefix, c.scope, 10)), c.want);
+  }
+}
+
 // Answers every statement with the rows of the first SQL fragment it contains.
 class CannedStore final : public store::Store {
  public:
@@ -575,10 +650,10 @@ TEST(SearchErrors, CarryTheirTexts) {
   // A file that was never migrated: every statement fails in the backend.
   SearchEngine engine(std::make_unique<NativeStore>(must(NativeStore::open(dir.file("empty.db")))));
   const SearchError no_items{SearchError::Kind::Backend, "Storage backend error: no such table: item_fts"};
-  const SearchError no_item_tags{SearchError::Kind::Backend, "Storage backend error: no such table: item_tags"};
+  const SearchError no_items_table{SearchError::Kind::Backend, "Storage backend error: no such table: items"};
   EXPECT_EQ(error_of(engine.search_items("x", 0, 5, 0)), no_items);
   EXPECT_EQ(error_of(engine.search_all("x", 0, 5)), no_items);
-  EXPECT_EQ(error_of(engine.suggest_tags("", "all", 5)), no_item_tags);
+  EXPECT_EQ(error_of(engine.suggest_tags("", "all", 5)), no_items_table);
   EXPECT_EQ(error_of(engine.search_documents("#a", "page", 0, 5, 0)),
             (SearchError{SearchError::Kind::Backend, "Storage backend error: no such table: documents"}));
   EXPECT_EQ(error_of(engine.search_documents("x", "draft", 0, 5, 0)), SearchError::invalid_scope("draft"));

@@ -25,13 +25,23 @@ BuiltSql Search(const std::string& text, const SearchConfig& config, std::uint32
 }
 
 TEST(BuildSearchSql, FullTextShape) {
-  EXPECT_EQ(Search("hello", DocumentsConfig("log")),
+  SearchConfig logs = DocumentsConfig("log");
+  logs.mostRowsKept = true;
+  EXPECT_EQ(Search("hello", logs),
             (BuiltSql{"SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
                       "snippet(documents_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16) AS snippet, "
                       "bm25(documents_fts, 4, 2, 1) AS score FROM documents_fts JOIN documents e ON e.rowid = "
                       "documents_fts.rowid WHERE e.deleted_at IS NULL AND e.kind = 'log' AND documents_fts MATCH ? "
                       "ORDER BY score ASC, e.created_at DESC LIMIT ? OFFSET ?",
                       P{"\"hello\"", 50, 0}}));
+  // A kind with few records lists them before the matches are joined to them.
+  EXPECT_EQ(Search("hello", DocumentsConfig("page")).sql,
+            "SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at, "
+            "snippet(documents_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16) AS snippet, "
+            "bm25(documents_fts, 4, 2, 1) AS score FROM documents_fts JOIN documents e ON e.rowid = "
+            "documents_fts.rowid WHERE e.deleted_at IS NULL AND e.kind = 'page' AND documents_fts MATCH ? AND "
+            "+documents_fts.rowid IN (SELECT e.rowid FROM documents e WHERE e.deleted_at IS NULL AND e.kind = "
+            "'page') ORDER BY score ASC, e.created_at DESC LIMIT ? OFFSET ?");
 }
 
 TEST(BuildSearchSql, PlainShapeWithTags) {
@@ -140,6 +150,63 @@ TEST(BuildSuggestTagsSql, Statement) {
   EXPECT_EQ(logs->params, (P{"100\\%\\\\x", 3}));
   auto greek = build_suggest_tags_sql(ItemsConfig(), "\xCE\x9F\xCE\xA3", 1);
   EXPECT_EQ(greek->params, (P{"\xCE\xBF\xCF\x82", 1}));
+}
+
+// Where the kept records are most rows, the tags of all rows are counted less those of the rows
+// not kept: deleted ones and, with a filter, those of any other value or none.
+TEST(BuildSuggestTagsSql, CountsAllRowsLessThoseNotKept) {
+  SearchConfig logs = DocumentsConfig("log");
+  logs.mostRowsKept = true;
+  auto built = build_suggest_tags_sql(logs, "Wo", 8);
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(built.value(),
+            (BuiltSql{"SELECT tag, SUM(n) AS count FROM (SELECT tag AS tag, COUNT(*) AS n FROM document_tags WHERE "
+                      "tag LIKE ? || '%' ESCAPE '\\' GROUP BY tag UNION ALL SELECT t.tag, -COUNT(*) FROM (SELECT id "
+                      "AS id FROM documents WHERE deleted_at >= -9e999 UNION SELECT id FROM documents WHERE kind < "
+                      "'log' UNION SELECT id FROM documents WHERE kind > 'log' UNION SELECT id FROM documents WHERE "
+                      "kind IS NULL) x CROSS JOIN document_tags t ON t.document_id = x.id WHERE t.tag LIKE ? || '%' "
+                      "ESCAPE '\\' GROUP BY t.tag) GROUP BY tag HAVING count > 0 ORDER BY count DESC, tag ASC "
+                      "LIMIT ?",
+                      P{"wo", "wo", 8}}));
+  SearchConfig items = ItemsConfig();
+  items.mostRowsKept = true;
+  EXPECT_NE(build_suggest_tags_sql(items, "", 1)->sql.find("FROM (SELECT id AS id FROM items WHERE deleted_at >= "
+                                                            "-9e999) x CROSS JOIN item_tags t"),
+            std::string::npos);
+}
+
+// The best-ranked matches alone are read in full only for free text whose other filters keep
+// most rows, on a configuration that keeps most rows.
+TEST(BuildTopRankedSql, OnlyForFreeTextOverMostRows) {
+  SearchConfig logs = DocumentsConfig("log");
+  logs.mostRowsKept = true;
+  struct Case {
+    const char* query;
+    bool ranked;
+  } cases[] = {
+      {"river", true},           {"river -#work", true},   {"river #work", false},
+      {"#work", false},          {"", false},              {"\"\"", false},       {"river after:2024-01-02", false},
+      {"river has:title", false}, {"river before:2024-01-02", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto built = build_top_ranked_sql(parse_query(c.query, 0), logs, 50, 10, 164);
+    ASSERT_TRUE(built.ok());
+    ASSERT_EQ(built->has_value(), c.ranked);
+    auto plain = build_top_ranked_sql(parse_query(c.query, 0), DocumentsConfig("log"), 50, 10, 164);
+    EXPECT_FALSE(plain->has_value());
+    if (!c.ranked) continue;
+    const std::vector<SqlParam>& params = (*built)->params;
+    EXPECT_EQ(params.at(0), SqlParam("\"river\""));
+    EXPECT_EQ(params.at(1), SqlParam(std::int64_t{164}));
+    EXPECT_EQ(params.at(2), SqlParam("\"river\""));
+    EXPECT_EQ(params.at(params.size() - 2), SqlParam(std::int64_t{50}));
+    EXPECT_EQ(params.back(), SqlParam(std::int64_t{10}));
+  }
+  SearchConfig items = ItemsConfig();
+  items.mostRowsKept = true;
+  EXPECT_FALSE(build_top_ranked_sql(parse_query("river is:next", 0), items, 5, 0, 74)->has_value());
+  EXPECT_TRUE(build_top_ranked_sql(parse_query("river", 0), items, 5, 0, 74)->has_value());
 }
 
 TEST(ValidateConfig, RefusesUnsafeNames) {

@@ -27,8 +27,7 @@ namespace {
 
 // A QTextDocument keeps neither CR nor U+2029 as text: both become LF.
 QString normalised(QString text) {
-  if (std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == QChar::ParagraphSeparator; }))
-    return text;
+  if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator)) return text;
   text.replace(u"\r\n"_qs, u"\n"_qs);
   text.replace(u'\r', u'\n');
   text.replace(QChar::ParagraphSeparator, u'\n');
@@ -294,12 +293,12 @@ void ProjectionEditor::visualSettle() {
   storageLags_ = false;
   programmatic_ = true;
   if (unchanged) {
-    restyleAll();
+    restyleAll(textCursor().position());
     applyStandIns();
   } else {
     replaceStorage(table_->projectionText());
     applyStandIns();
-    restyleAll();
+    restyleAll(table_->storageOffset(caret));
     const qsizetype at = table_->storageOffset(caret);
     select(at, at);  // a ranged selection collapses
     ensureCursorVisible();
@@ -402,8 +401,9 @@ void ProjectionEditor::rebuildProjection(const QString& source, Utf16Range selec
   programmatic_ = true;
   replaceStorage(table_->projectionText());
   applyStandIns();
-  restyleAll();
+  // Around where the caret goes: the replacement may have carried it anywhere.
   const qsizetype from = table_->storageOffset(start);
+  restyleAll(from);
   select(from, std::max(from, table_->storageOffset(end)));
   ensureCursorVisible();
   programmatic_ = false;
@@ -450,12 +450,11 @@ void ProjectionEditor::applyStandIns() {
   }
 }
 
-void ProjectionEditor::restyleAll() {
-  // The text around the caret at once, the rest in slices on later turns: a large entry shows
-  // without waiting for the styles of lines nobody sees yet.
-  const qsizetype caret = textCursor().position();
-  const qsizetype from = std::max<qsizetype>(0, caret - styleSlice);
-  const qsizetype to = std::min(shadow_.size(), caret + styleSlice);
+void ProjectionEditor::restyleAll(qsizetype caret) {
+  // The text around the caret at once, the rest in slices on later turns or as a paint is about
+  // to show it: a large entry shows without waiting for the styles of lines nobody sees yet.
+  const qsizetype from = std::max<qsizetype>(0, caret - styleNearCaret);
+  const qsizetype to = std::min(shadow_.size(), caret + styleNearCaret);
   restyle(from, to);
   styleQueue_.clear();
   if (from > 0) styleQueue_.push_back({0, from});
@@ -474,6 +473,43 @@ void ProjectionEditor::styleNextSlice() {
   next = {next.location + length, next.length - length};
   if (next.length <= 0) styleQueue_.erase(styleQueue_.begin());
   if (!styleQueue_.empty()) styleTimer_->restart(std::chrono::milliseconds(0), [this] { styleNextSlice(); });
+}
+
+bool ProjectionEditor::styleQueued(qsizetype from, qsizetype to) {
+  std::vector<Utf16Range> left;
+  std::vector<Utf16Range> due;
+  for (const Utf16Range& range : styleQueue_) {
+    const qsizetype start = std::max(range.location, from);
+    const qsizetype end = std::min(range.end(), to);
+    if (start >= end) {
+      left.push_back(range);
+      continue;
+    }
+    due.push_back({start, end - start});
+    if (range.location < start) left.push_back({range.location, start - range.location});
+    if (end < range.end()) left.push_back({end, range.end() - end});
+  }
+  if (due.empty()) return false;
+  styleQueue_ = std::move(left);
+  if (styleQueue_.empty()) styleTimer_->stop();
+  const bool wasProgrammatic = std::exchange(programmatic_, true);  // a restyle is not an edit
+  for (const Utf16Range& range : due) restyle(range.location, range.end());
+  programmatic_ = wasProgrammatic;
+  return true;
+}
+
+void ProjectionEditor::styleVisible() {
+  // Styled lines may take less height than plain ones and bring more lines in: look again.
+  for (int pass = 0; pass < 4 && !styleQueue_.empty() && table_ && !table_->isStale(); ++pass) {
+    const qsizetype top = cursorForPosition(QPoint(0, 0)).position();
+    const qsizetype bottom = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
+    if (!styleQueued(top, bottom + 1)) return;
+  }
+}
+
+void ProjectionEditor::paintEvent(QPaintEvent* event) {
+  styleVisible();
+  QTextEdit::paintEvent(event);
 }
 
 void ProjectionEditor::shiftStyleQueue(qsizetype at, qsizetype removed, qsizetype inserted) {
@@ -811,7 +847,7 @@ void ProjectionEditor::changeEvent(QEvent* event) {
   applyScheme();
   if (table_) {
     programmatic_ = true;
-    restyleAll();
+    restyleAll(textCursor().position());
     programmatic_ = false;
   } else {
     highlighter_->highlightNow();

@@ -58,7 +58,9 @@ class ProjectionEditor : public QTextEdit {
     std::unique_ptr<SettleTimer> deferred;   // next-turn corrections (0 ms)
     std::unique_ptr<SettleTimer> style;      // styling the rest of a large text, a slice a turn (0 ms)
   };
-  // Characters styled at once on each side of the caret, and per later slice.
+  // Characters styled at once on each side of the caret, and per later slice; what a paint shows
+  // is styled before it is drawn.
+  static constexpr qsizetype styleNearCaret = 4000;
   static constexpr qsizetype styleSlice = 30000;
 
   // A source holding CR or U+2029 (which a QTextDocument cannot hold) is shown with LF in their
@@ -120,6 +122,7 @@ class ProjectionEditor : public QTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -146,8 +149,10 @@ class ProjectionEditor : public QTextEdit {
   void showTable(std::optional<Utf16Range> caretSelection);
   void replaceStorage(const QString& text);
   void restyle(qsizetype storageFrom, qsizetype storageTo);
-  void restyleAll();
+  void restyleAll(qsizetype caret);
   void styleNextSlice();
+  bool styleQueued(qsizetype from, qsizetype to);
+  void styleVisible();
   void shiftStyleQueue(qsizetype at, qsizetype removed, qsizetype inserted);
   void applyStandIns();
   void select(qsizetype anchor, qsizetype position);

@@ -12,6 +12,7 @@ namespace ostrel::shell {
 void LineFormats::fit() { lines_.resize(size_t(document_.blockCount())); }
 
 void LineFormats::shift(qsizetype at, QStringView removed, QStringView inserted) {
+  if (lines_.empty()) return;  // nothing styled yet, as when a text is first put in
   const QTextBlock first = document_.findBlock(int(at));
   if (!first.isValid()) return;
   const int l0 = first.blockNumber();

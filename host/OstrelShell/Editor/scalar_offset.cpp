@@ -1,6 +1,8 @@
 #include "OstrelShell/Editor/scalar_offset.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ostrel::shell {
 namespace {
@@ -8,6 +10,29 @@ namespace {
 // Units taken by the scalar that starts at `i`: 2 for a surrogate pair, else 1.
 qsizetype unitsAt(QStringView text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// Whether any of the four units at `units` is a surrogate: its lane is zero after the mask and
+// the xor, and a zero lane is what the borrow test finds.
+bool anySurrogate(const char16_t* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  const uint64_t lanes = (word & 0xF800F800F800F800u) ^ 0xD800D800D800D800u;
+  return ((lanes - 0x0001000100010001u) & ~lanes & 0x8000800080008000u) != 0;
+}
+
+// Where the first surrogate pair starts, or the length. Plain stretches are passed sixteen
+// units at a time; a stretch holding a surrogate is walked unit by unit.
+qsizetype firstPair(QStringView text) {
+  const char16_t* units = text.utf16();
+  qsizetype at = 0;
+  for (; at + 16 <= text.size(); at += 16) {
+    if (anySurrogate(units + at) | anySurrogate(units + at + 4) | anySurrogate(units + at + 8) |
+        anySurrogate(units + at + 12))
+      break;
+  }
+  while (at < text.size() && unitsAt(text, at) == 1) ++at;
+  return at;
 }
 
 }  // namespace
@@ -27,8 +52,7 @@ qsizetype ScalarOffset::scalarOffset(qsizetype utf16Offset, QStringView text) {
 }
 
 Utf16PrefixIndex::Utf16PrefixIndex(QStringView text) : units_(text.size()) {
-  qsizetype first = 0;  // the first surrogate pair
-  while (first < text.size() && unitsAt(text, first) == 1) ++first;
+  const qsizetype first = firstPair(text);
   if (first == text.size()) {
     scalars_ = units_;
     return;

@@ -229,6 +229,32 @@ TEST(MarkdownEditorTest, AKeystrokeInTaskCaptureRestylesOnce) {
   EXPECT_EQ(e.storage(), u"a \uFFFC b"_qs);
 }
 
+// Typed or inserted, next to a pill or among them: one restyle, and the settle has nothing left.
+TEST(MarkdownEditorTest, EveryKindOfKeystrokeInTaskCaptureRestylesOnce) {
+  const struct {
+    const char* name;
+    QString text;
+    int caret;
+    bool insert;
+  } cases[] = {
+      {"typed at the end", u"a ~1h #work !tomorrow "_qs, -1, false},
+      {"inserted at the end", u"a ~1h #work !tomorrow "_qs, -1, true},
+      {"inserted between pills", u"a ~1h b ~2h c\n- [ ] x !today *high\n"_qs, 8, true},
+      {"typed between pills", u"a ~1h b ~2h c\n- [ ] x !today *high\n"_qs, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editing e(c.text, taskCapture());
+    e.caretAt(c.caret < 0 ? e.editor->document()->characterCount() - 1 : c.caret);
+    const int before = e.restyles;
+    if (c.insert) e.editor->insertPlainText(u"q"_qs);
+    else QTest::keyClick(e.editor, Qt::Key_Q);
+    EXPECT_EQ(e.restyles, before + 1);
+    e.timer->advance(200ms);
+    EXPECT_EQ(e.restyles, before + 1);
+  }
+}
+
 TEST(MarkdownEditorTest, ARestyleKeepsTheSelectionAndAddsNoUndoStep) {
   Editing e(u""_qs, taskCapture());
   QTest::keyClicks(e.editor, u"x ~1h y"_qs);  // the pill appears once the caret leaves the token

@@ -283,6 +283,24 @@ TEST(ProjectionEditor, MirroredTypingMovesTheStylesWithTheText) {
   EXPECT_EQ(size(8), heading);  // the moved last letter
 }
 
+// A large entry is styled a stretch at a time; whatever a paint shows is styled before it is drawn.
+TEST(ProjectionEditor, ALargeEntryIsStyledWhereverItShows) {
+  QString markdown;
+  while (markdown.size() < 4 * ProjectionEditor::styleSlice) markdown += u"## Title\n\nsome words\n\n"_qs;
+  ProjectionFixture f(markdown, Mode::block);
+  const auto size = [&](qsizetype at) { return formatAt(*f.editor->document(), int(at)).font().pixelSize(); };
+  const QString shown = f.storage();
+  f.editor->viewport()->repaint();
+  EXPECT_GT(size(shown.indexOf(u"Title"_qs, 20)), 17);  // the top, where the caret is
+  f.editor->moveCursor(QTextCursor::End);
+  (void)f.editor->viewport()->grab();  // painted
+  EXPECT_GT(size(shown.lastIndexOf(u"Title"_qs)), 17);  // the end, before any later slice
+  EXPECT_TRUE(f.styleTimer->isActive());                 // the middle is still to come
+  f.settle();
+  EXPECT_GT(size(shown.indexOf(u"Title"_qs, shown.size() / 2)), 17);
+  EXPECT_TRUE(f.emitted.isEmpty());
+}
+
 TEST(ProjectionEditor, TheActiveBlockFollowsTheMovingEndAndSourceModeHasNoTable) {
   ProjectionFixture f(u"one\n\ntwo"_qs, Mode::block);
   f.select(1, 6);

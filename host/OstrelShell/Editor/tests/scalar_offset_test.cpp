@@ -46,6 +46,23 @@ TEST(Utf16PrefixIndexTest, EntriesAreTheUtf16StartOfEveryScalarAndTheEnd) {
   }
 }
 
+// Long plain stretches are passed a chunk at a time: a pair is found wherever it falls, after a
+// lone half too.
+TEST(Utf16PrefixIndexTest, APairAnywhereInALongTextIsFound) {
+  for (qsizetype at = 0; at <= 80; ++at) {
+    SCOPED_TRACE(at);
+    QString text(100, u'a');
+    if (at >= 8) text[5] = QChar(0xDC00);
+    text[at] = QChar(0xD83D);
+    text[at + 1] = QChar(0xDE00);
+    const Utf16PrefixIndex index(text);
+    EXPECT_EQ(index.scalarCount(), 99);
+    EXPECT_EQ(index.utf16Offset(at + 1), at + 2);
+    EXPECT_EQ(index.scalarOffset(at + 1), at + 1);  // inside the pair: rounds up
+    EXPECT_EQ(index.scalarOffset(at + 2), at + 1);
+  }
+}
+
 TEST(ScalarOffsetTest, BothFormsAgreeWithTheTableAtEveryOffset) {
   for (const auto& c : indexCases()) {
     const Utf16PrefixIndex index(c.text);

@@ -1,0 +1,108 @@
+// Writes what follows mechanically from a core library's interface list:
+//   abi_gen c-header <lib> <out>   the library's plain C header
+//   abi_gen c-check <lib> <out>    a C program that holds that header to the library's entry
+//                                  points and checksums
+//   abi_gen core <lib> <out>       the library's extern "C" entry points (C++)
+//   abi_gen host <lib> <out>       the host binding's wrapper definitions (C++)
+// Every text comes from the declarations, so it cannot drift from the checksums.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gen/emit.h"
+#include "ostrel_clock_abi.h"
+#include "ostrel_editor_abi.h"
+#include "ostrel_markdown_abi.h"
+#include "ostrel_records_abi.h"
+#include "ostrel_search_abi.h"
+#include "ostrel_store_abi.h"
+#include "ostrel_sync_abi.h"
+#include "ostrel_ffitest_abi.h"
+
+namespace {
+
+using namespace ostrel::abi::gen;
+
+struct LibraryText {
+  std::string_view name;
+  std::string_view summary;
+  Interface (*describe)();
+};
+
+template <class Classes, class Declarations, const char* Name>
+Interface describe() {
+  return interface_of<Classes, Declarations>(Name);
+}
+
+#define OSTREL_NAME(lib) constexpr char lib##_name[] = #lib;
+OSTREL_NAME(clock)
+OSTREL_NAME(editor)
+OSTREL_NAME(markdown)
+OSTREL_NAME(records)
+OSTREL_NAME(search)
+OSTREL_NAME(store)
+OSTREL_NAME(sync)
+OSTREL_NAME(ffitest)
+#undef OSTREL_NAME
+#define OSTREL_DESCRIBE(lib) &describe<ostrel::abi::lib::classes, ostrel::abi::lib::declarations, lib##_name>
+
+constexpr LibraryText kLibraries[] = {
+    {"clock", "the monotonic clock.", OSTREL_DESCRIBE(clock)},
+    {"editor", "the markdown editor's text algorithms; no function fails.", OSTREL_DESCRIBE(editor)},
+    {"markdown", "pure text functions over day files, revisions, reconcile plans, tags, titles and pages.",
+     OSTREL_DESCRIBE(markdown)},
+    {"records", "the six facades over a workspace database and the pure record functions.",
+     OSTREL_DESCRIBE(records)},
+    {"search", "the search language and the chip model of the search field.", OSTREL_DESCRIBE(search)},
+    {"store", "database objects over SQLite files, schema bundles and migrations.", OSTREL_DESCRIBE(store)},
+    {"sync", "the replica merge of syncable records, JSON text in and out.", OSTREL_DESCRIBE(sync)},
+    {"ffitest", "a library that exists only to exercise the calling conventions in tests.",
+     OSTREL_DESCRIBE(ffitest)},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: abi_gen c-header|c-check|core|host <library> <out>\n";
+    return 2;
+  }
+  const std::string_view mode = argv[1];
+  const std::string_view lib = argv[2];
+  const LibraryText* found = nullptr;
+  for (const LibraryText& l : kLibraries)
+    if (l.name == lib) found = &l;
+  if (found == nullptr) {
+    std::cerr << "abi_gen: no library " << lib << "\n";
+    return 2;
+  }
+  const Interface iface = found->describe();
+  std::string text;
+  if (mode == "c-header")
+    text = c_header(iface, found->summary);
+  else if (mode == "c-check")
+    text = c_check(iface);
+  else if (mode == "core")
+    text = core_entries(iface);
+  else if (mode == "host")
+    text = host_wrappers(iface, lib == "records" ? "markdown" : "");
+  else {
+    std::cerr << "abi_gen: no mode " << mode << "\n";
+    return 2;
+  }
+  // Rewritten only when it changes, so that nothing downstream rebuilds for nothing.
+  {
+    std::ifstream old(argv[3], std::ios::binary);
+    std::stringstream current;
+    current << old.rdbuf();
+    if (old && current.str() == text) return 0;
+  }
+  std::ofstream out(argv[3], std::ios::binary);
+  out << text;
+  return out ? 0 : 1;
+}
