@@ -9,16 +9,19 @@ ThreadQueue::ThreadQueue(const QString& label) : thread_(new QThread), context_(
 }
 
 ThreadQueue::~ThreadQueue() {
-  const bool fromOwnTask = QThread::currentThread() == thread_;
-  thread_->quit();
-  if (!fromOwnTask) thread_->wait();
-  delete context_;  // takes its timers and undelivered tasks with it
-  if (fromOwnTask) {
+  if (QThread::currentThread() == thread_) {
+    thread_->quit();
+    delete context_;  // takes its timers and undelivered tasks with it
     // A thread cannot wait for itself: it ends when this task returns, and its object goes then.
     QObject::connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-  } else {
-    delete thread_;
+    return;
   }
+  // A timer is stopped only on its own thread: the context, with its timers and undelivered tasks,
+  // is deleted there, at the latest as the thread ends.
+  context_->deleteLater();
+  thread_->quit();
+  thread_->wait();
+  delete thread_;
 }
 
 void ThreadQueue::post(Task task) {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include "Nuvra/App/mount_fan_out.h"
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/App/workspace_database.h"
 #include "Nuvra/Model/journal.h"
@@ -25,14 +24,6 @@ NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
   session.journals = std::make_shared<JournalStore>(nullptr, QString());
   session.makeScoped = [store](const QString&, const QString&) { return store; };
   return session;
-}
-
-// Each store's binding takes the mount's one change handler when it starts; the fan-out takes it
-// back, so that every store of the session keeps getting the batches.
-std::shared_ptr<NuvraStore> sharingTheMount(std::shared_ptr<NuvraStore> store, MountFanOut& fanOut) {
-  NuvraStore* raw = store.get();
-  fanOut.add(store, [raw](const QStringList& paths) { raw->takeOutsideChanges(paths); });
-  return store;
 }
 
 // A facade, or none when it cannot be opened; the failure itself is dropped.
@@ -119,13 +110,10 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   NuvraStoreServices services;
   services.readFolderInBackground = true;
   services.gate = std::make_shared<JournalGate>();
-  auto fanOut = std::make_shared<MountFanOut>(mount);
   NuvraSession session;
   session.mount = mount;
-  session.primaryStore = sharingTheMount(
-      std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone, QString::fromLatin1(kRootJournalId),
-                                   std::nullopt, services),
-      *fanOut);
+  session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
+                                                      QString::fromLatin1(kRootJournalId), std::nullopt, services);
   session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
   session.journals->setGate(services.gate);
   // Weak: the journal list must not keep the folder mount alive.
@@ -134,11 +122,10 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
     return mounted && !JournalFolders::dayFiles(*mounted, prefix).isEmpty();
   });
   session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals);
-  session.makeScoped = [records, conflicts, mount, fanOut, zone = environment.zone, services](const QString& id,
-                                                                                              const QString& name) {
-    return sharingTheMount(std::make_shared<NuvraStore>(records, conflicts, mount, zone, id,
-                                                        Journals::archivePrefix(id, name), services),
-                           *fanOut);
+  session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
+                                                                                      const QString& name) {
+    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
+                                        services);
   };
   return session;
 }

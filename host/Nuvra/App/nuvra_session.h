@@ -41,9 +41,9 @@ struct SessionEnvironment {
 
 // Builds a new session for the workspace, in this order: the folder mount (which restores and
 // watches its folder), the workspace database file brought up to date and let go, the device id,
-// the facades, the primary store, then the journal list. Every store of a database session gets
-// each batch of the mount's outside changes and takes in those of its own journal. Nothing is
-// shared between two calls, not even for one workspace.
+// the facades, the primary store, then the journal list. Every store of a database session listens
+// to the mount's outside changes of its own journal's folder while it lives. Nothing is shared
+// between two calls, not even for one workspace.
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
 
 // The workspace's database file checked and brought up to date, or why it cannot be used

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -164,6 +165,57 @@ std::optional<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, 
   std::stable_sort(entries.begin(), entries.end(),
                    [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
   return entries;
+}
+
+std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records, const QString& journalId,
+                                                         const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
+  const std::string journal = journalId.toStdString();
+  const QDate today = localDate(nowMs, zone);
+  // The documents of the days from `days` days back on; none on any failure.
+  const auto docsOf = [&](int days) -> std::optional<std::vector<md::DbDoc>> {
+    const QDateTime start = today.addDays(1 - days).startOfDay(zone);
+    if (!start.isValid()) return std::nullopt;
+    return attempt([&] {
+      return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
+    });
+  };
+  const auto enough = [&](const std::vector<md::DbDoc>& docs) { return static_cast<qsizetype>(docs.size()) >= atLeast; };
+  // Growing spans find one that holds enough; halving the step from the span before it then finds
+  // the shortest, so that a journal last written long ago is listed from its own newest days.
+  int fewer = 0;
+  for (const int span : {2, 8, 32, 128, 512, 2048, 8192}) {
+    std::optional<std::vector<md::DbDoc>> docs = docsOf(span);
+    if (!docs) return std::nullopt;
+    if (!enough(*docs)) {
+      fewer = span;
+      continue;
+    }
+    int shortest = span;
+    while (shortest - fewer > 1) {
+      const int middle = fewer + (shortest - fewer) / 2;
+      std::optional<std::vector<md::DbDoc>> some = docsOf(middle);
+      if (!some) return std::nullopt;
+      if (enough(*some)) {
+        shortest = middle;
+        docs = std::move(some);
+      } else {
+        fewer = middle;
+      }
+    }
+    Newest newest{{}, today.addDays(1 - shortest)};
+    newest.entries.reserve(static_cast<qsizetype>(docs->size()));
+    for (const md::DbDoc& doc : *docs) {
+      const auto json = attempt([&] { return records.get(doc.id); });
+      if (!json || !*json) return std::nullopt;
+      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+      if (!entry) return std::nullopt;
+      newest.entries.append(std::move(*entry));
+    }
+    std::stable_sort(newest.entries.begin(), newest.entries.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    return newest;
+  }
+  return std::nullopt;
 }
 
 QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {

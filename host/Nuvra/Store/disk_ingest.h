@@ -37,6 +37,17 @@ std::optional<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString
 std::optional<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
                                             const QSet<QDate>& dates, const QTimeZone& zone);
 
+// The journal's newest live entries as the database holds them, newest first: those of the local
+// days from `since` on (later days included), for the shortest span of days back from the day of
+// `nowMs` that holds at least `atLeast` entries. None on any failure, and when even 8,192 days hold
+// fewer: the whole journal is listed then.
+struct Newest {
+  QList<JournalEntry> entries;
+  QDate since;
+};
+std::optional<Newest> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
+                                 qint64 nowMs, qsizetype atLeast);
+
 // The document ids of the workspace's open conflicts; empty without a facade or on any failure.
 QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
 

@@ -26,8 +26,27 @@ namespace {
 
 constexpr qint64 kMinTimerDelayMs = 500;
 constexpr qsizetype kSnippetLength = 200;
+// Entries listed ahead of the whole journal: more than a window shows at first.
+constexpr qsizetype kNewestShownFirst = 50;
 
 bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
+
+// Whether `entries`, newest first, hold one with the entry's id and time.
+bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
+  const auto [first, last] = std::equal_range(entries.cbegin(), entries.cend(), entry, newerFirst);
+  return std::any_of(first, last, [&](const JournalEntry& e) { return e.id == entry.id; });
+}
+
+// `days` (NuvraDay::group of some entries) with `fresh`, newest first, added after the entries of
+// the same time: the grouping of those entries merged with `fresh`.
+void addToDays(QList<EntryDay>& days, const QList<JournalEntry>& fresh, const QTimeZone& zone) {
+  for (const JournalEntry& entry : fresh) {
+    const qint64 day = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
+    auto at = std::lower_bound(days.begin(), days.end(), day, [](const EntryDay& d, qint64 v) { return d.date > v; });
+    if (at == days.end() || at->date != day) at = days.insert(at, EntryDay{day, {}});
+    at->entries.insert(std::upper_bound(at->entries.begin(), at->entries.end(), entry, newerFirst), entry);
+  }
+}
 
 // The first `count` user-perceived characters of `text`.
 QString leadingCharacters(const QString& text, qsizetype count) {
@@ -140,7 +159,8 @@ NuvraStore::~NuvraStore() {
   {
     std::lock_guard guard(unrecorded_->mutex);
     for (const JournalEntry& entry : std::as_const(unrecorded_->entries)) {
-      record(*unrecorded_->records, entry, now_(), unrecorded_->journal);
+      record(*unrecorded_->records, entry, now_(), unrecorded_->journal, unrecorded_->gate.get(),
+             unrecorded_->journalId);
     }
     unrecorded_->entries.clear();
   }
@@ -149,20 +169,50 @@ NuvraStore::~NuvraStore() {
 }
 
 void NuvraStore::loadInBackground(FolderMount& mount) {
-  mount.post([context = context_, self = QPointer(this)]() mutable {
+  mount.post([context = context_, self = QPointer(this), nowMs = now_()]() mutable {
     const quint64 startedAt = context->changes.load();
+    // The newest days first, which the stream shows, then the whole journal behind them.
+    if (auto newest = DiskIngest::loadNewest(*context->records, context->journal.id, context->zone, nowMs,
+                                             kNewestShownFirst)) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, entries = std::move(newest->entries)]() mutable {
+            if (self && !self->loaded_ && !self->quitting()) self->showNewest(std::move(entries));
+          },
+          Qt::QueuedConnection);
+    }
     std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
+    // Grouped here: the main thread would pause for it.
+    std::optional<QList<EntryDay>> days;
+    if (loaded) days = NuvraDay::group(*loaded, context->zone);
     // The context goes back with the result: the facades are never released on the mount's queue.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), startedAt]() mutable {
+        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
+         startedAt]() mutable {
           // A read or a reload came first, or the app quits: nothing more is shown.
           if (!self || !loaded || self->loaded_ || self->quitting()) return;
           self->loaded_ = true;
-          self->assign(self->withPending(std::move(*loaded), startedAt), false);
+          const qsizetype listed = loaded->size();
+          QList<JournalEntry> merged = self->withPending(std::move(*loaded), startedAt);
+          if (merged.size() != listed) days.reset();  // saves kept: grouped again
+          self->assign(std::move(merged), false, std::move(days));
         },
         Qt::QueuedConnection);
   });
+}
+
+void NuvraStore::showNewest(QList<JournalEntry> newest) {
+  // Before the journal is listed, the store shows only what was saved here.
+  QSet<QString> listed;
+  for (const JournalEntry& entry : std::as_const(newest)) listed.insert(entry.id);
+  QList<JournalEntry> saved = entries_;
+  saved.removeIf([&](const JournalEntry& entry) { return listed.contains(entry.id); });
+  std::stable_sort(saved.begin(), saved.end(), newerFirst);
+  QList<JournalEntry> shown;
+  shown.reserve(newest.size() + saved.size());
+  std::merge(newest.begin(), newest.end(), saved.begin(), saved.end(), std::back_inserter(shown), newerFirst);
+  assign(std::move(shown), false);
 }
 
 void NuvraStore::reportFilesRead() {
@@ -203,17 +253,21 @@ void NuvraStore::reportFilesRead() {
 void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
   if (!readingFolder_ || quitting()) return;  // applied already, a later read, or too late
   readProgress_ = {read.done, read.total};
-  if (!read.entries.isEmpty()) {
-    // Shown, not written back: the read's own result replaces them.
-    QSet<QString> shown;
-    shown.reserve(entries_.size());
-    for (const JournalEntry& entry : entries_) shown.insert(entry.id);
-    QList<JournalEntry> next = entries_;
-    for (JournalEntry& entry : read.entries) {
-      if (!shown.contains(entry.id)) next.append(std::move(entry));
-    }
-    std::stable_sort(next.begin(), next.end(), newerFirst);
-    assign(std::move(next), false);
+  // Shown, not written back: the read's own result replaces them. The entries not shown yet are
+  // merged in; the journal is neither copied nor sorted again for each report.
+  QList<JournalEntry> shown = entries_;
+  const bool inOrder = std::is_sorted(shown.cbegin(), shown.cend(), newerFirst);
+  if (!inOrder) std::stable_sort(shown.begin(), shown.end(), newerFirst);  // a save went in ahead
+  QList<JournalEntry> fresh = std::move(read.entries);
+  fresh.removeIf([&](const JournalEntry& entry) { return holdsEntry(shown, entry); });
+  if (!fresh.isEmpty()) {
+    std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
+    QList<JournalEntry> merged;
+    merged.reserve(shown.size() + fresh.size());
+    std::merge(shown.cbegin(), shown.cend(), fresh.cbegin(), fresh.cend(), std::back_inserter(merged), newerFirst);
+    std::optional<QList<EntryDay>> days = inOrder ? std::exchange(days_, std::nullopt) : std::nullopt;
+    if (days) addToDays(*days, fresh, zone_);
+    assign(std::move(merged), false, std::move(days));
   }
   emit readingChanged();
 }
@@ -228,7 +282,8 @@ void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read 
       },
       [self = QPointer(this)](FolderMount&, const DiskRead& previous) {
         if (self && previous.entries) self->syncToDisk({&*previous.entries});
-      });
+      },
+      archivePrefix_);
   if (readInBackground_) {
     readingFolder_ = binding_->startInBackground();
   } else {
@@ -240,9 +295,9 @@ void NuvraStore::startBinding(std::shared_ptr<FolderMount> mount, Binding::Read 
 
 void NuvraStore::setEntries(QList<JournalEntry> entries) { assign(std::move(entries), true); }
 
-void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack) {
+void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
-  days_.reset();
+  days_ = std::move(days);
   emit changed();
   if (writeBack && binding_ && !inSync_) {
     DiskRead before;
@@ -270,23 +325,31 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
     recordBehind(entry);
     return entry;
   }
-  const std::optional<QString> refused = records_ ? record(*records_, entry, now_(), journalArgument())
-                                                  : std::optional(StoreProblem::noFolderAndNoDatabase());
+  const std::optional<QString> refused =
+      records_ ? record(*records_, entry, now_(), journalArgument(), context_->journal.gate.get(), journalId_)
+               : std::optional(StoreProblem::noFolderAndNoDatabase());
   if (!settle(entry, refused)) return std::nullopt;
   return entry;
 }
 
 std::optional<QString> NuvraStore::record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                          const std::optional<std::string>& journal) {
-  try {
-    records.createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
-  } catch (const ostrel::binding::records::RecordsError& error) {
-    // It stays here and in its day file, if written; the next reconcile of that file takes it in.
-    return StoreProblem::refusal(error);
-  } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
-  }
-  return std::nullopt;
+                                          const std::optional<std::string>& journal, JournalGate* gate,
+                                          const QString& journalId) {
+  std::optional<QString> refused;
+  const auto write = [&] {
+    try {
+      records.createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
+    } catch (const ostrel::binding::records::RecordsError& error) {
+      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
+      refused = StoreProblem::refusal(error);
+    } catch (const std::exception& error) {
+      refused = QString::fromUtf8(error.what());
+    }
+  };
+  // A delete moves the journal's entries out at once: one recorded after it would be left behind.
+  if (gate && !gate->pass(journalId, write)) return StoreProblem::journalDeleted();
+  if (!gate) write();
+  return refused;
 }
 
 bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
@@ -306,7 +369,8 @@ bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>&
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
   QString reason = *refused;
-  if (mount && mount->isMounted()) {
+  const bool deleted = context_->journal.gate && context_->journal.gate->isClosed(journalId_);
+  if (mount && mount->isMounted() && !deleted) {
     reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
                                              mount->url());
   }
@@ -323,6 +387,8 @@ void NuvraStore::recordBehind(const JournalEntry& entry) {
     std::lock_guard guard(unrecorded_->mutex);
     unrecorded_->records = records_;
     unrecorded_->journal = journalArgument();
+    unrecorded_->journalId = journalId_;
+    unrecorded_->gate = context_->journal.gate;
     unrecorded_->entries.insert(entry.id, entry);
   }
   recording_.insert(entry.id);
@@ -335,7 +401,8 @@ void NuvraStore::recordBehind(const JournalEntry& entry) {
       entry = std::move(*it);
       unrecorded->entries.erase(it);
     }
-    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal);
+    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal,
+                                            unrecorded->gate.get(), unrecorded->journalId);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, entry = std::move(entry), refused = std::move(refused)] {
@@ -732,7 +799,8 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   const bool keptPending = merged.size() != read.entries->size();
   QList<JournalEntry> before = entries_;
   loaded_ = true;
-  assign(std::move(merged), false);
+  // Most often what is shown already: the window is not told again.
+  if (merged != entries_) assign(std::move(merged), false);
   // The files were written from the read; what was saved or written here meanwhile must follow,
   // behind the window, as a large day takes seconds to write. A store without a database keeps an
   // entry only once its day file holds it: it writes at once.

@@ -165,8 +165,9 @@ class NuvraStore final : public QObject {
   // Mounts another folder and takes in its day files.
   void openFolder(const QString& folder);
   // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
-  // have changed) when it touches this store's journal: how the stores of a workspace share its
-  // one mount. On the mount's event queue; the caller keeps the store alive meanwhile.
+  // have changed) when it touches this store's journal, on the calling thread, and applies it on the
+  // main thread: what the store's folder binding does with each batch of the mount's changes under
+  // the journal's folder. The caller keeps the store alive meanwhile.
   void takeOutsideChanges(const QStringList& paths);
   // Takes nothing more in from the folder, for a store being let go while others may still hold it
   // for a moment: a read queued or reported after this applies nothing, so that a journal deleted
@@ -241,11 +242,15 @@ class NuvraStore final : public QObject {
     QHash<QString, JournalEntry> entries;
     std::shared_ptr<RecordsFacade> records;
     std::optional<std::string> journal;  // none for the root journal
+    QString journalId;
+    std::shared_ptr<JournalGate> gate;
   };
 
-  // Records the entry in the database; the database's refusal, or none when it is stored. Any thread.
+  // Records the entry in the journal through its gate: the database's refusal, or why the gate
+  // refused it (the journal was deleted), or none when it is stored. Any thread.
   static std::optional<QString> record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                       const std::optional<std::string>& journal);
+                                       const std::optional<std::string>& journal, JournalGate* gate,
+                                       const QString& journalId);
   // After the database answered: true when the database or the entry's day file holds it; else it is
   // taken back out and the problem reported.
   bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
@@ -268,6 +273,8 @@ class NuvraStore final : public QObject {
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);
+  // Shows the journal's newest entries, listed ahead of the rest, with what was saved here.
+  void showNewest(QList<JournalEntry> newest);
   void startBinding(std::shared_ptr<ostrel::shell::FolderMount> mount, Binding::Read read);
   void apply(DiskRead read, bool writeBackAfter);
   // Passes a full read's progress to the main thread, about every hundredth of its files.
@@ -281,7 +288,8 @@ class NuvraStore final : public QObject {
                                   const std::optional<QSet<QDate>>& readDays = std::nullopt);
   // The entries with those of the local days `dates` replaced by `days` (newest first).
   QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
-  void assign(QList<JournalEntry> entries, bool writeBack);
+  // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
+  void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
   // Writes back the days whose entries differ from each of `previousLists`, and the dirty days.
   // With `behind`, and while such a write runs, they are written on the mount's event queue.
   void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind = false);

@@ -23,6 +23,7 @@ QString keptInDayFileOnly(const QString& reason, const QString& folder);
 QString notSaved(const QString& reason);
 // Reasons for notSaved.
 QString noFolderAndNoDatabase();
+QString journalDeleted();
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
 
 // The workspace database `problem` cannot be used; the session works from the day files in

@@ -402,9 +402,20 @@ void FolderMount::post(std::function<void()> task) {
   eventQueue_->post(std::move(task));
 }
 
-void FolderMount::setOnExternalChange(ExternalChangeHandler handler) {
+FolderMount::ListenerId FolderMount::addChangeListener(const QString& folder, ExternalChangeHandler handler) {
   std::lock_guard guard(lock_);
-  onExternalChange_ = std::move(handler);
+  changeListeners_.push_back({++lastListenerId_, folder, std::move(handler)});
+  return lastListenerId_;
+}
+
+void FolderMount::removeChangeListener(ListenerId id) {
+  std::lock_guard guard(lock_);
+  std::erase_if(changeListeners_, [id](const ChangeListener& listener) { return listener.id == id; });
+}
+
+std::size_t FolderMount::changeListenerCount() const {
+  std::lock_guard guard(lock_);
+  return changeListeners_.size();
 }
 
 void FolderMount::surface(const FolderMountError& error) {

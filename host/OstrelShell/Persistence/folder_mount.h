@@ -5,8 +5,9 @@
 // `defaultsKey` + ".bookmark" and the plain path under `defaultsKey`), reads, writes, removes and
 // lists files only inside the root, addressed by paths relative to it, and refuses any path that
 // would leave it. It watches the folder for changes made by other programs and hands them, settled,
-// to its one change handler on its own serial queue; its own writes and removals are remembered for
-// two seconds so that their events do not come back as outside changes.
+// to each of its change listeners on its own serial queue, every listener only the paths of its own
+// folder; its own writes and removals are remembered for two seconds so that their events do not
+// come back as outside changes.
 //
 // Threads: construction, set, clear and destruction run on the thread that owns the object (the main
 // thread); read, write, remove, relativePath and the listings may also run on the event queue, at the
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
@@ -142,10 +144,15 @@ class FolderMount final : public QObject {
   // Runs `task` on the event queue after the work already queued there. Any thread.
   void post(std::function<void()> task);
 
-  // The one change handler, called on the event queue with the changed paths relative to the root
-  // (no duplicates, no order; empty when only the root or paths outside it changed). Replaces the
-  // earlier handler.
-  void setOnExternalChange(ExternalChangeHandler handler);
+  // Adds a change listener, called on the event queue with the changed paths relative to the root
+  // that start with `folder` ("Journal/"; empty: every path), no duplicates, no order. A batch with
+  // no such path is not handed to it, except an empty batch (only the root or paths outside it
+  // changed), which every listener gets. Any thread.
+  using ListenerId = quint64;
+  ListenerId addChangeListener(const QString& folder, ExternalChangeHandler handler);
+  // From the next batch on, the listener is not called; a call already running finishes. Any thread.
+  void removeChangeListener(ListenerId id);
+  std::size_t changeListenerCount() const;
 
  signals:
   void failed(const ostrel::shell::FolderMountError& error);
@@ -191,7 +198,13 @@ class FolderMount final : public QObject {
     std::optional<FileStamp> left;  // what the write left there; none while it runs, and for its folders and temporary file
   };
   QHash<QString, SelfWrite> pendingSelfWrites_;       // lock_: canonical path -> own write
-  ExternalChangeHandler onExternalChange_;            // lock_
+  struct ChangeListener {
+    ListenerId id = 0;
+    QString folder;
+    ExternalChangeHandler handler;
+  };
+  std::vector<ChangeListener> changeListeners_;       // lock_
+  ListenerId lastListenerId_ = 0;                     // lock_
 
   std::atomic<bool> stopping_{false};
   std::unique_ptr<platform::SerialQueue> eventQueue_;  // none after shutDown

@@ -2,7 +2,8 @@
 // read (build the value from the folder: everything, or only some changed files), apply (hand a
 // freshly read value to the model) and sync (write the model back after the model itself changed).
 //
-// The binding loads when it starts, reloads after the mount reports outside changes, loads after
+// The binding loads when it starts, reloads after the mount reports outside changes of its folder
+// (a listener of the mount from start to destruction), loads after
 // another folder is opened, and writes back after every change of the model except while it applies
 // a value it has just read, so that a load never writes itself back.
 //
@@ -31,8 +32,9 @@ class FolderMountBinding {
   // Receives the value from before the model's latest change; reads the current one itself.
   using Sync = std::function<void(FolderMount& mount, const Value& previous)>;
 
-  FolderMountBinding(std::shared_ptr<FolderMount> mount, Read read, Apply apply, Sync sync)
-      : state_(std::make_shared<State>()) {
+  // `folder`: the folder under the root whose outside changes it follows ("Journal/"; empty: all).
+  FolderMountBinding(std::shared_ptr<FolderMount> mount, Read read, Apply apply, Sync sync, QString folder = {})
+      : folder_(std::move(folder)), state_(std::make_shared<State>()) {
     state_->mount = std::move(mount);
     state_->read = std::move(read);
     state_->apply = std::move(apply);
@@ -40,6 +42,7 @@ class FolderMountBinding {
   }
 
   ~FolderMountBinding() {
+    if (listener_) state_->mount->removeChangeListener(*listener_);
     std::lock_guard guard(state_->reading);
     state_->released = true;
     state_->read = nullptr;
@@ -54,13 +57,11 @@ class FolderMountBinding {
   // True only while the binding applies a value it read.
   bool loading() const { return state_->loading; }
 
-  // Loads now when mounted, then takes over the mount's change handler.
+  // Loads now when mounted, then listens to the mount's outside changes. Once only.
   void start() {
     if (!state_->mount) return;
     if (state_->mount->isMounted()) loadNow();
-    state_->mount->setOnExternalChange([weak = std::weak_ptr<State>(state_)](const QStringList& paths) {
-      onExternalChange(weak, paths);
-    });
+    listen();
   }
 
   // As start(), except that the first load reads on the mount's event queue, as an outside change
@@ -69,9 +70,8 @@ class FolderMountBinding {
   bool startInBackground() {
     if (!state_->mount) return false;
     const bool mounted = state_->mount->isMounted();
-    const std::weak_ptr<State> weak(state_);
-    state_->mount->setOnExternalChange([weak](const QStringList& paths) { onExternalChange(weak, paths); });
-    if (mounted) state_->mount->post([weak] { onExternalChange(weak, {}); });
+    listen();
+    if (mounted) state_->mount->post([weak = std::weak_ptr<State>(state_)] { onExternalChange(weak, {}); });
     return mounted;
   }
 
@@ -97,6 +97,11 @@ class FolderMountBinding {
     std::mutex reading;      // held while a read runs on the event queue
     bool released = false;   // reading
   };
+
+  void listen() {
+    listener_ = state_->mount->addChangeListener(
+        folder_, [weak = std::weak_ptr<State>(state_)](const QStringList& paths) { onExternalChange(weak, paths); });
+  }
 
   void loadNow() {
     state_->loading = true;
@@ -131,6 +136,8 @@ class FolderMountBinding {
         Qt::QueuedConnection);
   }
 
+  QString folder_;
+  std::optional<FolderMount::ListenerId> listener_;
   std::shared_ptr<State> state_;
 };
 

@@ -1,5 +1,5 @@
 // The folder mount's watch: batches from the file watcher, the own-write table, the debounce and
-// the delivery to the change handler. Everything but start, stop and markSelfWrite runs on the
+// the delivery to the change listeners. Everything but start, stop and markSelfWrite runs on the
 // mount's event queue.
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/mount_paths.h"
@@ -119,11 +119,11 @@ void FolderMount::accumulateAndDebounce(const QStringList& canonicalPaths) {
 void FolderMount::deliver(qint64 generation) {
   debounceWork_.reset();
   qint64 current;
-  ExternalChangeHandler handler;
+  std::vector<ChangeListener> listeners;
   {
     std::lock_guard guard(lock_);
     current = watchGeneration_;
-    handler = onExternalChange_;
+    listeners = changeListeners_;
   }
   if (current != generation) {
     pendingChanged_.clear();
@@ -131,7 +131,19 @@ void FolderMount::deliver(qint64 generation) {
   }
   const QStringList paths(pendingChanged_.begin(), pendingChanged_.end());
   pendingChanged_.clear();
-  if (handler) handler(paths);
+  // Called without the lock: a listener may add or remove listeners.
+  for (const ChangeListener& listener : listeners) {
+    if (!listener.handler) continue;
+    if (paths.isEmpty() || listener.folder.isEmpty()) {
+      listener.handler(paths);
+      continue;
+    }
+    QStringList under;
+    for (const QString& path : paths) {
+      if (path.startsWith(listener.folder)) under.append(path);
+    }
+    if (!under.isEmpty()) listener.handler(under);
+  }
 }
 
 }  // namespace ostrel::shell

@@ -40,6 +40,35 @@ TEST(ThreadQueue, CancelledDelayedTaskNeverRuns) {
   EXPECT_EQ(ran.load(), 1);
 }
 
+QStringList& queueWarnings() {
+  static QStringList warnings;
+  return warnings;
+}
+
+// A delayed task still waiting when the queue goes from another thread is dropped on the queue's own
+// thread, where its timer can be stopped.
+TEST(ThreadQueue, ReleasedWithADelayedTaskWaitingStopsItsTimerQuietly) {
+  static QMutex mutex;
+  queueWarnings().clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    QMutexLocker lock(&mutex);
+    queueWarnings() << m;
+  });
+  std::atomic<bool> armed{false}, ran{false};
+  {
+    ThreadQueue queue("q");
+    queue.post([&] {
+      queue.postAfter(60'000, [&] { ran = true; });
+      armed = true;
+    });
+    EXPECT_TRUE(testing::waitFor([&] { return armed.load(); }));
+  }
+  qInstallMessageHandler(previous);
+  QMutexLocker lock(&mutex);
+  EXPECT_EQ(queueWarnings(), QStringList{});
+  EXPECT_FALSE(ran.load());
+}
+
 // The last owner may let go inside one of the queue's own tasks (a task held the owner of the queue):
 // that task ends the thread, and what was queued after it never runs.
 TEST(ThreadQueue, ReleasedByItsOwnTaskEndsAfterItWithoutRunningTheRest) {

@@ -162,8 +162,7 @@ TEST_F(Session, ADatabaseSessionTakesItsFolderInAfterReturning) {
   EXPECT_EQ(session.primaryStore->entries().value(0).body, "from the folder");
 }
 
-// The mount has one change handler and each store's binding takes it when the store starts, so the
-// session has to hand every batch to every live store.
+// Every live store listens to the mount itself: a store started later takes nothing from the others.
 TEST_F(Session, AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAndBack) {
   QTemporaryDir folder;
   defaults_.setValue("nuvra.folderMount", folder.path());

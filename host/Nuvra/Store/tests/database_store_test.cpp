@@ -123,6 +123,29 @@ TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
   EXPECT_EQ(fileText(elsewhere).has_value(), true);
 }
 
+// The stores of two journals share the mount; each listens to its own folder while it lives.
+TEST_F(DatabaseStoreTest, EachJournalsStoreTakesInItsOwnFolderUntilItGoes) {
+  const QString workFile = "Journals/work/2026/03/20260305_log.md";
+  auto root = makeStore();
+  auto work = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, "journal-2", "Journals/work/",
+                                           services());
+  EXPECT_EQ(mount_->changeListenerCount(), 2u);
+  writeDay(kTodayFile, {{newEntryId(), now() - kHour, "root words"}});
+  reportOutsideChange({kTodayFile});
+  writeDay(workFile, {{newEntryId(), now() - kHour, "work words"}});
+  reportOutsideChange({workFile});
+  EXPECT_EQ(bodies(root->entries()), QStringList{"root words"});
+  EXPECT_EQ(bodies(work->entries()), QStringList{"work words"});
+  EXPECT_EQ(bodies(stored("journal-2")), QStringList{"work words"});
+
+  work.reset();
+  EXPECT_EQ(mount_->changeListenerCount(), 1u);
+  writeDay(workFile, {{newEntryId(), now() - kHour, "written after its store went"}});
+  reportOutsideChange({workFile, kTodayFile});
+  EXPECT_EQ(bodies(stored("journal-2")), QStringList{"work words"});
+  EXPECT_EQ(bodies(root->entries()), QStringList{"root words"});
+}
+
 TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
   constexpr int kDays = 60, kPerDay = 50;
   QList<JournalEntry> edited;
@@ -354,6 +377,84 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
+}
+
+// A large journal shows its newest days before the whole of it is listed; then all of it, as listed.
+TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
+  constexpr int kDays = 40;
+  for (int d = 0; d < kDays; ++d) {
+    for (const qint64 hour : {8, 9}) {
+      const qint64 at = berlin("2026-03-05T00:00:00") - d * 24 * kHour + hour * kHour;
+      records_->createInJournal(QString("day %1 at %2").arg(d).arg(hour).toStdString(), newEntryId().toStdString(),
+                                at, now(), std::nullopt);
+    }
+  }
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  std::vector<QList<JournalEntry>> shown;
+  QObject::connect(&store, &NuvraStore::changed, [&] {
+    if (shown.empty() || shown.back() != store.entries()) shown.push_back(store.entries());
+    EXPECT_EQ(store.days(kBerlin, now()), NuvraDay::group(store.entries(), kBerlin));
+  });
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store.readingFolder());
+  const QList<JournalEntry> all = stored();
+  ASSERT_EQ(all.size(), 2 * kDays);
+  ASSERT_EQ(shown.size(), 2u);
+  // The fewest days back from today holding enough entries (50): 25 days, whole.
+  EXPECT_EQ(shown[0], all.first(50));
+  EXPECT_EQ(shown[1], all);
+  EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends
+}
+
+// The read of the folder reports the entries of the files read so far; each report is merged into
+// what is shown, which is then what a grouping of it from scratch would be.
+TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldShowThem) {
+  const qint64 day = 24 * kHour;
+  records_->createInJournal("listed today", newEntryId().toStdString(), now() - kHour, now(), std::nullopt);
+  for (int d = 1; d <= 6; ++d) {
+    const qint64 at = now() - d * 2 * day;
+    // Two entries of one instant, and one an hour later, in each of six day files.
+    writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"),
+             {{newEntryId(), at + kHour, QString("file %1 later").arg(d)},
+              {newEntryId(), at, QString("file %1 a").arg(d)},
+              {newEntryId(), at, QString("file %1 b").arg(d)}});
+  }
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  // The main thread gets to the reports between two files.
+  bool savedAhead = false;
+  spy_->beforeDayListing = [&] {
+    QCoreApplication::processEvents();
+    if (store.readProgress().done == 2 && !std::exchange(savedAhead, true)) {
+      store.save("saved ahead of newer entries", now() - 5 * day);
+    }
+  };
+  int reports = 0;
+  QObject::connect(&store, &NuvraStore::readingChanged, [&] {
+    if (!store.readingFolder()) return;
+    ++reports;
+    const QList<JournalEntry> entries = store.entries();
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
+                               [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }));
+    QSet<QString> ids;
+    for (const JournalEntry& e : entries) ids.insert(e.id);
+    EXPECT_EQ(ids.size(), entries.size());
+    EXPECT_EQ(store.days(kBerlin, now()), NuvraDay::group(entries, kBerlin));
+  });
+  events_->runPending();
+  QCoreApplication::processEvents();
+  recorder_.runPending();
+  QCoreApplication::processEvents();
+  EXPECT_GE(reports, 3);
+  EXPECT_TRUE(savedAhead);
+  ASSERT_FALSE(store.readingFolder());
+  EXPECT_EQ(store.entries().size(), 1 + 6 * 3 + 1);
+  EXPECT_EQ(store.entries(), makeStore()->entries());
+  EXPECT_EQ(store.days(kBerlin, now()), NuvraDay::group(store.entries(), kBerlin));
 }
 
 TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswers) {

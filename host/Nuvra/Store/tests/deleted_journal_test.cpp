@@ -67,6 +67,29 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
   for (const QString& path : paths) EXPECT_TRUE(fileText(path)) << path.toStdString();
 }
 
+// A save made while the folder is first read is recorded behind the window; the journal goes before
+// the record queue gets to it.
+TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStoredThereAndComesBack) {
+  const std::optional<Journal> trip = journals_->create("Trip");
+  ASSERT_TRUE(trip);
+  NuvraStoreServices behind = services();
+  behind.gate = gate_;
+  behind.readFolderInBackground = true;
+  NuvraStore store(spy_, conflicts_, mount_, kBerlin, trip->id, Journals::archivePrefix(trip->id, trip->name), behind);
+  ASSERT_TRUE(store.readingFolder());
+  QStringList unsaved;
+  QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& entry) { unsaved << entry.body; });
+  ASSERT_TRUE(store.save("late words", now()));
+  EXPECT_EQ(journals_->deleteJournal(trip->id), 0);
+
+  recorder_.runPending();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(stored(trip->id).isEmpty());
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_EQ(unsaved, QStringList{"late words"});
+  EXPECT_TRUE(store.problem().contains("its journal was deleted")) << store.problem().toStdString();
+}
+
 TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAndReportsAFailedOne) {
   const std::optional<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);

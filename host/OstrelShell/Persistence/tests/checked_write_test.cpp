@@ -142,7 +142,7 @@ TEST_F(CheckedWriteTest, UnmountedOrEscapingPathsFailAsPlainWritesDo) {
 
 TEST_F(CheckedWriteTest, ARefusedWriteLeavesTheOutsideSaveToTheWatch) {
   QList<QStringList> deliveries;
-  mount_->setOnExternalChange([&](const QStringList& paths) { deliveries.append(paths); });
+  mount_->addChangeListener({}, [&](const QStringList& paths) { deliveries.append(paths); });
   makeFile(root_ + "/day.md", "saved elsewhere");
   ASSERT_FALSE(mount_->writeIfUnchanged("day.md", "mine", "old"));
   batch({"root/day.md"});

@@ -10,7 +10,8 @@ using Binding = FolderMountBinding<QStringList>;
 // A model whose value is a list of texts, bound to a mount; it records what the binding asked of it.
 class BindingTest : public MountTest {
  protected:
-  std::unique_ptr<Binding> bind(std::shared_ptr<FolderMount> mount, const QString& tag = "model") {
+  std::unique_ptr<Binding> bind(std::shared_ptr<FolderMount> mount, const QString& tag = "model",
+                                const QString& folder = {}) {
     return std::make_unique<Binding>(
         std::move(mount),
         [this, tag](FolderMount&, const std::optional<QStringList>& paths) {
@@ -22,7 +23,7 @@ class BindingTest : public MountTest {
           model_ = value;
           binding_->didMutate(previous);  // the model's setter, as the store has it
         },
-        [this](FolderMount&, const QStringList& previous) { syncs_.append(previous); });
+        [this](FolderMount&, const QStringList& previous) { syncs_.append(previous); }, folder);
   }
 
   void outsideChange(const QStringList& relativePaths) {
@@ -128,20 +129,26 @@ TEST_F(BindingTest, AReadThatFinishesAfterClearIsNotApplied) {
   EXPECT_TRUE(model_.isEmpty());
 }
 
-TEST_F(BindingTest, OnlyTheLastStartedBindingHearsOutsideChanges) {
+TEST_F(BindingTest, EachBindingHearsTheOutsideChangesOfItsOwnFolderUntilReleased) {
   auto mount = shared(mountAt(root_));
-  binding_ = bind(mount, "first");
+  binding_ = bind(mount, "first", "Journal/");
   binding_->start();
-  auto second = bind(mount, "second");
+  auto second = bind(mount, "second", "Journals/work/");
   second->start();
+  EXPECT_EQ(mount->changeListenerCount(), 2u);
   reads_.clear();
 
-  outsideChange({"a.md"});
-  EXPECT_EQ(reads_, QStringList{"second:a.md"});
+  outsideChange({"Journal/a.md"});
+  outsideChange({"Journals/work/b.md", "Journals/c.md"});
+  outsideChange({"Journals/workshop/d.md"});
+  EXPECT_EQ(reads_, (QStringList{"first:Journal/a.md", "second:Journals/work/b.md"}));
+
   second.reset();
-  outsideChange({"b.md"});
+  EXPECT_EQ(mount->changeListenerCount(), 1u);
+  outsideChange({"Journals/work/e.md", "Journal/f.md"});
   drainMainThread();
-  EXPECT_EQ(reads_, QStringList{"second:a.md"});
+  EXPECT_EQ(reads_.last(), "first:Journal/f.md");
+  EXPECT_EQ(reads_.size(), 3);
 }
 
 }  // namespace

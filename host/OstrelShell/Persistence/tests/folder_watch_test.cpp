@@ -14,7 +14,7 @@ class WatchTest : public MountTest {
   void SetUp() override {
     MountTest::SetUp();
     mount_ = mountAt(root_);
-    mount_->setOnExternalChange([this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
+    mount_->addChangeListener({}, [this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
   }
 
   static QStringList sorted(QStringList paths) {
@@ -149,21 +149,29 @@ TEST_F(WatchTest, ChangingTheMountBetweenBatchAndDeliveryDropsTheBatch) {
   }
 }
 
-TEST_F(WatchTest, OnlyTheLatestHandlerIsCalledAndNoHandlerDiscards) {
-  QList<QStringList> second;
-  mount_->setOnExternalChange([&](const QStringList& paths) { second.append(paths); });
-  batch({"root/a.md"});
+TEST_F(WatchTest, EveryListenerHearsThePathsOfItsFolderUntilRemoved) {
+  QList<QStringList> journal, all;
+  const auto journalId =
+      mount_->addChangeListener("Journal/", [&](const QStringList& paths) { journal.append(sorted(paths)); });
+  const auto allId = mount_->addChangeListener({}, [&](const QStringList& paths) { all.append(sorted(paths)); });
+  batch({"root/Journal/a.md", "root/Journals/b.md"});
   queue_->advance(FolderMount::kDebounceMs);
-  EXPECT_TRUE(deliveries_.isEmpty());
-  EXPECT_EQ(second, QList<QStringList>{{"a.md"}});
-
-  mount_->setOnExternalChange(nullptr);
-  batch({"root/b.md"});
-  queue_->advance(FolderMount::kDebounceMs);
-  mount_->setOnExternalChange([&](const QStringList& paths) { second.append(paths); });
   batch({"root/c.md"});
   queue_->advance(FolderMount::kDebounceMs);
-  EXPECT_EQ(second, QList<QStringList>({{"a.md"}, {"c.md"}}));
+  batch({"root"});  // only the root: every listener hears it
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(journal, QList<QStringList>({{"Journal/a.md"}, {}}));
+  EXPECT_EQ(all, QList<QStringList>({{"Journal/a.md", "Journals/b.md"}, {"c.md"}, {}}));
+  EXPECT_EQ(deliveries_, all);
+
+  mount_->removeChangeListener(journalId);
+  mount_->removeChangeListener(allId);
+  EXPECT_EQ(mount_->changeListenerCount(), 1u);
+  batch({"root/Journal/d.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(journal.size(), 2);
+  EXPECT_EQ(all.size(), 3);
+  EXPECT_EQ(deliveries_.last(), QStringList{"Journal/d.md"});
 }
 
 TEST_F(WatchTest, AMountReleasedWhileItHandlesABatchLetsTheBatchFinish) {

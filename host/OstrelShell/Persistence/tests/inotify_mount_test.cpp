@@ -63,7 +63,7 @@ TEST_F(InotifyMountTest, OutsideChangesArriveOnceAndOwnWritesNever) {
   FolderMount mount("k", defaults);
   ASSERT_TRUE(mount.isMounted());
   Deliveries deliveries;
-  mount.setOnExternalChange(deliveries.handler());
+  mount.addChangeListener({}, deliveries.handler());
 
   const QString day = "Journal/2026/03/20260305_log.md";
   outside("mkdir -p Journal/2026/03 && printf one > " + day);
@@ -97,7 +97,7 @@ TEST_F(InotifyMountTest, AFileWrittenSlowlyInPlaceArrivesOnlyOnceItsWriterClosed
   defaults.setValue("k", root_);
   FolderMount mount("k", defaults);
   Deliveries deliveries;
-  mount.setOnExternalChange(deliveries.handler());
+  mount.addChangeListener({}, deliveries.handler());
   outside("printf old > day.md");
   settle(deliveries);
 
@@ -120,7 +120,7 @@ TEST_F(InotifyMountTest, AnOutsideSaveRightAfterTheAppsOwnWriteIsStillReported) 
   defaults.setValue("k", root_);
   FolderMount mount("k", defaults);
   Deliveries deliveries;
-  mount.setOnExternalChange(deliveries.handler());
+  mount.addChangeListener({}, deliveries.handler());
   mount.write("day.md", "app");
   outside("printf theirs > day.md");  // well within the mount's own-write window
   EXPECT_GE(containing(settle(deliveries), "day.md"), 1);
@@ -132,8 +132,8 @@ TEST_F(InotifyMountTest, AWriteThroughOneMountIsAnOutsideChangeForAnother) {
   defaults.setValue("b", root_);
   FolderMount first("a", defaults), second("b", defaults);
   Deliveries firstSeen, secondSeen;
-  first.setOnExternalChange(firstSeen.handler());
-  second.setOnExternalChange(secondSeen.handler());
+  first.addChangeListener({}, firstSeen.handler());
+  second.addChangeListener({}, secondSeen.handler());
 
   first.write("a.md", "from the first mount");
   EXPECT_EQ(containing(settle(secondSeen), "a.md"), 1);
