@@ -17,8 +17,10 @@ ThreadQueue::~ThreadQueue() {
     return;
   }
   // A timer is stopped only on its own thread: the context, with its timers and undelivered tasks,
-  // is deleted there, at the latest as the thread ends.
-  context_->deleteLater();
+  // is deleted there as the thread ends, whether or not its loop ever ran (a deleteLater posted
+  // before the loop starts would never run).
+  QObject::connect(thread_, &QThread::finished, thread_, [context = context_] { delete context; },
+                   Qt::DirectConnection);
   thread_->quit();
   thread_->wait();
   delete thread_;

@@ -194,7 +194,7 @@ TEST(MarkdownBinding, ComputeRevMatchesTheCoreAndThrowsItsError) {
   std::set<std::size_t> kinds;
   for (const auto& [id, at, body] : cases) {
     SCOPED_TRACE(at);
-    const auto got = outcome([&] { return host::computeRev(id, at, body); });
+    const auto got = outcome([&, &i = id, &a = at, &b = body] { return host::computeRev(i, a, b); });
     EXPECT_EQ(got, toHost(core::compute_rev({id, at, body})));
     kinds.insert(got.index() == 0 ? 2 : static_cast<std::size_t>(std::get<1>(got).kind));
   }

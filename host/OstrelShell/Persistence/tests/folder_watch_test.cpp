@@ -93,7 +93,7 @@ TEST_F(WatchTest, TheWindowOfASlowWriteCountsFromItsEnd) {
     auto mount = makeMount("nuvra.folderMount", clock);
     ASSERT_TRUE(mount->set(root_));
     queue_->runPending();
-    mount->setOnExternalChange([this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
+    mount->addChangeListener({}, [this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
     deliveries_.clear();
     writeTakes = kWriteMs;
     c.write(*mount);
