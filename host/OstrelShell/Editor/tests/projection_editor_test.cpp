@@ -438,5 +438,41 @@ TEST(ProjectionEditor, AGridEditOfTheActiveTableChangesNothing) {
   EXPECT_EQ(f.storage(), shown);
 }
 
+// Return twice makes a blank line, at the end or in the middle, in every mode: Qt's own Return in an
+// empty line with a line height inserts nothing.
+TEST(ProjectionEditor, TwoReturnsMakeABlankLine) {
+  const struct {
+    const char* name;
+    QString start;
+    qsizetype caret;
+    QString expected;
+  } cases[] = {
+      {"at the end", u"ab"_qs, 2, u"ab\n\nc"_qs},
+      {"before a last newline", u"ab\n"_qs, 2, u"ab\n\nc\n"_qs},
+      {"between two lines", u"ab\ncd"_qs, 2, u"ab\n\nc\ncd"_qs},
+      {"under a heading", u"# ab"_qs, 4, u"# ab\n\nc"_qs},
+  };
+  for (const auto& c : cases) {
+    for (Mode mode : {Mode::source, Mode::block, Mode::visual}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + rawValue(mode).toString().toStdString());
+      ProjectionFixture f(c.start, mode);
+      f.select(0, 0);
+      f.select(f.editor->table() ? f.editor->table()->storageOffset(c.caret) : c.caret,
+               f.editor->table() ? f.editor->table()->storageOffset(c.caret) : c.caret);
+      f.key(Qt::Key_Return);
+      f.settle();
+      f.key(Qt::Key_Return, Qt::ShiftModifier);
+      f.settle();
+      f.type(u"c"_qs);
+      f.settle();
+      EXPECT_EQ(f.editor->markdown(), c.expected);
+      f.editor->undoSource();
+      f.editor->undoSource();
+      f.editor->undoSource();
+      EXPECT_EQ(f.editor->markdown(), c.start);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::shell
