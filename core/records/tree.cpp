@@ -20,30 +20,6 @@ std::unordered_map<std::string_view, const TreeNode*> index_by_id(const std::vec
 
 }  // namespace
 
-AssembledNode::AssembledNode(std::string id, std::string title, std::vector<AssembledNode> children)
-    : id(std::move(id)), title(std::move(title)), children(std::move(children)) {}
-
-AssembledNode::~AssembledNode() {
-  if (children.empty()) return;
-  // Lists are taken out of their nodes before the nodes go, so no destructor nests. They are
-  // read in the order they were built, which is their order in memory.
-  struct Open {
-    std::vector<AssembledNode> list;
-    size_t next;
-  };
-  std::vector<Open> open;
-  open.push_back({std::move(children), 0});
-  while (!open.empty()) {
-    Open& top = open.back();
-    if (top.next == top.list.size()) {
-      open.pop_back();
-      continue;
-    }
-    AssembledNode& c = top.list[top.next++];
-    if (!c.children.empty()) open.push_back({std::move(c.children), 0});
-  }
-}
-
 namespace {
 
 constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
@@ -189,10 +165,12 @@ Families families(const std::vector<TreeNode>& nodes) {
   return f;
 }
 
-// One step of the depth-first walk: a node, and how many children follow it.
+// One step of the depth-first walk: a node, how many children follow it, and how many nodes its
+// subtree holds.
 struct Visit {
   uint32_t node;
   uint32_t children;
+  uint32_t size;
 };
 
 // The walk over indices alone. Each family is expanded once at most, so repeated ids and
@@ -201,14 +179,16 @@ std::vector<Visit> walk(const Families& f, size_t n) {
   struct Frame {
     const Sibling* next;
     const Sibling* end;
+    uint32_t parent;  // the visit whose children these are
   };
   std::vector<Visit> visits;
   visits.reserve(n);
   std::vector<bool> expanded(n, false);
-  std::vector<Frame> stack{{f.roots.data(), f.roots.data() + f.roots.size()}};
+  std::vector<Frame> stack{{f.roots.data(), f.roots.data() + f.roots.size(), kNoNode}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.end) {
+      if (top.parent != kNoNode) visits[top.parent].size = static_cast<uint32_t>(visits.size() - top.parent);
       stack.pop_back();
       continue;
     }
@@ -216,10 +196,11 @@ std::vector<Visit> walk(const Families& f, size_t n) {
     // The next sibling's children are read once this one's subtree is done.
     if (top.next != top.end) __builtin_prefetch(f.children.data() + top.next->first);
     const uint32_t count = s.count == 0 || expanded[s.first] ? 0 : s.count;
-    visits.push_back({s.node, count});
+    visits.push_back({s.node, count, 1});
     if (count == 0) continue;
     expanded[s.first] = true;
-    stack.push_back({f.children.data() + s.first, f.children.data() + s.first + count});
+    stack.push_back({f.children.data() + s.first, f.children.data() + s.first + count,
+                     static_cast<uint32_t>(visits.size() - 1)});
   }
   return visits;
 }
@@ -228,32 +209,19 @@ std::vector<Visit> walk(const Families& f, size_t n) {
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= kNoNode) return {};  // beyond any workspace; indices must fit
-  const Families f = families(nodes);
-  const std::vector<Visit> visits = walk(f, nodes.size());
+  const std::vector<Visit> visits = walk(families(nodes), nodes.size());
 
   // The nodes in walk order, each fetched a few steps ahead of its copy.
-  struct Open {
-    std::vector<AssembledNode>* out;
-    uint32_t left;
-  };
   std::vector<AssembledNode> result;
-  result.reserve(f.roots.size());
-  std::vector<Open> open{{&result, static_cast<uint32_t>(f.roots.size())}};
+  result.reserve(visits.size());
   for (size_t k = 0; k < visits.size(); ++k) {
     if (k + kAhead < visits.size()) {
       const TreeNode& ahead = nodes[visits[k + kAhead].node];
       __builtin_prefetch(&ahead.id);
       __builtin_prefetch(&ahead.title);
     }
-    while (open.back().left == 0) open.pop_back();
-    Open& o = open.back();
-    --o.left;
     const TreeNode& node = nodes[visits[k].node];
-    o.out->emplace_back(node.id, node.title);
-    if (visits[k].children == 0) continue;
-    std::vector<AssembledNode>* list = &o.out->back().children;
-    list->reserve(visits[k].children);
-    open.push_back({list, visits[k].children});
+    result.emplace_back(node.id, node.title, visits[k].children, visits[k].size);
   }
   return result;
 }
