@@ -15,7 +15,6 @@
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
-#include "platform/thread_queue.h"
 #include "platform/unified_log.h"
 
 namespace nuvra {
@@ -76,29 +75,33 @@ std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFaca
 
 }  // namespace
 
-NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
-                       NuvraStoreServices services, QObject* parent)
+NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, const QString& journalId,
+                       const QString& archivePrefix, const QTimeZone& zone, NuvraStoreServices services,
+                       QObject* parent)
     : QObject(parent),
+      records_(std::move(records)),
       journalId_(journalId),
       archivePrefix_(archivePrefix),
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       timers_(services.timers ? services.timers : ownTimers_.get()),
-      notifications_(services.notifications ? services.notifications
-                                            : &ostrel::platform::NotificationCenter::defaultCenter()),
+      sync_(new JournalSync(services.notifications ? *services.notifications
+                                                   : ostrel::platform::NotificationCenter::defaultCenter(),
+                            journalId, this)),
       context_(std::make_shared<ReadContext>()),
+      saves_(records_, journalId, services.gate, services.recordQueue),
       readInBackground_(services.readFolderInBackground),
       keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored),
-      opening_(services.opening),
-      recordQueue_(services.recordQueue) {
+      opening_(services.opening) {
   context_->ledger = std::make_shared<DayFileLedger>();
   context_->journal.gate = std::move(services.gate);
 }
 
 NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
                        const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
-    : NuvraStore(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services), parent) {
+    : NuvraStore(nullptr, QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services),
+                 parent) {
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
@@ -115,10 +118,9 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
 NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<ConflictFacade> conflicts,
                        std::shared_ptr<FolderMount> mount, const QTimeZone& zone, const QString& journalId,
                        std::optional<QString> archivePrefix, NuvraStoreServices services, QObject* parent)
-    : NuvraStore(journalId, archivePrefix.value_or(Journals::archivePrefix(journalId, QString())), zone,
-                 std::move(services), parent) {
-  Q_ASSERT(records);
-  records_ = std::move(records);
+    : NuvraStore(std::move(records), journalId, archivePrefix.value_or(Journals::archivePrefix(journalId, QString())),
+                 zone, std::move(services), parent) {
+  Q_ASSERT(records_);
   conflicts_ = std::move(conflicts);
   context_->records = records_;
   context_->conflicts = conflicts_;
@@ -155,15 +157,7 @@ NuvraStore::~NuvraStore() {
   context_->released = true;
   // A save still waiting to be recorded is recorded now: before the first read has written its day
   // file, the database is the only place that can hold it.
-  ownRecordQueue_.reset();
-  {
-    std::lock_guard guard(unrecorded_->mutex);
-    for (const JournalEntry& entry : std::as_const(unrecorded_->entries)) {
-      record(*unrecorded_->records, entry, now_(), unrecorded_->journal, unrecorded_->gate.get(),
-             unrecorded_->journalId);
-    }
-    unrecorded_->entries.clear();
-  }
+  saves_.recordTheRest(now_());
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
@@ -194,7 +188,7 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
           if (!self || !loaded || self->loaded_ || self->quitting()) return;
           self->loaded_ = true;
           const qsizetype listed = loaded->size();
-          QList<JournalEntry> merged = self->withPending(std::move(*loaded), startedAt);
+          QList<JournalEntry> merged = self->saves_.mergedInto(std::move(*loaded), startedAt, self->zone_);
           if (merged.size() != listed) days.reset();  // saves kept: grouped again
           self->assign(std::move(merged), false, std::move(days));
         },
@@ -311,10 +305,10 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   const QString body = text.trimmed();
   if (body.isEmpty() || opening_) return std::nullopt;
   const JournalEntry entry{newEntryId(), nowMs, body};
-  pending_.insert(entry.id, Pending{entry, ++context_->changes, false});
+  saves_.add(entry, ++context_->changes);
   // The read holds the database for up to a second at a time; later saves keep their order.
-  const bool behind = records_ && (readingFolder_ || !recording_.isEmpty());
-  if (behind) recording_.insert(entry.id);  // shown pending from the first redraw
+  const bool behind = records_ && (readingFolder_ || !saves_.recording().isEmpty());
+  if (behind) saves_.markRecording(entry.id);  // shown pending from the first redraw
   QList<JournalEntry> next;
   next.reserve(entries_.size() + 1);
   next.append(entry);
@@ -322,41 +316,22 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   setEntries(std::move(next));
   if (!records_ && !keepOnlyWhatIsStored_) return entry;
   if (behind) {
-    recordBehind(entry);
+    saves_.recordBehind(entry, now_(), [self = QPointer(this)](const JournalEntry& e, const std::optional<QString>& refused) {
+      if (self) self->recordedBehind(e, refused);
+    });
     return entry;
   }
   const std::optional<QString> refused =
-      records_ ? record(*records_, entry, now_(), journalArgument(), context_->journal.gate.get(), journalId_)
-               : std::optional(StoreProblem::noFolderAndNoDatabase());
+      records_ ? saves_.record(entry, now_()) : std::optional(StoreProblem::noFolderAndNoDatabase());
   if (!settle(entry, refused)) return std::nullopt;
   return entry;
-}
-
-std::optional<QString> NuvraStore::record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                          const std::optional<std::string>& journal, JournalGate* gate,
-                                          const QString& journalId) {
-  std::optional<QString> refused;
-  const auto write = [&] {
-    try {
-      records.createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
-    } catch (const ostrel::binding::records::RecordsError& error) {
-      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
-      refused = StoreProblem::refusal(error);
-    } catch (const std::exception& error) {
-      refused = QString::fromUtf8(error.what());
-    }
-  };
-  // A delete moves the journal's entries out at once: one recorded after it would be left behind.
-  if (gate && !gate->pass(journalId, write)) return StoreProblem::journalDeleted();
-  if (!gate) write();
-  return refused;
 }
 
 bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!refused) {
-    if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
-    broadcastJournalDidChange();
+    saves_.markStored(entry.id);
+    sync_->postJournalChanged();
     return true;
   }
   if (dayFileHolds(entry)) {
@@ -364,7 +339,7 @@ bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>&
     return true;
   }
   // Held nowhere: it must not look saved, and must not be dropped later either.
-  pending_.remove(entry.id);
+  saves_.remove(entry.id);
   QList<JournalEntry> without = entries_;
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
@@ -378,42 +353,7 @@ bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>&
   return false;
 }
 
-void NuvraStore::recordBehind(const JournalEntry& entry) {
-  if (!recordQueue_) {
-    ownRecordQueue_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.store.record"));
-    recordQueue_ = ownRecordQueue_.get();
-  }
-  {
-    std::lock_guard guard(unrecorded_->mutex);
-    unrecorded_->records = records_;
-    unrecorded_->journal = journalArgument();
-    unrecorded_->journalId = journalId_;
-    unrecorded_->gate = context_->journal.gate;
-    unrecorded_->entries.insert(entry.id, entry);
-  }
-  recording_.insert(entry.id);
-  recordQueue_->post([unrecorded = unrecorded_, id = entry.id, lamport = now_(), self = QPointer(this)] {
-    JournalEntry entry;
-    {
-      std::lock_guard guard(unrecorded->mutex);
-      const auto it = unrecorded->entries.find(id);
-      if (it == unrecorded->entries.end()) return;  // recorded as its store went
-      entry = std::move(*it);
-      unrecorded->entries.erase(it);
-    }
-    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal,
-                                            unrecorded->gate.get(), unrecorded->journalId);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, entry = std::move(entry), refused = std::move(refused)] {
-          if (self) self->recordedBehind(entry, refused);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 void NuvraStore::recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused) {
-  recording_.remove(entry.id);
   if (settle(entry, refused)) {
     emit changed();  // no longer pending
   } else {
@@ -518,45 +458,20 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange(const QStringList& changedIds, const QStringList& createdIds) {
-  QVariantMap info{{QStringLiteral("journalId"), journalId_},
-                   {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
-  if (!changedIds.isEmpty() || !createdIds.isEmpty()) {
-    info.insert(QStringLiteral("documentIds"), changedIds);
-    info.insert(QStringLiteral("createdIds"), createdIds);
-  }
-  notifications_->post(QString::fromLatin1(kJournalDidChange), info);
-}
-
 void NuvraStore::startCrossWindowSync() {
-  if (!records_) return;
-  connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
-          [this](const QString& name, const QVariantMap& info) {
-            if (name != QLatin1StringView(kJournalDidChange)) return;
-            const QVariant sender = info.value(QStringLiteral("sender"));
-            if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
-            // The conflicts are the whole workspace's: every journal's banner follows them.
-            const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
-              const QVariant changed = info.value(QStringLiteral("documentIds"));
-              const QVariant created = info.value(QStringLiteral("createdIds"));
-              if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
-                reloadEntries(changed.toStringList(), created.toStringList());
-              } else if (info.value(QStringLiteral("behind")).toBool()) {
-                reloadBehind();
-              } else {
-                reload();
-              }
-            }
-            refreshConflicts();
-          });
+  connect(sync_, &JournalSync::reloadAll, this, &NuvraStore::reload);
+  connect(sync_, &JournalSync::reloadSome, this,
+          [this](const QStringList& changedIds, const QStringList& createdIds) { reloadEntries(changedIds, createdIds); });
+  connect(sync_, &JournalSync::reloadBehind, this, &NuvraStore::reloadBehind);
+  connect(sync_, &JournalSync::conflictsChanged, this, &NuvraStore::refreshConflicts);
+  sync_->listen();
 }
 
 void NuvraStore::reload() {
   if (!records_) return;
   std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*records_, journalId_);
   if (!loaded) return;  // an empty list here would remove every day file
-  QList<JournalEntry> merged = withPending(std::move(*loaded), context_->changes.load());
+  QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), context_->changes.load(), zone_);
   if (!loaded_) {
     loaded_ = true;
     assign(std::move(merged), false);  // never written back: the files were never compared with it
@@ -593,7 +508,7 @@ void NuvraStore::reloadBehind() {
 void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
                                 const QHash<QString, qint64>& days) {
   const bool changedMeanwhile = context_->changes.load() != startedAt;
-  QList<JournalEntry> merged = withPending(loaded, startedAt);
+  QList<JournalEntry> merged = saves_.mergedInto(loaded, startedAt, zone_);
   const bool keptPending = merged.size() != loaded.size();
   assign(std::move(merged), false);
   takeInUnseen(unseen, days);
@@ -672,7 +587,7 @@ void NuvraStore::keepMine(OpenConflict conflict) {
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reserializeDay(conflict.documentId);
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 void NuvraStore::keepTheirs(OpenConflict conflict) {
@@ -685,7 +600,7 @@ void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 void NuvraStore::keepBoth(OpenConflict conflict) {
@@ -700,7 +615,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId}, {copy});
+  sync_->postJournalChanged({conflict.documentId}, {copy});
 }
 
 void NuvraStore::merge(OpenConflict conflict, const QString& body) {
@@ -712,7 +627,7 @@ void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 // --- Reads from the folder -------------------------------------------------------------------
@@ -795,7 +710,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
   if (read.onlyDays) read.entries = withDaysReplaced(std::move(*read.entries), *read.onlyDays);
-  QList<JournalEntry> merged = withPending(*read.entries, read.startedAt, read.onlyDays);
+  QList<JournalEntry> merged = saves_.mergedInto(*read.entries, read.startedAt, zone_, read.onlyDays);
   const bool keptPending = merged.size() != read.entries->size();
   QList<JournalEntry> before = entries_;
   loaded_ = true;
@@ -814,8 +729,7 @@ void NuvraStore::refreshConflictsAfterRead() {
   // A conflict found here must reach the banners of the other windows, whatever their journal.
   // No journal named: the entries did not change for the other stores, only the conflicts.
   if (records_ && openConflicts_ != before) {
-    notifications_->post(QString::fromLatin1(kJournalDidChange),
-                         {{QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    sync_->postConflictsChanged();
   }
 }
 
@@ -841,35 +755,6 @@ QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const
     merged.append(e);
   }
   while (day != days.end()) merged.append(std::move(*day++));
-  return merged;
-}
-
-QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt,
-                                            const std::optional<QSet<QDate>>& readDays) {
-  if (pending_.isEmpty()) return read;
-  QSet<QString> ids;
-  ids.reserve(read.size());
-  for (const JournalEntry& entry : read) ids.insert(entry.id);
-  QList<JournalEntry> kept;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    const Pending& p = *it;
-    if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
-      ++it;  // its day was not read: it stays as the store has it
-    } else if (ids.contains(p.entry.id)) {
-      it = pending_.erase(it);
-    } else if (!p.stored || p.savedAt > startedAt) {
-      kept.append(p.entry);
-      ++it;
-    } else {
-      it = pending_.erase(it);  // stored before the read began and gone since: removed outside
-    }
-  }
-  if (kept.isEmpty()) return read;
-  // Merged in one pass: many saves made during a long read would each move a large journal.
-  std::stable_sort(kept.begin(), kept.end(), newerFirst);
-  QList<JournalEntry> merged;
-  merged.reserve(read.size() + kept.size());
-  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), newerFirst);
   return merged;
 }
 

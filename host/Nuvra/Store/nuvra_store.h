@@ -32,6 +32,8 @@
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/entry_search.h"
+#include "Nuvra/Store/journal_sync.h"
+#include "Nuvra/Store/pending_saves.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/folder_mount_binding.h"
 #include "platform/clock.h"
@@ -91,13 +93,8 @@ class NuvraStore final : public QObject {
   using RecordsFacade = DiskIngest::RecordsFacade;
   using ConflictFacade = DiskIngest::ConflictFacade;
 
-  // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
-  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
-  // only those named in "documentIds" and "createdIds" (text lists) when these are there. With
-  // "behind" (true) instead, many days may have changed at once: they list the journal and write
-  // its changed days on the mount's event queue, so that the window never waits on the files.
-  static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
+  // Posted after every write of a database-backed store: see JournalSync.
+  static constexpr const char* kJournalDidChange = JournalSync::kJournalDidChange;
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
   // may be missing. Its archive prefix defaults to that of the journal's id. It loads the entries, takes in the mounted folder's day files,
@@ -143,7 +140,7 @@ class NuvraStore final : public QObject {
   // its words back.
   std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
   // The ids of the entries saved here that the database has not confirmed yet.
-  const QSet<QString>& pendingIds() const { return recording_; }
+  const QSet<QString>& pendingIds() const { return saves_.recording(); }
 
   // The latest failures to store what the user wrote, one a line, for the window to show; empty
   // when none, or once dismissed.
@@ -209,14 +206,8 @@ class NuvraStore final : public QObject {
   void unsaved(const nuvra::JournalEntry& entry);
 
  private:
-  NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
-             NuvraStoreServices services, QObject* parent);
-
-  struct Pending {
-    JournalEntry entry;
-    quint64 savedAt = 0;  // the change count right after the save
-    bool stored = false;  // the database holds it
-  };
+  NuvraStore(std::shared_ptr<RecordsFacade> records, const QString& journalId, const QString& archivePrefix,
+             const QTimeZone& zone, NuvraStoreServices services, QObject* parent);
 
   // What the binding's read step uses; shared with the event queue.
   struct ReadContext {
@@ -235,33 +226,16 @@ class NuvraStore final : public QObject {
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 
-  // Saves recorded behind the window, by id; shared with the queue that records them. What the
-  // queue has not taken when the store goes is recorded then.
-  struct Unrecorded {
-    std::mutex mutex;
-    QHash<QString, JournalEntry> entries;
-    std::shared_ptr<RecordsFacade> records;
-    std::optional<std::string> journal;  // none for the root journal
-    QString journalId;
-    std::shared_ptr<JournalGate> gate;
-  };
-
-  // Records the entry in the journal through its gate: the database's refusal, or why the gate
-  // refused it (the journal was deleted), or none when it is stored. Any thread.
-  static std::optional<QString> record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                       const std::optional<std::string>& journal, JournalGate* gate,
-                                       const QString& journalId);
   // After the database answered: true when the database or the entry's day file holds it; else it is
   // taken back out and the problem reported.
   bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
-  // Records the entry on the record queue; it is pending until the answer is back.
-  void recordBehind(const JournalEntry& entry);
+  // The answer to a save recorded behind the window.
   void recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused);
   // True once the folder mount shuts down for the quit: the folder's reads are no longer shown.
   bool quitting() const;
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
-  void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
+  // Follows the other stores of the journal: their writes reload the entries here.
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
@@ -282,10 +256,6 @@ class NuvraStore final : public QObject {
   // Shows how far the first read has come, with the entries read so far.
   void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
-  // The read entries with the entries saved here that the read did not show yet; with `readDays`,
-  // only those of these days are looked at.
-  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt,
-                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
   // The entries with those of the local days `dates` replaced by `days` (newest first).
   QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
@@ -334,11 +304,11 @@ class NuvraStore final : public QObject {
   ostrel::platform::NowMs now_;
   std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;
   ostrel::platform::SerialQueue* timers_;
-  ostrel::platform::NotificationCenter* notifications_;
+  JournalSync* sync_;  // a child
   std::optional<ostrel::platform::SerialQueue::TimerId> freezeTimer_;
 
   std::shared_ptr<ReadContext> context_;
-  QHash<QString, Pending> pending_;   // entry id -> entry saved here that no read has shown yet
+  PendingSaves saves_;
   QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
   QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
   bool loaded_ = false;               // the entries came from a successful load or read
@@ -347,10 +317,6 @@ class NuvraStore final : public QObject {
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
   bool opening_ = false;
-  ostrel::platform::SerialQueue* recordQueue_ = nullptr;  // set at the first save recorded behind
-  std::unique_ptr<ostrel::platform::SerialQueue> ownRecordQueue_;
-  std::shared_ptr<Unrecorded> unrecorded_ = std::make_shared<Unrecorded>();
-  QSet<QString> recording_;           // ids of the saves recorded behind, until their answer is back
   bool readingFolder_ = false;        // that read has not been applied yet
   ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
