@@ -485,7 +485,7 @@ void NuvraStore::reloadBehind() {
   if (!records_ || !loaded_ || !mount || !mount->isMounted()) return reload();
   // The days are written from the list the database gives, against the entries shown now; what
   // changes here meanwhile is written again once the list is shown.
-  mount->post([mount, context = context_, shown = entries_, skip = notTakenInPaths(), self = QPointer(this)]() mutable {
+  mount->post([mount, context = context_, shown = entries_, skip = outsideEdits_.notTakenInPaths(), self = QPointer(this)]() mutable {
     const quint64 startedAt = context->changes.load();
     std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
     QHash<QString, qint64> days;
@@ -654,22 +654,6 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
       Qt::QueuedConnection);
 }
 
-QList<NotTakenIn> NuvraStore::notTakenIn() const {
-  QList<NotTakenIn> list;
-  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) list.append({it.key(), it.value()});
-  std::sort(list.begin(), list.end(), [](const NotTakenIn& a, const NotTakenIn& b) { return a.path < b.path; });
-  return list;
-}
-
-void NuvraStore::noteRefusals(const DiskRead& read) {
-  QHash<QString, QString> next = read.fullScan ? QHash<QString, QString>{} : notTakenIn_;
-  for (const QString& path : read.readable) next.remove(path);
-  next.insert(read.refused);
-  if (next == notTakenIn_) return;
-  notTakenIn_ = std::move(next);
-  emit notTakenInChanged();
-}
-
 void NuvraStore::ingestLater(const QStringList& paths) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!mount || paths.isEmpty()) return;
@@ -692,13 +676,9 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     readProgress_ = {};
     emit readingChanged();
   }
-  noteRefusals(read);
+  if (outsideEdits_.noteRefusals(read)) emit notTakenInChanged();
   blocks_.adopt(std::move(read.blocks));
-  for (const QString& path : read.heldForConflict) {
-    const std::optional<QString> key = DiskFiles::dayKey(path);
-    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
-    if (start) dirtyDays_.insert(path, *start);
-  }
+  dirtyDays_.insert(OutsideEdits::heldForConflict(read, zone_));
   if (!read.entries) {
     refreshConflictsAfterRead();
     return;
@@ -709,7 +689,9 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
-  if (read.onlyDays) read.entries = withDaysReplaced(std::move(*read.entries), *read.onlyDays);
+  if (read.onlyDays) {
+    read.entries = OutsideEdits::withDaysReplaced(entries_, std::move(*read.entries), *read.onlyDays, zone_);
+  }
   QList<JournalEntry> merged = saves_.mergedInto(*read.entries, read.startedAt, zone_, read.onlyDays);
   const bool keptPending = merged.size() != read.entries->size();
   QList<JournalEntry> before = entries_;
@@ -731,31 +713,6 @@ void NuvraStore::refreshConflictsAfterRead() {
   if (records_ && openConflicts_ != before) {
     sync_->postConflictsChanged();
   }
-}
-
-QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
-  // Only entries within two days of a replaced date can fall on it: the others keep their place
-  // without their local date being worked out, which would price an outside edit by the journal.
-  constexpr qint64 kSlack = 2 * 86'400'000;
-  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-  for (const QDate& date : dates) {
-    const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    lowest = std::min(lowest, noon - kSlack);
-    highest = std::max(highest, noon + kSlack);
-  }
-  // One pass, merging as it goes: an entry of the new days goes before the first held entry
-  // older than it.
-  QList<JournalEntry> merged;
-  merged.reserve(entries_.size() + days.size());
-  auto day = days.begin();
-  for (const JournalEntry& e : entries_) {
-    const bool near = e.createdAt >= lowest && e.createdAt <= highest;
-    if (near && dates.contains(localDate(e.createdAt, zone_))) continue;
-    while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
-    merged.append(e);
-  }
-  while (day != days.end()) merged.append(std::move(*day++));
-  return merged;
 }
 
 // --- Write-back ------------------------------------------------------------------------------
@@ -840,12 +797,6 @@ QStringList NuvraStore::writeDays(FolderMount& mount, DayFileLedger& ledger, con
   return unseen;
 }
 
-QSet<QString> NuvraStore::notTakenInPaths() const {
-  QSet<QString> paths;
-  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) paths.insert(it.key());
-  return paths;
-}
-
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
@@ -867,7 +818,7 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
   } else {
     // Someone else's words are in those files, or another program is writing them: they are taken
     // in behind the window, never read half written here, and the ingest then writes their days.
-    QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, notTakenInPaths(), &blocks_);
+    QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, outsideEdits_.notTakenInPaths(), &blocks_);
     takeInUnseen(unseen, days);
   }
   inSync_ = false;
@@ -878,7 +829,7 @@ void NuvraStore::writeBehind(FolderMount& mount) {
   // The blocks go with the write and come back with it; no day is serialised here meanwhile.
   auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
   mount.post([mount = &mount, context = context_, entries = entries_, days = std::exchange(dirtyDays_, {}),
-              skip = notTakenInPaths(), blocks, startedAt = context_->changes.load(), self = QPointer(this)]() mutable {
+              skip = outsideEdits_.notTakenInPaths(), blocks, startedAt = context_->changes.load(), self = QPointer(this)]() mutable {
     QStringList unseen;
     if (!mount->stopping()) {
       unseen = writeDays(*mount, *context->ledger, entries, days, context->zone, skip, blocks.get());
@@ -907,7 +858,7 @@ void NuvraStore::wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, 
 
 void NuvraStore::takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days) {
   // A file already not taken in is left to the watch, which reports it once it changes.
-  unseen.removeIf([this](const QString& path) { return notTakenIn_.contains(path); });
+  unseen.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
   for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
   ingestLater(unseen);
 }

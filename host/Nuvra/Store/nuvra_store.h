@@ -33,6 +33,7 @@
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/entry_search.h"
 #include "Nuvra/Store/journal_sync.h"
+#include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/folder_mount_binding.h"
@@ -75,13 +76,6 @@ struct ReadProgress {
   friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
 };
 
-// A day file the store left as it is because it cannot read it exactly.
-struct NotTakenIn {
-  QString path;    // relative to the mounted folder
-  QString reason;  // a sentence
-  friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
-};
-
 // `text` without the spaces and tabs at its ends; line breaks stay.
 QStringView trimSpacesAndTabs(QStringView text);
 
@@ -115,7 +109,7 @@ class NuvraStore final : public QObject {
   const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
   // it changes; entries saved to its day meanwhile wait in the database.
-  QList<NotTakenIn> notTakenIn() const;
+  QList<NotTakenIn> notTakenIn() const { return outsideEdits_.notTakenIn(); }
   // True while a first read of the folder started in the background has not been applied yet.
   // Meanwhile the entries of the files read so far show as they come.
   bool readingFolder() const { return readingFolder_; }
@@ -256,8 +250,6 @@ class NuvraStore final : public QObject {
   // Shows how far the first read has come, with the entries read so far.
   void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
-  // The entries with those of the local days `dates` replaced by `days` (newest first).
-  QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
   void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
   // Writes back the days whose entries differ from each of `previousLists`, and the dirty days.
@@ -270,14 +262,12 @@ class NuvraStore final : public QObject {
                    const QHash<QString, qint64>& days);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
   void ingestLater(const QStringList& paths);
-  void noteRefusals(const DiskRead& read);
   // Reloads on the mount's event queue, where the days that changed are written; then shows them.
   void reloadBehind();
   void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
                       const QHash<QString, qint64>& days);
   // Notes the unseen day files of `days` for the next write-back and takes them in behind the window.
   void takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days);
-  QSet<QString> notTakenInPaths() const;
   // Day file path -> an instant of that day, for every day whose entries differ between the lists.
   // These three see only their arguments: they also run on the mount's event queue.
   static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
@@ -310,7 +300,7 @@ class NuvraStore final : public QObject {
   std::shared_ptr<ReadContext> context_;
   PendingSaves saves_;
   QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
-  QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
+  OutsideEdits outsideEdits_;
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
   bool writingBehind_ = false;        // a write-back runs on the mount's event queue
