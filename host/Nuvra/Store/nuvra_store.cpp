@@ -91,10 +91,10 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, const QString& jo
                             journalId, this)),
       context_(std::make_shared<ReadContext>()),
       saves_(records_, journalId, services.gate, services.recordQueue),
+      touched_(context_->ledger, zone, archivePrefix),
       readInBackground_(services.readFolderInBackground),
       keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored),
       opening_(services.opening) {
-  context_->ledger = std::make_shared<DayFileLedger>();
   context_->journal.gate = std::move(services.gate);
 }
 
@@ -369,10 +369,7 @@ bool NuvraStore::quitting() const {
 bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!mount || !mount->isMounted() || mount->stopping()) return false;
-  const QList<JournalEntry> day = entriesOn(entry.createdAt, zone_);
-  const std::optional<QString> text =
-      mount->read(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
-  return text && *text == NuvraArchive::serializeDay(day, entry.createdAt, zone_, &blocks_);
+  return touched_.fileHolds(*mount, entriesOn(entry.createdAt, zone_), entry.createdAt);
 }
 
 void NuvraStore::reportProblem(const QString& message) {
@@ -485,33 +482,33 @@ void NuvraStore::reloadBehind() {
   if (!records_ || !loaded_ || !mount || !mount->isMounted()) return reload();
   // The days are written from the list the database gives, against the entries shown now; what
   // changes here meanwhile is written again once the list is shown.
-  mount->post([mount, context = context_, shown = entries_, skip = outsideEdits_.notTakenInPaths(), self = QPointer(this)]() mutable {
+  mount->post([mount, context = context_, shown = entries_, skip = outsideEdits_.notTakenInPaths(),
+               self = QPointer(this)]() mutable {
     const quint64 startedAt = context->changes.load();
     std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
-    QHash<QString, qint64> days;
-    QStringList unseen;
+    TouchedDays::Unseen unseen;
     if (loaded && !mount->stopping()) {
-      days = changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
-      unseen = writeDays(*mount, *context->ledger, *loaded, days, context->zone, skip, nullptr);
+      unseen.days = TouchedDays::changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
+      unseen.paths =
+          TouchedDays::writeDays(*mount, *context->ledger, *loaded, unseen.days, context->zone, skip, nullptr);
     }
     // The context goes back with the result: the facades are never released on the mount's queue.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
-         unseen = std::move(unseen), startedAt]() mutable {
-          if (self && loaded && !self->quitting()) self->reloadedBehind(std::move(*loaded), startedAt, unseen, days);
+        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), unseen = std::move(unseen),
+         startedAt]() mutable {
+          if (self && loaded && !self->quitting()) self->reloadedBehind(std::move(*loaded), startedAt, std::move(unseen));
         },
         Qt::QueuedConnection);
   });
 }
 
-void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
-                                const QHash<QString, qint64>& days) {
+void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, TouchedDays::Unseen unseen) {
   const bool changedMeanwhile = context_->changes.load() != startedAt;
   QList<JournalEntry> merged = saves_.mergedInto(loaded, startedAt, zone_);
   const bool keptPending = merged.size() != loaded.size();
   assign(std::move(merged), false);
-  takeInUnseen(unseen, days);
+  takeInUnseen(std::move(unseen));
   // The files hold the list as the database gave it: what was saved or written here meanwhile follows.
   if (changedMeanwhile || keptPending) syncToDisk({&loaded});
 }
@@ -677,8 +674,8 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     emit readingChanged();
   }
   if (outsideEdits_.noteRefusals(read)) emit notTakenInChanged();
-  blocks_.adopt(std::move(read.blocks));
-  dirtyDays_.insert(OutsideEdits::heldForConflict(read, zone_));
+  touched_.blocks().adopt(std::move(read.blocks));
+  touched_.markDirtyFiles(read.heldForConflict);
   if (!read.entries) {
     refreshConflictsAfterRead();
     return;
@@ -717,86 +714,6 @@ void NuvraStore::refreshConflictsAfterRead() {
 
 // --- Write-back ------------------------------------------------------------------------------
 
-namespace {
-
-// Entries copied from one list share their texts, so most are told equal without reading them.
-bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
-  return a.createdAt == b.createdAt && (a.id.isSharedWith(b.id) || a.id == b.id) &&
-         (a.body.isSharedWith(b.body) || a.body == b.body);
-}
-
-}  // namespace
-
-QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
-                                               const QTimeZone& zone, const QString& prefix) {
-  QHash<QString, qint64> days;
-  const auto add = [&](const JournalEntry& e) {
-    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
-  };
-  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin(), sameEntry)) {
-    add(after.first());  // a save
-    return days;
-  }
-  if (std::equal(after.begin(), after.end(), before.begin(), before.end(), sameEntry)) return days;
-  QHash<QString, const JournalEntry*> byId;
-  byId.reserve(before.size());
-  for (const JournalEntry& e : before) byId.insert(e.id, &e);
-  for (const JournalEntry& e : after) {
-    const auto it = byId.find(e.id);
-    if (it == byId.end()) {
-      add(e);
-      continue;
-    }
-    if (**it != e) {
-      add(e);
-      add(**it);
-    }
-    byId.erase(it);
-  }
-  for (const JournalEntry* e : std::as_const(byId)) add(*e);
-  return days;
-}
-
-QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QList<JournalEntry>& entries,
-                                                              const QHash<QString, qint64>& days,
-                                                              const QTimeZone& zone) {
-  QHash<QDate, QString> pathOfDate;
-  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-  for (auto it = days.begin(); it != days.end(); ++it) {
-    pathOfDate.insert(localDate(it.value(), zone), it.key());
-    lowest = std::min(lowest, it.value());
-    highest = std::max(highest, it.value());
-  }
-  // Only entries within two days of a wanted instant can fall on a wanted date.
-  constexpr qint64 kSlack = 2 * 86'400'000;
-  QHash<QString, QList<JournalEntry>> byPath;
-  for (const JournalEntry& e : entries) {
-    if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
-    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone));
-    if (it != pathOfDate.constEnd()) byPath[*it].append(e);
-  }
-  return byPath;
-}
-
-QStringList NuvraStore::writeDays(FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
-                                  const QHash<QString, qint64>& days, const QTimeZone& zone,
-                                  const QSet<QString>& leftAlone, NuvraArchive::BlockMemo* blocks) {
-  QStringList unseen;
-  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, days, zone);
-  for (auto it = days.begin(); it != days.end(); ++it) {
-    // Left as it is until it changes; the watch then reports it.
-    if (leftAlone.contains(it.key())) {
-      unseen.append(it.key());
-      continue;
-    }
-    const auto found = byPath.constFind(it.key());
-    std::optional<QString> text;
-    if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
-    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
-  }
-  return unseen;
-}
-
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!loaded_ || inSync_ || !mount || !mount->isMounted()) return;
@@ -806,61 +723,38 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
   // written, here meanwhile.
   if (readingFolder_ && records_) return;
   inSync_ = true;
-
-  QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
-  for (const QList<JournalEntry>* previous : previousLists) {
-    days.insert(changedDays(*previous, entries_, zone_, archivePrefix_));
-  }
-  if (behind || writingBehind_) {
+  for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
+  if (behind || touched_.writingBehind()) {
     // The write under way has the blocks; these days follow it.
-    dirtyDays_ = std::move(days);
-    if (!writingBehind_) writeBehind(*mount);
+    if (!touched_.writingBehind()) writeBehind(*mount);
   } else {
     // Someone else's words are in those files, or another program is writing them: they are taken
     // in behind the window, never read half written here, and the ingest then writes their days.
-    QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, outsideEdits_.notTakenInPaths(), &blocks_);
-    takeInUnseen(unseen, days);
+    takeInUnseen(touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths()));
   }
   inSync_ = false;
 }
 
 void NuvraStore::writeBehind(FolderMount& mount) {
-  writingBehind_ = true;
-  // The blocks go with the write and come back with it; no day is serialised here meanwhile.
-  auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
-  mount.post([mount = &mount, context = context_, entries = entries_, days = std::exchange(dirtyDays_, {}),
-              skip = outsideEdits_.notTakenInPaths(), blocks, startedAt = context_->changes.load(), self = QPointer(this)]() mutable {
-    QStringList unseen;
-    if (!mount->stopping()) {
-      unseen = writeDays(*mount, *context->ledger, entries, days, context->zone, skip, blocks.get());
-    }
-    // A failed write reaches the window through the mount's report, which is on its way already.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [context = std::move(context), blocks = std::move(blocks), unseen = std::move(unseen), days = std::move(days),
-         startedAt, self = std::move(self)]() mutable {
-          if (self) self->wroteBehind(std::move(*blocks), startedAt, unseen, days);
-        },
-        Qt::QueuedConnection);
-  });
+  // A failed write reaches the window through the mount's report, which is on its way already.
+  touched_.writeBehind(mount, entries_, outsideEdits_.notTakenInPaths(),
+                       [self = QPointer(this), startedAt = context_->changes.load()](TouchedDays::Unseen unseen) {
+                         if (self) self->wroteBehind(std::move(unseen), startedAt);
+                       });
 }
 
-void NuvraStore::wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
-                             const QHash<QString, qint64>& days) {
-  writingBehind_ = false;
-  blocks.adopt(std::move(blocks_));
-  blocks_ = std::move(blocks);
+void NuvraStore::wroteBehind(TouchedDays::Unseen unseen, quint64 startedAt) {
   const bool changedMeanwhile = context_->changes.load() != startedAt;
-  takeInUnseen(unseen, days);
+  takeInUnseen(std::move(unseen));
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (changedMeanwhile && mount && mount->isMounted() && !quitting()) writeBehind(*mount);
 }
 
-void NuvraStore::takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days) {
+void NuvraStore::takeInUnseen(TouchedDays::Unseen unseen) {
   // A file already not taken in is left to the watch, which reports it once it changes.
-  unseen.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
-  for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
-  ingestLater(unseen);
+  unseen.paths.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
+  for (const QString& path : std::as_const(unseen.paths)) touched_.markDirty(path, unseen.days.value(path));
+  ingestLater(unseen.paths);
 }
 
 void NuvraStore::reserializeDay(const QString& documentId) {
@@ -869,9 +763,7 @@ void NuvraStore::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
-  const QList<JournalEntry> day = entriesOn(it->createdAt, zone_);
-  const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
-  writeDay(*mount, *context_->ledger, path, NuvraArchive::serializeDay(day, it->createdAt, zone_, &blocks_));
+  touched_.writeDayOf(*mount, entriesOn(it->createdAt, zone_), it->createdAt);
 }
 
 void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
@@ -880,9 +772,7 @@ void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   reportProblem(StoreProblem::folderFailure(error, mount ? mount->url() : std::nullopt));
   if (unreachable) return;
-  const std::optional<QString> key = DiskFiles::dayKey(error.path);
-  const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
-  if (start) dirtyDays_.insert(error.path, *start);
+  touched_.markDirtyFiles({error.path});
 }
 
 // --- Freeze timer ----------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "Nuvra/Store/journal_sync.h"
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"
+#include "Nuvra/Store/touched_days.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/folder_mount_binding.h"
 #include "platform/clock.h"
@@ -117,7 +118,7 @@ class NuvraStore final : public QObject {
 
   // How many day-file blocks (each with its revision hash) the store derived itself so far; the
   // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
-  qsizetype blocksDerived() const { return blocks_.derived(); }
+  qsizetype blocksDerived() const { return touched_.blocks().derived(); }
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
@@ -205,7 +206,7 @@ class NuvraStore final : public QObject {
 
   // What the binding's read step uses; shared with the event queue.
   struct ReadContext {
-    std::shared_ptr<DayFileLedger> ledger;
+    std::shared_ptr<DayFileLedger> ledger = std::make_shared<DayFileLedger>();
     std::shared_ptr<RecordsFacade> records;
     std::shared_ptr<ConflictFacade> conflicts;
     DiskIngest::Journal journal;
@@ -258,28 +259,14 @@ class NuvraStore final : public QObject {
   // Writes the dirty days from the entries on the mount's event queue; what changes here meanwhile
   // is noted dirty and written behind once it is back.
   void writeBehind(ostrel::shell::FolderMount& mount);
-  void wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
-                   const QHash<QString, qint64>& days);
+  void wroteBehind(TouchedDays::Unseen unseen, quint64 startedAt);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
   void ingestLater(const QStringList& paths);
   // Reloads on the mount's event queue, where the days that changed are written; then shows them.
   void reloadBehind();
-  void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
-                      const QHash<QString, qint64>& days);
-  // Notes the unseen day files of `days` for the next write-back and takes them in behind the window.
-  void takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days);
-  // Day file path -> an instant of that day, for every day whose entries differ between the lists.
-  // These three see only their arguments: they also run on the mount's event queue.
-  static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
-                                            const QTimeZone& zone, const QString& prefix);
-  static QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& entries,
-                                                           const QHash<QString, qint64>& days, const QTimeZone& zone);
-  // Writes each of `days` from `entries` (removing a day left without entries); the day files left
-  // as they are because they hold words not seen here, those of `leftAlone` among them.
-  static QStringList writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
-                               const QList<JournalEntry>& entries, const QHash<QString, qint64>& days,
-                               const QTimeZone& zone, const QSet<QString>& leftAlone,
-                               NuvraArchive::BlockMemo* blocks);
+  void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, TouchedDays::Unseen unseen);
+  // Notes the unseen day files for the next write-back and takes them in behind the window.
+  void takeInUnseen(TouchedDays::Unseen unseen);
   void markFailedWrite(const ostrel::shell::FolderMountError& error);
   void scheduleFreezeTimer(qint64 nowMs);
 
@@ -299,18 +286,16 @@ class NuvraStore final : public QObject {
 
   std::shared_ptr<ReadContext> context_;
   PendingSaves saves_;
-  QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
+  TouchedDays touched_;
   OutsideEdits outsideEdits_;
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
-  bool writingBehind_ = false;        // a write-back runs on the mount's event queue
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
   bool opening_ = false;
   bool readingFolder_ = false;        // that read has not been applied yet
   ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
-  mutable NuvraArchive::BlockMemo blocks_;        // the day-file blocks of entries written so far
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;
 };

@@ -28,16 +28,6 @@ QSet<QString> OutsideEdits::notTakenInPaths() const {
   return paths;
 }
 
-QHash<QString, qint64> OutsideEdits::heldForConflict(const DiskRead& read, const QTimeZone& zone) {
-  QHash<QString, qint64> days;
-  for (const QString& path : read.heldForConflict) {
-    const std::optional<QString> key = DiskFiles::dayKey(path);
-    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
-    if (start) days.insert(path, *start);
-  }
-  return days;
-}
-
 QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& entries, QList<JournalEntry> days,
                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
   // Only entries within two days of a replaced date can fall on it: the others keep their place

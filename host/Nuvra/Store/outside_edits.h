@@ -33,9 +33,6 @@ class OutsideEdits {
   QSet<QString> notTakenInPaths() const;
   bool isNotTakenIn(const QString& path) const { return notTakenIn_.contains(path); }
 
-  // Day file path -> the start of its day in `zone`, for the files the read left with an outside
-  // version of an entry in conflict: the next write-back rewrites them.
-  static QHash<QString, qint64> heldForConflict(const DiskRead& read, const QTimeZone& zone);
   // `entries`, newest first, with those of the local days `dates` in `zone` replaced by `days`
   // (newest first). Only the entries near those days have their local date worked out.
   static QList<JournalEntry> withDaysReplaced(const QList<JournalEntry>& entries, QList<JournalEntry> days,

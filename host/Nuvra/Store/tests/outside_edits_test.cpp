@@ -40,13 +40,6 @@ TEST(OutsideEdits, AFileStaysNotTakenInUntilAReadFindsItReadable) {
   }
 }
 
-TEST(OutsideEdits, OnlyRealDayFilesHeldForAConflictAreRewritten) {
-  DiskRead read;
-  read.heldForConflict = {"Journal/2026/03/20260304_log.md", "Journal/2026/02/20260230_log.md", "Journal/notes.md"};
-  const QHash<QString, qint64> held = OutsideEdits::heldForConflict(read, kBerlin);
-  EXPECT_EQ(held, (QHash<QString, qint64>{{"Journal/2026/03/20260304_log.md", berlin("2026-03-04T00:00:00")}}));
-}
-
 TEST(OutsideEdits, ReplacedDaysTakeTheReadEntriesInOrder) {
   const auto entry = [](const char* id, const char* at) { return JournalEntry{id, berlin(at), id}; };
   const QList<JournalEntry> held{entry("next-day", "2026-03-05T00:30:00"), entry("late", "2026-03-04T23:30:00"),
