@@ -6,12 +6,10 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <algorithm>
-#include <limits>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/core_call.h"
-#include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
@@ -316,9 +314,10 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   setEntries(std::move(next));
   if (!records_ && !keepOnlyWhatIsStored_) return entry;
   if (behind) {
-    saves_.recordBehind(entry, now_(), [self = QPointer(this)](const JournalEntry& e, const std::optional<QString>& refused) {
-      if (self) self->recordedBehind(e, refused);
-    });
+    saves_.recordBehind(entry, now_(),
+                        [self = QPointer(this)](const JournalEntry& e, const std::optional<QString>& refused) {
+                          if (self) self->recordedBehind(e, refused);
+                        });
     return entry;
   }
   const std::optional<QString> refused =
@@ -458,7 +457,9 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 void NuvraStore::startCrossWindowSync() {
   connect(sync_, &JournalSync::reloadAll, this, &NuvraStore::reload);
   connect(sync_, &JournalSync::reloadSome, this,
-          [this](const QStringList& changedIds, const QStringList& createdIds) { reloadEntries(changedIds, createdIds); });
+          [this](const QStringList& changedIds, const QStringList& createdIds) {
+            reloadEntries(changedIds, createdIds);
+          });
   connect(sync_, &JournalSync::reloadBehind, this, &NuvraStore::reloadBehind);
   connect(sync_, &JournalSync::conflictsChanged, this, &NuvraStore::refreshConflicts);
   sync_->listen();
@@ -497,7 +498,8 @@ void NuvraStore::reloadBehind() {
         QCoreApplication::instance(),
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), unseen = std::move(unseen),
          startedAt]() mutable {
-          if (self && loaded && !self->quitting()) self->reloadedBehind(std::move(*loaded), startedAt, std::move(unseen));
+          if (!self || !loaded || self->quitting()) return;
+          self->reloadedBehind(std::move(*loaded), startedAt, std::move(unseen));
         },
         Qt::QueuedConnection);
   });

@@ -10,6 +10,10 @@
 // not seen is taken in, never overwritten. A one-shot timer wakes the store when its next entry
 // freezes.
 //
+// Its jobs live in classes of their own: the day write-back (TouchedDays), the saves waiting for the
+// database (PendingSaves), what the reads of outside edits leave (OutsideEdits) and the notices
+// between the stores of a journal (JournalSync).
+//
 // Main thread only; the binding's read step, and a first listing started in the background, run on
 // the mount's event queue.
 #pragma once

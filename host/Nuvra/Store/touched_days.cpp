@@ -120,7 +120,9 @@ void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, Q
               days = std::exchange(dirty_, {}), leftAlone = std::move(leftAlone), blocks, alive = std::weak_ptr(alive_),
               this, written = std::move(written)]() mutable {
     Unseen unseen{{}, std::move(days)};
-    if (!mount->stopping()) unseen.paths = writeDays(*mount, *ledger, entries, unseen.days, zone, leftAlone, blocks.get());
+    if (!mount->stopping()) {
+      unseen.paths = writeDays(*mount, *ledger, entries, unseen.days, zone, leftAlone, blocks.get());
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [blocks = std::move(blocks), unseen = std::move(unseen), alive, this, written = std::move(written)]() mutable {
