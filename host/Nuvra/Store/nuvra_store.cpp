@@ -100,6 +100,7 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
                        const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
     : NuvraStore(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services), parent) {
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
+  newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
@@ -130,6 +131,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
     loadInBackground(*mount);
   } else if (auto loaded = DiskIngest::loadAll(*records_, journalId_)) {
     entries_ = std::move(*loaded);
+    newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
     loaded_ = true;
   }
   if (readInBackground_) reportFilesRead();
@@ -297,6 +299,7 @@ void NuvraStore::setEntries(QList<JournalEntry> entries) { assign(std::move(entr
 
 void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
+  newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   days_ = std::move(days);
   emit changed();
   if (writeBack && binding_ && !inSync_) {
@@ -794,6 +797,14 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
+  // Most often the days read are replaced where they lie, and nothing is written back.
+  if (read.onlyDays && !changedMeanwhile) {
+    QList<JournalEntry> days = withPending(*read.entries, read.startedAt, read.onlyDays);
+    if (days.size() == read.entries->size() && replaceDays(days, *read.onlyDays)) {
+      refreshConflictsAfterRead();
+      return;
+    }
+  }
   if (read.onlyDays) read.entries = withDaysReplaced(std::move(*read.entries), *read.onlyDays);
   QList<JournalEntry> merged = withPending(*read.entries, read.startedAt, read.onlyDays);
   const bool keptPending = merged.size() != read.entries->size();
@@ -819,16 +830,83 @@ void NuvraStore::refreshConflictsAfterRead() {
   }
 }
 
-QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
-  // Only entries within two days of a replaced date can fall on it: the others keep their place
-  // without their local date being worked out, which would price an outside edit by the journal.
-  constexpr qint64 kSlack = 2 * 86'400'000;
+namespace {
+
+// Only entries within two days of a date's noon can fall on that local date, whatever the zone.
+constexpr qint64 kDaySlackMs = 2 * 86'400'000;
+
+// The instants within two days of the noons of `dates`, as [lowest, highest].
+std::pair<qint64, qint64> spanAround(const QSet<QDate>& dates) {
   qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
   for (const QDate& date : dates) {
     const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    lowest = std::min(lowest, noon - kSlack);
-    highest = std::max(highest, noon + kSlack);
+    lowest = std::min(lowest, noon - kDaySlackMs);
+    highest = std::max(highest, noon + kDaySlackMs);
   }
+  return {lowest, highest};
+}
+
+}  // namespace
+
+bool NuvraStore::replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates) {
+  if (!newestFirst_ || dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newerFirst)) return false;
+  const auto [lowest, highest] = spanAround(dates);
+  const bool inSpan = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) {
+    return e.createdAt >= lowest && e.createdAt <= highest && dates.contains(localDate(e.createdAt, zone_));
+  });
+  if (!inSpan) return false;
+  // The entries held around those days: the rest of the journal is neither copied nor looked at.
+  const auto from = std::partition_point(entries_.cbegin(), entries_.cend(),
+                                         [&](const JournalEntry& e) { return e.createdAt > highest; });
+  const auto to = std::partition_point(from, entries_.cend(), [&](const JournalEntry& e) { return e.createdAt >= lowest; });
+  QList<JournalEntry> around;
+  around.reserve((to - from) + days.size());
+  auto day = days.cbegin();
+  for (auto e = from; e != to; ++e) {
+    if (dates.contains(localDate(e->createdAt, zone_))) continue;
+    while (day != days.cend() && newerFirst(*day, *e)) around.append(*day++);
+    around.append(*e);
+  }
+  while (day != days.cend()) around.append(*day++);
+  if (std::equal(around.cbegin(), around.cend(), from, to)) return true;  // what is shown already
+
+  const qsizetype at = from - entries_.cbegin(), held = to - from, placed = around.size();
+  if (placed == held) {
+    std::move(around.begin(), around.end(), entries_.begin() + at);
+  } else {
+    QList<JournalEntry> next;
+    next.reserve(entries_.size() - held + around.size());
+    std::move(entries_.begin(), entries_.begin() + at, std::back_inserter(next));
+    std::move(around.begin(), around.end(), std::back_inserter(next));
+    std::move(entries_.begin() + at + held, entries_.end(), std::back_inserter(next));
+    entries_ = std::move(next);
+  }
+  if (days_) {
+    for (const QDate& date : dates) {
+      EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), {}};
+      for (auto e = entries_.cbegin() + at; e != entries_.cbegin() + at + placed; ++e) {
+        if (localDate(e->createdAt, zone_) == date) changed.entries.append(*e);
+      }
+      auto it = std::lower_bound(days_->begin(), days_->end(), changed.date,
+                                 [](const EntryDay& d, qint64 v) { return d.date > v; });
+      const bool listed = it != days_->end() && it->date == changed.date;
+      if (changed.entries.isEmpty()) {
+        if (listed) days_->erase(it);
+      } else if (listed) {
+        it->entries = std::move(changed.entries);
+      } else {
+        days_->insert(it, std::move(changed));
+      }
+    }
+  }
+  emit changed();
+  scheduleFreezeTimer(now_());
+  return true;
+}
+
+QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
+  // The entries far from a replaced date keep their place without their local date being worked out.
+  const auto [lowest, highest] = spanAround(dates);
   // One pass, merging as it goes: an entry of the new days goes before the first held entry
   // older than it.
   QList<JournalEntry> merged;
@@ -1054,8 +1132,17 @@ void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
 void NuvraStore::scheduleFreezeTimer(qint64 nowMs) {
   if (freezeTimer_) timers_->cancel(*std::exchange(freezeTimer_, std::nullopt));
   QList<qint64> createdAt;
-  createdAt.reserve(entries_.size());
-  for (const JournalEntry& e : entries_) createdAt.append(e.createdAt);
+  if (newestFirst_) {
+    // The entries still to freeze lead the list; the oldest of them freezes first.
+    qint64 since = std::numeric_limits<qint64>::min();
+    if (__builtin_sub_overflow(nowMs, FreezeWindow::kDefaultMs, &since)) since = std::numeric_limits<qint64>::min();
+    const auto end = std::partition_point(entries_.cbegin(), entries_.cend(),
+                                          [since](const JournalEntry& e) { return e.createdAt >= since; });
+    if (end != entries_.cbegin()) createdAt.append(std::prev(end)->createdAt);
+  } else {
+    createdAt.reserve(entries_.size());
+    for (const JournalEntry& e : std::as_const(entries_)) createdAt.append(e.createdAt);
+  }
   const std::optional<qint64> next = FreezeWindow::nextFreezeMs(createdAt, nowMs, FreezeWindow::kDefaultMs);
   if (!next) return;
   freezeTimer_ = timers_->postAfter(std::max(*next - nowMs, kMinTimerDelayMs), [self = QPointer(this)] {

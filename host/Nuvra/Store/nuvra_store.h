@@ -286,6 +286,9 @@ class NuvraStore final : public QObject {
   // only those of these days are looked at.
   QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt,
                                   const std::optional<QSet<QDate>>& readDays = std::nullopt);
+  // Replaces the entries of the local days `dates` by `days` (newest first) where they lie, priced
+  // by those days, and tells the views; false, with nothing changed, unless the entries are in order.
+  bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // The entries with those of the local days `dates` replaced by `days` (newest first).
   QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
@@ -324,6 +327,7 @@ class NuvraStore final : public QObject {
   void scheduleFreezeTimer(qint64 nowMs);
 
   QList<JournalEntry> entries_;
+  bool newestFirst_ = false;  // entries_ is known to be newest first
   QList<OpenConflict> openConflicts_;
   QStringList problems_;  // the latest few, distinct, oldest first
   std::shared_ptr<RecordsFacade> records_;
