@@ -929,9 +929,14 @@ QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 st
   ids.reserve(read.size());
   for (const JournalEntry& entry : read) ids.insert(entry.id);
   QList<JournalEntry> kept;
+  // A save far from the days read is not on them: its local date is not worked out.
+  const auto [lowest, highest] = readDays ? spanAround(*readDays) : std::pair<qint64, qint64>();
+  const auto onReadDays = [&](const JournalEntry& e) {
+    return e.createdAt >= lowest && e.createdAt <= highest && readDays->contains(localDate(e.createdAt, zone_));
+  };
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
-    if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
+    if (readDays && !onReadDays(p.entry)) {
       ++it;  // its day was not read: it stays as the store has it
     } else if (ids.contains(p.entry.id)) {
       it = pending_.erase(it);
