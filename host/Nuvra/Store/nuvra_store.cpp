@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <algorithm>
+#include <limits>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -101,6 +102,7 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
     : NuvraStore(nullptr, QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services),
                  parent) {
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
+  newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
@@ -130,6 +132,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
     loadInBackground(*mount);
   } else if (auto loaded = DiskIngest::loadAll(*records_, journalId_)) {
     entries_ = std::move(*loaded);
+    newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
     loaded_ = true;
   }
   if (readInBackground_) reportFilesRead();
@@ -289,6 +292,7 @@ void NuvraStore::setEntries(QList<JournalEntry> entries) { assign(std::move(entr
 
 void NuvraStore::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
+  newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   days_ = std::move(days);
   emit changed();
   if (writeBack && binding_ && !inSync_) {
@@ -688,6 +692,14 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
+  // Most often the days read are replaced where they lie, and nothing is written back.
+  if (read.onlyDays && !changedMeanwhile) {
+    QList<JournalEntry> days = saves_.mergedInto(*read.entries, read.startedAt, zone_, read.onlyDays);
+    if (days.size() == read.entries->size() && replaceDays(days, *read.onlyDays)) {
+      refreshConflictsAfterRead();
+      return;
+    }
+  }
   if (read.onlyDays) {
     read.entries = OutsideEdits::withDaysReplaced(entries_, std::move(*read.entries), *read.onlyDays, zone_);
   }
@@ -712,6 +724,47 @@ void NuvraStore::refreshConflictsAfterRead() {
   if (records_ && openConflicts_ != before) {
     sync_->postConflictsChanged();
   }
+}
+
+bool NuvraStore::replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates) {
+  if (!newestFirst_) return false;
+  std::optional<OutsideEdits::InPlace> in = OutsideEdits::daysInPlace(entries_, days, dates, zone_);
+  if (!in) return false;
+  const auto first = entries_.cbegin() + in->from;
+  if (std::equal(in->placed.cbegin(), in->placed.cend(), first, first + in->held)) return true;  // shown already
+
+  const qsizetype placed = in->placed.size();
+  if (placed == in->held) {
+    std::move(in->placed.begin(), in->placed.end(), entries_.begin() + in->from);
+  } else {
+    QList<JournalEntry> next;
+    next.reserve(entries_.size() - in->held + placed);
+    std::move(entries_.begin(), entries_.begin() + in->from, std::back_inserter(next));
+    std::move(in->placed.begin(), in->placed.end(), std::back_inserter(next));
+    std::move(entries_.begin() + in->from + in->held, entries_.end(), std::back_inserter(next));
+    entries_ = std::move(next);
+  }
+  if (days_) {
+    for (const QDate& date : dates) {
+      EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), {}};
+      for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
+        if (localDate(e->createdAt, zone_) == date) changed.entries.append(*e);
+      }
+      auto it = std::lower_bound(days_->begin(), days_->end(), changed.date,
+                                 [](const EntryDay& d, qint64 v) { return d.date > v; });
+      const bool listed = it != days_->end() && it->date == changed.date;
+      if (changed.entries.isEmpty()) {
+        if (listed) days_->erase(it);
+      } else if (listed) {
+        it->entries = std::move(changed.entries);
+      } else {
+        days_->insert(it, std::move(changed));
+      }
+    }
+  }
+  emit changed();
+  scheduleFreezeTimer(now_());
+  return true;
 }
 
 // --- Write-back ------------------------------------------------------------------------------
@@ -782,8 +835,17 @@ void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
 void NuvraStore::scheduleFreezeTimer(qint64 nowMs) {
   if (freezeTimer_) timers_->cancel(*std::exchange(freezeTimer_, std::nullopt));
   QList<qint64> createdAt;
-  createdAt.reserve(entries_.size());
-  for (const JournalEntry& e : entries_) createdAt.append(e.createdAt);
+  if (newestFirst_) {
+    // The entries still to freeze lead the list; the oldest of them freezes first.
+    qint64 since = std::numeric_limits<qint64>::min();
+    if (__builtin_sub_overflow(nowMs, FreezeWindow::kDefaultMs, &since)) since = std::numeric_limits<qint64>::min();
+    const auto end = std::partition_point(entries_.cbegin(), entries_.cend(),
+                                          [since](const JournalEntry& e) { return e.createdAt >= since; });
+    if (end != entries_.cbegin()) createdAt.append(std::prev(end)->createdAt);
+  } else {
+    createdAt.reserve(entries_.size());
+    for (const JournalEntry& e : std::as_const(entries_)) createdAt.append(e.createdAt);
+  }
   const std::optional<qint64> next = FreezeWindow::nextFreezeMs(createdAt, nowMs, FreezeWindow::kDefaultMs);
   if (!next) return;
   freezeTimer_ = timers_->postAfter(std::max(*next - nowMs, kMinTimerDelayMs), [self = QPointer(this)] {

@@ -255,6 +255,9 @@ class NuvraStore final : public QObject {
   // Shows how far the first read has come, with the entries read so far.
   void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
+  // Replaces the entries of the local days `dates` by `days` (newest first) where they lie, priced
+  // by those days, and tells the views; false, with nothing changed, unless the entries are in order.
+  bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
   void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
   // Writes back the days whose entries differ from each of `previousLists`, and the dirty days.
@@ -275,6 +278,7 @@ class NuvraStore final : public QObject {
   void scheduleFreezeTimer(qint64 nowMs);
 
   QList<JournalEntry> entries_;
+  bool newestFirst_ = false;  // entries_ is known to be newest first
   QList<OpenConflict> openConflicts_;
   QStringList problems_;  // the latest few, distinct, oldest first
   std::shared_ptr<RecordsFacade> records_;

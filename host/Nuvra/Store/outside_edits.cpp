@@ -28,10 +28,7 @@ QSet<QString> OutsideEdits::notTakenInPaths() const {
   return paths;
 }
 
-QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& entries, QList<JournalEntry> days,
-                                                   const QSet<QDate>& dates, const QTimeZone& zone) {
-  // Only entries within two days of a replaced date can fall on it: the others keep their place
-  // without their local date being worked out, which would price an outside edit by the journal.
+std::pair<qint64, qint64> OutsideEdits::spanAround(const QSet<QDate>& dates) {
   constexpr qint64 kSlack = 2 * 86'400'000;
   qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
   for (const QDate& date : dates) {
@@ -39,6 +36,42 @@ QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& en
     lowest = std::min(lowest, noon - kSlack);
     highest = std::max(highest, noon + kSlack);
   }
+  return {lowest, highest};
+}
+
+std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<JournalEntry>& entries,
+                                                               const QList<JournalEntry>& days,
+                                                               const QSet<QDate>& dates, const QTimeZone& zone) {
+  const auto newer = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
+  if (dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newer)) return std::nullopt;
+  const std::pair<qint64, qint64> span = spanAround(dates);
+  const qint64 lowest = span.first, highest = span.second;
+  const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) {
+    return e.createdAt >= lowest && e.createdAt <= highest && dates.contains(localDate(e.createdAt, zone));
+  });
+  if (!onDates) return std::nullopt;
+  // The entries held around those days: the rest of the journal is neither copied nor looked at.
+  const auto from = std::partition_point(entries.cbegin(), entries.cend(),
+                                         [&](const JournalEntry& e) { return e.createdAt > highest; });
+  const auto to =
+      std::partition_point(from, entries.cend(), [&](const JournalEntry& e) { return e.createdAt >= lowest; });
+  InPlace in{from - entries.cbegin(), to - from, {}};
+  in.placed.reserve(in.held + days.size());
+  auto day = days.cbegin();
+  for (auto e = from; e != to; ++e) {
+    if (dates.contains(localDate(e->createdAt, zone))) continue;
+    while (day != days.cend() && newer(*day, *e)) in.placed.append(*day++);
+    in.placed.append(*e);
+  }
+  while (day != days.cend()) in.placed.append(*day++);
+  return in;
+}
+
+QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& entries, QList<JournalEntry> days,
+                                                   const QSet<QDate>& dates, const QTimeZone& zone) {
+  // Only entries within two days of a replaced date can fall on it: the others keep their place
+  // without their local date being worked out, which would price an outside edit by the journal.
+  const auto [lowest, highest] = spanAround(dates);
   // One pass, merging as it goes: an entry of the new days goes before the first held entry
   // older than it.
   const auto olderThan = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };

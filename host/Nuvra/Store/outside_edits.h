@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
+#include <optional>
+#include <utility>
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/disk_read.h"
@@ -32,6 +34,22 @@ class OutsideEdits {
   QList<NotTakenIn> notTakenIn() const;
   QSet<QString> notTakenInPaths() const;
   bool isNotTakenIn(const QString& path) const { return notTakenIn_.contains(path); }
+
+  // The instants that can fall on one of the local days `dates`, whatever the zone, as
+  // [lowest, highest]: within two days of their noons.
+  static std::pair<qint64, qint64> spanAround(const QSet<QDate>& dates);
+
+  // The entries of the local days `dates` in `zone` replaced by `days` where they lie in `entries`:
+  // `placed` takes the place of the `held` entries from `from`. Both lists are newest first.
+  struct InPlace {
+    qsizetype from = 0;
+    qsizetype held = 0;
+    QList<JournalEntry> placed;
+  };
+  // Only the entries around those days are looked at. None when `days` is out of order or holds an
+  // entry of another day.
+  static std::optional<InPlace> daysInPlace(const QList<JournalEntry>& entries, const QList<JournalEntry>& days,
+                                            const QSet<QDate>& dates, const QTimeZone& zone);
 
   // `entries`, newest first, with those of the local days `dates` in `zone` replaced by `days`
   // (newest first). Only the entries near those days have their local date worked out.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/thread_queue.h"
 
@@ -40,9 +41,15 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, quint64 s
   ids.reserve(read.size());
   for (const JournalEntry& entry : read) ids.insert(entry.id);
   QList<JournalEntry> kept;
+  // A save far from the days read is not on them: its local date is not worked out.
+  const std::pair<qint64, qint64> span = readDays ? OutsideEdits::spanAround(*readDays) : std::pair<qint64, qint64>();
+  const qint64 lowest = span.first, highest = span.second;
+  const auto onReadDays = [&](const JournalEntry& e) {
+    return e.createdAt >= lowest && e.createdAt <= highest && readDays->contains(localDate(e.createdAt, zone));
+  };
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
-    if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone))) {
+    if (readDays && !onReadDays(p.entry)) {
       ++it;  // its day was not read: it stays as the store has it
     } else if (ids.contains(p.entry.id)) {
       it = pending_.erase(it);

@@ -182,6 +182,49 @@ TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
   EXPECT_EQ(fileText(otherDay), std::nullopt);
 }
 
+// An outside edit replaces its day where it lies; the days the views were given follow it, and a
+// journal whose entries are out of order (a save timed before the newest entry) is merged whole.
+TEST_F(DatabaseStoreTest, AnOutsideEditReplacesItsDayAndTheDaysFollow) {
+  for (const char* day : {"2026-03-02", "2026-03-03", "2026-03-04"}) {
+    const qint64 at = berlin(QString("%1T08:00:00").arg(day).toUtf8().constData());
+    writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"),
+             {{newEntryId(), at + kHour, QString("late %1").arg(day)}, {newEntryId(), at, QString("early %1").arg(day)}});
+  }
+  auto store = makeStore();
+  const qint64 edited = berlin("2026-03-03T12:00:00");
+  const QString path = NuvraArchive::dayFilePath(edited, kBerlin, "Journal/");
+  const struct {
+    const char* name;
+    bool outOfOrder;  // saved first with a time older than every entry
+    bool added;       // an entry added beside the edit
+  } cases[] = {{"in order, a body edited", false, false},
+               {"in order, an entry added", false, true},
+               {"out of order, a body edited", true, false},
+               {"out of order, an entry added", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.outOfOrder) {
+      ASSERT_TRUE(store->save(c.name, berlin("2026-03-01T10:00:00") + (c.added ? kHour : 0)));
+    }
+    (void)store->days(kBerlin, now());  // as a window asks for them
+    QList<JournalEntry> day = store->entriesOn(edited, kBerlin);
+    if (c.added) day.prepend({newEntryId(), berlin("2026-03-03T20:00:00") + day.size(), "added elsewhere"});
+    writeOutside(path, NuvraArchive::serializeDay(day, day.first().createdAt, kBerlin).replace(day.last().body, c.name));
+    reportOutsideChange({path});
+
+    QList<JournalEntry> shown = store->entries();
+    EXPECT_EQ(shown.size(), stored().size());
+    std::stable_sort(shown.begin(), shown.end(), [](const JournalEntry& a, const JournalEntry& b) {
+      return a.createdAt > b.createdAt;
+    });
+    EXPECT_EQ(shown, stored());
+    EXPECT_EQ(store->entriesOn(edited, kBerlin).last().body, c.name);
+    QList<EntryDay> grouped = NuvraDay::group(store->entries(), kBerlin);
+    grouped.prepend({berlin("2026-03-05T00:00:00"), {}});
+    EXPECT_EQ(store->days(kBerlin, now()), grouped);
+  }
+}
+
 TEST_F(DatabaseStoreTest, AFirstMountAppliesTheDaysTogetherAndAFailedBatchHoldsThemAll) {
   QStringList paths;
   for (int d = 0; d < 30; ++d) {

@@ -122,6 +122,10 @@ TEST_F(OfflineStoreTest, TheFreezeTimerWakesTheStoreWhenTheNextEntryFreezes) {
       {{kHour}, {23 * kHour + 1}},  // 1 ms past the window: frozen means strictly older
       {{24 * kHour - 100}, {500}},  // never sooner than half a second
       {{20 * kHour, 10 * kHour}, {4 * kHour + 1, 10 * kHour}},
+      // Newest first, as a journal is listed; one of them made in the future.
+      {{10 * kHour, 20 * kHour}, {4 * kHour + 1, 10 * kHour}},
+      {{kHour, 25 * kHour, 30 * kHour}, {23 * kHour + 1}},
+      {{-kHour, kHour}, {23 * kHour + 1, 2 * kHour}},
   };
   for (const Case& c : cases) {
     QList<JournalEntry> entries;

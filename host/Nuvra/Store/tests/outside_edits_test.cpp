@@ -53,5 +53,39 @@ TEST(OutsideEdits, ReplacedDaysTakeTheReadEntriesInOrder) {
   EXPECT_EQ(ids, (QStringList{"next-day", "new-late", "new-noon", "before", "old", "far"}));
 }
 
+TEST(OutsideEdits, DaysInPlaceReplaceOnlyTheEntriesAroundThem) {
+  const auto entry = [](const char* id, const char* at) { return JournalEntry{id, berlin(at), id}; };
+  const QList<JournalEntry> held{entry("next-day", "2026-03-05T00:30:00"), entry("late", "2026-03-04T23:30:00"),
+                                 entry("early", "2026-03-04T08:00:00"), entry("before", "2026-03-03T23:59:00"),
+                                 entry("old", "2025-01-01T12:00:00")};
+  const JournalEntry newLate = entry("new-late", "2026-03-04T23:45:00");
+  const JournalEntry newNoon = entry("new-noon", "2026-03-04T12:00:00");
+  const QSet<QDate> march4{QDate(2026, 3, 4)};
+  const struct {
+    const char* name;
+    QList<JournalEntry> read;
+    QSet<QDate> dates;
+    std::optional<std::pair<qsizetype, qsizetype>> fromAndHeld;  // none: not in place
+    QStringList placed;
+  } cases[] = {
+      {"a day among others", {newLate, newNoon}, march4, {{0, 4}}, {"next-day", "new-late", "new-noon", "before"}},
+      {"the oldest day", {entry("new-old", "2025-01-01T09:00:00")}, {QDate(2025, 1, 1)}, {{4, 1}}, {"new-old"}},
+      {"a day emptied", {}, march4, {{0, 4}}, {"next-day", "before"}},
+      {"read out of order", {newNoon, newLate}, march4, std::nullopt, {}},
+      {"an entry of another day", {entry("next", "2026-03-05T10:00:00")}, march4, std::nullopt, {}},
+      {"no days", {}, {}, std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<OutsideEdits::InPlace> in = OutsideEdits::daysInPlace(held, c.read, c.dates, kBerlin);
+    ASSERT_EQ(in.has_value(), c.fromAndHeld.has_value());
+    if (!in) continue;
+    EXPECT_EQ(std::pair(in->from, in->held), *c.fromAndHeld);
+    QStringList ids;
+    for (const JournalEntry& e : in->placed) ids.append(e.id);
+    EXPECT_EQ(ids, c.placed);
+  }
+}
+
 }  // namespace
 }  // namespace nuvra::testing

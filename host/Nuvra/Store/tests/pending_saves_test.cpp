@@ -22,7 +22,8 @@ TEST_F(PendingSavesTest, AReadKeepsTheSavesItDoesNotShowYet) {
   const qint64 t = now();
   const JournalEntry older{"older", t - 2 * kHour, "older"}, saved{"saved", t - kHour, "saved"},
       newer{"newer", t, "newer"};
-  const QSet<QDate> yesterday{localDate(t - 24 * kHour, kBerlin)};
+  const QSet<QDate> yesterday{localDate(t - 24 * kHour, kBerlin)}, itsDay{localDate(saved.createdAt, kBerlin)},
+      yearsAgo{localDate(t - 800 * 24 * kHour, kBerlin)};
   struct Case {
     const char* what;
     bool stored;
@@ -37,6 +38,9 @@ TEST_F(PendingSavesTest, AReadKeepsTheSavesItDoesNotShowYet) {
       {"stored, then removed outside", true, 9, false, std::nullopt, {"newer", "older"}, false},
       {"stored after the read began", true, 4, false, std::nullopt, {"newer", "saved", "older"}, true},
       {"its day not read", true, 9, false, yesterday, {"newer", "older"}, true},
+      {"a day far from it read", true, 9, false, yearsAgo, {"newer", "older"}, true},
+      {"its day read, stored, then removed outside", true, 9, false, itsDay, {"newer", "older"}, false},
+      {"its day read, not stored yet", false, 9, false, itsDay, {"newer", "saved", "older"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
