@@ -300,6 +300,53 @@ bool table_shape(const std::vector<Line>& lines, size_t k) {
   return d && d->size() == split_cells(lines[k].text).size();
 }
 
+// What a link definition may still take from the next line.
+enum class DefinitionPart : uint8_t { Destination, Title, InTitle };
+struct DefinitionTail {
+  DefinitionPart part = DefinitionPart::Destination;
+  char32_t closer = 0;  // of the title open
+};
+
+// What the definition waits for after `rest` (the text after its "]:", or a
+// line after it); nothing once it is complete or cannot be one.
+std::optional<DefinitionTail> definition_goes_on(ScalarView rest, DefinitionTail tail) {
+  if (tail.part == DefinitionPart::InTitle) {
+    for (size_t k = 0; k < rest.size(); ++k) {
+      if (rest[k] == U'\\') {
+        ++k;
+      } else if (rest[k] == tail.closer) {
+        return std::nullopt;
+      }
+    }
+    return tail;
+  }
+  ScalarView s = md_trim_start(rest);
+  if (tail.part == DefinitionPart::Destination) {
+    if (s.empty()) return tail;
+    size_t k = 0;
+    if (s[0] == U'<') {
+      k = s.find(U'>');
+      if (k == ScalarView::npos) return std::nullopt;
+      ++k;
+    } else {
+      while (k < s.size() && !md_space(s[k])) ++k;
+    }
+    s = md_trim_start(s.substr(k));
+  }
+  if (s.empty()) return DefinitionTail{DefinitionPart::Title};
+  const char32_t closer = s[0] == U'"' ? U'"' : s[0] == U'\'' ? U'\'' : s[0] == U'(' ? U')' : 0;
+  if (!closer) return std::nullopt;
+  return definition_goes_on(s.substr(1), {DefinitionPart::InTitle, closer});
+}
+
+// Whether a line goes on with the definition above it: a title is optional,
+// so a line that opens none is text.
+bool continues(ScalarView line, DefinitionTail tail) {
+  if (tail.part != DefinitionPart::Title) return true;
+  const ScalarView s = md_trim_start(line);
+  return !s.empty() && contains(U"\"'(", s[0]);
+}
+
 class Classifier {
  public:
   Classifier(const std::vector<Line>& lines, uint32_t tab_width) : lines_(lines), tw_(tab_width) {
@@ -406,6 +453,7 @@ class Classifier {
         s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
+      definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
@@ -416,6 +464,12 @@ class Classifier {
     if (leading_cols(line, tw_) >= 4) {
       set(i, LineClass::IndentedCode);
       out_.protect[i] = true;
+      return i + 1;
+    }
+    // A definition's destination or title may stand on the lines after its label.
+    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_)) {
+      set(i, LineClass::LinkRefDef);
+      definition_ = definition_goes_on(line, *definition_);
       return i + 1;
     }
     set(i, LineClass::Paragraph);
@@ -700,7 +754,11 @@ class Classifier {
         ++j;  // an empty item cannot interrupt a paragraph: this is its text
         continue;
       }
-      if (m) {
+      // Four columns past the innermost item's content a marker is no item:
+      // code, or text of the paragraph open. Such a list stays as written.
+      const bool deep = m && !items.empty() && m->indent_cols >= items.back() + 4;
+      holds_fence = holds_fence || deep;
+      if (m && !deep) {
         while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
         items.push_back(cc = m->content_cols);
         open = opens_paragraph(line);
@@ -850,6 +908,7 @@ class Classifier {
   const uint32_t tw_;
   Classified out_;
   std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
+  std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
 };
 

@@ -241,6 +241,17 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An item holding only a definition is empty to a renderer: a second blank line ends it.
       "- [r]: /u\n\n\n  text\n",
       "- [r]:\n  /u\n\n\n  text\n",
+      // A marker four columns past the innermost item's content is code, or text of its paragraph.
+      "* a\n\n        * b  \n",
+      "1. a\n\n\t\t- b  \n",
+      "* a\n  - b\n\n        * c  \n\n  d  \ne\n",
+      "* one  \n  \t\n\t\n\t\t\t\t* one  \n* two _e\n",
+      // A definition's destination and title may follow on the lines after its label.
+      "[ref]:\n/_x_\n\n[ref]\n",
+      "[ref]: /u\n\"_t_\"\n\n[ref]\n",
+      "[ref]:\n/u\n'_t_'\n\n[ref]\n",
+      "[ref]: /u (t\n_b_)\n\n[ref]\n",
+      "[ref]:\nla]_x_\n\n[ref]: /url ~~~b|\n|-|:-:|\n|c|P\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
