@@ -252,6 +252,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "[ref]:\n/u\n'_t_'\n\n[ref]\n",
       "[ref]: /u (t\n_b_)\n\n[ref]\n",
       "[ref]:\nla]_x_\n\n[ref]: /url ~~~b|\n|-|:-:|\n|c|P\n",
+      // An opener passed over for its length leaves renderers reading the later runs differently.
+      "**x*4* _a_ and __b__*\n",
+      "# Title **b* ~~**x*4* _a_ and __b__*\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
