@@ -113,9 +113,10 @@ class Rewriter {
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
         // Nor one after "]:", where a definition's destination may follow on the next line.
-        // Before a delimiter row the backslash could add the cell that makes the line its header.
+        // Before a delimiter row the backslash could add the cell that makes the line its header;
+        // on one it would make the row text, which the lines above may read otherwise then.
         if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t') ||
-            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1)))) {
+            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1))) || delim_row(content)) {
           return put(i, t);
         }
         return put(i, Scalars(content) + U'\\');

@@ -255,6 +255,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An opener passed over for its length leaves renderers reading the later runs differently.
       "**x*4* _a_ and __b__*\n",
       "# Title **b* ~~**x*4* _a_ and __b__*\n",
+      // A delimiter row keeps its break's spaces: the line above decides by it on a second pass too.
+      "a\nb c  \n* two\n|-  \nl\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
