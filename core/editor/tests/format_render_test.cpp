@@ -257,6 +257,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "# Title **b* ~~**x*4* _a_ and __b__*\n",
       // A delimiter row keeps its break's spaces: the line above decides by it on a second pass too.
       "a\nb c  \n* two\n|-  \nl\n",
+      "x  \n3.   \n3. b\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
