@@ -150,7 +150,13 @@ bool quote_line(ScalarView line) {
 
 namespace {
 
-bool is_space_or_tab(char32_t c) { return c == U' ' || c == U'\t'; }
+// White space inside a tag: a renderer counts a line tab and a form feed too.
+bool tag_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\r'; }
+
+ScalarView tag_trim_end(ScalarView s) {
+  while (!s.empty() && tag_space(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // The rest of a tag after its name, up to the end of the line: attributes
 // (for an open tag), an optional "/" and the closing ">".
@@ -158,7 +164,7 @@ bool complete_tag(ScalarView rest, bool closing) {
   size_t k = 0;
   auto skip_space = [&] {
     const size_t from = k;
-    while (k < rest.size() && is_space_or_tab(rest[k])) ++k;
+    while (k < rest.size() && tag_space(rest[k])) ++k;
     return k > from;
   };
   while (!closing) {
@@ -180,7 +186,7 @@ bool complete_tag(ScalarView rest, bool closing) {
       k = close + 1;
     } else {
       const size_t from = k;
-      while (k < rest.size() && !is_space_or_tab(rest[k]) && !contains(U"\"'=<>`", rest[k])) ++k;
+      while (k < rest.size() && !tag_space(rest[k]) && !contains(U"\"'=<>`", rest[k])) ++k;
       if (k == from) return false;
     }
   }
@@ -204,7 +210,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
     if (!starts_with(lv, prefix)) continue;
     // A tag name ("<pre", not "<preview") ends at white space, ">" or the line end.
     const ScalarView after = lv.substr(prefix.size());
-    if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !md_space(after[0])) continue;
+    if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !tag_space(after[0])) continue;
     return HtmlStart{HtmlKind::EndMarker, end};
   }
   // A declaration ("<!DOCTYPE") opens with an upper-case letter for the renderer.
@@ -215,8 +221,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   size_t e = k;
   while (e < lv.size() && (is_ascii_letter(lv[e]) || is_ascii_digit(lv[e]) || lv[e] == U'-')) ++e;
   // The name ends at white space, the line end, ">" or "/>".
-  if (e < lv.size() && lv[e] != U' ' && lv[e] != U'\t' && lv[e] != U'>' && lv.substr(e, 2) != U"/>" &&
-      !md_blank(lv.substr(e))) {
+  if (e < lv.size() && !tag_space(lv[e]) && lv[e] != U'>' && lv.substr(e, 2) != U"/>") {
     return std::nullopt;
   }
   static constexpr std::u32string_view kBlockTags[] = {
@@ -234,7 +239,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
     return HtmlStart{HtmlKind::BlockTag, {}};
   }
   // Any other tag starts a block only as a whole open or closing tag alone on its line.
-  if (complete_tag(md_trim_end(lv.substr(e)), lv[1] == U'/')) return HtmlStart{HtmlKind::OtherTag, {}};
+  if (complete_tag(tag_trim_end(lv.substr(e)), lv[1] == U'/')) return HtmlStart{HtmlKind::OtherTag, {}};
   return std::nullopt;
 }
 
@@ -466,6 +471,14 @@ class Classifier {
       out_.protect[i] = true;
       return i + 1;
     }
+    // A label may run over lines, up to the one holding "]:".
+    if (const std::optional<size_t> last = c != BlockContext::Quote ? label_end(i) : std::nullopt) {
+      for (size_t k = i; k <= *last; ++k) set(k, LineClass::LinkRefDef);
+      const ScalarView t = text(*last);
+      definition_ = definition_goes_on(t.substr(t.find(U"]:") + 2), {DefinitionPart::Destination});
+      c = BlockContext::Paragraph;
+      return *last + 1;
+    }
     // A definition's destination or title may stand on the lines after its label.
     if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_)) {
       set(i, LineClass::LinkRefDef);
@@ -479,6 +492,21 @@ class Classifier {
       c = BlockContext::Paragraph;
     }
     return i + 1;
+  }
+
+  // The line holding "]:" of a label opened on line i and running over the
+  // lines after it, none of them blank or starting a block.
+  std::optional<size_t> label_end(size_t i) const {
+    const std::optional<ScalarView> s = strip_le3_spaces(text(i));
+    if (!s || !starts_with(*s, "[")) return std::nullopt;
+    size_t scanned = s->size();
+    for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
+      const ScalarView line = text(j);
+      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_)) break;
+      if (line.find(U"]:") != ScalarView::npos) return j;
+      scanned += line.size();
+    }
+    return std::nullopt;
   }
 
   // Whether the quote is in code after its line i: a fence opened in it and

@@ -258,6 +258,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A delimiter row keeps its break's spaces: the line above decides by it on a second pass too.
       "a\nb c  \n* two\n|-  \nl\n",
       "x  \n3.   \n3. b\n",
+      // A line tab or a form feed is white space inside a tag: the line opens an HTML block.
+      "<d\fiv>\n* x\n",
+      "<d\vx>\n* x\n",
+      "<div\f>\n* x\n",
+      // A label may run over lines; its definition's destination keeps its spaces.
+      "[r\nef]: /e  \nx\n\n[r ef]\n",
+      "[r\nef]:\n/e  \nx\n\n[r ef]\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
