@@ -612,9 +612,13 @@ class Classifier {
 
   // Whether an item's line leaves a paragraph open that a next line may
   // continue: not when the innermost of its markers ("- -", "1. *") is empty.
+  // Nor when it holds code: five or more columns after a marker.
   bool opens_paragraph(ScalarView line) const {
     std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    while ((m = list_marker(line, tw_)) && !m->is_empty) {
+      if (m->code_content) return false;
+      line = line.substr(m->content_start);
+    }
     return !m && !atx_heading(line) && !thematic_break(line);
   }
 

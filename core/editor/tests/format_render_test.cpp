@@ -265,6 +265,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A label may run over lines; its definition's destination keeps its spaces.
       "[r\nef]: /e  \nx\n\n[r ef]\n",
       "[r\nef]:\n/e  \nx\n\n[r ef]\n",
+      // An item holding code leaves no paragraph open: the next line is outside the list.
+      "B*\n* \t\t_em_\ntext  \n    * o\n",
+      "-      code\ntext  \n    * o\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
