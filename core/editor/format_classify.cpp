@@ -755,8 +755,10 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        // An item with nothing in it ends at a blank line short of its content column.
-        if (!opens_item_content(text(j - 1)) && list_marker(text(j - 1), tw_) && leading_cols(line, tw_) < cc &&
+        // An item with nothing in it (or only a task box) ends at a blank line short of its content column.
+        const ScalarView above = text(j - 1);
+        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) &&
+            leading_cols(line, tw_) < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();

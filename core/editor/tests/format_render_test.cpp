@@ -268,6 +268,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An item holding code leaves no paragraph open: the next line is outside the list.
       "B*\n* \t\t_em_\ntext  \n    * o\n",
       "-      code\ntext  \n    * o\n",
+      // An item holding only a task box ends at a blank line: the fence under the next list is outside it.
+      "+ [x] \n\n  * a\n\n  ~~~\nb\t\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
