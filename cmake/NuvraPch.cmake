@@ -89,6 +89,11 @@ function(nuvra_share_precompiled_headers)
     endif()
     if(provider)
       target_precompile_headers(${target} REUSE_FROM ${provider})
+      # The moc output is compiled in its own source's unit, so this file is empty: loading the
+      # precompiled set (GCC's is about 170 MB) would be its whole cost.
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
 endfunction()

@@ -55,11 +55,11 @@ std::optional<std::string> buffer_fault(CoreBuffer buf) {
 }
 
 void buffer_free(CoreBuffer buf, CoreCallStatus* status) {
-  if (auto fault = buffer_fault(buf)) {
-    set_panic(status, *fault);
+  if (buffer_sound(buf)) {
+    buffer_release(buf);
     return;
   }
-  buffer_release(buf);
+  set_panic(status, *buffer_fault(buf));
 }
 
 }  // namespace ostrel::ffi

@@ -29,6 +29,11 @@ void buffer_free(CoreBuffer buf, CoreCallStatus* status);
 // Why `buf` cannot be a buffer this library made, or nothing when it can be.
 std::optional<std::string> buffer_fault(CoreBuffer buf);
 
+// The test buffer_fault words, without building a message: every call makes it twice or more.
+inline bool buffer_sound(CoreBuffer buf) {
+  return buf.data == nullptr ? buf.capacity == 0 && buf.len == 0 : buf.len <= buf.capacity;
+}
+
 // Owns an argument buffer for the length of a call.
 class OwnedBuffer {
  public:
@@ -36,13 +41,16 @@ class OwnedBuffer {
   OwnedBuffer(OwnedBuffer&& other) noexcept : buf_(other.buf_) { other.buf_ = CoreBuffer{}; }
   OwnedBuffer& operator=(OwnedBuffer&&) = delete;
   ~OwnedBuffer() {
-    if (!fault()) buffer_release(buf_);
+    if (buffer_sound(buf_)) buffer_release(buf_);
   }
 
   const unsigned char* data() const { return buf_.data; }
   std::size_t size() const { return static_cast<std::size_t>(buf_.len); }
   // Why the buffer cannot be one of ours (a length without bytes, past its capacity), if so.
-  std::optional<std::string> fault() const { return buffer_fault(buf_); }
+  std::optional<std::string> fault() const {
+    if (buffer_sound(buf_)) return std::nullopt;
+    return buffer_fault(buf_);
+  }
 
  private:
   CoreBuffer buf_;

@@ -193,19 +193,13 @@ DocResult<std::vector<AssembledNode>> DocumentsRepo::tree(const std::optional<st
     Document& d = (*docs)[i];
     nodes.push_back({std::move(d.id), std::move(d.parent_id), rank[i], d.title.value_or("")});
   }
-  std::vector<AssembledNode> roots = assemble(nodes);
-  if (!parent) return roots;
+  std::vector<AssembledNode> forest = assemble(nodes);
+  if (!parent) return forest;
 
-  // The first node with that id, depth first in pre-order.
-  std::vector<const AssembledNode*> pending;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.push_back(&*it);
-  while (!pending.empty()) {
-    const AssembledNode* n = pending.back();
-    pending.pop_back();
-    if (n->id == *parent) return n->children;
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) pending.push_back(&*it);
-  }
-  return std::vector<AssembledNode>();
+  // The first node with that id in pre-order, which is the forest's own order.
+  const auto found = std::find_if(forest.begin(), forest.end(), [&](const AssembledNode& n) { return n.id == *parent; });
+  if (found == forest.end()) return std::vector<AssembledNode>();
+  return std::vector<AssembledNode>(std::make_move_iterator(found + 1), std::make_move_iterator(found + found->size));
 }
 
 // --- Writes ---

@@ -44,30 +44,29 @@ Result<DocumentsState, DocumentsRepoError> open_repo(const std::string& path, st
                              gate);
 }
 
-// [{"id":…,"title":…,"children":[…]},…], walked with an explicit stack so that no depth of
-// nesting can exhaust the call stack.
-std::string nodes_json(const std::vector<AssembledNode>& roots) {
+// [{"id":…,"title":…,"children":[…]},…] from the forest's pre-order: each node opens its
+// children's list, which closes once as many children as it has were written.
+std::string nodes_json(const std::vector<AssembledNode>& forest) {
   std::string out;
   out.reserve(128);
   out += '[';
-  std::vector<std::pair<const std::vector<AssembledNode>*, std::size_t>> open{{&roots, 0}};
-  while (!open.empty()) {
-    auto& [siblings, next] = open.back();
-    if (next == siblings->size()) {
-      out += ']';
-      open.pop_back();
-      if (!open.empty()) out += '}';
-      continue;
-    }
-    const AssembledNode& node = (*siblings)[next++];
-    if (next > 1) out += ',';
+  std::vector<uint32_t> left{0};  // children still to write in each open list; the top list has no count
+  for (std::size_t i = 0; i < forest.size(); ++i) {
+    const AssembledNode& node = forest[i];
+    if (out.back() != '[') out += ',';
     out += "{\"id\":";
     model::append_json_string(out, node.id);
     out += ",\"title\":";
     model::append_json_string(out, node.title);
     out += ",\"children\":[";
-    open.emplace_back(&node.children, 0);  // invalidates `siblings` and `next`
+    if (left.size() > 1) --left.back();
+    left.push_back(node.children);
+    while (left.size() > 1 && left.back() == 0) {
+      out += "]}";
+      left.pop_back();
+    }
   }
+  out += ']';
   return out;
 }
 

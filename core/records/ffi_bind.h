@@ -113,20 +113,19 @@ struct Wire<ra::DueLabelKind>
     : abi::TaggedOf<ra::DueLabelKind, r::DueLabelKind, &r::DueLabelKind::kind, Members<>, Members<>, Members<>,
                     Members<>, Members<&r::DueLabelKind::days>, Members<>> {};
 
-// Written node by node from an explicit stack, so no depth of nesting exhausts the call stack:
-// each node's id, title and child count, then its children in full, in order.
+// A forest is kept in the wire's own order, depth-first pre-order: the count of roots, then each
+// node's id, title and child count, its children in full following it.
 template <>
-struct Wire<ra::TreeNodeOut> {
-  using type = r::AssembledNode;
-  static void write(Writer& w, const r::AssembledNode& root) {
-    std::vector<const r::AssembledNode*> pending{&root};
-    while (!pending.empty()) {
-      const r::AssembledNode* node = pending.back();
-      pending.pop_back();
-      w.put<abi::String>(node->id);
-      w.put<abi::String>(node->title);
-      w.length(node->children.size());
-      for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) pending.push_back(&*child);
+struct Wire<abi::Sequence<ra::TreeNodeOut>> {
+  using type = std::vector<r::AssembledNode>;
+  static void write(Writer& w, const type& forest) {
+    std::size_t roots = 0;
+    for (std::size_t i = 0; i < forest.size(); i += forest[i].size) ++roots;
+    w.length(roots);
+    for (const r::AssembledNode& node : forest) {
+      w.put<abi::String>(node.id);
+      w.put<abi::String>(node.title);
+      w.length(node.children);
     }
   }
 };

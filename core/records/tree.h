@@ -16,18 +16,13 @@ struct TreeNode {
   std::string title;
 };
 
+// One node of an assembled forest. A forest lists its nodes in depth-first pre-order, each node
+// followed by its children, each child by its own descendants: one array, no list per node.
 struct AssembledNode {
   std::string id;
   std::string title;
-  std::vector<AssembledNode> children;
-
-  AssembledNode(std::string id, std::string title, std::vector<AssembledNode> children = {});
-  AssembledNode(const AssembledNode&) = default;
-  AssembledNode(AssembledNode&&) noexcept = default;
-  AssembledNode& operator=(const AssembledNode&) = default;
-  AssembledNode& operator=(AssembledNode&&) noexcept = default;
-  // Tears deep trees down without recursion.
-  ~AssembledNode();
+  uint32_t children = 0;  // how many of the nodes after it are its children
+  uint32_t size = 1;      // the node with all its descendants: its next sibling is this far on
 
   bool operator==(const AssembledNode&) const = default;
 };

@@ -31,7 +31,9 @@ struct Binding {
   mutable std::once_flag once{};
   mutable std::atomic<bool> checked{false};  // lets later calls skip call_once
   mutable int result = 0;
-  mutable std::atomic<uint64_t> calls{0};  // calls made into the library so far, for measurements
+  // Calls made into the library so far, for measurements. Counted without a locked add, which
+  // would cost every call more than the rest of its frame; concurrent calls may go uncounted.
+  mutable std::atomic<uint64_t> calls{0};
 };
 
 // The binding of a library, defined by OSTREL_DEFINE_BINDING in its binding file.
@@ -72,7 +74,7 @@ HostValue<Kind> lift(const Binding& b, abi::c_type<Kind> raw);
 template <class Err = abi::NoError, class Call>
 auto makeCoreCall(const Binding& b, Call&& call) {
   ensureInitialized(b);
-  b.calls.fetch_add(1, std::memory_order_relaxed);
+  b.calls.store(b.calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   CoreCallStatus status{0, CoreBuffer{0, 0, nullptr}};
   auto check = [&] {
     if (status.code == OSTREL_CALL_SUCCESS) return;

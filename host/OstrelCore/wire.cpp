@@ -28,6 +28,14 @@ std::string decodeUtf8Lossy(const uint8_t* s, std::size_t n) {
         continue;
       }
     }
+    if (i + 8 <= n) {  // short texts, titles and ids mostly, 8 bytes at a time
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const uint8_t c = s[i];
     if (c < 0x80) {
       ++i;

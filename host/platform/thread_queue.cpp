@@ -4,6 +4,7 @@ namespace ostrel::platform {
 
 ThreadQueue::ThreadQueue(const QString& label) : thread_(new QThread), context_(new QObject) {
   thread_->setObjectName(label);
+  end_.watch(thread_);
   context_->moveToThread(thread_);
   thread_->start(QThread::LowPriority);
 }
@@ -24,6 +25,7 @@ ThreadQueue::~ThreadQueue() {
   thread_->quit();
   thread_->wait();
   delete thread_;
+  end_.wait();
 }
 
 void ThreadQueue::post(Task task) {

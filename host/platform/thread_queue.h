@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "platform/queue_timers.h"
+#include "platform/thread_end.h"
 #include "platform/serial_queue.h"
 
 namespace ostrel::platform {
@@ -29,6 +30,7 @@ class ThreadQueue final : public SerialQueue {
   QThread* thread_;                               // owned; see the destructor
   QObject* context_;                              // lives on thread_
   QueueTimers timers_{context_};                  // queue thread only
+  ThreadEnd end_;
 };
 
 }  // namespace ostrel::platform

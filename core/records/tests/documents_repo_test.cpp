@@ -19,15 +19,18 @@ std::string rev_of(const std::string& id, const std::string& at, const std::stri
 }
 
 // Nested ids and titles, e.g. "a(b,c(d))"; titles shown only when not empty, after ":".
-std::string shape(const std::vector<AssembledNode>& nodes) {
+// The siblings in forest[i, end), each with its subtree.
+std::string shape(const std::vector<AssembledNode>& forest, size_t i, size_t end) {
   std::string out;
-  for (const AssembledNode& n : nodes) {
+  for (; i < end; i += forest[i].size) {
+    const AssembledNode& n = forest[i];
     if (!out.empty()) out += ",";
     out += n.id + (n.title.empty() ? "" : ":" + n.title);
-    if (!n.children.empty()) out += "(" + shape(n.children) + ")";
+    if (n.children != 0) out += "(" + shape(forest, i + 1, i + n.size) + ")";
   }
   return out;
 }
+std::string shape(const std::vector<AssembledNode>& forest) { return shape(forest, 0, forest.size()); }
 
 std::vector<std::string> ids(const std::vector<Document>& docs) {
   std::vector<std::string> out;

@@ -14,16 +14,24 @@ TreeNode node(std::string id, std::optional<std::string> parent, int64_t positio
   return TreeNode{std::move(id), std::move(parent), position, std::move(title)};
 }
 
-// Compact picture of a forest: "id(child child) id".
-std::string show(const std::vector<AssembledNode>& forest) {
+// Compact picture of the siblings in forest[i, end): "id(child child) id". Checks on the way
+// that each subtree holds as many children as its node says and ends inside its parent's.
+std::string show(const std::vector<AssembledNode>& forest, size_t i, size_t end) {
   std::string out;
-  for (const AssembledNode& n : forest) {
+  for (; i < end; i += forest[i].size) {
+    const AssembledNode& n = forest[i];
     if (!out.empty()) out += ' ';
     out += n.id;
-    if (!n.children.empty()) out += "(" + show(n.children) + ")";
+    EXPECT_GE(n.size, 1u) << n.id;
+    EXPECT_LE(i + n.size, end) << n.id;
+    size_t children = 0;
+    for (size_t c = i + 1; c < i + n.size; c += forest[c].size) ++children;
+    EXPECT_EQ(children, n.children) << n.id;
+    if (n.children != 0) out += "(" + show(forest, i + 1, i + n.size) + ")";
   }
   return out;
 }
+std::string show(const std::vector<AssembledNode>& forest) { return show(forest, 0, forest.size()); }
 
 std::string join(const std::vector<std::string>& v) {
   std::string out;
@@ -52,6 +60,9 @@ TEST(Tree, Assemble) {
        {node("a", {}, 1, "b"), node("b", {}, 0, "z"), node("c", {}, 1, "a"), node("d", {}, 0, "z"),
         node("e", {}, 1, "a")},
        "b d c e a"},
+      {"repeated id expands where depth first meets it first",
+       {node("r", {}, 0), node("x", "r", 0), node("a", "x", 0), node("a", {}, 1), node("c", "a", 0)},
+       "r(x(a(c))) a"},
       {"extreme positions", {node("p", {}, INT64_MAX), node("q", {}, INT64_MIN), node("s", {}, 0)}, "q s p"},
       {"parent listed after its children", {node("c2", "p", 1), node("c1", "p", 0), node("p", {}, 0)}, "p(c1 c2)"},
   };
@@ -61,11 +72,13 @@ TEST(Tree, Assemble) {
 TEST(Tree, AssembleDeepChainWithoutRecursion) {
   std::vector<TreeNode> nodes{node("n0", {}, 0)};
   for (int k = 1; k < 100000; ++k) nodes.push_back(node("n" + std::to_string(k), "n" + std::to_string(k - 1), 0));
-  auto forest = assemble(nodes);
-  ASSERT_EQ(forest.size(), 1u);
-  size_t depth = 1;
-  for (const AssembledNode* n = &forest[0]; !n->children.empty(); n = &n->children[0]) ++depth;
-  EXPECT_EQ(depth, nodes.size());
+  const auto forest = assemble(nodes);
+  ASSERT_EQ(forest.size(), nodes.size());
+  for (size_t k = 0; k < forest.size(); ++k) {
+    ASSERT_EQ(forest[k].id, nodes[k].id);
+    ASSERT_EQ(forest[k].children, k + 1 < nodes.size() ? 1u : 0u);
+    ASSERT_EQ(forest[k].size, nodes.size() - k);
+  }
 }
 
 // The grouping read plainly: every parent's nodes sorted stably, nested from the roots down.

@@ -8,10 +8,11 @@ namespace {
 using ostrel::shell::FolderMount;
 
 // Replaces `current`, the text just read, only if the file still holds it when it is replaced.
+// Taken over, so that a large day is not held decoded while it is written.
 DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
-               const std::optional<QString>& current) {
-  const FolderMount::Checked done =
-      text ? mount.writeIfUnchanged(path, *text, current) : mount.removeIfUnchanged(path, current);
+               std::optional<QString> current) {
+  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current))
+                                         : mount.removeIfUnchanged(path, std::move(current));
   if (!done) return done.error() == FolderMount::CheckedError::fileChanged ? DayWrite::unseen : DayWrite::failed;
   ledger.note(path, text);
   return text ? DayWrite::written : DayWrite::removed;
@@ -44,22 +45,22 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
     const bool possible = size == ledger.knownSize(path) || (text && *size == ostrel::shell::utf8Size(*text));
     if (!possible) return DayWrite::unseen;
   }
-  const auto looked = currentText(mount, path, text.has_value());
+  auto looked = currentText(mount, path, text.has_value());
   if (!looked) return DayWrite::unseen;
-  const std::optional<QString>& current = *looked;
+  std::optional<QString>& current = *looked;
   if (current == text) {
     ledger.note(path, current);
     return DayWrite::unchanged;
   }
   if (current && !ledger.knows(path, *current)) return DayWrite::unseen;
-  return apply(mount, ledger, path, text, current);
+  return apply(mount, ledger, path, text, std::move(current));
 }
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                          const std::optional<QString>& text, const std::optional<QByteArray>& expected) {
-  const auto looked = currentText(mount, path, false);
+  auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
-  const std::optional<QString>& current = *looked;
+  std::optional<QString>& current = *looked;
   if (current == text) {
     ledger.note(path, current);
     return DayWrite::unchanged;
@@ -67,7 +68,7 @@ DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledge
   if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
     return DayWrite::unseen;
   }
-  return apply(mount, ledger, path, text, current);
+  return apply(mount, ledger, path, text, std::move(current));
 }
 
 }  // namespace nuvra

@@ -6,16 +6,13 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <algorithm>
-#include <limits>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/core_call.h"
-#include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
-#include "platform/thread_queue.h"
 #include "platform/unified_log.h"
 
 namespace nuvra {
@@ -76,29 +73,33 @@ std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFaca
 
 }  // namespace
 
-NuvraStore::NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
-                       NuvraStoreServices services, QObject* parent)
+NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, const QString& journalId,
+                       const QString& archivePrefix, const QTimeZone& zone, NuvraStoreServices services,
+                       QObject* parent)
     : QObject(parent),
+      records_(std::move(records)),
       journalId_(journalId),
       archivePrefix_(archivePrefix),
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       timers_(services.timers ? services.timers : ownTimers_.get()),
-      notifications_(services.notifications ? services.notifications
-                                            : &ostrel::platform::NotificationCenter::defaultCenter()),
+      sync_(new JournalSync(services.notifications ? *services.notifications
+                                                   : ostrel::platform::NotificationCenter::defaultCenter(),
+                            journalId, this)),
       context_(std::make_shared<ReadContext>()),
+      saves_(records_, journalId, services.gate, services.recordQueue),
+      touched_(context_->ledger, zone, archivePrefix),
       readInBackground_(services.readFolderInBackground),
       keepOnlyWhatIsStored_(services.keepOnlyWhatIsStored),
-      opening_(services.opening),
-      recordQueue_(services.recordQueue) {
-  context_->ledger = std::make_shared<DayFileLedger>();
+      opening_(services.opening) {
   context_->journal.gate = std::move(services.gate);
 }
 
 NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_ptr<FolderMount> mount,
                        const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
-    : NuvraStore(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services), parent) {
+    : NuvraStore(nullptr, QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone, std::move(services),
+                 parent) {
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
   loaded_ = true;
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
@@ -115,10 +116,9 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
 NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<ConflictFacade> conflicts,
                        std::shared_ptr<FolderMount> mount, const QTimeZone& zone, const QString& journalId,
                        std::optional<QString> archivePrefix, NuvraStoreServices services, QObject* parent)
-    : NuvraStore(journalId, archivePrefix.value_or(Journals::archivePrefix(journalId, QString())), zone,
-                 std::move(services), parent) {
-  Q_ASSERT(records);
-  records_ = std::move(records);
+    : NuvraStore(std::move(records), journalId, archivePrefix.value_or(Journals::archivePrefix(journalId, QString())),
+                 zone, std::move(services), parent) {
+  Q_ASSERT(records_);
   conflicts_ = std::move(conflicts);
   context_->records = records_;
   context_->conflicts = conflicts_;
@@ -155,15 +155,7 @@ NuvraStore::~NuvraStore() {
   context_->released = true;
   // A save still waiting to be recorded is recorded now: before the first read has written its day
   // file, the database is the only place that can hold it.
-  ownRecordQueue_.reset();
-  {
-    std::lock_guard guard(unrecorded_->mutex);
-    for (const JournalEntry& entry : std::as_const(unrecorded_->entries)) {
-      record(*unrecorded_->records, entry, now_(), unrecorded_->journal, unrecorded_->gate.get(),
-             unrecorded_->journalId);
-    }
-    unrecorded_->entries.clear();
-  }
+  saves_.recordTheRest(now_());
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
 }
@@ -194,7 +186,7 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
           if (!self || !loaded || self->loaded_ || self->quitting()) return;
           self->loaded_ = true;
           const qsizetype listed = loaded->size();
-          QList<JournalEntry> merged = self->withPending(std::move(*loaded), startedAt);
+          QList<JournalEntry> merged = self->saves_.mergedInto(std::move(*loaded), startedAt, self->zone_);
           if (merged.size() != listed) days.reset();  // saves kept: grouped again
           self->assign(std::move(merged), false, std::move(days));
         },
@@ -311,10 +303,10 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   const QString body = text.trimmed();
   if (body.isEmpty() || opening_) return std::nullopt;
   const JournalEntry entry{newEntryId(), nowMs, body};
-  pending_.insert(entry.id, Pending{entry, ++context_->changes, false});
+  saves_.add(entry, ++context_->changes);
   // The read holds the database for up to a second at a time; later saves keep their order.
-  const bool behind = records_ && (readingFolder_ || !recording_.isEmpty());
-  if (behind) recording_.insert(entry.id);  // shown pending from the first redraw
+  const bool behind = records_ && (readingFolder_ || !saves_.recording().isEmpty());
+  if (behind) saves_.markRecording(entry.id);  // shown pending from the first redraw
   QList<JournalEntry> next;
   next.reserve(entries_.size() + 1);
   next.append(entry);
@@ -322,41 +314,23 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   setEntries(std::move(next));
   if (!records_ && !keepOnlyWhatIsStored_) return entry;
   if (behind) {
-    recordBehind(entry);
+    saves_.recordBehind(entry, now_(),
+                        [self = QPointer(this)](const JournalEntry& e, const std::optional<QString>& refused) {
+                          if (self) self->recordedBehind(e, refused);
+                        });
     return entry;
   }
   const std::optional<QString> refused =
-      records_ ? record(*records_, entry, now_(), journalArgument(), context_->journal.gate.get(), journalId_)
-               : std::optional(StoreProblem::noFolderAndNoDatabase());
+      records_ ? saves_.record(entry, now_()) : std::optional(StoreProblem::noFolderAndNoDatabase());
   if (!settle(entry, refused)) return std::nullopt;
   return entry;
-}
-
-std::optional<QString> NuvraStore::record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                          const std::optional<std::string>& journal, JournalGate* gate,
-                                          const QString& journalId) {
-  std::optional<QString> refused;
-  const auto write = [&] {
-    try {
-      records.createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
-    } catch (const ostrel::binding::records::RecordsError& error) {
-      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
-      refused = StoreProblem::refusal(error);
-    } catch (const std::exception& error) {
-      refused = QString::fromUtf8(error.what());
-    }
-  };
-  // A delete moves the journal's entries out at once: one recorded after it would be left behind.
-  if (gate && !gate->pass(journalId, write)) return StoreProblem::journalDeleted();
-  if (!gate) write();
-  return refused;
 }
 
 bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!refused) {
-    if (const auto it = pending_.find(entry.id); it != pending_.end()) it->stored = true;
-    broadcastJournalDidChange();
+    saves_.markStored(entry.id);
+    sync_->postJournalChanged();
     return true;
   }
   if (dayFileHolds(entry)) {
@@ -364,7 +338,7 @@ bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>&
     return true;
   }
   // Held nowhere: it must not look saved, and must not be dropped later either.
-  pending_.remove(entry.id);
+  saves_.remove(entry.id);
   QList<JournalEntry> without = entries_;
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
@@ -378,42 +352,7 @@ bool NuvraStore::settle(const JournalEntry& entry, const std::optional<QString>&
   return false;
 }
 
-void NuvraStore::recordBehind(const JournalEntry& entry) {
-  if (!recordQueue_) {
-    ownRecordQueue_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.store.record"));
-    recordQueue_ = ownRecordQueue_.get();
-  }
-  {
-    std::lock_guard guard(unrecorded_->mutex);
-    unrecorded_->records = records_;
-    unrecorded_->journal = journalArgument();
-    unrecorded_->journalId = journalId_;
-    unrecorded_->gate = context_->journal.gate;
-    unrecorded_->entries.insert(entry.id, entry);
-  }
-  recording_.insert(entry.id);
-  recordQueue_->post([unrecorded = unrecorded_, id = entry.id, lamport = now_(), self = QPointer(this)] {
-    JournalEntry entry;
-    {
-      std::lock_guard guard(unrecorded->mutex);
-      const auto it = unrecorded->entries.find(id);
-      if (it == unrecorded->entries.end()) return;  // recorded as its store went
-      entry = std::move(*it);
-      unrecorded->entries.erase(it);
-    }
-    std::optional<QString> refused = record(*unrecorded->records, entry, lamport, unrecorded->journal,
-                                            unrecorded->gate.get(), unrecorded->journalId);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, entry = std::move(entry), refused = std::move(refused)] {
-          if (self) self->recordedBehind(entry, refused);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
 void NuvraStore::recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused) {
-  recording_.remove(entry.id);
   if (settle(entry, refused)) {
     emit changed();  // no longer pending
   } else {
@@ -429,10 +368,7 @@ bool NuvraStore::quitting() const {
 bool NuvraStore::dayFileHolds(const JournalEntry& entry) const {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!mount || !mount->isMounted() || mount->stopping()) return false;
-  const QList<JournalEntry> day = entriesOn(entry.createdAt, zone_);
-  const std::optional<QString> text =
-      mount->read(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
-  return text && *text == NuvraArchive::serializeDay(day, entry.createdAt, zone_, &blocks_);
+  return touched_.fileHolds(*mount, entriesOn(entry.createdAt, zone_), entry.createdAt);
 }
 
 void NuvraStore::reportProblem(const QString& message) {
@@ -518,45 +454,22 @@ QList<JournalEntry> NuvraStore::starterFixture(qint64 nowMs) {
 
 // --- Other windows ---------------------------------------------------------------------------
 
-void NuvraStore::broadcastJournalDidChange(const QStringList& changedIds, const QStringList& createdIds) {
-  QVariantMap info{{QStringLiteral("journalId"), journalId_},
-                   {QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}};
-  if (!changedIds.isEmpty() || !createdIds.isEmpty()) {
-    info.insert(QStringLiteral("documentIds"), changedIds);
-    info.insert(QStringLiteral("createdIds"), createdIds);
-  }
-  notifications_->post(QString::fromLatin1(kJournalDidChange), info);
-}
-
 void NuvraStore::startCrossWindowSync() {
-  if (!records_) return;
-  connect(notifications_, &ostrel::platform::NotificationCenter::posted, this,
-          [this](const QString& name, const QVariantMap& info) {
-            if (name != QLatin1StringView(kJournalDidChange)) return;
-            const QVariant sender = info.value(QStringLiteral("sender"));
-            if (sender.canConvert<QObject*>() && sender.value<QObject*>() == this) return;
-            // The conflicts are the whole workspace's: every journal's banner follows them.
-            const QVariant journal = info.value(QStringLiteral("journalId"));
-            if (journal.typeId() == QMetaType::QString && journal.toString() == journalId_) {
-              const QVariant changed = info.value(QStringLiteral("documentIds"));
-              const QVariant created = info.value(QStringLiteral("createdIds"));
-              if (changed.typeId() == QMetaType::QStringList && created.typeId() == QMetaType::QStringList) {
-                reloadEntries(changed.toStringList(), created.toStringList());
-              } else if (info.value(QStringLiteral("behind")).toBool()) {
-                reloadBehind();
-              } else {
-                reload();
-              }
-            }
-            refreshConflicts();
+  connect(sync_, &JournalSync::reloadAll, this, &NuvraStore::reload);
+  connect(sync_, &JournalSync::reloadSome, this,
+          [this](const QStringList& changedIds, const QStringList& createdIds) {
+            reloadEntries(changedIds, createdIds);
           });
+  connect(sync_, &JournalSync::reloadBehind, this, &NuvraStore::reloadBehind);
+  connect(sync_, &JournalSync::conflictsChanged, this, &NuvraStore::refreshConflicts);
+  sync_->listen();
 }
 
 void NuvraStore::reload() {
   if (!records_) return;
   std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*records_, journalId_);
   if (!loaded) return;  // an empty list here would remove every day file
-  QList<JournalEntry> merged = withPending(std::move(*loaded), context_->changes.load());
+  QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), context_->changes.load(), zone_);
   if (!loaded_) {
     loaded_ = true;
     assign(std::move(merged), false);  // never written back: the files were never compared with it
@@ -570,33 +483,34 @@ void NuvraStore::reloadBehind() {
   if (!records_ || !loaded_ || !mount || !mount->isMounted()) return reload();
   // The days are written from the list the database gives, against the entries shown now; what
   // changes here meanwhile is written again once the list is shown.
-  mount->post([mount, context = context_, shown = entries_, skip = notTakenInPaths(), self = QPointer(this)]() mutable {
+  mount->post([mount, context = context_, shown = entries_, skip = outsideEdits_.notTakenInPaths(),
+               self = QPointer(this)]() mutable {
     const quint64 startedAt = context->changes.load();
     std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
-    QHash<QString, qint64> days;
-    QStringList unseen;
+    TouchedDays::Unseen unseen;
     if (loaded && !mount->stopping()) {
-      days = changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
-      unseen = writeDays(*mount, *context->ledger, *loaded, days, context->zone, skip, nullptr);
+      unseen.days = TouchedDays::changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
+      unseen.paths =
+          TouchedDays::writeDays(*mount, *context->ledger, *loaded, unseen.days, context->zone, skip, nullptr);
     }
     // The context goes back with the result: the facades are never released on the mount's queue.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
-         unseen = std::move(unseen), startedAt]() mutable {
-          if (self && loaded && !self->quitting()) self->reloadedBehind(std::move(*loaded), startedAt, unseen, days);
+        [context = std::move(context), self = std::move(self), loaded = std::move(loaded), unseen = std::move(unseen),
+         startedAt]() mutable {
+          if (!self || !loaded || self->quitting()) return;
+          self->reloadedBehind(std::move(*loaded), startedAt, std::move(unseen));
         },
         Qt::QueuedConnection);
   });
 }
 
-void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
-                                const QHash<QString, qint64>& days) {
+void NuvraStore::reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, TouchedDays::Unseen unseen) {
   const bool changedMeanwhile = context_->changes.load() != startedAt;
-  QList<JournalEntry> merged = withPending(loaded, startedAt);
+  QList<JournalEntry> merged = saves_.mergedInto(loaded, startedAt, zone_);
   const bool keptPending = merged.size() != loaded.size();
   assign(std::move(merged), false);
-  takeInUnseen(unseen, days);
+  takeInUnseen(std::move(unseen));
   // The files hold the list as the database gave it: what was saved or written here meanwhile follows.
   if (changedMeanwhile || keptPending) syncToDisk({&loaded});
 }
@@ -672,7 +586,7 @@ void NuvraStore::keepMine(OpenConflict conflict) {
   attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reserializeDay(conflict.documentId);
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 void NuvraStore::keepTheirs(OpenConflict conflict) {
@@ -685,7 +599,7 @@ void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 void NuvraStore::keepBoth(OpenConflict conflict) {
@@ -700,7 +614,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId}, {copy});
+  sync_->postJournalChanged({conflict.documentId}, {copy});
 }
 
 void NuvraStore::merge(OpenConflict conflict, const QString& body) {
@@ -712,7 +626,7 @@ void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
   reloadEntries({conflict.documentId});
   refreshConflicts();
-  broadcastJournalDidChange({conflict.documentId});
+  sync_->postJournalChanged({conflict.documentId});
 }
 
 // --- Reads from the folder -------------------------------------------------------------------
@@ -739,22 +653,6 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
       Qt::QueuedConnection);
 }
 
-QList<NotTakenIn> NuvraStore::notTakenIn() const {
-  QList<NotTakenIn> list;
-  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) list.append({it.key(), it.value()});
-  std::sort(list.begin(), list.end(), [](const NotTakenIn& a, const NotTakenIn& b) { return a.path < b.path; });
-  return list;
-}
-
-void NuvraStore::noteRefusals(const DiskRead& read) {
-  QHash<QString, QString> next = read.fullScan ? QHash<QString, QString>{} : notTakenIn_;
-  for (const QString& path : read.readable) next.remove(path);
-  next.insert(read.refused);
-  if (next == notTakenIn_) return;
-  notTakenIn_ = std::move(next);
-  emit notTakenInChanged();
-}
-
 void NuvraStore::ingestLater(const QStringList& paths) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (!mount || paths.isEmpty()) return;
@@ -777,13 +675,9 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     readProgress_ = {};
     emit readingChanged();
   }
-  noteRefusals(read);
-  blocks_.adopt(std::move(read.blocks));
-  for (const QString& path : read.heldForConflict) {
-    const std::optional<QString> key = DiskFiles::dayKey(path);
-    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
-    if (start) dirtyDays_.insert(path, *start);
-  }
+  if (outsideEdits_.noteRefusals(read)) emit notTakenInChanged();
+  touched_.blocks().adopt(std::move(read.blocks));
+  touched_.markDirtyFiles(read.heldForConflict);
   if (!read.entries) {
     refreshConflictsAfterRead();
     return;
@@ -794,8 +688,10 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     return;
   }
   const bool changedMeanwhile = context_->changes.load() != read.startedAt;
-  if (read.onlyDays) read.entries = withDaysReplaced(std::move(*read.entries), *read.onlyDays);
-  QList<JournalEntry> merged = withPending(*read.entries, read.startedAt, read.onlyDays);
+  if (read.onlyDays) {
+    read.entries = OutsideEdits::withDaysReplaced(entries_, std::move(*read.entries), *read.onlyDays, zone_);
+  }
+  QList<JournalEntry> merged = saves_.mergedInto(*read.entries, read.startedAt, zone_, read.onlyDays);
   const bool keptPending = merged.size() != read.entries->size();
   QList<JournalEntry> before = entries_;
   loaded_ = true;
@@ -814,152 +710,11 @@ void NuvraStore::refreshConflictsAfterRead() {
   // A conflict found here must reach the banners of the other windows, whatever their journal.
   // No journal named: the entries did not change for the other stores, only the conflicts.
   if (records_ && openConflicts_ != before) {
-    notifications_->post(QString::fromLatin1(kJournalDidChange),
-                         {{QStringLiteral("sender"), QVariant::fromValue(static_cast<QObject*>(this))}});
+    sync_->postConflictsChanged();
   }
-}
-
-QList<JournalEntry> NuvraStore::withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const {
-  // Only entries within two days of a replaced date can fall on it: the others keep their place
-  // without their local date being worked out, which would price an outside edit by the journal.
-  constexpr qint64 kSlack = 2 * 86'400'000;
-  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-  for (const QDate& date : dates) {
-    const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    lowest = std::min(lowest, noon - kSlack);
-    highest = std::max(highest, noon + kSlack);
-  }
-  // One pass, merging as it goes: an entry of the new days goes before the first held entry
-  // older than it.
-  QList<JournalEntry> merged;
-  merged.reserve(entries_.size() + days.size());
-  auto day = days.begin();
-  for (const JournalEntry& e : entries_) {
-    const bool near = e.createdAt >= lowest && e.createdAt <= highest;
-    if (near && dates.contains(localDate(e.createdAt, zone_))) continue;
-    while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
-    merged.append(e);
-  }
-  while (day != days.end()) merged.append(std::move(*day++));
-  return merged;
-}
-
-QList<JournalEntry> NuvraStore::withPending(QList<JournalEntry> read, quint64 startedAt,
-                                            const std::optional<QSet<QDate>>& readDays) {
-  if (pending_.isEmpty()) return read;
-  QSet<QString> ids;
-  ids.reserve(read.size());
-  for (const JournalEntry& entry : read) ids.insert(entry.id);
-  QList<JournalEntry> kept;
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    const Pending& p = *it;
-    if (readDays && !readDays->contains(localDate(p.entry.createdAt, zone_))) {
-      ++it;  // its day was not read: it stays as the store has it
-    } else if (ids.contains(p.entry.id)) {
-      it = pending_.erase(it);
-    } else if (!p.stored || p.savedAt > startedAt) {
-      kept.append(p.entry);
-      ++it;
-    } else {
-      it = pending_.erase(it);  // stored before the read began and gone since: removed outside
-    }
-  }
-  if (kept.isEmpty()) return read;
-  // Merged in one pass: many saves made during a long read would each move a large journal.
-  std::stable_sort(kept.begin(), kept.end(), newerFirst);
-  QList<JournalEntry> merged;
-  merged.reserve(read.size() + kept.size());
-  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), newerFirst);
-  return merged;
 }
 
 // --- Write-back ------------------------------------------------------------------------------
-
-namespace {
-
-// Entries copied from one list share their texts, so most are told equal without reading them.
-bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
-  return a.createdAt == b.createdAt && (a.id.isSharedWith(b.id) || a.id == b.id) &&
-         (a.body.isSharedWith(b.body) || a.body == b.body);
-}
-
-}  // namespace
-
-QHash<QString, qint64> NuvraStore::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
-                                               const QTimeZone& zone, const QString& prefix) {
-  QHash<QString, qint64> days;
-  const auto add = [&](const JournalEntry& e) {
-    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
-  };
-  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin(), sameEntry)) {
-    add(after.first());  // a save
-    return days;
-  }
-  if (std::equal(after.begin(), after.end(), before.begin(), before.end(), sameEntry)) return days;
-  QHash<QString, const JournalEntry*> byId;
-  byId.reserve(before.size());
-  for (const JournalEntry& e : before) byId.insert(e.id, &e);
-  for (const JournalEntry& e : after) {
-    const auto it = byId.find(e.id);
-    if (it == byId.end()) {
-      add(e);
-      continue;
-    }
-    if (**it != e) {
-      add(e);
-      add(**it);
-    }
-    byId.erase(it);
-  }
-  for (const JournalEntry* e : std::as_const(byId)) add(*e);
-  return days;
-}
-
-QHash<QString, QList<JournalEntry>> NuvraStore::entriesOfDays(const QList<JournalEntry>& entries,
-                                                              const QHash<QString, qint64>& days,
-                                                              const QTimeZone& zone) {
-  QHash<QDate, QString> pathOfDate;
-  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-  for (auto it = days.begin(); it != days.end(); ++it) {
-    pathOfDate.insert(localDate(it.value(), zone), it.key());
-    lowest = std::min(lowest, it.value());
-    highest = std::max(highest, it.value());
-  }
-  // Only entries within two days of a wanted instant can fall on a wanted date.
-  constexpr qint64 kSlack = 2 * 86'400'000;
-  QHash<QString, QList<JournalEntry>> byPath;
-  for (const JournalEntry& e : entries) {
-    if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
-    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone));
-    if (it != pathOfDate.constEnd()) byPath[*it].append(e);
-  }
-  return byPath;
-}
-
-QStringList NuvraStore::writeDays(FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
-                                  const QHash<QString, qint64>& days, const QTimeZone& zone,
-                                  const QSet<QString>& leftAlone, NuvraArchive::BlockMemo* blocks) {
-  QStringList unseen;
-  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, days, zone);
-  for (auto it = days.begin(); it != days.end(); ++it) {
-    // Left as it is until it changes; the watch then reports it.
-    if (leftAlone.contains(it.key())) {
-      unseen.append(it.key());
-      continue;
-    }
-    const auto found = byPath.constFind(it.key());
-    std::optional<QString> text;
-    if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
-    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
-  }
-  return unseen;
-}
-
-QSet<QString> NuvraStore::notTakenInPaths() const {
-  QSet<QString> paths;
-  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) paths.insert(it.key());
-  return paths;
-}
 
 void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists, bool behind) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
@@ -970,61 +725,38 @@ void NuvraStore::syncToDisk(const QList<const QList<JournalEntry>*>& previousLis
   // written, here meanwhile.
   if (readingFolder_ && records_) return;
   inSync_ = true;
-
-  QHash<QString, qint64> days = std::exchange(dirtyDays_, {});
-  for (const QList<JournalEntry>* previous : previousLists) {
-    days.insert(changedDays(*previous, entries_, zone_, archivePrefix_));
-  }
-  if (behind || writingBehind_) {
+  for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
+  if (behind || touched_.writingBehind()) {
     // The write under way has the blocks; these days follow it.
-    dirtyDays_ = std::move(days);
-    if (!writingBehind_) writeBehind(*mount);
+    if (!touched_.writingBehind()) writeBehind(*mount);
   } else {
     // Someone else's words are in those files, or another program is writing them: they are taken
     // in behind the window, never read half written here, and the ingest then writes their days.
-    QStringList unseen = writeDays(*mount, *context_->ledger, entries_, days, zone_, notTakenInPaths(), &blocks_);
-    takeInUnseen(unseen, days);
+    takeInUnseen(touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths()));
   }
   inSync_ = false;
 }
 
 void NuvraStore::writeBehind(FolderMount& mount) {
-  writingBehind_ = true;
-  // The blocks go with the write and come back with it; no day is serialised here meanwhile.
-  auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
-  mount.post([mount = &mount, context = context_, entries = entries_, days = std::exchange(dirtyDays_, {}),
-              skip = notTakenInPaths(), blocks, startedAt = context_->changes.load(), self = QPointer(this)]() mutable {
-    QStringList unseen;
-    if (!mount->stopping()) {
-      unseen = writeDays(*mount, *context->ledger, entries, days, context->zone, skip, blocks.get());
-    }
-    // A failed write reaches the window through the mount's report, which is on its way already.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [context = std::move(context), blocks = std::move(blocks), unseen = std::move(unseen), days = std::move(days),
-         startedAt, self = std::move(self)]() mutable {
-          if (self) self->wroteBehind(std::move(*blocks), startedAt, unseen, days);
-        },
-        Qt::QueuedConnection);
-  });
+  // A failed write reaches the window through the mount's report, which is on its way already.
+  touched_.writeBehind(mount, entries_, outsideEdits_.notTakenInPaths(),
+                       [self = QPointer(this), startedAt = context_->changes.load()](TouchedDays::Unseen unseen) {
+                         if (self) self->wroteBehind(std::move(unseen), startedAt);
+                       });
 }
 
-void NuvraStore::wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
-                             const QHash<QString, qint64>& days) {
-  writingBehind_ = false;
-  blocks.adopt(std::move(blocks_));
-  blocks_ = std::move(blocks);
+void NuvraStore::wroteBehind(TouchedDays::Unseen unseen, quint64 startedAt) {
   const bool changedMeanwhile = context_->changes.load() != startedAt;
-  takeInUnseen(unseen, days);
+  takeInUnseen(std::move(unseen));
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   if (changedMeanwhile && mount && mount->isMounted() && !quitting()) writeBehind(*mount);
 }
 
-void NuvraStore::takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days) {
+void NuvraStore::takeInUnseen(TouchedDays::Unseen unseen) {
   // A file already not taken in is left to the watch, which reports it once it changes.
-  unseen.removeIf([this](const QString& path) { return notTakenIn_.contains(path); });
-  for (const QString& path : unseen) dirtyDays_.insert(path, days.value(path));
-  ingestLater(unseen);
+  unseen.paths.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
+  for (const QString& path : std::as_const(unseen.paths)) touched_.markDirty(path, unseen.days.value(path));
+  ingestLater(unseen.paths);
 }
 
 void NuvraStore::reserializeDay(const QString& documentId) {
@@ -1033,9 +765,7 @@ void NuvraStore::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
-  const QList<JournalEntry> day = entriesOn(it->createdAt, zone_);
-  const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
-  writeDay(*mount, *context_->ledger, path, NuvraArchive::serializeDay(day, it->createdAt, zone_, &blocks_));
+  touched_.writeDayOf(*mount, entriesOn(it->createdAt, zone_), it->createdAt);
 }
 
 void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
@@ -1044,9 +774,7 @@ void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {
   FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   reportProblem(StoreProblem::folderFailure(error, mount ? mount->url() : std::nullopt));
   if (unreachable) return;
-  const std::optional<QString> key = DiskFiles::dayKey(error.path);
-  const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
-  if (start) dirtyDays_.insert(error.path, *start);
+  touched_.markDirtyFiles({error.path});
 }
 
 // --- Freeze timer ----------------------------------------------------------------------------

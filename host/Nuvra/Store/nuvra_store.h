@@ -10,6 +10,10 @@
 // not seen is taken in, never overwritten. A one-shot timer wakes the store when its next entry
 // freezes.
 //
+// Its jobs live in classes of their own: the day write-back (TouchedDays), the saves waiting for the
+// database (PendingSaves), what the reads of outside edits leave (OutsideEdits) and the notices
+// between the stores of a journal (JournalSync).
+//
 // Main thread only; the binding's read step, and a first listing started in the background, run on
 // the mount's event queue.
 #pragma once
@@ -32,6 +36,10 @@
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/entry_search.h"
+#include "Nuvra/Store/journal_sync.h"
+#include "Nuvra/Store/outside_edits.h"
+#include "Nuvra/Store/pending_saves.h"
+#include "Nuvra/Store/touched_days.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/folder_mount_binding.h"
 #include "platform/clock.h"
@@ -73,13 +81,6 @@ struct ReadProgress {
   friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
 };
 
-// A day file the store left as it is because it cannot read it exactly.
-struct NotTakenIn {
-  QString path;    // relative to the mounted folder
-  QString reason;  // a sentence
-  friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
-};
-
 // `text` without the spaces and tabs at its ends; line breaks stay.
 QStringView trimSpacesAndTabs(QStringView text);
 
@@ -91,13 +92,8 @@ class NuvraStore final : public QObject {
   using RecordsFacade = DiskIngest::RecordsFacade;
   using ConflictFacade = DiskIngest::ConflictFacade;
 
-  // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
-  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
-  // only those named in "documentIds" and "createdIds" (text lists) when these are there. With
-  // "behind" (true) instead, many days may have changed at once: they list the journal and write
-  // its changed days on the mount's event queue, so that the window never waits on the files.
-  static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
+  // Posted after every write of a database-backed store: see JournalSync.
+  static constexpr const char* kJournalDidChange = JournalSync::kJournalDidChange;
 
   // A store of the journal `journalId` over the workspace database; `records` is required, `conflicts`
   // may be missing. Its archive prefix defaults to that of the journal's id. It loads the entries, takes in the mounted folder's day files,
@@ -118,7 +114,7 @@ class NuvraStore final : public QObject {
   const QList<OpenConflict>& openConflicts() const { return openConflicts_; }
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
   // it changes; entries saved to its day meanwhile wait in the database.
-  QList<NotTakenIn> notTakenIn() const;
+  QList<NotTakenIn> notTakenIn() const { return outsideEdits_.notTakenIn(); }
   // True while a first read of the folder started in the background has not been applied yet.
   // Meanwhile the entries of the files read so far show as they come.
   bool readingFolder() const { return readingFolder_; }
@@ -126,7 +122,7 @@ class NuvraStore final : public QObject {
 
   // How many day-file blocks (each with its revision hash) the store derived itself so far; the
   // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
-  qsizetype blocksDerived() const { return blocks_.derived(); }
+  qsizetype blocksDerived() const { return touched_.blocks().derived(); }
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
@@ -143,7 +139,7 @@ class NuvraStore final : public QObject {
   // its words back.
   std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
   // The ids of the entries saved here that the database has not confirmed yet.
-  const QSet<QString>& pendingIds() const { return recording_; }
+  const QSet<QString>& pendingIds() const { return saves_.recording(); }
 
   // The latest failures to store what the user wrote, one a line, for the window to show; empty
   // when none, or once dismissed.
@@ -209,18 +205,12 @@ class NuvraStore final : public QObject {
   void unsaved(const nuvra::JournalEntry& entry);
 
  private:
-  NuvraStore(const QString& journalId, const QString& archivePrefix, const QTimeZone& zone,
-             NuvraStoreServices services, QObject* parent);
-
-  struct Pending {
-    JournalEntry entry;
-    quint64 savedAt = 0;  // the change count right after the save
-    bool stored = false;  // the database holds it
-  };
+  NuvraStore(std::shared_ptr<RecordsFacade> records, const QString& journalId, const QString& archivePrefix,
+             const QTimeZone& zone, NuvraStoreServices services, QObject* parent);
 
   // What the binding's read step uses; shared with the event queue.
   struct ReadContext {
-    std::shared_ptr<DayFileLedger> ledger;
+    std::shared_ptr<DayFileLedger> ledger = std::make_shared<DayFileLedger>();
     std::shared_ptr<RecordsFacade> records;
     std::shared_ptr<ConflictFacade> conflicts;
     DiskIngest::Journal journal;
@@ -235,33 +225,16 @@ class NuvraStore final : public QObject {
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
 
-  // Saves recorded behind the window, by id; shared with the queue that records them. What the
-  // queue has not taken when the store goes is recorded then.
-  struct Unrecorded {
-    std::mutex mutex;
-    QHash<QString, JournalEntry> entries;
-    std::shared_ptr<RecordsFacade> records;
-    std::optional<std::string> journal;  // none for the root journal
-    QString journalId;
-    std::shared_ptr<JournalGate> gate;
-  };
-
-  // Records the entry in the journal through its gate: the database's refusal, or why the gate
-  // refused it (the journal was deleted), or none when it is stored. Any thread.
-  static std::optional<QString> record(RecordsFacade& records, const JournalEntry& entry, qint64 lamport,
-                                       const std::optional<std::string>& journal, JournalGate* gate,
-                                       const QString& journalId);
   // After the database answered: true when the database or the entry's day file holds it; else it is
   // taken back out and the problem reported.
   bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
-  // Records the entry on the record queue; it is pending until the answer is back.
-  void recordBehind(const JournalEntry& entry);
+  // The answer to a save recorded behind the window.
   void recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused);
   // True once the folder mount shuts down for the quit: the folder's reads are no longer shown.
   bool quitting() const;
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
-  void broadcastJournalDidChange(const QStringList& changedIds = {}, const QStringList& createdIds = {});
+  // Follows the other stores of the journal: their writes reload the entries here.
   void startCrossWindowSync();
   // Sets the entries to the database's, keeping entries saved here that it lacks; nothing on failure.
   void reload();
@@ -282,12 +255,6 @@ class NuvraStore final : public QObject {
   // Shows how far the first read has come, with the entries read so far.
   void showFilesRead(DiskIngest::FilesRead read);
   void refreshConflictsAfterRead();
-  // The read entries with the entries saved here that the read did not show yet; with `readDays`,
-  // only those of these days are looked at.
-  QList<JournalEntry> withPending(QList<JournalEntry> read, quint64 startedAt,
-                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
-  // The entries with those of the local days `dates` replaced by `days` (newest first).
-  QList<JournalEntry> withDaysReplaced(QList<JournalEntry> days, const QSet<QDate>& dates) const;
   // `days`, when given, is NuvraDay::group(entries, zone_), made where it costs the window nothing.
   void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
   // Writes back the days whose entries differ from each of `previousLists`, and the dirty days.
@@ -296,30 +263,14 @@ class NuvraStore final : public QObject {
   // Writes the dirty days from the entries on the mount's event queue; what changes here meanwhile
   // is noted dirty and written behind once it is back.
   void writeBehind(ostrel::shell::FolderMount& mount);
-  void wroteBehind(NuvraArchive::BlockMemo blocks, quint64 startedAt, const QStringList& unseen,
-                   const QHash<QString, qint64>& days);
+  void wroteBehind(TouchedDays::Unseen unseen, quint64 startedAt);
   // Takes the day files at `paths` in on the mount's event queue, after what is queued there.
   void ingestLater(const QStringList& paths);
-  void noteRefusals(const DiskRead& read);
   // Reloads on the mount's event queue, where the days that changed are written; then shows them.
   void reloadBehind();
-  void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, const QStringList& unseen,
-                      const QHash<QString, qint64>& days);
-  // Notes the unseen day files of `days` for the next write-back and takes them in behind the window.
-  void takeInUnseen(QStringList unseen, const QHash<QString, qint64>& days);
-  QSet<QString> notTakenInPaths() const;
-  // Day file path -> an instant of that day, for every day whose entries differ between the lists.
-  // These three see only their arguments: they also run on the mount's event queue.
-  static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
-                                            const QTimeZone& zone, const QString& prefix);
-  static QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& entries,
-                                                           const QHash<QString, qint64>& days, const QTimeZone& zone);
-  // Writes each of `days` from `entries` (removing a day left without entries); the day files left
-  // as they are because they hold words not seen here, those of `leftAlone` among them.
-  static QStringList writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
-                               const QList<JournalEntry>& entries, const QHash<QString, qint64>& days,
-                               const QTimeZone& zone, const QSet<QString>& leftAlone,
-                               NuvraArchive::BlockMemo* blocks);
+  void reloadedBehind(QList<JournalEntry> loaded, quint64 startedAt, TouchedDays::Unseen unseen);
+  // Notes the unseen day files for the next write-back and takes them in behind the window.
+  void takeInUnseen(TouchedDays::Unseen unseen);
   void markFailedWrite(const ostrel::shell::FolderMountError& error);
   void scheduleFreezeTimer(qint64 nowMs);
 
@@ -334,27 +285,21 @@ class NuvraStore final : public QObject {
   ostrel::platform::NowMs now_;
   std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;
   ostrel::platform::SerialQueue* timers_;
-  ostrel::platform::NotificationCenter* notifications_;
+  JournalSync* sync_;  // a child
   std::optional<ostrel::platform::SerialQueue::TimerId> freezeTimer_;
 
   std::shared_ptr<ReadContext> context_;
-  QHash<QString, Pending> pending_;   // entry id -> entry saved here that no read has shown yet
-  QHash<QString, qint64> dirtyDays_;  // day file path -> an instant of the day, to rewrite at the next write-back
-  QHash<QString, QString> notTakenIn_;  // day file path -> why it was not taken in
+  PendingSaves saves_;
+  TouchedDays touched_;
+  OutsideEdits outsideEdits_;
   bool loaded_ = false;               // the entries came from a successful load or read
   bool inSync_ = false;               // a write-back is running
-  bool writingBehind_ = false;        // a write-back runs on the mount's event queue
   bool readInBackground_ = false;     // the binding's first read runs on the mount's event queue
   bool keepOnlyWhatIsStored_ = false;
   bool opening_ = false;
-  ostrel::platform::SerialQueue* recordQueue_ = nullptr;  // set at the first save recorded behind
-  std::unique_ptr<ostrel::platform::SerialQueue> ownRecordQueue_;
-  std::shared_ptr<Unrecorded> unrecorded_ = std::make_shared<Unrecorded>();
-  QSet<QString> recording_;           // ids of the saves recorded behind, until their answer is back
   bool readingFolder_ = false;        // that read has not been applied yet
   ReadProgress readProgress_;
   mutable std::optional<QList<EntryDay>> days_;  // the entries by day in zone_, made when first asked for
-  mutable NuvraArchive::BlockMemo blocks_;        // the day-file blocks of entries written so far
   Binding::Read readStep_;          // the binding's read step, also run here for unseen files
   std::unique_ptr<Binding> binding_;
 };

@@ -79,6 +79,12 @@ TEST_F(Workspace, DocumentsFacadeBuildsATreeOfDocuments) {
   docs->softDelete("p2", 900, 9);
   EXPECT_NE(docs->get("p2")->find(R"("updatedAt":900,"deletedAt":900)"), std::string::npos);
   EXPECT_NE(docs->restore("p2", 950, 10).find(R"("deletedAt":null)"), std::string::npos);
+
+  // Lists that close several levels at once before a sibling follows.
+  docs->create("p1", "page", "", "p3", 1000, 11);
+  docs->create("p3", "page", "", "p4", 1100, 12);
+  EXPECT_EQ(docs->tree("f1"), R"([{"id":"p1","title":" Kept as is ","children":[{"id":"p3","title":"","children":[)"
+                              R"({"id":"p4","title":"","children":[]}]}]},{"id":"p2","title":"","children":[]}])");
 }
 
 TEST_F(Workspace, DocumentsFacadeErrorsArriveWithTheRepositoryTexts) {

@@ -174,11 +174,14 @@ void MarkdownEditor::keyPressEvent(QKeyEvent* event) {
       onCommit_();
       return;
     }
-    if (event->modifiers() & Qt::ShiftModifier) {
-      // A line break in markdown is a new line, not Qt's line separator.
-      QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
-      QTextEdit::keyPressEvent(&plain);
-      event->setAccepted(plain.isAccepted());
+    if (!isReadOnly()) {
+      // A new line, with Shift too (not Qt's line separator). Qt's own Return in an empty line that
+      // carries a block format (the line heights) only clears the format and inserts nothing.
+      event->accept();
+      QTextCursor cursor = textCursor();
+      cursor.insertText(QStringLiteral("\n"));
+      setTextCursor(cursor);
+      ensureCursorVisible();
       return;
     }
   }

@@ -762,11 +762,15 @@ void ProjectionEditor::keyPressEvent(QKeyEvent* event) {
   }
   if (!textCursor().hasSelection()) setCurrentCharFormat(plainFormat());  // never a stand-in's format
   const bool newline = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (newline && (event->modifiers() & Qt::ShiftModifier)) {
-    // A line break in markdown is a new line, not Qt's line separator.
-    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
-    QTextEdit::keyPressEvent(&plain);
-    event->setAccepted(plain.isAccepted());
+  const auto chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  if (newline && !(event->modifiers() & chord) && !isReadOnly()) {
+    // A new line, with Shift too (not Qt's line separator). Qt's own Return in an empty line that
+    // carries a block format (the line heights) only clears the format and inserts nothing.
+    event->accept();
+    QTextCursor cursor = textCursor();
+    cursor.insertText(QStringLiteral("\n"), plainFormat());
+    setTextCursor(cursor);
+    ensureCursorVisible();
     return;
   }
   QTextEdit::keyPressEvent(event);

@@ -151,6 +151,13 @@ bool openForWriting(int fd) { return ReadLease(fd).state() == ReadLease::State::
 
 std::optional<QByteArray> readAllFrom(int fd) {
   QByteArray content;
+  // Sized once: grown by doubling, a large day file would take up to twice its size, and more
+  // while each larger buffer is filled from the last. A size no day file has is not trusted.
+  constexpr off_t kMaxReserved = off_t{256} * 1024 * 1024;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReserved) {
+    content.reserve(static_cast<qsizetype>(st.st_size));
+  }
   char buffer[64 * 1024];
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
@@ -284,11 +291,12 @@ CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expec
     ::unlinkat(dir, temp, 0);
     return result;
   };
-  const Found found = look(dir, name);
+  Found found = look(dir, name);
   // Only regular files that could be read are ever replaced: a pipe, link or folder there is
   // someone else's.
   if (found.exists && (!found.regular || !found.content)) return drop({0, true});
   if (!expected(found.content)) return drop({0, true});
+  found.content.reset();  // read again after the swap: a large file is not held twice meanwhile
   if (!found.exists) {
     const int err = renameNoReplace(dir, temp, name);
     return err ? drop({err == EEXIST ? 0 : err, err == EEXIST}) : CheckedResult{};
@@ -464,10 +472,11 @@ CheckedResult removeConfinedIf(const QString& root, const QString& relative, con
     return {0, !expected(std::nullopt)};
   }
   const QByteArray name = QFile::encodeName(parts.last());
-  const Found found = look(dir.get(), name.constData());
+  Found found = look(dir.get(), name.constData());
   // Not ours to remove, or not readable, so not known to be what the caller saw.
   if (found.exists && (!found.regular || !found.content)) return {0, true};
   if (!expected(found.content)) return {0, true};
+  found.content.reset();  // read again once moved aside
   if (!found.exists) return {};
 
   // Moved aside first, so that what is then looked at is exactly what would be removed. As with a

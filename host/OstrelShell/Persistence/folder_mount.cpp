@@ -36,7 +36,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 // Whether a file's content is `expected` as read() gives texts: none for no file, one that is not
 // a regular file, or one that is not UTF-8. Compared as bytes: a large day file is not held decoded
 // a second time for it.
-Expectation holding(const std::optional<QString>& expected) {
+Expectation holding(std::optional<QString> expected) {
   return [expected = expected ? std::optional(utf8Bytes(*expected)) : std::nullopt](
              const std::optional<QByteArray>& content) {
     if (!content || !expected) return !content && !expected;
@@ -282,7 +282,7 @@ void FolderMount::remove(const QString& relativePath) {
 }
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
-                                                   const std::optional<QString>& expected) {
+                                                   std::optional<QString> expected) {
   const auto root = url();
   if (!root) return ostrel::err(CheckedError::notMounted);
   const auto target = resolve(*root, relativePath);
@@ -293,8 +293,10 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
+  // A statement of its own: an argument's temporaries would last until the write is done.
+  const Expectation holds = holding(std::move(expected));
   const CheckedResult result =
-      writeConfinedIf(target->root, target->relative, utf8Bytes(text), holding(expected),
+      writeConfinedIf(target->root, target->relative, utf8Bytes(text), holds,
                       [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);
@@ -309,7 +311,7 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
 }
 
 FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
-                                                    const std::optional<QString>& expected) {
+                                                    std::optional<QString> expected) {
   const auto root = url();
   if (!root) return ostrel::err(CheckedError::notMounted);
   const auto target = resolve(*root, relativePath);
@@ -320,8 +322,9 @@ FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
+  const Expectation holds = holding(std::move(expected));
   const CheckedResult result =
-      removeConfinedIf(target->root, target->relative, holding(expected),
+      removeConfinedIf(target->root, target->relative, holds,
                        [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
   if (result.changed) {
     forgetSelfWrite(path, until);

@@ -124,11 +124,12 @@ class FolderMount final : public QObject {
   // As write, but only while the file still holds `expected`, compared as read() would give it
   // (none: read() gives nothing). The file is looked at again just before it is replaced, so a
   // save another program made since the caller read it is never overwritten. A refused write is
-  // not counted as the mount's own, so the watch reports that save.
-  Checked writeIfUnchanged(const QString& relativePath, const QString& text, const std::optional<QString>& expected);
+  // not counted as the mount's own, so the watch reports that save. `expected` is let go once it
+  // is compared as bytes: a caller that moves a large day file's text in does not hold it twice.
+  Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected);
   // Removes the file only while it still holds `expected`, likewise. Only a regular file is ever
   // removed; with none there, the result is success when `expected` is none, else fileChanged.
-  Checked removeIfUnchanged(const QString& relativePath, const std::optional<QString>& expected);
+  Checked removeIfUnchanged(const QString& relativePath, std::optional<QString> expected);
 
   // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
   QStringList listMarkdown() const;

@@ -349,6 +349,7 @@ void AdvancedSearchView::runSearch() {
       SearchWorker::Lane::sheetHits,
       [asked = QString::fromStdString(query)](const WorkspaceSearch& search) { return search.all(asked, kMostHits); },
       this, [this, query](std::vector<SearchHit> hits) {
+        if (pendingQuery_ != query) return;  // the query was emptied meanwhile, with no search of its own
         pendingQuery_.reset();
         showHits(query, std::move(hits));
       });

@@ -21,7 +21,10 @@ SearchWorker::SearchWorker(Opener open, QObject* parent)
                QThread::create([this, open] { loop(open, kTagLanes); })} {
   threads_[0]->setObjectName(QStringLiteral("search"));
   threads_[1]->setObjectName(QStringLiteral("search tags"));
-  for (QThread* thread : threads_) thread->start();
+  for (size_t i = 0; i < threads_.size(); ++i) {
+    ends_[i].watch(threads_[i]);
+    threads_[i]->start();
+  }
 }
 
 SearchWorker::~SearchWorker() {
@@ -31,9 +34,10 @@ SearchWorker::~SearchWorker() {
     for (auto& waiting : waiting_) waiting.reset();
   }
   wake_.notify_all();
-  for (QThread* thread : threads_) {
-    thread->wait();
-    delete thread;
+  for (size_t i = 0; i < threads_.size(); ++i) {
+    threads_[i]->wait();
+    delete threads_[i];
+    ends_[i].wait();
   }
 }
 

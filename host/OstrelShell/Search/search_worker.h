@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "OstrelShell/Search/workspace_search.h"
+#include "platform/thread_end.h"
 
 class QThread;
 
@@ -73,6 +74,7 @@ class SearchWorker : public QObject {
   bool stopping_ = false;
   int runs_ = 0;
   std::array<QThread*, 2> threads_;  // searches, tag names
+  std::array<ostrel::platform::ThreadEnd, 2> ends_;
 };
 
 }  // namespace ostrel::shell

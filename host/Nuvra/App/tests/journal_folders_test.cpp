@@ -15,6 +15,8 @@
 #include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_folders.h"
+#include "Nuvra/Store/journal_tables.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;
@@ -179,6 +181,69 @@ TEST_F(JournalFolders, ARenameToAFolderHoldingDayFilesIsRefusedAndMovesNothing) 
   ASSERT_TRUE(moved.wait(10'000));
   EXPECT_EQ(moved[0][1].value<nuvra::JournalFolders::Outcome>(), (nuvra::JournalFolders::Outcome{1, 0}));
   EXPECT_FALSE(exists(dayFile("Journals/trip/")));
+}
+
+void writeFolderFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray folderFileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// Only a day file that can be written at its new place moves; one whose place is taken, one that is
+// not text and anything that is not a day file stay where they were, with their folder.
+TEST_F(JournalFolders, AMoveLeavesWhatItCannotCarryWhereItWas) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::optional<QByteArray> atTarget;  // already standing in the new folder
+    bool moves;
+  } cases[] = {
+      {"2026/03/20260301_log.md", "# Sunday\n\nmoved\n", std::nullopt, true},
+      {"2026/03/20260302_log.md", "# Monday\n\nmine\n", QByteArray("# Monday\n\ntheirs\n"), false},
+      {"2026/03/20260303_log.md", QByteArray("not text \xff\xfe\n"), std::nullopt, false},
+      {"notes.txt", "not a day file\n", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/trip/") + c.name), c.bytes));
+    if (c.atTarget) ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/travel/") + c.name), *c.atTarget));
+  }
+  EXPECT_EQ(nuvra::JournalFolders::moveDayFiles(*session_.mount, "Journals/trip/", "Journals/travel/"),
+            (nuvra::JournalFolders::Outcome{1, 2}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString from = folder_.filePath(QString("Journals/trip/") + c.name);
+    const QString to = folder_.filePath(QString("Journals/travel/") + c.name);
+    EXPECT_EQ(folderFileBytes(from), c.moves ? QByteArray("(none)") : c.bytes);
+    EXPECT_EQ(folderFileBytes(to), c.moves ? c.bytes : c.atTarget.value_or("(none)"));
+  }
+}
+
+// A deleted journal's day file goes only when the default journal holds each of its entries with
+// the same words: the same entry with other words keeps the file.
+TEST_F(JournalFolders, ADayFileGoesOnlyWhenTheDefaultJournalHoldsItsWordsExactly) {
+  ASSERT_TRUE(session_.primaryStore->save("the words kept", kFoldersAt));
+  const JournalEntry kept = session_.primaryStore->entries().value(0);
+  const QString same = dayFile("Journals/trip/");
+  const QString other = dayFile("Journals/trip/elsewhere/");
+  const auto day = [&](const QString& body) {
+    return NuvraArchive::serializeDay({{kept.id, kept.createdAt, body}}, kept.createdAt, QTimeZone::utc()).toUtf8();
+  };
+  ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(same), day("the words kept")));
+  ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(other), day("the words changed")));
+  const PreparedDatabase database = prepareSessionDatabase("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()});
+  ASSERT_TRUE(database);
+  const auto records = ostrel::binding::records::RecordsFacade::open(database->toStdString(), "TEST-DEVICE",
+                                                                    journalRecordTable());
+  EXPECT_EQ(nuvra::JournalFolders::removeTakenOver(*session_.mount, *records, "Journals/trip/"),
+            (nuvra::JournalFolders::Outcome{1, 1}));
+  EXPECT_FALSE(exists(same));
+  EXPECT_EQ(folderFileBytes(folder_.filePath(other)), day("the words changed"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The journal menu and the new- and manage-journal sheets over a real workspace database.
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +88,9 @@ TEST_F(JournalViews, TheMenuNamesTheShownJournalAndFollowsTheListAndTheSelection
   menu.setSelection(selection_.get(), &journals());
   QString checked;
   EXPECT_EQ(menu.text(), "Journal");
+  EXPECT_FALSE(menu.icon().isNull());
+  ASSERT_TRUE(switcherItem(menu, "Trip")->actionGroup());
+  EXPECT_TRUE(switcherItem(menu, "Trip")->actionGroup()->isExclusive());
   EXPECT_EQ(switcherItems(menu, &checked), (QStringList{"Journal", "Trip"}));
   EXPECT_EQ(checked, "Journal");
   EXPECT_TRUE(switcherItem(menu, "New Journal…"));
@@ -315,6 +319,35 @@ TEST_F(JournalViews, TheWindowCarriesTheMenuAtTheToolbarsLeadingEndAndPresentsTh
   switcherItem(*window.journalSwitcher(), "Manage Journals…")->trigger();
   ASSERT_TRUE(window.manageJournalsSheet());
   EXPECT_EQ(window.manageJournalsSheet()->titleLabel()->text(), "Journals");
+}
+
+// A delete the store refuses (the default journal, or one another window deleted meanwhile) closes
+// the question and changes nothing else.
+TEST_F(JournalViews, ARefusedDeleteClosesTheQuestionAndChangesNothing) {
+  const Journal trip = make("Trip");
+  const Journal gone = make("Gone");
+  selection_->switchTo(trip.id);
+  ManageJournalsSheet sheet(journals(), *selection_);
+  sheet.show();
+  const Journal root = journals().journals().value(0);
+  ASSERT_EQ(root.id, "root-journal");
+  const struct {
+    const char* name;
+    Journal journal;
+  } cases[] = {{"the default journal", root}, {"deleted elsewhere", gone}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sheet.askToDelete(c.journal);
+    if (c.journal.id == gone.id) ASSERT_TRUE(journals().deleteJournal(gone.id));
+    const QList<Journal> before = journals().journals();
+    ASSERT_TRUE(sheet.deleteConfirmation());
+    confirmButton(sheet.deleteConfirmation(), "Delete")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet.deleteConfirmation());
+    EXPECT_EQ(journals().journals(), before);
+    EXPECT_EQ(selection_->activeJournalId(), trip.id);
+    EXPECT_TRUE(sheet.isVisible());
+  }
 }
 
 }  // namespace

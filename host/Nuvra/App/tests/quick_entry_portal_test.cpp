@@ -34,8 +34,8 @@ namespace {
 
 constexpr int kBusWaitMs = 10'000;
 // The app's own start is not what these tests time; a call that waited out the bus's 25 s reply
-// timeout would still fail the bound.
-constexpr qint64 kStartMs = 5'000;
+// timeout would still fail the bound, which leaves room for a sanitized start on a busy machine.
+constexpr qint64 kStartMs = 15'000;
 
 // A bus of the test's own: no service files, so nothing is started for a name nobody owns.
 class PrivateBus {

@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
@@ -238,4 +240,38 @@ TEST_F(Windows, AJournalSwitchFilesTheNewStoreUnderTheJournalsName) {
   EXPECT_EQ(root->windowSession().store().archivePrefix(), "Journals/3f1c0c8e-0000-4000-8000-000000000001/");
   delete first;
   delete second;
+}
+
+namespace {
+
+QStringList journalItemsOf(JournalWindow* window) {
+  QStringList items;
+  for (QAction* action : window->journalSwitcher()->journalMenu()->actions())
+    if (action->isCheckable()) items << action->text();
+  return items;
+}
+
+}  // namespace
+
+// The journal menu lists the journals of the workspace the window shows, and follows that one's list.
+TEST_F(Windows, AWorkspaceSwitchGivesTheJournalMenuTheNewWorkspacesJournals) {
+  ASSERT_TRUE(app_.workspaces().registry().add("Notes").ok());
+  JournalWindow* window = app_.makeWindow(std::nullopt);
+  auto* root = window->findChild<WorkspaceWindowRoot*>();
+  const std::shared_ptr<JournalStore> home = root->scope().nuvraSession().journals;
+  ASSERT_TRUE(home->create("Trip"));
+  EXPECT_EQ(journalItemsOf(window), (QStringList{"Journal", "Trip"}));
+
+  root->scope().actions().switchInPlace("notes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !root->scope().opening(); }, 10'000));
+  const std::shared_ptr<JournalStore> notes = root->scope().nuvraSession().journals;
+  ASSERT_TRUE(notes);
+  ASSERT_NE(notes, home);
+  EXPECT_EQ(journalItemsOf(window), QStringList{"Journal"});
+  ASSERT_TRUE(notes->create("Ideas"));
+  ASSERT_TRUE(home->create("Work"));  // the other workspace's list is no longer followed
+  EXPECT_EQ(journalItemsOf(window), (QStringList{"Journal", "Ideas"}));
+  root->windowSession().switchTo(notes->journals().value(1).id);
+  EXPECT_EQ(window->journalSwitcher()->text(), "Ideas");
+  delete window;
 }

@@ -1,6 +1,8 @@
 #include "Nuvra/Views/journal_window.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QCalendarWidget>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,6 +13,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/day_rail.h"
@@ -107,6 +113,9 @@ TEST(JournalWindow, SidebarSearchIsTheSharedQuery) {
   EXPECT_EQ(second.title(), "Today");
   app.toggleTag("work");
   EXPECT_EQ(first.suiteSidebar()->searchText(), "#work");
+  const auto* field = first.suiteSidebar()->searchField();
+  EXPECT_EQ(field->chipState().chips, (std::vector<ostrel::shell::SearchChip>{{"tag", "work", false}}));
+  EXPECT_EQ(field->lineEdit()->text(), "");
 }
 
 TEST(JournalWindow, ShellWithAFixedSidebarRange) {
@@ -390,4 +399,78 @@ TEST(JournalWindow, EachWindowHasItsSheetAndClosingEitherWayClearsTheFlag) {
     EXPECT_TRUE(second.searchSheet()->state().isEmpty());
     app.setShowingAdvancedSearch(false);
   }
+}
+
+TEST(JournalWindow, TheMoreMenuPresentsSearchEverywhere) {
+  AppModel app;
+  JournalWindow window(app, [] { return kMar5; });
+  window.show();
+  QAction* item = nullptr;
+  for (QAction* action : window.moreMenu()->actions()) {
+    if (action->text() == "Search Everywhere") item = action;
+  }
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  EXPECT_TRUE(app.showingAdvancedSearch());
+  EXPECT_NE(window.searchSheet(), nullptr);
+}
+
+namespace {
+
+// Every search holds until released: the sidebar's and the sheet's.
+struct HeldEverywhere : ostrel::binding::records::SearchFacadeProtocol {
+  using Hit = ostrel::binding::records::SearchHit;
+  mutable std::atomic<int> started{0};
+  std::atomic<bool> released{false};
+  std::vector<Hit> hold(std::string_view q) const {
+    ++started;
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return {Hit{"e1", std::nullopt, std::string(q), kMar5 - kDay, kMar5 - kDay, 1, "log"}};
+  }
+  std::vector<Hit> searchAll(std::string_view q, int32_t, uint32_t) const override { return hold(q); }
+  std::vector<Hit> searchDocuments(std::string_view q, std::string_view, int32_t, uint32_t, uint32_t) const override {
+    return hold(q);
+  }
+  std::vector<Hit> searchItems(std::string_view, int32_t, uint32_t, uint32_t) const override { return {}; }
+  std::vector<std::string> suggestTags(std::string_view, std::string_view, uint32_t) const override { return {}; }
+};
+
+}  // namespace
+
+// The window and its sheet go while their searches run: nothing reaches them, nothing opens.
+TEST(JournalWindow, ClosingTheWindowDuringASearchNeitherCrashesNorDelivers) {
+  AppModel app;
+  NuvraStore store(QList<JournalEntry>{{"e1", kMar5 - kDay, "lighthouse"}}, nullptr, QTimeZone::utc());
+  auto facade = std::make_shared<HeldEverywhere>();
+  ostrel::shell::SearchWorker worker([facade] {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(facade, [] { return 0; });
+  });
+  auto window = std::make_unique<JournalWindow>(app, [] { return kMar5; });
+  window->setStore(&store, nullptr, QTimeZone::utc());
+  window->setSearchWorker(&worker);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  auto* field = window->suiteSidebar()->searchField();
+  field->focusField();
+  QTest::keyClicks(field->lineEdit(), "lighthouse");
+  QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return facade->started == 1; }));
+  app.setShowingAdvancedSearch(true);
+  ostrel::shell::AdvancedSearchView* sheet = window->searchSheet();
+  ASSERT_NE(sheet, nullptr);
+  QTest::keyClicks(sheet->field(), "lighthouse");
+  QTest::keyClick(sheet->field(), Qt::Key_Return);  // opens the hit once its search is in
+
+  window->close();
+  window.reset();
+  facade->released = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return facade->started == 2; }));  // the sheet's search ran too
+  bool flushed = false;  // asked after the held searches, on their thread: answered after them
+  QObject receiver;
+  worker.request<int>(ostrel::shell::SearchWorker::Lane::hits, [](const ostrel::shell::WorkspaceSearch&) { return 0; },
+                      &receiver, [&](int) { flushed = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.view(), NuvraView::today());
+  EXPECT_FALSE(app.showingAdvancedSearch());
 }

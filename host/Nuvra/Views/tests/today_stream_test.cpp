@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/entry_row.h"
 #include "Nuvra/Views/entry_stream.h"
@@ -12,6 +16,7 @@
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Search/snippet_text.h"
 #include "Nuvra/Views/tests/views_fixture.h"
 
@@ -34,6 +39,45 @@ class CountingSearch final : public EntrySearch {
 };
 
 using TodayViews = ViewsFixture;
+
+// Finds one entry named after the query, made at `kDec9`; "slow" holds until released.
+struct HeldJournalSearch : ostrel::binding::records::SearchFacadeProtocol {
+  using Hit = ostrel::binding::records::SearchHit;
+  mutable std::atomic<bool> started{false};
+  std::atomic<bool> released{false};
+  std::vector<Hit> searchDocuments(std::string_view q, std::string_view, int32_t, uint32_t, uint32_t) const override {
+    if (q == "slow") {
+      started = true;
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {Hit{std::string(q), std::nullopt, std::string(q), kDec9, kDec9, 0, "log"}};
+  }
+  std::vector<Hit> searchAll(std::string_view, int32_t, uint32_t) const override { return {}; }
+  std::vector<Hit> searchItems(std::string_view, int32_t, uint32_t, uint32_t) const override { return {}; }
+  std::vector<std::string> suggestTags(std::string_view, std::string_view, uint32_t) const override { return {}; }
+};
+
+// A search worker over `facade`, or unbacked without one.
+std::unique_ptr<ostrel::shell::SearchWorker> workerOver(std::shared_ptr<HeldJournalSearch> facade) {
+  return std::make_unique<ostrel::shell::SearchWorker>([facade] {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(facade, [] { return 0; });
+  });
+}
+
+QStringList shownIds(const SearchResults& results) {
+  QStringList ids;
+  for (const SearchHitRow* row : results.rows()) ids << row->hit().id;
+  return ids;
+}
+
+// Waits for the worker to take `runs` requests without turning the event loop.
+bool runsWithoutATurn(const ostrel::shell::SearchWorker& worker, int runs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (worker.runCount() < runs && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return worker.runCount() == runs;
+}
 
 // Entries spread over `days` days before `nowMs`, `perDay` a day, newest first.
 QList<JournalEntry> journal(qint64 nowMs, int days, int perDay) {
@@ -274,4 +318,62 @@ TEST_F(TodayViews, TheColumnStaysPutWhenTheJournalOutgrowsTheWindow) {
   store->setEntries(journal(now(), 30, 3));
   ASSERT_TRUE(QTest::qWaitFor([&] { return today.verticalScrollBar()->maximum() > 0; }));
   EXPECT_EQ(columnLeft(), before);
+}
+
+TEST_F(TodayViews, OnTheWorkerTypingWaitsForAPauseAndACommitSearchesAtOnce) {
+  auto store = makeStore({entry(now(), u"walk"_qs)});
+  auto facade = std::make_shared<HeldJournalSearch>();
+  auto worker = workerOver(facade);
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.setSearchWorker(worker.get());
+  app_.setSearching(true);
+  app_.setQuery(u"walk"_qs);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no turn of the event loop: no pause seen
+  EXPECT_EQ(worker->runCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds(*today.searchResults()) == QStringList{u"walk"_qs}; }));
+
+  app_.setQuery(u"walks"_qs);
+  today.searchNow();  // Return, or a chip changed
+  EXPECT_TRUE(runsWithoutATurn(*worker, 2));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds(*today.searchResults()) == QStringList{u"walks"_qs}; }));
+  QTest::qWait(200);
+  EXPECT_EQ(worker->runCount(), 2);  // the pause begun by the typing does not search again
+}
+
+TEST_F(TodayViews, OnTheWorkerTheHitsShownStayUntilTheNewerQuerysArrive) {
+  auto store = makeStore({entry(now(), u"walk"_qs)});
+  auto facade = std::make_shared<HeldJournalSearch>();
+  auto worker = workerOver(facade);
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.setSearchWorker(worker.get());
+  app_.setSearching(true);
+  app_.setQuery(u"walk"_qs);
+  today.searchNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownIds(*today.searchResults()) == QStringList{u"walk"_qs}; }));
+
+  app_.setQuery(u"slow"_qs);
+  today.searchNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return facade->started.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(today.showsResults());
+  EXPECT_EQ(shownIds(*today.searchResults()), QStringList{u"walk"_qs});
+  facade->released = true;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownIds(*today.searchResults()) == QStringList{u"slow"_qs}; }));
+}
+
+TEST_F(TodayViews, WithoutADatabaseTheWorkerScansTheEntries) {
+  const JournalEntry river = entry(now(), u"a walk by the River"_qs);
+  auto store = makeStore({river, entry(now() - kHour, u"the lake"_qs)});
+  auto worker = workerOver(nullptr);
+  TodayStream today(app_, clock());
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.setSearchWorker(worker.get());
+  app_.setSearching(true);
+  app_.setQuery(u" river\t"_qs);
+  today.searchNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return today.searchResults()->rows().size() == 1; }));
+  EXPECT_EQ(today.searchResults()->rows()[0]->hit().id, river.id);
+  EXPECT_EQ(worker->runCount(), 1);
 }

@@ -1,5 +1,6 @@
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
+#include "OstrelShell/Chrome/keycap.h"
 #include "OstrelShell/Search/chip_bar.h"
 
 #include <QKeyEvent>
@@ -109,6 +110,34 @@ TEST(SidebarSearchChipField, TypedTagGivesItselfThenTheAnsweredNames) {
   f.field.lineEdit()->clearFocus();
   QApplication::processEvents();
   EXPECT_TRUE(f.suggestionTexts().empty());  // only while the field has focus
+  f.field.focusField();
+  QApplication::processEvents();
+  EXPECT_EQ(f.suggestionTexts(), (std::vector<QString>{"#wo", "#work", "#world"}));  // and back with it
+}
+
+TEST(SidebarSearchChipField, ATagAppliedWithTheSameNegationIsNotOfferedAgain) {
+  const struct {
+    const char* callerText;
+    std::vector<QString> offered;
+  } cases[] = {{"#work", {"#wo", "#world"}}, {"-#work", {"#wo", "#work", "#world"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.callerText);
+    ChipField f;
+    f.field.setText(c.callerText);
+    ASSERT_EQ(f.field.chipBar()->count(), 1);
+    f.type("#wo");
+    EXPECT_EQ(f.suggestionTexts(), c.offered);
+  }
+}
+
+TEST(SidebarSearchChipField, ATokenWithoutHashEmptiesTheTagList) {
+  ChipField f;
+  f.type("#wo");
+  EXPECT_EQ(f.field.chipState().facets, SidebarSearchChips::baseFacets({"work", "world"}));
+  f.field.lineEdit()->selectAll();
+  f.type("wo");
+  EXPECT_EQ(f.tags.asked, (std::vector<std::string>{"", "w", "wo"}));  // nothing asked for "wo"
+  EXPECT_EQ(f.field.chipState().facets, SidebarSearchChips::baseFacets({}));
 }
 
 TEST(SidebarSearchChipField, AcceptingAValueMakesAChipAndKeepsTheFocus) {
@@ -137,6 +166,8 @@ TEST(SidebarSearchChipField, TrailingSpaceIsNotWrittenAndTheEchoKeepsTheField) {
 TEST(SidebarSearchChipField, CallerTextSplitsIntoChips) {
   ChipField f;
   f.type("has:title walk");
+  QTest::keyClick(f.field.lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(f.field.chipBar()->count(), 1);  // has:title
   f.field.setText("#work");
   EXPECT_EQ(f.field.chipState().chips, std::vector<SearchChip>{tag("work")});
   EXPECT_EQ(f.field.lineEdit()->text(), "");
@@ -192,9 +223,13 @@ TEST(SidebarSearchChipField, ClearButtonOrKeycapByEmptiness) {
   f.type(" \t ");
   auto* clear = f.field.findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(clear, nullptr);
+  auto* keycap = f.field.findChild<Keycap*>();
+  ASSERT_NE(keycap, nullptr);
   EXPECT_FALSE(clear->isVisible());
+  EXPECT_TRUE(keycap->isVisible());
   f.field.setText("#work");
   EXPECT_TRUE(clear->isVisible());
+  EXPECT_FALSE(keycap->isVisible());
   QTest::mouseClick(clear, Qt::LeftButton);
   EXPECT_TRUE(f.field.chipState().chips.empty());
   EXPECT_EQ(f.field.text(), "");

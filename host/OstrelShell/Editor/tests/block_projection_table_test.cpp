@@ -189,5 +189,45 @@ TEST(BlockProjectionTable, ReplacingATableKeepsTheGlyph) {
   EXPECT_EQ(f.table.blocks()[1].sourceUtf16Start, afterStart + 1);
 }
 
+// Under rich a table never shows its source: moving onto it only puts the block it leaves back.
+TEST(BlockProjectionTable, MovingOntoATableOnlyRendersTheBlockLeft) {
+  const QString source = u"```\ncode\n```\n\n| a |\n|---|\n| 1 |"_qs;
+  TableFixture f(source, 0, rich);
+  ASSERT_EQ(f.table.activeIndex(), 0);
+  const QString before = f.table.projectionText();
+  const auto splices = f.table.setActive(1);
+  ASSERT_EQ(splices.size(), 1u);
+  EXPECT_EQ(splices[0].blockIndex, 0);
+  EXPECT_FALSE(splices[0].becomesActive);
+  EXPECT_EQ(f.table.activeIndex(), std::nullopt);
+  QString after = before;
+  after.replace(splices[0].range.location, splices[0].range.length, splices[0].replacement);
+  EXPECT_EQ(after, f.table.projectionText());
+}
+
+// A deletion over two blocks leaves the caret where the removed source began; starting at a rendered
+// block's first position takes its leading markup too.
+TEST(BlockProjectionTable, ACrossBlockDeleteLeavesTheCaretAtTheRemovedStart) {
+  const QString source = u"intro\n\n## Head\n\ntail"_qs;
+  const struct {
+    const char* name;
+    Utf16Range range;  // in "intro\n\nHead\n\ntail"
+    QString newSource;
+    qsizetype caretSource;
+  } cases[] = {
+      {"from inside the first block", {2, 7}, u"inad\n\ntail"_qs, 2},
+      {"from the heading's first position", {7, 8}, u"intro\n\nil"_qs, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableFixture f(source, source.size(), visual);
+    ASSERT_EQ(f.table.projectionText(), u"intro\n\nHead\n\ntail"_qs);
+    const auto applied = f.table.applyEdit(c.range, QString());
+    EXPECT_EQ(applied.kind, Kind::needsRebuild);
+    EXPECT_EQ(f.table.source(), c.newSource);
+    EXPECT_EQ(applied.caretSource, c.caretSource);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::shell

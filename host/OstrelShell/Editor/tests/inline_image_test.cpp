@@ -206,5 +206,23 @@ TEST(InlineImages, TheCacheIsBoundedAndRedecodesWhatItDropped) {
   EXPECT_FALSE(renderer.picture({{}, u"images/pic.png"_qs}).image.isNull());
 }
 
+// Another folder alone changes nothing shown; the next rebuild reads its pictures from there.
+TEST(InlineImages, ANewFolderAloneRedrawsNothingUntilTheNextRebuild) {
+  ImageFolder folder;
+  ProjectionFixture f(u"intro\n\n![wide](wide.png)"_qs, ProjectionEditorMode::visual, true, folder.notes);
+  auto* chrome = new ProjectionChrome(*f.editor);
+  f.settle();
+  const QString shown = f.storage();
+  QTemporaryDir other;
+  ProjectionEditorConfig moved = f.editor->config();
+  moved.imageBaseFolder = other.path();
+  f.editor->setConfig(moved);
+  f.settle();
+  EXPECT_EQ(f.storage(), shown);
+  EXPECT_TRUE(f.emitted.isEmpty());
+  f.editor->setMarkdown(u"intro\n\n![wide](wide.png)\n\nmore"_qs);
+  EXPECT_EQ(chrome->images().baseFolder(), std::optional<QString>(other.path()));
+}
+
 }  // namespace
 }  // namespace ostrel::shell

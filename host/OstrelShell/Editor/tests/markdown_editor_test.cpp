@@ -324,5 +324,22 @@ TEST(MarkdownEditorTest, RandomEditsWithPillsNeverWriteAReplacementCharacter) {
   for (const auto& value : e.written) ASSERT_FALSE(value.contains(QChar::ObjectReplacementCharacter));
 }
 
+// Return twice makes a blank line: Qt's own Return in an empty line with a line height inserts nothing.
+TEST(MarkdownEditorTest, TwoReturnsMakeABlankLine) {
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    Editing e(u"one"_qs);
+    e.caretAt(3);
+    e.timer->advance(150ms);
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::keyClick(e.editor, Qt::Key_Return, modifiers);
+    e.timer->advance(150ms);
+    QTest::keyClick(e.editor, Qt::Key_Return, modifiers);
+    e.timer->advance(150ms);
+    QTest::keyClicks(e.editor, u"two"_qs);
+    EXPECT_EQ(e.written.back(), u"one\n\ntwo"_qs);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::shell

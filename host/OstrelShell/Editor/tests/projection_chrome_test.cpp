@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -182,6 +183,21 @@ TEST(CodeBlockChrome, OnlyBlocksNearTheVisibleAreaAndNotTheActiveOne) {
   block.select(block.storage().size(), block.storage().size());
   block.settle();
   EXPECT_EQ(block.chrome->codeChrome().size(), 1u);
+}
+
+TEST(CodeBlockChrome, ABlockGoneTakesTheLastViewAndTheOthersStay) {
+  ChromeFixture f(u"intro\n\n```js\na\n```\n\n```rust\nb\n```\n\n```yml\nc\n```"_qs);
+  ASSERT_EQ(f.chrome->codeChrome().size(), 3u);
+  CodeBlockChromeView* first = f.chrome->codeChrome()[0];
+  CodeBlockChromeView* second = f.chrome->codeChrome()[1];
+  QPointer<CodeBlockChromeView> third = f.chrome->codeChrome()[2];
+  f.editor->setMarkdown(u"intro\n\n```js\na\n```\n\n```yml\nc\n```"_qs);
+  f.settle();
+  ASSERT_EQ(f.chrome->codeChrome().size(), 2u);
+  EXPECT_EQ(f.chrome->codeChrome()[0], first);
+  EXPECT_EQ(f.chrome->codeChrome()[1], second);
+  EXPECT_EQ(second->label(), u"YAML"_qs);
+  EXPECT_TRUE(third.isNull());
 }
 
 }  // namespace

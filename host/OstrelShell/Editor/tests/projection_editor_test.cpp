@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 
 #include "OstrelShell/Editor/tests/projection_editor_support.h"
@@ -368,6 +370,108 @@ TEST(ProjectionEditor, ToolbarStateFollowsARestingSelection) {
   EXPECT_TRUE(seen->visible);
   f.select(2, 2);
   EXPECT_FALSE(seen->visible);
+}
+
+// Two corrections due in one turn: only the later one lands, on what the earlier edit left.
+TEST(ProjectionEditor, TwoReprojectingKeysInOneTurnLandAsOne) {
+  ProjectionFixture f(u"intro\n\na *b"_qs, Mode::visual);
+  f.select(11, 11);
+  f.type(u"*c"_qs);
+  EXPECT_EQ(f.editor->markdown(), u"intro\n\na *b*c"_qs);
+  f.turn();
+  EXPECT_EQ(f.storage(), u"intro\n\na bc"_qs);
+  EXPECT_EQ(f.storage(), f.editor->table()->projectionText());
+  EXPECT_EQ(f.editor->table()->sourceOffset(f.editor->textCursor().position()), f.editor->markdown().size());
+}
+
+TEST(ProjectionEditor, CopyingNothingLeavesTheClipboardAsItWas) {
+  ProjectionFixture f(u"## Head\n\ntext"_qs, Mode::visual);
+  QApplication::clipboard()->setText(u"before"_qs);
+  f.select(2, 2);
+  f.editor->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), u"before"_qs);
+}
+
+// The context menu's Undo and Redo walk the source history and put the selection back.
+TEST(ProjectionEditor, TheContextMenuUndoesAndRedoesTheSource) {
+  ProjectionFixture f(u"# Title\n\nbody"_qs, Mode::block);
+  f.select(7, 7);
+  f.type(u"s"_qs);
+  f.settle();
+  const auto choose = [&](const QString& name) {
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.editor->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(f.editor->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->objectName() == name) chosen = action;
+    ASSERT_TRUE(chosen && chosen->isEnabled()) << name.toStdString();
+    chosen->trigger();
+    menu->close();
+  };
+  ASSERT_NO_FATAL_FAILURE(choose(u"edit-undo"_qs));
+  EXPECT_EQ(f.editor->markdown(), u"# Title\n\nbody"_qs);
+  EXPECT_EQ(f.editor->table()->sourceOffset(f.editor->textCursor().position()), 7);
+  ASSERT_NO_FATAL_FAILURE(choose(u"edit-redo"_qs));
+  EXPECT_EQ(f.editor->markdown(), u"# Titles\n\nbody"_qs);
+  EXPECT_EQ(f.editor->table()->sourceOffset(f.editor->textCursor().position()), 8);
+}
+
+// In block mode the caret's table shows its source: its grid is gone, and a late grid edit changes nothing.
+TEST(ProjectionEditor, AGridEditOfTheActiveTableChangesNothing) {
+  const QString source = u"| a |\n|---|\n| 1 |\n\nafter"_qs;
+  ProjectionFixture f(source, Mode::block);
+  f.select(0, 0);
+  ASSERT_EQ(f.editor->table()->activeIndex(), 0);
+  f.editor->replaceTableBlock(0, u"| a |\n|---|\n| 2 |"_qs);
+  EXPECT_EQ(f.editor->markdown(), source);
+  EXPECT_TRUE(f.emitted.isEmpty());
+
+  f.select(f.storage().size(), f.storage().size());
+  f.settle();
+  ASSERT_EQ(f.editor->table()->activeIndex(), 1);
+  const QString shown = f.storage();
+  f.editor->replaceTableBlock(0, u"| a |\n|---|\n| 2 |"_qs);
+  EXPECT_EQ(f.editor->markdown(), u"| a |\n|---|\n| 2 |\n\nafter"_qs);
+  EXPECT_EQ(f.storage(), shown);
+}
+
+// Return twice makes a blank line, at the end or in the middle, in every mode: Qt's own Return in an
+// empty line with a line height inserts nothing.
+TEST(ProjectionEditor, TwoReturnsMakeABlankLine) {
+  const struct {
+    const char* name;
+    QString start;
+    qsizetype caret;
+    QString expected;
+  } cases[] = {
+      {"at the end", u"ab"_qs, 2, u"ab\n\nc"_qs},
+      {"before a last newline", u"ab\n"_qs, 2, u"ab\n\nc\n"_qs},
+      {"between two lines", u"ab\ncd"_qs, 2, u"ab\n\nc\ncd"_qs},
+      {"under a heading", u"# ab"_qs, 4, u"# ab\n\nc"_qs},
+  };
+  for (const auto& c : cases) {
+    for (Mode mode : {Mode::source, Mode::block, Mode::visual}) {
+      SCOPED_TRACE(std::string(c.name) + " / " + rawValue(mode).toString().toStdString());
+      ProjectionFixture f(c.start, mode);
+      f.select(0, 0);
+      f.select(f.editor->table() ? f.editor->table()->storageOffset(c.caret) : c.caret,
+               f.editor->table() ? f.editor->table()->storageOffset(c.caret) : c.caret);
+      f.key(Qt::Key_Return);
+      f.settle();
+      f.key(Qt::Key_Return, Qt::ShiftModifier);
+      f.settle();
+      f.type(u"c"_qs);
+      f.settle();
+      EXPECT_EQ(f.editor->markdown(), c.expected);
+      f.editor->undoSource();
+      f.editor->undoSource();
+      f.editor->undoSource();
+      EXPECT_EQ(f.editor->markdown(), c.start);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "OstrelShell/Search/snippet_text.h"
 #include "OstrelShell/Search/chip_bar.h"
 #include "OstrelShell/Search/tests/link_catcher.h"
@@ -21,7 +25,8 @@ namespace {
 constexpr int64_t kMar5 = 1'709'640'000'000;  // 2024-03-05 12:00 UTC
 
 // A workspace database written through the core: journal entries, task items and wiki pages. The
-// task item and the page "shared" have the same id. Tag "t<n>" is on 10 - n entries.
+// task item and the page "shared" have the same id. Tag "t<n>" is on 10 - n entries, "chores" on 11
+// task items.
 class SheetWorkspace : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +54,11 @@ class SheetWorkspace : public ::testing::Test {
     documents->createPage(std::nullopt, "# Harbour\nboats", "harbour", kMar5, lamport++);
     ItemsFacade::open(path)->upsert(R"({"id":"shared","body":"buy a lantern","state":"next","tags":[],)"
                                     R"("people":[],"createdAt":1709640000000,"updatedAt":1709640000000})");
+    const auto items = ItemsFacade::open(path);
+    for (int n = 0; n < 11; ++n) {
+      items->upsert(R"({"id":"chore-)" + std::to_string(n) + R"(","body":"sweep","state":"next","tags":["chores"],)"
+                    R"("people":[],"createdAt":1709640000000,"updatedAt":1709640000000})");
+    }
     ItemsFacade::open(path)->upsert(R"({"id":"boat","body":"fix the boat","state":"next","tags":[],)"
                                     R"("people":[],"createdAt":1709640000000,"updatedAt":1709640000000})");
   }
@@ -92,6 +102,15 @@ void shoot(QWidget& view, const QString& name) {
   if (const QString folder = qEnvironmentVariable("NUVRA_TEST_SHOT"); !folder.isEmpty()) {
     view.grab().save(folder + "/" + name + ".png");
   }
+}
+
+// Waits for the worker to take `runs` requests without turning the event loop.
+bool runsWithoutATurn(const SearchWorker& worker, int runs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (worker.runCount() < runs && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return worker.runCount() == runs;
 }
 
 SearchHit hit(const std::string& kind, const std::string& id, std::optional<std::string> title = std::nullopt,
@@ -147,26 +166,29 @@ TEST_F(SheetWorkspace, SpacesShowTheHintWithoutCountOrClearButton) {
   EXPECT_EQ(view->hint()->text(), "Search tasks, journal, and wiki across the workspace");
 }
 
-TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTags) {
+TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTagsOfEveryKind) {
   auto w = worker();
   auto view = sheet(w.get());
   type(*view, "#");
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().facets.front().values->size() == 8; }));
   std::vector<std::string> names;
   for (const auto& value : *view->state().facets.front().values) names.push_back(value.value);
-  EXPECT_EQ(names, (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"chores", "t0", "t1", "t2", "t3", "t4", "t5", "t6"}));
   EXPECT_TRUE(view->suggestionList()->isVisible());
   ASSERT_GT(view->suggestionList()->count(), 0);
   EXPECT_LE(view->suggestionList()->count(), 8);
   shoot(*view, "sheet-tags");
 
   // Choosing one makes a chip, searches at once and puts the results back.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSearching(); }));  // the search of "#" is in
   SuggestionRow* t1 = nullptr;
   for (int i = 0; i < view->suggestionList()->count(); ++i) {
     if (view->suggestionList()->rowAt(i)->mainText() == "#t1") t1 = view->suggestionList()->rowAt(i);
   }
   ASSERT_NE(t1, nullptr);
+  const int runs = w->runCount();
   QTest::mouseClick(t1, Qt::LeftButton, {}, QPoint(t1->width() - 4, 4));
+  EXPECT_TRUE(runsWithoutATurn(*w, runs + 1));  // a chip searches without the typing pause
   ASSERT_EQ(view->chipBar()->count(), 1);
   EXPECT_TRUE(view->chipBar()->isVisible());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSearching(); }));
@@ -296,3 +318,60 @@ TEST_F(SheetWorkspace, DoneAndEscapeCloseAndReturnDoesNotPressDone) {
   }
 }
 
+
+namespace {
+
+// Finds one journal entry named after the query; "slow" holds until released.
+struct HeldSearch : SearchFacadeProtocol {
+  mutable std::atomic<bool> started{false};
+  std::atomic<bool> released{false};
+  std::vector<SearchHit> searchAll(std::string_view q, int32_t, uint32_t) const override {
+    if (q == "slow") {
+      started = true;
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {hit("log", std::string(q))};
+  }
+  std::vector<SearchHit> searchDocuments(std::string_view, std::string_view, int32_t, uint32_t,
+                                         uint32_t) const override {
+    return {};
+  }
+  std::vector<SearchHit> searchItems(std::string_view, int32_t, uint32_t, uint32_t) const override { return {}; }
+  std::vector<std::string> suggestTags(std::string_view, std::string_view, uint32_t) const override { return {}; }
+};
+
+}  // namespace
+
+// The hits of a search still running when the query is emptied never show under the empty field.
+TEST(SheetOnAHeldSearch, AQueryEmptiedMeanwhileShowsNoneOfItsHits) {
+  for (const bool byClearButton : {true, false}) {
+    SCOPED_TRACE(byClearButton ? "clear button" : "backspace");
+    auto facade = std::make_shared<HeldSearch>();
+    SearchWorker worker([facade] { return std::make_unique<WorkspaceSearch>(facade, [] { return 0; }); });
+    AdvancedSearchView view(&worker, {});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    view.field()->setFocus();
+    QTest::keyClicks(view.field(), "slow");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return facade->started.load(); }));
+    if (byClearButton) {
+      QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    } else {
+      view.field()->selectAll();
+      QTest::keyClick(view.field(), Qt::Key_Backspace);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isSearching(); }));
+    }
+    facade->released = true;
+    // Runs after the held search on the same thread, so its answer comes after the held one's.
+    bool flushed = false;
+    worker.request<int>(SearchWorker::Lane::hits, [](const WorkspaceSearch&) { return 0; }, &view,
+                        [&](int) { flushed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flushed; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.hits().empty());
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(view.hint()->isVisible());
+    EXPECT_EQ(view.hint()->text(), "Search tasks, journal, and wiki across the workspace");
+  }
+}

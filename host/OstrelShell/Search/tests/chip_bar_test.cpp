@@ -1,5 +1,6 @@
 #include "OstrelShell/Search/chip_bar.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,4 +119,43 @@ TEST(ChipBar, TheBarAndTheListShowWhatLiesBehindThem) {
   ASSERT_GE(list.count(), 2);
   EXPECT_EQ(list.rowAt(0)->height(), list.rowAt(0)->sizeHint().height());
   EXPECT_EQ(list.rowAt(1)->y(), list.rowAt(0)->height() + 1);
+}
+
+TEST(ChipBar, ChipsWiderThanTheBarScrollWithoutABar) {
+  ChipBar bar;
+  std::vector<SearchChip> chips;
+  for (const char* name : {"one", "two", "three", "four", "five", "six", "seven"}) chips.push_back(tagChip(name));
+  bar.setChips(chipTestFacets(), chips);
+  bar.resize(120, bar.height());
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  EXPECT_GT(bar.horizontalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(bar.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(bar.verticalScrollBar()->isVisible());
+}
+
+TEST(SuggestionList, EveryRowTheLastIncludedIsFollowedByADivider) {
+  const auto facets = chipTestFacets({"work", "world", "wool"});
+  for (const int64_t count : {1, 3}) {
+    SCOPED_TRACE(count);
+    QWidget behind;
+    behind.setAutoFillBackground(true);
+    QPalette palette = behind.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    behind.setPalette(palette);
+    behind.resize(320, 240);
+    SuggestionList list(&behind);
+    list.setSuggestions(SearchQueryModel::suggestions(facets, "#wo", {}, count));
+    list.setGeometry(0, 0, 320, 240);
+    ASSERT_EQ(list.count(), count);
+    const QImage shot = behind.grab().toImage();
+    for (int i = 0; i < list.count(); ++i) {
+      const SuggestionRow* row = list.rowAt(i);
+      const int below = row->mapTo(&behind, QPoint(0, row->height())).y();
+      EXPECT_NE(shot.pixelColor(100, below), QColor(Qt::red)) << "row " << i;
+      if (i + 1 == list.count()) {
+        EXPECT_EQ(shot.pixelColor(100, below + 1), QColor(Qt::red));
+      }
+    }
+  }
 }

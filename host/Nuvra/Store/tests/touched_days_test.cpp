@@ -1,0 +1,104 @@
+#include "Nuvra/Store/touched_days.h"
+
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+class TouchedDaysTest : public StoreFixture {
+ protected:
+  std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
+  TouchedDays touched_{ledger_, kBerlin, "Journal/"};
+  const JournalEntry today_{newEntryId(), berlin("2026-03-05T09:00:00"), "today"};
+  const JournalEntry yesterday_{newEntryId(), berlin("2026-03-04T23:30:00"), "late yesterday"};
+};
+
+TEST_F(TouchedDaysTest, ChangedDaysAreThoseWhoseEntriesDiffer) {
+  const QList<JournalEntry> before{today_, yesterday_};
+  const JournalEntry saved{newEntryId(), berlin("2026-03-05T10:00:00"), "saved"};
+  JournalEntry edited = yesterday_;
+  edited.body = "edited";
+  JournalEntry moved = today_;
+  moved.createdAt = berlin("2026-03-03T12:00:00");
+  const QString march3 = "Journal/2026/03/20260303_log.md";
+  struct Case {
+    const char* what;
+    QList<JournalEntry> after;
+    QSet<QString> days;
+  } cases[] = {
+      {"unchanged", before, {}},
+      {"a save", {saved, today_, yesterday_}, {kTodayFile}},
+      {"an edit", {today_, edited}, {kYesterdayFile}},
+      {"moved to another day", {yesterday_, moved}, {kTodayFile, march3}},
+      {"removed", {today_}, {kYesterdayFile}},
+      {"all gone", {}, {kTodayFile, kYesterdayFile}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QHash<QString, qint64> days = TouchedDays::changedDays(before, c.after, kBerlin, "Journal/");
+    EXPECT_EQ(QSet<QString>(days.keyBegin(), days.keyEnd()), c.days);
+    for (auto it = days.begin(); it != days.end(); ++it) {
+      EXPECT_EQ(NuvraArchive::dayFilePath(it.value(), kBerlin, "Journal/"), it.key());
+    }
+  }
+}
+
+TEST_F(TouchedDaysTest, WritesTheNotedDaysAndLeavesUnseenWordsAlone) {
+  const QString march3 = "Journal/2026/03/20260303_log.md";
+  writeOutside(kYesterdayFile, "someone else's words\n");
+  writeOutside(march3, "also not ours\n");
+  touched_.markChanged({}, {today_, yesterday_});
+  touched_.markDirtyFiles({march3, "Journal/notes.md", "Journal/2026/02/20260230_log.md"});
+
+  const TouchedDays::Unseen unseen = touched_.writeNow(*mount_, {today_, yesterday_}, {march3});
+  EXPECT_EQ(QSet<QString>(unseen.paths.begin(), unseen.paths.end()), (QSet<QString>{kYesterdayFile, march3}));
+  EXPECT_EQ(unseen.days.size(), 3);
+  EXPECT_EQ(fileText(kTodayFile), NuvraArchive::serializeDay({today_}, today_.createdAt, kBerlin));
+  EXPECT_EQ(fileText(kYesterdayFile), "someone else's words\n");
+  EXPECT_EQ(fileText(march3), "also not ours\n");
+  EXPECT_TRUE(touched_.fileHolds(*mount_, {today_}, today_.createdAt));
+  EXPECT_FALSE(touched_.fileHolds(*mount_, {yesterday_}, yesterday_.createdAt));
+
+  // Nothing is left noted; a day left without entries loses its file.
+  EXPECT_TRUE(touched_.writeNow(*mount_, {}, {}).days.isEmpty());
+  touched_.markChanged({today_}, {});
+  EXPECT_TRUE(touched_.writeNow(*mount_, {}, {}).paths.isEmpty());
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+}
+
+TEST_F(TouchedDaysTest, AWriteBehindRunsOnTheMountsQueueAndKeepsItsBlocks) {
+  touched_.markChanged({}, {today_});
+  std::optional<TouchedDays::Unseen> heard;
+  touched_.writeBehind(*mount_, {today_}, {}, [&](TouchedDays::Unseen unseen) { heard = std::move(unseen); });
+  EXPECT_TRUE(touched_.writingBehind());
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+
+  events_->runPending();
+  EXPECT_TRUE(fileText(kTodayFile).has_value());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(heard);
+  EXPECT_TRUE(heard->paths.isEmpty());
+  EXPECT_EQ(heard->days.keys(), QStringList{kTodayFile});
+  EXPECT_FALSE(touched_.writingBehind());
+
+  // The block derived behind is reused for the same day.
+  const qsizetype derived = touched_.blocks().derived();
+  EXPECT_EQ(derived, 1);
+  EXPECT_EQ(touched_.writeDayOf(*mount_, {today_}, today_.createdAt), DayWrite::unchanged);
+  EXPECT_EQ(touched_.blocks().derived(), derived);
+}
+
+TEST_F(TouchedDaysTest, AWriteHeardAfterTheDaysAreLetGoIsDropped) {
+  auto touched = std::make_unique<TouchedDays>(ledger_, kBerlin, "Journal/");
+  touched->markChanged({}, {today_});
+  bool heard = false;
+  touched->writeBehind(*mount_, {today_}, {}, [&](TouchedDays::Unseen) { heard = true; });
+  events_->runPending();
+  touched.reset();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(heard);
+  EXPECT_TRUE(fileText(kTodayFile).has_value());
+}
+
+}  // namespace
+}  // namespace nuvra::testing

@@ -1,0 +1,149 @@
+#include "Nuvra/Store/touched_days.h"
+
+#include <QCoreApplication>
+#include <limits>
+
+#include "Nuvra/Store/disk_read.h"
+
+namespace nuvra {
+
+using ostrel::shell::FolderMount;
+
+namespace {
+
+// Entries copied from one list share their texts, so most are told equal without reading them.
+bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
+  return a.createdAt == b.createdAt && (a.id.isSharedWith(b.id) || a.id == b.id) &&
+         (a.body.isSharedWith(b.body) || a.body == b.body);
+}
+
+// The entries of each of `days`, by day file path.
+QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& entries,
+                                                  const QHash<QString, qint64>& days, const QTimeZone& zone) {
+  QHash<QDate, QString> pathOfDate;
+  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
+  for (auto it = days.begin(); it != days.end(); ++it) {
+    pathOfDate.insert(localDate(it.value(), zone), it.key());
+    lowest = std::min(lowest, it.value());
+    highest = std::max(highest, it.value());
+  }
+  // Only entries within two days of a wanted instant can fall on a wanted date.
+  constexpr qint64 kSlack = 2 * 86'400'000;
+  QHash<QString, QList<JournalEntry>> byPath;
+  for (const JournalEntry& e : entries) {
+    if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
+    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone));
+    if (it != pathOfDate.constEnd()) byPath[*it].append(e);
+  }
+  return byPath;
+}
+
+}  // namespace
+
+TouchedDays::TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix)
+    : ledger_(std::move(ledger)), zone_(zone), archivePrefix_(archivePrefix) {}
+
+QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
+                                                const QTimeZone& zone, const QString& prefix) {
+  QHash<QString, qint64> days;
+  const auto add = [&](const JournalEntry& e) {
+    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
+  };
+  if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin(), sameEntry)) {
+    add(after.first());  // a save
+    return days;
+  }
+  if (std::equal(after.begin(), after.end(), before.begin(), before.end(), sameEntry)) return days;
+  QHash<QString, const JournalEntry*> byId;
+  byId.reserve(before.size());
+  for (const JournalEntry& e : before) byId.insert(e.id, &e);
+  for (const JournalEntry& e : after) {
+    const auto it = byId.find(e.id);
+    if (it == byId.end()) {
+      add(e);
+      continue;
+    }
+    if (**it != e) {
+      add(e);
+      add(**it);
+    }
+    byId.erase(it);
+  }
+  for (const JournalEntry* e : std::as_const(byId)) add(*e);
+  return days;
+}
+
+QStringList TouchedDays::writeDays(FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
+                                   const QHash<QString, qint64>& days, const QTimeZone& zone,
+                                   const QSet<QString>& leftAlone, NuvraArchive::BlockMemo* blocks) {
+  QStringList unseen;
+  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, days, zone);
+  for (auto it = days.begin(); it != days.end(); ++it) {
+    // Left as it is until it changes; the watch then reports it.
+    if (leftAlone.contains(it.key())) {
+      unseen.append(it.key());
+      continue;
+    }
+    const auto found = byPath.constFind(it.key());
+    std::optional<QString> text;
+    if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
+    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
+  }
+  return unseen;
+}
+
+void TouchedDays::markDirtyFiles(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const std::optional<QString> key = DiskFiles::dayKey(path);
+    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
+    if (start) dirty_.insert(path, *start);
+  }
+}
+
+void TouchedDays::markChanged(const QList<JournalEntry>& before, const QList<JournalEntry>& after) {
+  dirty_.insert(changedDays(before, after, zone_, archivePrefix_));
+}
+
+TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<JournalEntry>& entries,
+                                          const QSet<QString>& leftAlone) {
+  Unseen unseen{{}, std::exchange(dirty_, {})};
+  unseen.paths = writeDays(mount, *ledger_, entries, unseen.days, zone_, leftAlone, &blocks_);
+  return unseen;
+}
+
+void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, QSet<QString> leftAlone,
+                              std::function<void(Unseen)> written) {
+  writingBehind_ = true;
+  // The blocks go with the write and come back with it; no day is serialised here meanwhile.
+  auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
+  mount.post([mount = &mount, ledger = ledger_, zone = zone_, entries = std::move(entries),
+              days = std::exchange(dirty_, {}), leftAlone = std::move(leftAlone), blocks, alive = std::weak_ptr(alive_),
+              this, written = std::move(written)]() mutable {
+    Unseen unseen{{}, std::move(days)};
+    if (!mount->stopping()) {
+      unseen.paths = writeDays(*mount, *ledger, entries, unseen.days, zone, leftAlone, blocks.get());
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [blocks = std::move(blocks), unseen = std::move(unseen), alive, this, written = std::move(written)]() mutable {
+          if (alive.expired()) return;
+          writingBehind_ = false;
+          blocks->adopt(std::move(blocks_));
+          blocks_ = std::move(*blocks);
+          written(std::move(unseen));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+DayWrite TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
+  const QString path = NuvraArchive::dayFilePath(instant, zone_, archivePrefix_);
+  return writeDay(mount, *ledger_, path, NuvraArchive::serializeDay(day, instant, zone_, &blocks_));
+}
+
+bool TouchedDays::fileHolds(const FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const {
+  const std::optional<QString> text = mount.read(NuvraArchive::dayFilePath(instant, zone_, archivePrefix_));
+  return text && *text == NuvraArchive::serializeDay(day, instant, zone_, &blocks_);
+}
+
+}  // namespace nuvra

@@ -1,0 +1,85 @@
+// TouchedDays: the days a store writes back to its day files through the folder mount, at once or
+// on the mount's event queue, and the days left to write at the next write-back (those a read held
+// for a conflict, a write that failed, a file found changed meanwhile).
+//
+// A day file holding words the store has not seen is never written: it is returned as unseen, for
+// the store to take in. A failed write reaches the window through the mount's report. Main thread
+// only, but for the static functions, which see only their arguments.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/day_write_back.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+
+namespace nuvra {
+
+class TouchedDays {
+ public:
+  // The day files left as they are, with an instant of the day of each.
+  struct Unseen {
+    QStringList paths;
+    QHash<QString, qint64> days;  // every day the write looked at, by day file path
+  };
+
+  TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix);
+  TouchedDays(const TouchedDays&) = delete;
+  TouchedDays& operator=(const TouchedDays&) = delete;
+
+  // Day file path -> an instant of that day, for every day whose entries differ between the lists.
+  static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
+                                            const QTimeZone& zone, const QString& prefix);
+  // Writes each of `days` from `entries` (removing a day left without entries); the day files left
+  // as they are because they hold words not seen here, those of `leftAlone` among them.
+  static QStringList writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
+                               const QList<JournalEntry>& entries, const QHash<QString, qint64>& days,
+                               const QTimeZone& zone, const QSet<QString>& leftAlone,
+                               NuvraArchive::BlockMemo* blocks);
+
+  // Notes a day to write at the next write-back.
+  void markDirty(const QString& path, qint64 instant) { dirty_.insert(path, instant); }
+  // Notes the days of these day files; a path that names no day is passed over.
+  void markDirtyFiles(const QStringList& paths);
+  // Notes the days whose entries differ between `before` and `after`.
+  void markChanged(const QList<JournalEntry>& before, const QList<JournalEntry>& after);
+
+  // Writes the noted days from `entries` now, but those of `leftAlone`.
+  Unseen writeNow(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& entries,
+                  const QSet<QString>& leftAlone);
+  // Writes the noted days from `entries` on the mount's event queue; `written` hears on the main
+  // thread, unless these days are let go first. Meanwhile writingBehind() holds and no day is
+  // serialised here: what changes is noted for the next write.
+  void writeBehind(ostrel::shell::FolderMount& mount, QList<JournalEntry> entries, QSet<QString> leftAlone,
+                   std::function<void(Unseen)> written);
+  bool writingBehind() const { return writingBehind_; }
+
+  // Rewrites the day of `instant` from `day`, its entries.
+  DayWrite writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
+  // Whether the file of the day of `instant` holds the day as `day`, its entries, has it.
+  bool fileHolds(const ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const;
+
+  // The day-file blocks of the entries written so far, each with its revision hash.
+  NuvraArchive::BlockMemo& blocks() { return blocks_; }
+  const NuvraArchive::BlockMemo& blocks() const { return blocks_; }
+
+ private:
+  std::shared_ptr<DayFileLedger> ledger_;
+  QTimeZone zone_;
+  QString archivePrefix_;
+  QHash<QString, qint64> dirty_;  // day file path -> an instant of the day
+  bool writingBehind_ = false;
+  mutable NuvraArchive::BlockMemo blocks_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>();  // a write heard after the days are let go is dropped
+};
+
+}  // namespace nuvra
