@@ -77,8 +77,9 @@ struct SearchError
        Sequence<TreeNodeOut>, NoError, Arg<"nodes", Sequence<TreeInput>>)                                             \
   FUNC(records, bucketize, "One heat-map level 0 to 4 per daily count.", Bytes, NoError,                              \
        Arg<"counts", Sequence<UInt32>>)                                                                               \
-  FUNC(records, can_transition, "Whether an item may move between the two states (wire names).", Bool, NoError,       \
-       Arg<"from", String>, Arg<"to", String>)                                                                        \
+  FUNC(records, can_transition,                                                                                       \
+       "Whether an item may move between the two states (wire names); false for unknown names.",                      \
+       Bool, NoError, Arg<"from", String>, Arg<"to", String>)                                                         \
   FUNC(records, clamp_window_ms, "The freeze window bounded to one hour ..= seven days; 0 stays 0.", Int64, NoError,  \
        Arg<"requested", Int64>)                                                                                       \
   FUNC(records, due_label_kind, "How a due time reads relative to now_ms, in UTC days.", DueLabelKind, NoError,       \
@@ -87,8 +88,9 @@ struct SearchError
        Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
   FUNC(records, is_decided_today, "Whether the item (JSON) was decided on now_ms's UTC day.", Bool, ItemError,        \
        Arg<"item_json", String>, Arg<"now_ms", Int64>)                                                                \
-  FUNC(records, is_frozen, "Whether an entry created at created_at_ms is frozen at now_ms.", Bool, NoError,           \
-       Arg<"created_at_ms", Int64>, Arg<"now_ms", Int64>, Arg<"window_ms", Int64>)                                    \
+  FUNC(records, is_frozen,                                                                                            \
+       "Whether an entry created at created_at_ms is frozen at now_ms (window_ms below 1: never).",                   \
+       Bool, NoError, Arg<"created_at_ms", Int64>, Arg<"now_ms", Int64>, Arg<"window_ms", Int64>)                     \
   FUNC(records, is_live, "Whether the item (JSON) is neither done nor trashed.", Bool, ItemError,                     \
        Arg<"item_json", String>)                                                                                      \
   FUNC(records, is_next, "Whether the item (JSON) is in the next state.", Bool, ItemError, Arg<"item_json", String>)  \
@@ -113,8 +115,10 @@ struct SearchError
   FUNC(records, serialize_tasks_md, "A task-list document JSON as markdown.", String, RecordsError,                   \
        Arg<"doc_json", String>)                                                                                       \
   FUNC(records, start_of_utc_day, "The UTC midnight at or before ms.", Int64, NoError, Arg<"ms", Int64>)              \
-  FUNC(records, transition_item, "The item (JSON) moved to state to, as JSON.", String, ItemError,                    \
-       Arg<"item_json", String>, Arg<"to", String>, Arg<"now_ms", Int64>, Arg<"waiting_reason", Optional<String>>)    \
+  FUNC(records, transition_item,                                                                                      \
+       "The item (JSON) moved to state to, as JSON; waiting needs a reason that is not blank.",                       \
+       String, ItemError, Arg<"item_json", String>, Arg<"to", String>, Arg<"now_ms", Int64>, Arg<"waiting_reason",    \
+       Optional<String>>)                                                                                             \
   FUNC(records, tree_path, "The titles from the top-most ancestor down to the node.", Sequence<String>, NoError,      \
        Arg<"nodes", Sequence<TreeInput>>, Arg<"id", String>)                                                          \
   FUNC(records, utc_day_diff, "Whole UTC days from now_ms's day to ms's day.", Int64, NoError, Arg<"ms", Int64>,      \
@@ -145,8 +149,9 @@ struct SearchError
        Arg<"lamport", Int64>)                                                                                         \
   METHOD(records, documentsfacade, get, "The document as JSON, absent when no row has the id.", Optional<String>,     \
        DocumentsRepoError, Arg<"id", String>)                                                                         \
-  METHOD(records, documentsfacade, list, "The documents a query (JSON) selects, as a JSON array.", String,            \
-       DocumentsRepoError, Arg<"query_json", String>)                                                                 \
+  METHOD(records, documentsfacade, list,                                                                              \
+       "The documents a query (JSON: kind, parent, tag, includeDeleted) selects, as a JSON array.",                   \
+       String, DocumentsRepoError, Arg<"query_json", String>)                                                         \
   METHOD(records, documentsfacade, max_lamport, "The highest Lamport value stored.", Int64, DocumentsRepoError)       \
   METHOD(records, documentsfacade, move_node, "Moves a node under new_parent at position; its JSON.", String,         \
        DocumentsRepoError, Arg<"id", String>, Arg<"new_parent", Optional<String>>, Arg<"position", Optional<String>>, \
@@ -215,8 +220,9 @@ struct SearchError
        Arg<"journal_id", Optional<String>>)                                                                           \
   METHOD(records, recordsfacade, get, "The entry's record JSON, deleted ones included; absent when none.",            \
        Optional<String>, RecordsError, Arg<"id", String>)                                                             \
-  METHOD(records, recordsfacade, list, "The entries a query (JSON) selects, newest first, as a JSON array.", String,  \
-       RecordsError, Arg<"query_json", String>)                                                                       \
+  METHOD(records, recordsfacade, list,                                                                                \
+       "The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON.",                  \
+       String, RecordsError, Arg<"query_json", String>)                                                               \
   METHOD(records, recordsfacade, list_day_docs,                                                                       \
        "The live entries created in [start_ms, end_ms) of a journal (absent: all).", Sequence<DbDoc>, RecordsError,   \
        Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \

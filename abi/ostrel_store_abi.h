@@ -27,8 +27,9 @@ struct StoreError
 #define OSTREL_STORE_INTERFACE(CLASS, FUNC, METHOD, CTOR)                                                             \
   CLASS(store, editdb, EditDb)                                                                                        \
   CLASS(store, sqlitedb, SqliteDb)                                                                                    \
-  FUNC(store, check_file, "Checks a database file against the schema bundles without changing it.", Nothing,          \
-       StoreError, Arg<"path", String>, Arg<"schemas", Sequence<SchemaBundle>>)                                       \
+  FUNC(store, check_file,                                                                                             \
+       "Whether the file may be written: absent, or sound, no schema newer than its bundle; never writes.",           \
+       Nothing, StoreError, Arg<"path", String>, Arg<"schemas", Sequence<SchemaBundle>>)                              \
   FUNC(store, open_and_run_migrations, "Opens (or creates) the file, runs the migrations up to date and closes it.",  \
        Nothing, StoreError, Arg<"path", String>, Arg<"migrations", Sequence<Migration>>, Arg<"meta_table", String>)   \
   FUNC(store, schema_bundle, "The built-in schema bundle of one application schema.", SchemaBundle, NoError,          \

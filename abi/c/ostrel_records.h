@@ -132,7 +132,7 @@ CoreBuffer ostrel_records_fn_method_documentsfacade_create_page(
     CoreCallStatus* status);
 /* The document as JSON, absent when no row has the id. -> String? ! DocumentsRepoError */
 CoreBuffer ostrel_records_fn_method_documentsfacade_get(uint64_t self, CoreBuffer id, CoreCallStatus* status);
-/* The documents a query (JSON) selects, as a JSON array. -> String ! DocumentsRepoError */
+/* The documents a query (JSON: kind, parent, tag, includeDeleted) selects, as a JSON array. -> String ! DocumentsRepoError */
 CoreBuffer ostrel_records_fn_method_documentsfacade_list(
     uint64_t self,
     CoreBuffer query_json,
@@ -336,7 +336,7 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal(
     CoreCallStatus* status);
 /* The entry's record JSON, deleted ones included; absent when none. -> String? ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_get(uint64_t self, CoreBuffer id, CoreCallStatus* status);
-/* The entries a query (JSON) selects, newest first, as a JSON array. -> String ! RecordsError */
+/* The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_list(
     uint64_t self,
     CoreBuffer query_json,
@@ -421,7 +421,7 @@ uint64_t ostrel_records_fn_constructor_searchfacade_open(CoreBuffer path, CoreCa
 CoreBuffer ostrel_records_fn_func_assemble_tree(CoreBuffer nodes /* [TreeInput] */, CoreCallStatus* status);
 /* One heat-map level 0 to 4 per daily count. -> Bytes */
 CoreBuffer ostrel_records_fn_func_bucketize(CoreBuffer counts /* [UInt32] */, CoreCallStatus* status);
-/* Whether an item may move between the two states (wire names). -> Bool */
+/* Whether an item may move between the two states (wire names); false for unknown names. -> Bool */
 int8_t ostrel_records_fn_func_can_transition(CoreBuffer from, CoreBuffer to, CoreCallStatus* status);
 /* The freeze window bounded to one hour ..= seven days; 0 stays 0. -> Int64 */
 int64_t ostrel_records_fn_func_clamp_window_ms(int64_t requested, CoreCallStatus* status);
@@ -431,7 +431,7 @@ CoreBuffer ostrel_records_fn_func_due_label_kind(int64_t ms, int64_t now_ms, Cor
 int8_t ostrel_records_fn_func_is_actionable(CoreBuffer item_json, int64_t now_ms, CoreCallStatus* status);
 /* Whether the item (JSON) was decided on now_ms's UTC day. -> Bool ! ItemError */
 int8_t ostrel_records_fn_func_is_decided_today(CoreBuffer item_json, int64_t now_ms, CoreCallStatus* status);
-/* Whether an entry created at created_at_ms is frozen at now_ms. -> Bool */
+/* Whether an entry created at created_at_ms is frozen at now_ms (window_ms below 1: never). -> Bool */
 int8_t ostrel_records_fn_func_is_frozen(
     int64_t created_at_ms,
     int64_t now_ms,
@@ -473,7 +473,7 @@ CoreBuffer ostrel_records_fn_func_reserved_node_owner_json(
 CoreBuffer ostrel_records_fn_func_serialize_tasks_md(CoreBuffer doc_json, CoreCallStatus* status);
 /* The UTC midnight at or before ms. -> Int64 */
 int64_t ostrel_records_fn_func_start_of_utc_day(int64_t ms, CoreCallStatus* status);
-/* The item (JSON) moved to state to, as JSON. -> String ! ItemError */
+/* The item (JSON) moved to state to, as JSON; waiting needs a reason that is not blank. -> String ! ItemError */
 CoreBuffer ostrel_records_fn_func_transition_item(
     CoreBuffer item_json,
     CoreBuffer to,

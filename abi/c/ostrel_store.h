@@ -102,7 +102,7 @@ uint64_t ostrel_store_fn_constructor_sqlitedb_open(CoreBuffer path, CoreCallStat
 uint64_t ostrel_store_fn_constructor_sqlitedb_open_in_memory(CoreCallStatus* status);
 
 /* ---- Functions ---- */
-/* Checks a database file against the schema bundles without changing it. -> () ! StoreError */
+/* Whether the file may be written: absent, or sound, no schema newer than its bundle; never writes. -> () ! StoreError */
 void ostrel_store_fn_func_check_file(
     CoreBuffer path,
     CoreBuffer schemas /* [SchemaBundle] */,

@@ -2,7 +2,10 @@
 //   abi_gen c-header <lib> <out>   the library's plain C header
 //   abi_gen c-check <lib> <out>    a C program that holds that header to the library's entry
 //                                  points and checksums
-//   abi_gen core <lib> <out>       the library's extern "C" entry points (C++)
+//   abi_gen core <lib> <out> [name...]  the library's extern "C" entry points (C++), but for the
+//                                  working entry points of the functions and methods named,
+//                                  which the library writes by hand
+//   abi_gen host-header <lib> <out>  the host binding's wrapper declarations (C++)
 //   abi_gen host <lib> <out>       the host binding's wrapper definitions (C++)
 // Every text comes from the declarations, so it cannot drift from the checksums.
 #include <cstdio>
@@ -32,6 +35,7 @@ struct LibraryText {
   std::string_view name;
   std::string_view summary;
   Interface (*describe)();
+  std::string_view host_header = {};  // the binding's hand-written header, when not in OstrelCore/
 };
 
 template <class Classes, class Declarations, const char* Name>
@@ -62,14 +66,14 @@ constexpr LibraryText kLibraries[] = {
     {"store", "database objects over SQLite files, schema bundles and migrations.", OSTREL_DESCRIBE(store)},
     {"sync", "the replica merge of syncable records, JSON text in and out.", OSTREL_DESCRIBE(sync)},
     {"ffitest", "a library that exists only to exercise the calling conventions in tests.",
-     OSTREL_DESCRIBE(ffitest)},
+     OSTREL_DESCRIBE(ffitest), "ostrel_ffitest.h"},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: abi_gen c-header|c-check|core|host <library> <out>\n";
+  if (argc < 4) {
+    std::cerr << "usage: abi_gen c-header|c-check|core|host-header|host <library> <out> [name...]\n";
     return 2;
   }
   const std::string_view mode = argv[1];
@@ -82,15 +86,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Interface iface = found->describe();
+  const std::string header =
+      found->host_header.empty() ? "OstrelCore/ostrel_" + std::string(lib) + ".h" : std::string(found->host_header);
   std::string text;
   if (mode == "c-header")
     text = c_header(iface, found->summary);
   else if (mode == "c-check")
     text = c_check(iface);
   else if (mode == "core")
-    text = core_entries(iface);
+    text = core_entries(iface, std::set<std::string>(argv + 4, argv + argc));
+  else if (mode == "host-header")
+    text = host_declarations(iface, header);
   else if (mode == "host")
-    text = host_wrappers(iface, lib == "records" ? "markdown" : "");
+    text = host_wrappers(iface, lib == "records" ? "markdown" : "", header);
   else {
     std::cerr << "abi_gen: no mode " << mode << "\n";
     return 2;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,9 +46,12 @@ struct Interface {
 
 std::string c_header(const Interface& iface, std::string_view summary);
 std::string c_check(const Interface& iface);
-std::string core_entries(const Interface& iface);
+// by_hand: entries (by name) whose working entry point the library writes itself.
+std::string core_entries(const Interface& iface, const std::set<std::string>& by_hand);
+// header: the hand-written header of the binding, which includes the declarations.
+std::string host_declarations(const Interface& iface, std::string_view header);
 // requires: the library whose interface check must pass first, or empty.
-std::string host_wrappers(const Interface& iface, std::string_view requires_library);
+std::string host_wrappers(const Interface& iface, std::string_view requires_library, std::string_view header);
 
 // ---- Reading the declarations ---------------------------------------------------------------
 
@@ -105,10 +109,11 @@ template <class... C>
 struct Fieldless<TypeList<C...>> : std::bool_constant<((C::fields::size == 0) && ...)> {};
 
 // How a host wrapper takes an argument of a kind: scalars and plain enumerations by value,
-// texts as views, anything else by reference.
+// texts as views, objects and anything else by reference.
 template <class Kind>
 std::string host_param() {
   if constexpr (std::is_same_v<Kind, String>) return "std::string_view";
+  else if constexpr (is_class_v<Kind>) return "const " + std::string(Kind::class_name) + "&";
   else if constexpr (std::is_arithmetic_v<c_type<Kind>> && !is_class_v<Kind>) return host_value<Kind>();
   else if constexpr (std::is_base_of_v<EnumBase, Kind>) {
     if constexpr (Fieldless<typename Kind::cases>::value) return host_value<Kind>();

@@ -29,7 +29,7 @@ std::string body(const Interface& iface, const Entry& e) {
 
 }  // namespace
 
-std::string core_entries(const Interface& iface) {
+std::string core_entries(const Interface& iface, const std::set<std::string>& by_hand) {
   const std::string lib = "ostrel_" + iface.library;
   std::ostringstream o;
   o << "// Written by abi_gen from abi/" << lib << "_abi.h: every C entry point of lib" << lib << ".\n"
@@ -50,6 +50,7 @@ std::string core_entries(const Interface& iface) {
   for (const Entry& e : iface.entries) {
     o << "\nextern \"C\" uint16_t " << lib << "_checksum_" << check_name(e) << "(void) {\n"
       << "  return ::ostrel::abi::checksum<" << "::ostrel::" + declaration(iface, e) << ">;\n}\n";
+    if (by_hand.contains(e.name)) continue;
     o << "extern \"C\" " << e.result_c_type << " " << lib << "_fn_" << call_name(e) << "(";
     std::string args;
     if (e.kind == EntryKind::Method) {

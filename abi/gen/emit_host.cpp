@@ -1,7 +1,7 @@
-// The host binding's wrappers of a library: its bindingOf (the values the interface check
-// expects), one definition per function, method and constructor declared in
-// host/OstrelCore/ostrel_<lib>.h, each lowering, calling and lifting through call/callMethod,
-// and ensure<Lib>Initialized.
+// The host binding's wrappers of a library: their declarations (the functions, each class with
+// its protocol, the classes' wire converters, ensure<Lib>Initialized), and their definitions
+// with bindingOf (the values the interface check expects), each lowering, calling and lifting
+// through call/callMethod.
 #include <sstream>
 
 #include "gen/emit.h"
@@ -17,14 +17,76 @@ std::string class_name(const Interface& iface, const std::string& tag) {
   return tag;
 }
 
+std::string title(std::string s) {
+  s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+std::string host_params(const Entry& e) {
+  std::string params;
+  for (const Param& p : e.params) params += (params.empty() ? "" : ", ") + p.host_type + " " + camel(p.name);
+  return params;
+}
+
+// What the entry does, and what it throws besides a BindingInternalError.
+std::string doc_comment(const Entry& e, const std::string& indent) {
+  return indent + "// " + e.doc + (e.error.empty() ? "" : " Throws " + e.error + ".") + "\n";
+}
+
+void declare_class(std::ostringstream& o, const Interface& iface, const ClassInfo& c) {
+  const std::string protocol = c.name + "Protocol";
+  o << "\nclass " << protocol << " {\n public:\n  virtual ~" << protocol << "() = default;\n";
+  for (const Entry& e : iface.entries)
+    if (e.kind == EntryKind::Method && e.cls == c.tag)
+      o << doc_comment(e, "  ") << "  virtual " << e.result_host_type << " " << camel(e.name) << "(" << host_params(e)
+        << ") const = 0;\n";
+  o << "};\n\nclass " << c.name << " : public CoreObject<abi::" << iface.library << "::" << c.tag
+    << ">, public " << protocol << " {\n public:\n  using CoreObject::CoreObject;\n";
+  for (const Entry& e : iface.entries)
+    if (e.kind == EntryKind::Constructor && e.cls == c.tag)
+      o << doc_comment(e, "  ") << "  static std::shared_ptr<" << c.name << "> " << camel(e.name) << "("
+        << host_params(e) << ");\n";
+  for (const Entry& e : iface.entries)
+    if (e.kind == EntryKind::Method && e.cls == c.tag)
+      o << "  " << e.result_host_type << " " << camel(e.name) << "(" << host_params(e) << ") const override;\n";
+  o << "};\n";
+}
+
 }  // namespace
 
-std::string host_wrappers(const Interface& iface, std::string_view requires_library) {
+std::string host_declarations(const Interface& iface, std::string_view header) {
   const std::string lib = "ostrel_" + iface.library;
   std::ostringstream o;
-  o << "// Written by abi_gen from abi/" << lib << "_abi.h: the wrappers declared in\n"
-    << "// host/OstrelCore/" << lib << ".h.\n"
-    << "#include \"OstrelCore/" << lib << ".h\"\n\n";
+  o << "// Written by abi_gen from abi/" << lib << "_abi.h: the wrappers of every entry point, included\n"
+    << "// by " << header << " after the library's values and errors. A class's methods\n"
+    << "// take a fresh clone of its handle; an entry without a typed error stops the process when it fails.\n"
+    << "#pragma once\n\nnamespace ostrel::binding::" << iface.library << " {\n";
+  if (!iface.classes.empty()) o << "\n";
+  for (const ClassInfo& c : iface.classes) o << "class " << c.name << ";\n";
+  for (const ClassInfo& c : iface.classes) declare_class(o, iface, c);
+  o << "\n";
+  for (const Entry& e : iface.entries)
+    if (e.kind == EntryKind::Function)
+      o << doc_comment(e, "") << e.result_host_type << " " << camel(e.name) << "(" << host_params(e) << ");\n";
+  o << "\n// Runs the interface check now; stops the process on a mismatch. Every call runs it first.\nvoid ensure"
+    << title(iface.library) << "Initialized();\n\n}  // namespace ostrel::binding::" << iface.library << "\n\n";
+  if (!iface.classes.empty()) {
+    o << "namespace ostrel::binding {\n";
+    for (const ClassInfo& c : iface.classes)
+      o << "template <> struct Wire<abi::" << iface.library << "::" << c.tag << "> : ObjectWire<" << iface.library
+        << "::" << c.name << "> {};\n";
+    o << "}  // namespace ostrel::binding\n\n";
+  }
+  o << "template <>\nconst ::ostrel::binding::Binding& ::ostrel::binding::bindingOf<::ostrel::abi::" << iface.library
+    << "::Library>();\n";
+  return o.str();
+}
+
+std::string host_wrappers(const Interface& iface, std::string_view requires_library, std::string_view header) {
+  const std::string lib = "ostrel_" + iface.library;
+  std::ostringstream o;
+  o << "// Written by abi_gen from abi/" << lib << "_abi.h: the wrappers declared in " << lib << "_calls.h.\n"
+    << "#include \"" << header << "\"\n\n";
   o << "template <>\nconst ::ostrel::binding::Binding& ::ostrel::binding::bindingOf<::ostrel::abi::" << iface.library
     << "::Library>() {\n  static constexpr ChecksumCheck checks[] = {\n";
   for (const Entry& e : iface.entries)
@@ -37,11 +99,9 @@ std::string host_wrappers(const Interface& iface, std::string_view requires_libr
     o << ",\n                               &bindingOf<::ostrel::abi::" << requires_library << "::Library>()";
   o << "};\n  return binding;\n}\n\nnamespace ostrel::binding::" << iface.library << " {\n";
   for (const Entry& e : iface.entries) {
-    std::string params, args;
-    for (const Param& p : e.params) {
-      params += (params.empty() ? "" : ", ") + p.host_type + " " + camel(p.name);
-      args += ", " + camel(p.name);
-    }
+    const std::string params = host_params(e);
+    std::string args;
+    for (const Param& p : e.params) args += ", " + camel(p.name);
     o << "\n";
     if (e.kind == EntryKind::Method) {
       o << e.result_host_type << " " << class_name(iface, e.cls) << "::" << camel(e.name) << "(" << params
@@ -55,9 +115,7 @@ std::string host_wrappers(const Interface& iface, std::string_view requires_libr
         << declaration(iface, e) << ">(" << (args.empty() ? "" : args.substr(2)) << ");\n}\n";
     }
   }
-  std::string title = iface.library;
-  title[0] = static_cast<char>(title[0] - 'a' + 'A');
-  o << "\nvoid ensure" << title << "Initialized() { ensureInitialized(bindingOf<abi::" << iface.library
+  o << "\nvoid ensure" << title(iface.library) << "Initialized() { ensureInitialized(bindingOf<abi::" << iface.library
     << "::Library>()); }\n\n}  // namespace ostrel::binding::" << iface.library << "\n";
   return o.str();
 }

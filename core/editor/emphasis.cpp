@@ -250,7 +250,7 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
   return runs;
 }
 
-std::vector<RunPair> pair(std::vector<DelimiterRun>& runs) {
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
   std::vector<RunPair> pairs;
   // The backwards opener search walks a list of the runs still active, so
   // retired runs cost nothing on later searches.
@@ -279,6 +279,7 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs) {
       if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
       if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
           !(cand.orig_len % 3 == 0 && closer.orig_len % 3 == 0)) {
+        if (passed_over) *passed_over = true;
         continue;
       }
       o = k;
@@ -382,7 +383,9 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
   const std::vector<DelimiterRun> scanned = runs;
-  pairs = pair(runs);
+  bool passed_over = false;
+  pairs = pair(runs, &passed_over);
+  if (passed_over) return {};
   std::vector<std::vector<size_t>> partners(runs.size());
   for (const RunPair& p : pairs) {
     partners[p.opener].push_back(p.closer);
@@ -429,9 +432,13 @@ bool address_holds_backtick(ScalarView chars) {
   return false;
 }
 
-std::vector<RunPair> pairs_under(ScalarView chars, const Mask& mask) {
+// Nothing when an opener was passed over for its length: a renderer may read that otherwise.
+std::optional<std::vector<RunPair>> pairs_under(ScalarView chars, const Mask& mask) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
-  return pair(runs);
+  bool passed_over = false;
+  std::vector<RunPair> pairs = pair(runs, &passed_over);
+  if (passed_over) return std::nullopt;
+  return pairs;
 }
 
 }  // namespace
@@ -473,11 +480,11 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
            a.close_to == b.close_to;
   };
   // Asterisks for underscores change no mask: the pairing must come out the same.
-  const std::vector<RunPair> after = pairs_under(converted, full);
-  if (!std::equal(full_pairs.begin(), full_pairs.end(), after.begin(), after.end(), same)) return std::nullopt;
+  const std::optional<std::vector<RunPair>> after = pairs_under(converted, full);
+  if (!after || !std::equal(full_pairs.begin(), full_pairs.end(), after->begin(), after->end(), same)) return std::nullopt;
   if (differ) {
-    const std::vector<RunPair> sure_after = pairs_under(converted, sure_mask);
-    if (!std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after.begin(), sure_after.end(), same)) {
+    const std::optional<std::vector<RunPair>> sure_after = pairs_under(converted, sure_mask);
+    if (!sure_after || !std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after->begin(), sure_after->end(), same)) {
       return std::nullopt;
     }
   }

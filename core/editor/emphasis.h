@@ -52,8 +52,10 @@ struct RunPair {
   size_t opener = 0, closer = 0;  // indexes into the run list
 };
 // The delimiter-stack matching; shortens and retires runs in place. Pairs come
-// out in matching order.
-std::vector<RunPair> pair(std::vector<DelimiterRun>& runs);
+// out in matching order. `passed_over` (when given) tells whether an opener was
+// passed over for its length against the closer's: renderers differ on which
+// openers a later closer may still reach then.
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over = nullptr);
 
 struct DelimiterPair {
   size_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;

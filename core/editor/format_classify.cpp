@@ -150,7 +150,13 @@ bool quote_line(ScalarView line) {
 
 namespace {
 
-bool is_space_or_tab(char32_t c) { return c == U' ' || c == U'\t'; }
+// White space inside a tag: a renderer counts a line tab and a form feed too.
+bool tag_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\r'; }
+
+ScalarView tag_trim_end(ScalarView s) {
+  while (!s.empty() && tag_space(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 // The rest of a tag after its name, up to the end of the line: attributes
 // (for an open tag), an optional "/" and the closing ">".
@@ -158,7 +164,7 @@ bool complete_tag(ScalarView rest, bool closing) {
   size_t k = 0;
   auto skip_space = [&] {
     const size_t from = k;
-    while (k < rest.size() && is_space_or_tab(rest[k])) ++k;
+    while (k < rest.size() && tag_space(rest[k])) ++k;
     return k > from;
   };
   while (!closing) {
@@ -180,7 +186,7 @@ bool complete_tag(ScalarView rest, bool closing) {
       k = close + 1;
     } else {
       const size_t from = k;
-      while (k < rest.size() && !is_space_or_tab(rest[k]) && !contains(U"\"'=<>`", rest[k])) ++k;
+      while (k < rest.size() && !tag_space(rest[k]) && !contains(U"\"'=<>`", rest[k])) ++k;
       if (k == from) return false;
     }
   }
@@ -204,7 +210,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
     if (!starts_with(lv, prefix)) continue;
     // A tag name ("<pre", not "<preview") ends at white space, ">" or the line end.
     const ScalarView after = lv.substr(prefix.size());
-    if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !md_space(after[0])) continue;
+    if (is_ascii_letter(prefix.back()) && !after.empty() && after[0] != U'>' && !tag_space(after[0])) continue;
     return HtmlStart{HtmlKind::EndMarker, end};
   }
   // A declaration ("<!DOCTYPE") opens with an upper-case letter for the renderer.
@@ -215,8 +221,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   size_t e = k;
   while (e < lv.size() && (is_ascii_letter(lv[e]) || is_ascii_digit(lv[e]) || lv[e] == U'-')) ++e;
   // The name ends at white space, the line end, ">" or "/>".
-  if (e < lv.size() && lv[e] != U' ' && lv[e] != U'\t' && lv[e] != U'>' && lv.substr(e, 2) != U"/>" &&
-      !md_blank(lv.substr(e))) {
+  if (e < lv.size() && !tag_space(lv[e]) && lv[e] != U'>' && lv.substr(e, 2) != U"/>") {
     return std::nullopt;
   }
   static constexpr std::u32string_view kBlockTags[] = {
@@ -234,7 +239,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
     return HtmlStart{HtmlKind::BlockTag, {}};
   }
   // Any other tag starts a block only as a whole open or closing tag alone on its line.
-  if (complete_tag(md_trim_end(lv.substr(e)), lv[1] == U'/')) return HtmlStart{HtmlKind::OtherTag, {}};
+  if (complete_tag(tag_trim_end(lv.substr(e)), lv[1] == U'/')) return HtmlStart{HtmlKind::OtherTag, {}};
   return std::nullopt;
 }
 
@@ -298,6 +303,53 @@ bool table_shape(const std::vector<Line>& lines, size_t k) {
   if (k + 1 >= lines.size() || md_blank(lines[k].text) || item_interrupts(lines[k + 1].text)) return false;
   const std::optional<std::vector<TableAlign>> d = delim_row(lines[k + 1].text);
   return d && d->size() == split_cells(lines[k].text).size();
+}
+
+// What a link definition may still take from the next line.
+enum class DefinitionPart : uint8_t { Destination, Title, InTitle };
+struct DefinitionTail {
+  DefinitionPart part = DefinitionPart::Destination;
+  char32_t closer = 0;  // of the title open
+};
+
+// What the definition waits for after `rest` (the text after its "]:", or a
+// line after it); nothing once it is complete or cannot be one.
+std::optional<DefinitionTail> definition_goes_on(ScalarView rest, DefinitionTail tail) {
+  if (tail.part == DefinitionPart::InTitle) {
+    for (size_t k = 0; k < rest.size(); ++k) {
+      if (rest[k] == U'\\') {
+        ++k;
+      } else if (rest[k] == tail.closer) {
+        return std::nullopt;
+      }
+    }
+    return tail;
+  }
+  ScalarView s = md_trim_start(rest);
+  if (tail.part == DefinitionPart::Destination) {
+    if (s.empty()) return tail;
+    size_t k = 0;
+    if (s[0] == U'<') {
+      k = s.find(U'>');
+      if (k == ScalarView::npos) return std::nullopt;
+      ++k;
+    } else {
+      while (k < s.size() && !md_space(s[k])) ++k;
+    }
+    s = md_trim_start(s.substr(k));
+  }
+  if (s.empty()) return DefinitionTail{DefinitionPart::Title};
+  const char32_t closer = s[0] == U'"' ? U'"' : s[0] == U'\'' ? U'\'' : s[0] == U'(' ? U')' : 0;
+  if (!closer) return std::nullopt;
+  return definition_goes_on(s.substr(1), {DefinitionPart::InTitle, closer});
+}
+
+// Whether a line goes on with the definition above it: a title is optional,
+// so a line that opens none is text.
+bool continues(ScalarView line, DefinitionTail tail) {
+  if (tail.part != DefinitionPart::Title) return true;
+  const ScalarView s = md_trim_start(line);
+  return !s.empty() && contains(U"\"'(", s[0]);
 }
 
 class Classifier {
@@ -406,6 +458,7 @@ class Classifier {
         s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
+      definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
@@ -418,6 +471,20 @@ class Classifier {
       out_.protect[i] = true;
       return i + 1;
     }
+    // A label may run over lines, up to the one holding "]:".
+    if (const std::optional<size_t> last = c != BlockContext::Quote ? label_end(i) : std::nullopt) {
+      for (size_t k = i; k <= *last; ++k) set(k, LineClass::LinkRefDef);
+      const ScalarView t = text(*last);
+      definition_ = definition_goes_on(t.substr(t.find(U"]:") + 2), {DefinitionPart::Destination});
+      c = BlockContext::Paragraph;
+      return *last + 1;
+    }
+    // A definition's destination or title may stand on the lines after its label.
+    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_)) {
+      set(i, LineClass::LinkRefDef);
+      definition_ = definition_goes_on(line, *definition_);
+      return i + 1;
+    }
     set(i, LineClass::Paragraph);
     if (table_shape(lines_, i)) {
       c = BlockContext::Quote;
@@ -425,6 +492,21 @@ class Classifier {
       c = BlockContext::Paragraph;
     }
     return i + 1;
+  }
+
+  // The line holding "]:" of a label opened on line i and running over the
+  // lines after it, none of them blank or starting a block.
+  std::optional<size_t> label_end(size_t i) const {
+    const std::optional<ScalarView> s = strip_le3_spaces(text(i));
+    if (!s || !starts_with(*s, "[")) return std::nullopt;
+    size_t scanned = s->size();
+    for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
+      const ScalarView line = text(j);
+      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_)) break;
+      if (line.find(U"]:") != ScalarView::npos) return j;
+      scanned += line.size();
+    }
+    return std::nullopt;
   }
 
   // Whether the quote is in code after its line i: a fence opened in it and
@@ -530,9 +612,13 @@ class Classifier {
 
   // Whether an item's line leaves a paragraph open that a next line may
   // continue: not when the innermost of its markers ("- -", "1. *") is empty.
+  // Nor when it holds code: five or more columns after a marker.
   bool opens_paragraph(ScalarView line) const {
     std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
+    while ((m = list_marker(line, tw_)) && !m->is_empty) {
+      if (m->code_content) return false;
+      line = line.substr(m->content_start);
+    }
     return !m && !atx_heading(line) && !thematic_break(line);
   }
 
@@ -669,8 +755,10 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        // An item with nothing in it ends at a blank line short of its content column.
-        if (!opens_item_content(text(j - 1)) && list_marker(text(j - 1), tw_) && leading_cols(line, tw_) < cc &&
+        // An item with nothing in it (or only a task box) ends at a blank line short of its content column.
+        const ScalarView above = text(j - 1);
+        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) &&
+            leading_cols(line, tw_) < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
@@ -700,7 +788,11 @@ class Classifier {
         ++j;  // an empty item cannot interrupt a paragraph: this is its text
         continue;
       }
-      if (m) {
+      // Four columns past the innermost item's content a marker is no item:
+      // code, or text of the paragraph open. Such a list stays as written.
+      const bool deep = m && !items.empty() && m->indent_cols >= items.back() + 4;
+      holds_fence = holds_fence || deep;
+      if (m && !deep) {
         while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
         items.push_back(cc = m->content_cols);
         open = opens_paragraph(line);
@@ -850,6 +942,7 @@ class Classifier {
   const uint32_t tw_;
   Classified out_;
   std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
+  std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
 };
 

@@ -113,13 +113,21 @@ class Rewriter {
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
         // Nor one after "]:", where a definition's destination may follow on the next line.
-        // Before a delimiter row the backslash could add the cell that makes the line its header.
+        // Before a delimiter row the backslash could add the cell that makes the line its header;
+        // on such a row or an empty item's marker it would make the line text, which the lines
+        // above may read otherwise then.
         if (ends_in_address(content) || ends_in_delimiter(content) || contains(split_trailing_ws(t).second, U'\t') ||
-            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1)))) {
+            content.ends_with(U"]:") || (i + 1 < lines_.size() && delim_row(text(i + 1))) || reads_alone(content)) {
           return put(i, t);
         }
         return put(i, Scalars(content) + U'\\');
     }
+  }
+
+  // A delimiter row or an empty item's marker: what a line reads as by its shape alone.
+  bool reads_alone(ScalarView content) const {
+    const std::optional<ListMarker> m = list_marker(content, tw_);
+    return (m && m->is_empty) || delim_row(content);
   }
 
   static bool ends_in_delimiter(ScalarView content) {

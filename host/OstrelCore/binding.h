@@ -36,7 +36,7 @@ struct Binding {
   mutable std::atomic<uint64_t> calls{0};
 };
 
-// The binding of a library, defined by OSTREL_DEFINE_BINDING in its binding file.
+// The binding of a library, defined with its wrappers by abi_gen (ostrel_<lib>_calls.cpp).
 template <class Library>
 const Binding& bindingOf();
 
@@ -99,32 +99,3 @@ void freeBuffer(const Binding& b, CoreBuffer buf);
 CoreBuffer bufferFromBytes(const Binding& b, const void* data, std::size_t len);
 
 }  // namespace ostrel::binding
-
-// ---- Binding files -----------------------------------------------------------------------
-// In the binding's header: OSTREL_DECLARE_BINDING(foo).
-// In its source: OSTREL_DEFINE_BINDING(foo, OSTREL_FOO_INTERFACE), or with a further library
-// whose check must pass first: OSTREL_DEFINE_BINDING(records, OSTREL_RECORDS_INTERFACE, markdown).
-
-#define OSTREL_DECLARE_BINDING(lib) \
-  template <>                       \
-  const ::ostrel::binding::Binding& ::ostrel::binding::bindingOf<::ostrel::abi::lib::Library>();
-
-#define OSTREL_BINDING_CHECK(decl) \
-  ::ostrel::binding::ChecksumCheck{::ostrel::abi::Entry<decl>::checksum, ::ostrel::abi::checksum<decl>},
-#define OSTREL_BINDING_FUNC_CHECK(lib, name, ...) OSTREL_BINDING_CHECK(::ostrel::abi::lib::fn::name)
-#define OSTREL_BINDING_METHOD_CHECK(lib, cls, name, ...) \
-  OSTREL_BINDING_CHECK(::ostrel::abi::lib::method::cls##_##name)
-#define OSTREL_BINDING_CTOR_CHECK(lib, cls, name, ...) OSTREL_BINDING_CHECK(::ostrel::abi::lib::ctor::cls##_##name)
-
-#define OSTREL_DEFINE_BINDING(lib, IFACE, ...)                                                     \
-  template <>                                                                                      \
-  const ::ostrel::binding::Binding& ::ostrel::binding::bindingOf<::ostrel::abi::lib::Library>() {  \
-    static constexpr ::ostrel::binding::ChecksumCheck checks[] = {                                 \
-        IFACE(OSTREL_ABI_SKIP, OSTREL_BINDING_FUNC_CHECK, OSTREL_BINDING_METHOD_CHECK,             \
-              OSTREL_BINDING_CTOR_CHECK)};                                                         \
-    static const ::ostrel::binding::Binding binding{                                               \
-        #lib, &ostrel_##lib##_contract_version, checks, &ostrel_##lib##_buffer_free,                \
-        &ostrel_##lib##_buffer_from_bytes,                                                         \
-        __VA_OPT__(&::ostrel::binding::bindingOf<::ostrel::abi::__VA_ARGS__::Library>())};         \
-    return binding;                                                                                \
-  }

@@ -208,40 +208,9 @@ struct RichOpts {
   bool operator==(const RichOpts&) const = default;
 };
 
-FormatResult formatSource(std::string_view source, const FormatOpts& opts);
-std::vector<HighlightSpan> highlightSpans(std::string_view source);
-EditResult insertTemplate(std::string_view source, const Range& range, InsertTemplate tmpl);
-bool isTaskLine(std::string_view line);
-uint32_t mapToSource(const OffsetMap& map, uint32_t visualOff);
-uint32_t mapToVisual(const OffsetMap& map, uint32_t sourceOff);
-OffsetMap offsetMap(std::string_view source, const MapOpts& opts);
-std::optional<GfmTable> parseGfmTable(std::string_view source);
-std::optional<std::vector<TaskListItem>> parseTaskList(std::string_view source);
-BlockRender renderModel(std::string_view blockSource, const RenderOpts& opts);
-RichProjection richProjection(std::string_view blockSource, const RichOpts& opts);
-uint32_t richToSource(const RichProjection& projection, uint32_t richOff);
-std::vector<Block> segment(std::string_view source, const SegmentOpts& opts);
-SelectionContext selectionContext(std::string_view source, const Range& range);
-std::string serializeGfmTable(const GfmTable& table);
-uint32_t sourceToRich(const RichProjection& projection, uint32_t sourceOff);
-std::optional<GfmTable> tableDeleteColumn(const GfmTable& table, int32_t index);
-std::optional<GfmTable> tableDeleteRow(const GfmTable& table, int32_t index);
-uint32_t tableDisplayWidth(std::string_view text);
-std::optional<GfmTable> tableInsertColumn(const GfmTable& table, int32_t index);
-std::optional<GfmTable> tableInsertRow(const GfmTable& table, int32_t index);
-std::optional<GfmTable> tableMoveColumn(const GfmTable& table, int32_t from, int32_t to);
-std::optional<GfmTable> tableMoveRow(const GfmTable& table, int32_t from, int32_t to);
-std::string tableNormalizeCellText(std::string_view text);
-std::optional<GfmTable> tableSetCell(const GfmTable& table, int32_t row, int32_t col, std::string_view text);
-std::optional<GfmTable> tableSetColumnAlign(const GfmTable& table, int32_t index, TableAlign align);
-EditResult toggleBlock(std::string_view source, const Range& range, BlockToggle kind);
-EditResult toggleInline(std::string_view source, const Range& range, InlineMark mark);
-std::string toggleTaskLine(std::string_view source, int32_t index);
-
-// The interface check that every call performs on first use; calling it is never required.
-void ensureEditorInitialized();
-
 }  // namespace ostrel::binding::editor
+
+#include "OstrelCore/ostrel_editor_calls.h"
 
 namespace ostrel::binding {
 
@@ -343,5 +312,3 @@ OSTREL_EDITOR_HASH(RenderOpts)
 OSTREL_EDITOR_HASH(FormatOpts)
 OSTREL_EDITOR_HASH(RichOpts)
 #undef OSTREL_EDITOR_HASH
-
-OSTREL_DECLARE_BINDING(editor)

@@ -180,37 +180,9 @@ struct RevError {
   std::string description() const;
 };
 
-ParsedDayFile parseDayFile(std::string_view text);
-std::string serializeDayFile(const SerializeDayFileInput& input);
-std::string computeRev(std::string_view id, std::string_view createdAt, std::string_view body);
-std::vector<ReconcileItem> reconcileDay(const std::vector<DbDoc>& dbDocs, const ParsedDayFile& parsed);
-ReconcileClass classify(const std::optional<std::string>& declaredRev, const std::optional<std::string>& dbRev,
-                        std::string_view observedRev);
-std::string localDayKey(int64_t ms, int32_t offsetMinutes);
-std::string toLocalIso(int64_t ms, int32_t offsetMinutes);
-std::vector<std::string> extractHashtags(std::string_view body);
-std::vector<HashtagSpan> hashtagSpans(std::string_view body);
-std::optional<JournalHeading> journalHeading(std::string_view body);
-std::optional<std::string> extractTitle(std::string_view body);
-std::optional<ParsedPage> parsePageFile(std::string_view text);
-std::string serializePageFile(std::string_view id, const std::optional<std::string>& title, std::string_view body);
-std::vector<PagePathEntry> computePagePaths(const std::vector<PagePathNode>& nodes,
-                                            const std::vector<std::string>& reservedRootDirs);
-std::vector<std::string> expandDirtyWithDescendants(const std::vector<std::string>& dirty,
-                                                    const std::vector<PageParentEdge>& nodes);
-std::vector<std::string> pageDirSegments(std::string_view path);
-std::string pageBasenameTitle(std::string_view path);
-std::string sanitizePageSegment(const std::optional<std::string>& title);
-bool isHiddenPagePath(std::string_view path, const std::vector<std::string>& patterns);
-std::vector<std::string> parseHiddenPatterns(std::string_view body);
-bool globMatch(std::string_view pattern, std::string_view text);
-std::vector<WikiLink> parseWikiLinks(std::string_view text);
-
-// The library's one-time interface check; stops the process on a mismatch. Every function
-// above runs it first.
-void ensureMarkdownInitialized();
-
 }  // namespace ostrel::binding::markdown
+
+#include "OstrelCore/ostrel_markdown_calls.h"
 
 namespace ostrel::binding {
 namespace mh = ::ostrel::binding::markdown;
@@ -323,5 +295,3 @@ OSTREL_MARKDOWN_ITEM_HASH(Conflict)
 OSTREL_MARKDOWN_ITEM_HASH(Delete)
 OSTREL_MARKDOWN_ITEM_HASH(Unparseable)
 #undef OSTREL_MARKDOWN_ITEM_HASH
-
-OSTREL_DECLARE_BINDING(markdown)

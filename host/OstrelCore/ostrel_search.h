@@ -98,27 +98,11 @@ struct ParsedQuery {
   bool operator==(const ParsedQuery&) const = default;
 };
 
-std::vector<SearchChip> addChip(const std::vector<SearchChip>& chips, const SearchChip& chip);
-std::string chipKeyLabel(const std::vector<SearchFacet>& facets, const SearchChip& chip);
-std::string chipToken(const std::vector<SearchFacet>& facets, const SearchChip& chip);
-std::string composeSearchQuery(const std::vector<SearchFacet>& facets, const std::vector<SearchChip>& chips,
-                               std::string_view text);
-CrystallizeResult crystallizeTokens(const std::vector<SearchFacet>& facets, std::string_view text,
-                                    const std::vector<SearchChip>& chips);
-// tzOffsetMinutes: the local offset east of UTC.
-std::string formatQuery(const ParsedQuery& query, int32_t tzOffsetMinutes);
-CrystallizeResult hydrateChips(const std::vector<SearchFacet>& facets, std::string_view query);
-std::optional<SearchChip> parseOperatorToken(const std::vector<SearchFacet>& facets, std::string_view token);
-ParsedQuery parseQuery(std::string_view input, int32_t tzOffsetMinutes);
-std::vector<SearchChip> removeChipAt(const std::vector<SearchChip>& chips, uint32_t index);
-SearchRevealState revealState(std::string_view text, const std::vector<SearchChip>& chips, bool hasResults);
-SplitText splitTrailingToken(std::string_view text);
-std::vector<SearchSuggestion> suggestionsFor(const std::vector<SearchFacet>& facets, std::string_view token,
-                                             const std::vector<SearchChip>& chips, uint32_t limit);
-std::vector<SearchChip> toggleChip(const std::vector<SearchChip>& chips, const SearchChip& chip);
+}  // namespace ostrel::binding::search
 
-// The interface check that every call performs on first use; calling it is never required.
-void ensureSearchInitialized();
+#include "OstrelCore/ostrel_search_calls.h"
+
+namespace ostrel::binding::search {
 
 namespace detail {
 // Hashes every field in declaration order, so that equal values hash equal.
@@ -222,5 +206,3 @@ struct Wire<abi::search::ParsedQuery>
                     &search::ParsedQuery::updatedAfter, &search::ParsedQuery::updatedBefore> {};
 
 }  // namespace ostrel::binding
-
-OSTREL_DECLARE_BINDING(search)

@@ -72,74 +72,9 @@ std::size_t hashValue(const RecentDoc& d);
 std::size_t hashValue(const SchemaBundle& b);
 std::size_t hashValue(const StoreError& e);
 
-class SqliteDbProtocol {
- public:
-  virtual ~SqliteDbProtocol() = default;
-  // Every row of the query as a JSON array of objects; the parameters are a JSON array.
-  virtual std::string allJson(std::string_view sql, std::string_view paramsJson) const = 0;
-  // Brings the schema kept in `metaTable` up to the list's last version, in one transaction.
-  virtual void runMigrations(const std::vector<Migration>& migrations, std::string_view metaTable) const = 0;
-  // The version recorded in `metaTable`, 0 when the table does not exist.
-  virtual uint32_t schemaVersion(std::string_view metaTable) const = 0;
-};
-
-// One connection to one database, closed when the last reference goes.
-class SqliteDb : public CoreObject<abi::store::sqlitedb>, public SqliteDbProtocol {
- public:
-  using CoreObject::CoreObject;
-  // Opens or creates the database file.
-  static std::shared_ptr<SqliteDb> open(std::string_view path);
-  // A new private database in memory.
-  static std::shared_ptr<SqliteDb> openInMemory();
-
-  std::string allJson(std::string_view sql, std::string_view paramsJson) const override;
-  void runMigrations(const std::vector<Migration>& migrations, std::string_view metaTable) const override;
-  uint32_t schemaVersion(std::string_view metaTable) const override;
-};
-
-class EditDbProtocol {
- public:
-  virtual ~EditDbProtocol() = default;
-  virtual std::optional<std::string> getSetting(std::string_view key) const = 0;
-  // Newest first.
-  virtual std::vector<RecentDoc> listRecents(uint32_t limit) const = 0;
-  virtual void removeRecent(std::string_view id) const = 0;
-  virtual void setSetting(std::string_view key, std::string_view value) const = 0;
-  // Adds the document, or updates a known id.
-  virtual void touchRecent(const RecentDoc& doc) const = 0;
-};
-
-// The editor-state database: settings and recently opened documents.
-class EditDb : public CoreObject<abi::store::editdb>, public EditDbProtocol {
- public:
-  using CoreObject::CoreObject;
-  // Opens or creates the file and brings its schema up to date.
-  static std::shared_ptr<EditDb> open(std::string_view path);
-
-  std::optional<std::string> getSetting(std::string_view key) const override;
-  std::vector<RecentDoc> listRecents(uint32_t limit) const override;
-  void removeRecent(std::string_view id) const override;
-  void setSetting(std::string_view key, std::string_view value) const override;
-  void touchRecent(const RecentDoc& doc) const override;
-};
-
-// Opens the file, runs the migrations and closes it again.
-void openAndRunMigrations(std::string_view path, const std::vector<Migration>& migrations,
-                          std::string_view metaTable);
-
-// Whether the database file may be opened for writing, checked without writing to it: nothing
-// there yet, or a file that passes SQLite's quick check, whose schemas of `schemas` are not newer
-// than their bundles, and that may be written. Throws StoreError: Backend (cannot be opened, not
-// a database, read-only), CorruptSchema (a failed check), SchemaNewerThanApp.
-void checkFile(std::string_view path, const std::vector<SchemaBundle>& schemas);
-
-// A fresh copy of a built-in schema bundle.
-SchemaBundle schemaBundle(AppSchema app);
-
-// Runs the interface check now; stops the process when the library does not match.
-void ensureStoreInitialized();
-
 }  // namespace ostrel::binding::store
+
+#include "OstrelCore/ostrel_store_calls.h"
 
 #define OSTREL_STORE_HASH(T)                                                                  \
   template <>                                                                                 \
@@ -173,9 +108,5 @@ struct Wire<abi::store::StoreError>
                     abi::Members<&store::StoreError::fileVersion, &store::StoreError::appVersion>,
                     abi::Members<&store::StoreError::text>, abi::Members<&store::StoreError::text>,
                     abi::Members<&store::StoreError::text>, abi::Members<&store::StoreError::text>> {};
-template <> struct Wire<abi::store::sqlitedb> : ObjectWire<store::SqliteDb> {};
-template <> struct Wire<abi::store::editdb> : ObjectWire<store::EditDb> {};
 
 }  // namespace ostrel::binding
-
-OSTREL_DECLARE_BINDING(store)

@@ -37,16 +37,9 @@ class MergeError : public std::exception {
 
 std::size_t hashValue(const MergeError& e);
 
-// Each throws MergeError for text that is not the JSON expected (InvalidJson) or, in
-// mergeRecords, for two records with different ids (DifferentRecords).
-std::string mergeRecords(std::string_view a, std::string_view b);
-std::string mergeEnvelopeLists(std::string_view local, std::string_view remote);
-std::string planReplicaMerge(std::string_view local, std::string_view siblings);
-
-// Runs the interface check now; stops the process when the library does not match.
-void ensureSyncInitialized();
-
 }  // namespace ostrel::binding::sync
+
+#include "OstrelCore/ostrel_sync_calls.h"
 
 template <>
 struct std::hash<ostrel::binding::sync::MergeError> {
@@ -60,5 +53,3 @@ struct Wire<abi::sync::MergeError>
                     abi::Members<&sync::MergeError::a, &sync::MergeError::b>,
                     abi::Members<&sync::MergeError::message>> {};
 }  // namespace ostrel::binding
-
-OSTREL_DECLARE_BINDING(sync)

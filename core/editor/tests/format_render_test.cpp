@@ -241,6 +241,35 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An item holding only a definition is empty to a renderer: a second blank line ends it.
       "- [r]: /u\n\n\n  text\n",
       "- [r]:\n  /u\n\n\n  text\n",
+      // A marker four columns past the innermost item's content is code, or text of its paragraph.
+      "* a\n\n        * b  \n",
+      "1. a\n\n\t\t- b  \n",
+      "* a\n  - b\n\n        * c  \n\n  d  \ne\n",
+      "* one  \n  \t\n\t\n\t\t\t\t* one  \n* two _e\n",
+      // A definition's destination and title may follow on the lines after its label.
+      "[ref]:\n/_x_\n\n[ref]\n",
+      "[ref]: /u\n\"_t_\"\n\n[ref]\n",
+      "[ref]:\n/u\n'_t_'\n\n[ref]\n",
+      "[ref]: /u (t\n_b_)\n\n[ref]\n",
+      "[ref]:\nla]_x_\n\n[ref]: /url ~~~b|\n|-|:-:|\n|c|P\n",
+      // An opener passed over for its length leaves renderers reading the later runs differently.
+      "**x*4* _a_ and __b__*\n",
+      "# Title **b* ~~**x*4* _a_ and __b__*\n",
+      // A delimiter row keeps its break's spaces: the line above decides by it on a second pass too.
+      "a\nb c  \n* two\n|-  \nl\n",
+      "x  \n3.   \n3. b\n",
+      // A line tab or a form feed is white space inside a tag: the line opens an HTML block.
+      "<d\fiv>\n* x\n",
+      "<d\vx>\n* x\n",
+      "<div\f>\n* x\n",
+      // A label may run over lines; its definition's destination keeps its spaces.
+      "[r\nef]: /e  \nx\n\n[r ef]\n",
+      "[r\nef]:\n/e  \nx\n\n[r ef]\n",
+      // An item holding code leaves no paragraph open: the next line is outside the list.
+      "B*\n* \t\t_em_\ntext  \n    * o\n",
+      "-      code\ntext  \n    * o\n",
+      // An item holding only a task box ends at a blank line: the fence under the next list is outside it.
+      "+ [x] \n\n  * a\n\n  ~~~\nb\t\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

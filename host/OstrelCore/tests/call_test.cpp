@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "ffitest_binding.h"
+#include "ostrel_ffitest.h"
 
 namespace ostrel::binding::ffitest {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "ffitest_binding.h"
+#include "ostrel_ffitest.h"
 
 namespace ostrel::binding {
 namespace {

@@ -211,7 +211,9 @@ TEST_F(JournalFolders, AMoveLeavesWhatItCannotCarryWhereItWas) {
   };
   for (const auto& c : cases) {
     ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/trip/") + c.name), c.bytes));
-    if (c.atTarget) ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/travel/") + c.name), *c.atTarget));
+    if (c.atTarget) {
+      ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/travel/") + c.name), *c.atTarget));
+    }
   }
   EXPECT_EQ(nuvra::JournalFolders::moveDayFiles(*session_.mount, "Journals/trip/", "Journals/travel/"),
             (nuvra::JournalFolders::Outcome{1, 2}));

@@ -338,7 +338,9 @@ TEST_F(JournalViews, ARefusedDeleteClosesTheQuestionAndChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sheet.askToDelete(c.journal);
-    if (c.journal.id == gone.id) ASSERT_TRUE(journals().deleteJournal(gone.id));
+    if (c.journal.id == gone.id) {
+      ASSERT_TRUE(journals().deleteJournal(gone.id));
+    }
     const QList<Journal> before = journals().journals();
     ASSERT_TRUE(sheet.deleteConfirmation());
     confirmButton(sheet.deleteConfirmation(), "Delete")->click();

@@ -57,35 +57,9 @@ struct TestError {
   bool operator==(const TestError&) const = default;
 };
 
-class Counter : public CoreObject<abi::ffitest::counter> {
- public:
-  using CoreObject::CoreObject;
-  static std::shared_ptr<Counter> open(int64_t start);
-  virtual int64_t absorb(const Counter& other) const;
-  virtual int64_t add(int64_t by) const;
-  virtual std::shared_ptr<Counter> fork() const;
-  virtual uint64_t refs() const;
-  virtual int64_t value() const;
-};
-
-int32_t checkedHalf(Even value);
-int32_t divide(int32_t a, int32_t b);
-bool echoBool(bool value);
-double echoF64(double value);
-int32_t echoI32(int32_t value);
-int64_t echoI64(int64_t value);
-Sample echoRecord(const Sample& value);
-std::vector<std::optional<Shape>> echoShapes(const std::vector<std::optional<Shape>>& shapes);
-std::string echoText(std::string_view text);
-uint32_t echoU32(uint32_t value);
-uint64_t echoU64(uint64_t value);
-uint8_t echoU8(uint8_t value);
-void fail(std::string_view message);
-int32_t half(Even value);
-uint64_t liveCounters();
-std::string textOf(const std::vector<uint8_t>& bytes);
-
 }  // namespace ostrel::binding::ffitest
+
+#include "OstrelCore/ostrel_ffitest_calls.h"
 
 namespace ostrel::binding {
 namespace t = ::ostrel::binding::ffitest;
@@ -105,8 +79,5 @@ template <>
 struct Wire<ta::TestError>
     : abi::TaggedOf<ta::TestError, t::TestError, &t::TestError::kind, abi::Members<>, abi::Members<>,
                     abi::Members<&t::TestError::value>, abi::Members<&t::TestError::reason>> {};
-template <> struct Wire<ta::counter> : ObjectWire<t::Counter> {};
 
 }  // namespace ostrel::binding
-
-OSTREL_DECLARE_BINDING(ffitest)
