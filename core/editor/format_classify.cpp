@@ -624,11 +624,12 @@ class Classifier {
 
   // Whether a list with "-" bullets may stand next to the run [from, to),
   // with only blank lines or text that may continue a list between: the
-  // run's items written with "-" would join it.
+  // run's items written with "-" would join it. An item of another run still
+  // to be rewritten counts as "-" already.
   bool dash_list_near(size_t from, size_t to) const {
     auto dashed = [&](size_t k) {
       const std::optional<ListMarker> m = list_marker(text(k), tw_);
-      return m && m->bullet == U'-';
+      return m && (m->bullet == U'-' || out_.bullet_pos[k]);
     };
     // Text after a blank line, and every other block, closes the lists before it.
     // Indented, a block may sit inside an item (headings and tables lose

@@ -270,6 +270,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "-      code\ntext  \n    * o\n",
       // An item holding only a task box ends at a blank line: the fence under the next list is outside it.
       "+ [x] \n\n  * a\n\n  ~~~\nb\t\n",
+      // Two lists of other bullets next to each other: rewriting both to "-" would join them.
+      "*\t\t[x] \n\n  >\n+ [\n\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
