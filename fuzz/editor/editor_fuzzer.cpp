@@ -1,8 +1,6 @@
 // Drives every editor operation on random text and ranges and checks that each
-// answer is well formed: ranges inside the text with start <= end. With
-// NUVRA_FUZZ_RENDERING set it also checks that the formatter keeps what a
-// reference renderer makes of the text; the formatter still has rare
-// differences, so the short CI run leaves that check out.
+// answer is well formed: ranges inside the text with start <= end; and that the
+// formatter keeps what a reference renderer makes of the text.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
@@ -162,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_table(source, indexes, align);
   check_format(source, n, static_cast<uint32_t>(indexes[1] + 2));
-  static const bool rendering = std::getenv("NUVRA_FUZZ_RENDERING") != nullptr;
-  if (rendering) check_rendering(source);
+  check_rendering(source);
   check(ed::table_display_width(source) <= 2 * n);
   return 0;
 }
