@@ -70,19 +70,8 @@ class Session {
   void run(int steps) {
     for (int step = 0; step < steps; ++step) {
       SCOPED_TRACE(QStringLiteral("step %1 on\n%2").arg(step).arg(f_.editor->markdown()).toStdString());
-      const QString beforeStep = f_.editor->markdown();
       act();
       check();
-      if (qEnvironmentVariableIsSet("DEBUG_UNDO")) {
-        while (f_.editor->canRedoSource()) f_.editor->redoSource();
-        const QString last = f_.editor->markdown();
-        int n = 0;
-        while (f_.editor->canUndoSource()) { f_.editor->undoSource(); ++n; }
-        const QString first = f_.editor->markdown();
-        while (f_.editor->canRedoSource()) f_.editor->redoSource();
-        if (first != history_.front() || f_.editor->markdown() != last)
-          ADD_FAILURE() << "undo chain broken at step " << step << " before:\n" << beforeStep.toStdString() << "\nafter:\n" << last.toStdString() << "\nredone:\n" << f_.editor->markdown().toStdString() << "\nfirst:\n" << first.toStdString() << "\nop " << lastOp_ << " mode " << rawValue(f_.editor->config().mode).toString().toStdString();
-      }
       if (::testing::Test::HasFailure()) return;
     }
     f_.settle();
@@ -146,7 +135,6 @@ class Session {
 
   void act() {
     const unsigned op = random_() % 16;
-    lastOp_ = int(op);
     switch (op) {
       case 0: f_.clickAt(std::min(anyPosition(), std::max<qsizetype>(f_.storage().size() - 1, 0))); break;
       case 1: f_.select(anyPosition(), anyPosition()); break;
@@ -235,7 +223,6 @@ class Session {
   BlockRenderCache cache_;
   QStringList history_;
   QString storageBefore_;
-  int lastOp_ = -1;
 };
 
 TEST(ProjectionEditorProperty, RandomSessionsKeepViewTableAndMarkdownInStep) {
