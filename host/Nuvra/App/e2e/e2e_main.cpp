@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ending_threads.h"
+
 int main(int argc, char** argv) {
+  ostrel::platform::waitForEndingThreadsAtExit();
   qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);

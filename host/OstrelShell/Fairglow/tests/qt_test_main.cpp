@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ending_threads.h"
+
 int main(int argc, char** argv) {
+  ostrel::platform::waitForEndingThreadsAtExit();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TZ", "UTC");
   ::testing::InitGoogleTest(&argc, argv);
