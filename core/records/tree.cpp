@@ -4,7 +4,10 @@
 #include <limits>
 #include <unordered_map>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -22,139 +25,169 @@ std::unordered_map<std::string_view, const TreeNode*> index_by_id(const std::vec
 
 namespace {
 
-constexpr uint32_t kNoNode = std::numeric_limits<uint32_t>::max();
-// How many nodes ahead memory is fetched, so the waits of several nodes overlap.
-constexpr size_t kAhead = 48;
+uint64_t load_bytes(const char* at, size_t bytes) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, bytes);
+  return word;
+}
 
-size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// Ids are short: read eight bytes at a time, then mixed so both the slot bits (low) and the
+// tag (high) vary with every byte.
+uint64_t hash_of(std::string_view text) {
+  const char* at = text.data();
+  const size_t size = text.size();
+  uint64_t h = size * 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 8 < size; i += 8) {
+    h = (h ^ load_bytes(at + i, 8)) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+  }
+  // The last one to eight bytes; a word may overlap the one before, the size tells them apart.
+  uint64_t last = 0;
+  if (size >= 8) last = load_bytes(at + size - 8, 8);
+  else if (size >= 4) last = load_bytes(at, 4) | load_bytes(at + size - 4, 4) << 32;
+  else
+    for (size_t k = 0; k < size; ++k) last |= uint64_t{static_cast<unsigned char>(at[k])} << (8 * k);
+  h = (h ^ last) * 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 31;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
 
-// Every node's id, title and parent id copied once, node after node, into one block: the
-// passes after the first read these few bytes instead of the scattered nodes.
-class Texts {
+// Texts one after the other in one block, each behind its size in groups of seven bits, low
+// first: a text is known by where it starts, and a node's title follows its id.
+class TextBlock {
  public:
-  explicit Texts(const std::vector<TreeNode>& nodes) {
-    at_.reserve(nodes.size() + 1);
-    bytes_.reserve(nodes.size() * 24);
-    for (const TreeNode& n : nodes) {
-      at_.push_back({bytes_.size(), n.id.size(), n.title.size()});
-      bytes_ += n.id;
-      bytes_ += n.title;
-      if (n.parent) bytes_ += *n.parent;
-    }
-    at_.push_back({bytes_.size(), 0, 0});
+  explicit TextBlock(size_t expected) { bytes_.reserve(expected); }
+
+  uint64_t add(std::string_view text) {
+    const uint64_t where = bytes_.size();
+    size_t size = text.size();
+    for (; size >= 0x80; size >>= 7) bytes_ += static_cast<char>(0x80 | (size & 0x7F));
+    bytes_ += static_cast<char>(size);
+    bytes_ += text;
+    return where;
   }
 
-  std::string_view id(uint32_t node) const { return {bytes_.data() + at_[node].at, at_[node].id_len}; }
-  std::string_view title(uint32_t node) const {
-    const At& a = at_[node];
-    return {bytes_.data() + a.at + a.id_len, a.title_len};
+  std::string_view at(uint64_t where) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + where);
+    size_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      size |= size_t{*p & 0x7Fu} << shift;
+      if ((*p++ & 0x80) == 0) break;
+    }
+    return {reinterpret_cast<const char*>(p), size};
   }
-  std::string_view parent(uint32_t node) const {
-    const At& a = at_[node];
-    const size_t from = a.at + a.id_len + a.title_len;
-    return {bytes_.data() + from, at_[node + 1].at - from};
+  uint64_t after(uint64_t where) const {
+    const std::string_view text = at(where);
+    return static_cast<uint64_t>(text.data() + text.size() - bytes_.data());
   }
-  // Fetches the bytes of a node ahead of their use.
-  void fetch(uint32_t node) const { __builtin_prefetch(bytes_.data() + at_[node].at); }
-  void fetch_at(uint32_t node) const { __builtin_prefetch(&at_[node]); }
+  void fetch(uint64_t where) const { __builtin_prefetch(bytes_.data() + where); }
+  void clear() { bytes_.clear(); }
 
  private:
-  struct At {
-    size_t at;
-    size_t id_len;
-    size_t title_len;
-  };
   std::string bytes_;
-  std::vector<At> at_;
 };
 
-// What the passes after the first need of a node, so they do not read the nodes again.
-struct Key {
-  size_t id_hash;
-  size_t parent_hash;
-  int64_t position;
-  bool has_parent;
-};
-
-// The nodes' ids resolved once. A node's group is the first node holding its id: all nodes
-// of that id share its children. Open addressing keeps the probes in one array; the hashes
-// are known before, so each probe's slot is fetched ahead of its use.
-class Groups {
+// Every text among the ids and parent ids in one slot of an open-addressing table. The slot
+// stands for its text from then on: nodes of one id share a slot and so their children, and a
+// parent id no node holds has a slot no node expands. A slot packs where its text lies in the
+// block (the low 40 bits: no block held in memory reaches a terabyte) with 24 bits of the hash,
+// so a probe reads a text only on a likely match.
+class TextTable {
  public:
-  Groups(const Texts& texts, const std::vector<Key>& keys) : texts_(texts), keys_(keys) {
-    const size_t n = keys.size();
-    size_t capacity = 16;
-    while (capacity < n * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{0, kNoNode});
-    group_.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(&slot_of(keys[i + kAhead].id_hash));
-      Slot& slot = slots_[probe(keys[i].id_hash, texts.id(i))];
-      if (slot.node == kNoNode) slot = {tag_of(keys[i].id_hash), i};
-      group_[i] = slot.node;
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+
+  explicit TextTable(size_t capacity) : slots_(capacity, kEmpty) {}
+  size_t capacity() const { return slots_.size(); }
+  // Beyond this many texts the probes grow long: the table is built again, twice as large.
+  bool crowded() const { return used_ * 4 > slots_.size() * 3; }
+
+  // The slot of `text`; a new one names the text where `place()` puts it in the block.
+  template <class Place>
+  uint32_t add(uint64_t hash, std::string_view text, const TextBlock& texts, Place place) {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t tag = hash >> 40 << 40;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      uint64_t& slot = slots_[i];
+      if (slot == kEmpty) {
+        slot = tag | place();
+        ++used_;
+        return static_cast<uint32_t>(i);
+      }
+      if ((slot & ~kWhere) == tag && texts.at(slot & kWhere) == text) return static_cast<uint32_t>(i);
     }
-  }
-
-  uint32_t of(uint32_t node) const { return group_[node]; }
-
-  // The group of the node's parent, or kNoNode when no node is its parent.
-  uint32_t of_parent(uint32_t node) const {
-    return slots_[probe(keys_[node].parent_hash, texts_.parent(node))].node;
-  }
-
-  // Fetches what of_parent(node) will read, one step after the other as each arrives: its
-  // slot, where the id found there lies, and the id's bytes.
-  void fetch_for_parent(uint32_t node, int step) const {
-    const Slot& slot = slot_of(keys_[node].parent_hash);
-    if (step == 0) __builtin_prefetch(&slot);
-    else if (slot.node == kNoNode) return;
-    else if (step == 1) texts_.fetch_at(slot.node);
-    else texts_.fetch(slot.node);
   }
 
  private:
-  struct Slot {
-    uint32_t tag;  // the hash's upper half
-    uint32_t node;
-  };
-
-  static uint32_t tag_of(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
-  const Slot& slot_of(size_t hash) const { return slots_[hash & (slots_.size() - 1)]; }
-
-  // The slot of `id`, or the empty slot where it would go.
-  size_t probe(size_t hash, std::string_view id) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.node == kNoNode || (slot.tag == tag_of(hash) && texts_.id(slot.node) == id)) return i;
-    }
-  }
-
-  const Texts& texts_;
-  const std::vector<Key>& keys_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> group_;
+  static constexpr uint64_t kWhere = (uint64_t{1} << 40) - 1;
+  std::vector<uint64_t> slots_;
+  size_t used_ = 0;
 };
 
-// A node among its siblings with what ordering and expanding it take, so neither reads the
-// node itself but to break a tie of positions.
+// A node as the later passes need it: its slot keys its children, its parent's slot the family
+// it belongs to (the roots' key is the table's capacity), and its id and title are where
+// `text` says in the block, in input order.
+struct NodeEntry {
+  int64_t position;
+  uint64_t text;
+  uint32_t own;
+  uint32_t parent;
+};
+
+struct NodeEntries {
+  std::vector<NodeEntry> list;
+  uint32_t roots;  // the roots' family key, above every slot's
+};
+
+// Every node read once, in order: its texts copied to the block and its ids resolved to
+// slots. Nothing when the table grew crowded.
+std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, TextBlock& texts) {
+  TextTable table(capacity);
+  NodeEntries r{{}, static_cast<uint32_t>(capacity)};
+  r.list.reserve(nodes.size());
+  for (const TreeNode& node : nodes) {
+    const uint64_t text = texts.add(node.id);
+    texts.add(node.title);
+    const uint32_t own = table.add(hash_of(node.id), node.id, texts, [&] { return text; });
+    uint32_t parent = r.roots;
+    if (node.parent) {
+      parent = table.add(hash_of(*node.parent), *node.parent, texts, [&] { return texts.add(*node.parent); });
+    }
+    if (table.crowded()) return std::nullopt;
+    r.list.push_back({node.position, text, own, parent});
+  }
+  return r;
+}
+
+// The nodes read with a table of at least two slots a node, larger where many parent ids are
+// no node's.
+NodeEntries read_all(const std::vector<TreeNode>& nodes, TextBlock& texts) {
+  size_t capacity = 16;
+  while (capacity < nodes.size() * 2) capacity *= 2;
+  for (;; capacity *= 2) {
+    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts)) return std::move(*r);
+    texts.clear();
+  }
+}
+
+// A node among its siblings with what ordering and expanding it take.
 struct Sibling {
   int64_t position;
-  uint32_t node;
-  uint32_t first;  // its children are children[first .. first + count)
-  uint32_t count;
+  uint64_t text;
+  uint32_t own;
 };
 
-// Siblings by position, then title, then input order. Titles are read only where positions
-// tie, each run of equal positions on its own, so their nodes are fetched once.
-void sort_family(const Texts& texts, Sibling* first, Sibling* last) {
+// Siblings by position, then title, then input order (the order of their texts). Titles are
+// read only where positions tie, each run of equal positions on its own.
+void sort_family(const TextBlock& texts, Sibling* first, Sibling* last) {
   if (last - first < 2) return;
   std::sort(first, last, [](const Sibling& a, const Sibling& b) {
-    return a.position != b.position ? a.position < b.position : a.node < b.node;
+    return a.position != b.position ? a.position < b.position : a.text < b.text;
   });
   const auto by_title = [&](const Sibling& a, const Sibling& b) {
-    const int order = texts.title(a.node).compare(texts.title(b.node));
-    return order != 0 ? order < 0 : a.node < b.node;
+    const int order = texts.at(texts.after(a.text)).compare(texts.at(texts.after(b.text)));
+    return order != 0 ? order < 0 : a.text < b.text;
   };
   for (Sibling* run = first; run != last;) {
     Sibling* end = run + 1;
@@ -164,88 +197,67 @@ void sort_family(const Texts& texts, Sibling* first, Sibling* last) {
   }
 }
 
-// Siblings by parent, each family contiguous and in sibling order.
+// Every family contiguous and in sibling order, laid out by a counting sort on the family key:
+// key k's siblings are siblings[begin[k] .. begin[k + 1]).
 struct Families {
-  std::vector<Sibling> roots;
-  std::vector<Sibling> children;
+  std::unique_ptr<Sibling[]> siblings;
+  std::vector<uint32_t> begin;
+  uint32_t roots;
 };
 
-Families families(const std::vector<TreeNode>& nodes, const Texts& texts) {
-  const uint32_t n = static_cast<uint32_t>(nodes.size());
-  std::vector<Key> keys(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const TreeNode& node = nodes[i];
-    keys[i] = {hash_of(node.id), node.parent ? hash_of(*node.parent) : 0, node.position, node.parent.has_value()};
+// Takes the records by value: they are gone before the walk needs its memory.
+Families families(NodeEntries r, const TextBlock& texts) {
+  Families f{std::make_unique_for_overwrite<Sibling[]>(r.list.size()), std::vector<uint32_t>(r.roots + 2, 0), r.roots};
+  std::vector<uint32_t>& begin = f.begin;
+  for (const NodeEntry& rec : r.list) ++begin[rec.parent];
+  for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
+  // Filled from the back, each family's end counting down to its start: input order is kept
+  // without a second array of places.
+  for (size_t i = r.list.size(); i-- > 0;) {
+    const NodeEntry& rec = r.list[i];
+    f.siblings[--begin[rec.parent]] = {rec.position, rec.text, rec.own};
   }
-  const Groups groups(texts, keys);
-
-  // Group g's children are children[begin[g] .. begin[g + 1]), in input order at first. A
-  // parent no node holds leaves its subtree out.
-  std::vector<uint32_t> begin(n + 1, 0);
-  std::vector<uint32_t> parent_group(n, kNoNode);
-  for (uint32_t i = 0; i < n; ++i) {
-    for (int step = 0; step < 3; ++step) {
-      const size_t ahead = i + kAhead * (3 - step) / 3;
-      if (ahead < n && keys[ahead].has_parent) groups.fetch_for_parent(static_cast<uint32_t>(ahead), step);
-    }
-    if (!keys[i].has_parent) continue;
-    parent_group[i] = groups.of_parent(i);
-    if (parent_group[i] != kNoNode) ++begin[parent_group[i] + 1];
-  }
-  for (uint32_t g = 0; g < n; ++g) begin[g + 1] += begin[g];
-  const auto sibling = [&](uint32_t i) {
-    const uint32_t g = groups.of(i);
-    return Sibling{keys[i].position, i, begin[g], begin[g + 1] - begin[g]};
-  };
-  Families f;
-  f.children.resize(begin[n]);
-  std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!keys[i].has_parent) f.roots.push_back(sibling(i));
-    else if (parent_group[i] != kNoNode) f.children[fill[parent_group[i]]++] = sibling(i);
-  }
-
-  for (uint32_t g = 0; g < n; ++g) sort_family(texts, f.children.data() + begin[g], f.children.data() + begin[g + 1]);
-  sort_family(texts, f.roots.data(), f.roots.data() + f.roots.size());
+  for (uint32_t k = 0; k <= r.roots; ++k) sort_family(texts, &f.siblings[begin[k]], &f.siblings[begin[k + 1]]);
   return f;
 }
 
-// One step of the depth-first walk: a node, how many children follow it, and how many nodes its
-// subtree holds.
+// One step of the depth-first walk: a node's texts, how many children follow it, and how many
+// nodes its subtree holds.
 struct Visit {
-  uint32_t node;
+  uint64_t text;
   uint32_t children;
   uint32_t size;
 };
 
-// The walk over indices alone. Each family is expanded once at most, so repeated ids and
-// loops cannot make the result larger than the input or the walk endless.
+// The walk over keys alone. Each family is expanded once at most, so repeated ids and loops
+// cannot make the result larger than the input or the walk endless.
 std::vector<Visit> walk(const Families& f, size_t n) {
+  const uint32_t roots = f.roots;
   struct Frame {
     const Sibling* next;
     const Sibling* end;
     uint32_t parent;  // the visit whose children these are
   };
+  const Sibling* siblings = f.siblings.get();
   std::vector<Visit> visits;
   visits.reserve(n);
-  std::vector<bool> expanded(n, false);
-  std::vector<Frame> stack{{f.roots.data(), f.roots.data() + f.roots.size(), kNoNode}};
+  std::vector<bool> expanded(roots, false);
+  std::vector<Frame> stack{{siblings + f.begin[roots], siblings + f.begin[roots + 1], 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.end) {
-      if (top.parent != kNoNode) visits[top.parent].size = static_cast<uint32_t>(visits.size() - top.parent);
+      if (stack.size() > 1) visits[top.parent].size = static_cast<uint32_t>(visits.size() - top.parent);
       stack.pop_back();
       continue;
     }
     const Sibling& s = *top.next++;
     // The next sibling's children are read once this one's subtree is done.
-    if (top.next != top.end) __builtin_prefetch(f.children.data() + top.next->first);
-    const uint32_t count = s.count == 0 || expanded[s.first] ? 0 : s.count;
-    visits.push_back({s.node, count, 1});
+    if (top.next != top.end) __builtin_prefetch(siblings + f.begin[top.next->own]);
+    const uint32_t count = expanded[s.own] ? 0 : f.begin[s.own + 1] - f.begin[s.own];
+    visits.push_back({s.text, count, 1});
     if (count == 0) continue;
-    expanded[s.first] = true;
-    stack.push_back({f.children.data() + s.first, f.children.data() + s.first + count,
-                     static_cast<uint32_t>(visits.size() - 1)});
+    expanded[s.own] = true;
+    stack.push_back({siblings + f.begin[s.own], siblings + f.begin[s.own + 1], static_cast<uint32_t>(visits.size() - 1)});
   }
   return visits;
 }
@@ -253,22 +265,23 @@ std::vector<Visit> walk(const Families& f, size_t n) {
 }  // namespace
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
-  if (nodes.size() >= kNoNode) return {};  // beyond any workspace; indices must fit
-  const Texts texts(nodes);
-  const std::vector<Visit> visits = walk(families(nodes, texts), nodes.size());
+  if (nodes.size() >= (size_t{1} << 28)) return {};  // beyond any workspace; table sizes and keys must fit 32 bits
+  TextBlock texts(nodes.size() * 24);
+  std::vector<Visit> visits;
+  {
+    const Families f = families(read_all(nodes, texts), texts);
+    visits = walk(f, nodes.size());
+  }
 
-  // The nodes in walk order, each fetched a few steps ahead of its copy.
+  // The nodes in walk order, each node's texts fetched a few steps ahead of their copy.
+  constexpr size_t kAhead = 16;
   std::vector<AssembledNode> result;
   result.reserve(visits.size());
   for (size_t k = 0; k < visits.size(); ++k) {
-    if (k + kAhead < visits.size()) texts.fetch_at(visits[k + kAhead].node);
-    if (k + kAhead / 2 < visits.size()) texts.fetch(visits[k + kAhead / 2].node);
-    const uint32_t node = visits[k].node;
-    AssembledNode& out = result.emplace_back();  // filled in place: each text copied once
-    out.id = texts.id(node);
-    out.title = texts.title(node);
-    out.children = visits[k].children;
-    out.size = visits[k].size;
+    if (k + kAhead < visits.size()) texts.fetch(visits[k + kAhead].text);
+    const uint64_t text = visits[k].text;
+    result.push_back({std::string(texts.at(text)), std::string(texts.at(texts.after(text))), visits[k].children,
+                      visits[k].size});
   }
   return result;
 }

@@ -65,8 +65,30 @@ TEST(Tree, Assemble) {
        "r(x(a(c))) a"},
       {"extreme positions", {node("p", {}, INT64_MAX), node("q", {}, INT64_MIN), node("s", {}, 0)}, "q s p"},
       {"parent listed after its children", {node("c2", "p", 1), node("c1", "p", 0), node("p", {}, 0)}, "p(c1 c2)"},
+      {"full ties listed before their parent keep input order",
+       {node("c2", "p", 0, "T"), node("c1", "p", 0, "T"), node("p", {}, 0), node("c0", "p", 0, "T")}, "p(c2 c1 c0)"},
+      {"many parent ids no node holds",
+       {node("r", {}, 0), node("o1", "m1", 0), node("o2", "m2", 0), node("o3", "m3", 0), node("o4", "m4", 0),
+        node("o5", "m5", 0), node("o6", "m6", 0), node("c", "r", 0)},
+       "r(c)"},
+      {"ids alike up to their last byte",
+       {node("abc", {}, 0), node("abd", "abc", 0), node("abcdefgh", {}, 1), node("abcdefgi", "abcdefgh", 0),
+        node("abcdefghijklmnopq", {}, 2), node("abcdefghijklmnopr", "abcdefghijklmnopq", 0), node("", {}, 3),
+        node("e", "", 0)},
+       "abc(abd) abcdefgh(abcdefgi) abcdefghijklmnopq(abcdefghijklmnopr) (e)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(show(assemble(c.nodes)), c.want) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(show(assemble(c.nodes)), c.want);
+  }
+}
+
+TEST(Tree, AssembleKeepsLongTextsWhole) {
+  const std::string id(300, 'i'), title(200, 't'), child = id + "c";
+  const auto forest = assemble({node(child, id, 0, title + "c"), node(id, {}, 0, title)});
+  ASSERT_EQ(forest.size(), 2u);
+  EXPECT_EQ(forest[0], (AssembledNode{id, title, 1, 2}));
+  EXPECT_EQ(forest[1], (AssembledNode{child, title + "c", 0, 1}));
 }
 
 TEST(Tree, AssembleDeepChainWithoutRecursion) {
