@@ -231,7 +231,7 @@ struct Visit {
 
 // The walk over keys alone. Each family is expanded once at most, so repeated ids and loops
 // cannot make the result larger than the input or the walk endless.
-std::vector<Visit> walk(const Families& f, size_t n) {
+std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
   const uint32_t roots = f.roots;
   struct Frame {
     const Sibling* next;
@@ -239,8 +239,6 @@ std::vector<Visit> walk(const Families& f, size_t n) {
     uint32_t parent;  // the visit whose children these are
   };
   const Sibling* siblings = f.siblings.get();
-  std::vector<Visit> visits;
-  visits.reserve(n);
   std::vector<bool> expanded(roots, false);
   std::vector<Frame> stack{{siblings + f.begin[roots], siblings + f.begin[roots + 1], 0}};
   while (!stack.empty()) {
@@ -267,10 +265,12 @@ std::vector<Visit> walk(const Families& f, size_t n) {
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= (size_t{1} << 28)) return {};  // beyond any workspace; table sizes and keys must fit 32 bits
   TextBlock texts(nodes.size() * 24);
+  // Taken before the passes' memory, so it lies below theirs and what they free joins up.
   std::vector<Visit> visits;
+  visits.reserve(nodes.size());
   {
     const Families f = families(read_all(nodes, texts), texts);
-    visits = walk(f, nodes.size());
+    visits = walk(f, std::move(visits));
   }
 
   // The nodes in walk order, each node's texts fetched a few steps ahead of their copy.
