@@ -39,8 +39,17 @@ std::vector<TreeNode> random_nodes(size_t n) {
   return nodes;
 }
 
+// The nodes of each size built once: the runner calls a benchmark once a repetition, and building
+// and freeing 11 MB of nodes each time would leave the timed calls a heap to grow again.
+const std::vector<TreeNode>& nodes_of(size_t n) {
+  static std::map<size_t, std::vector<TreeNode>> built;
+  auto& nodes = built[n];
+  if (nodes.empty()) nodes = random_nodes(n);
+  return nodes;
+}
+
 void BM_AssembleTree(benchmark::State& state) {
-  const auto nodes = random_nodes(static_cast<size_t>(state.range(0)));
+  const auto& nodes = nodes_of(static_cast<size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(assemble(nodes));
   state.SetComplexityN(state.range(0));
 }
