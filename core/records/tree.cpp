@@ -99,7 +99,6 @@ class TextTable {
   static constexpr uint64_t kEmpty = ~uint64_t{0};
 
   explicit TextTable(size_t capacity) : slots_(capacity, kEmpty) {}
-  size_t capacity() const { return slots_.size(); }
   // Beyond this many texts the probes grow long: the table is built again, twice as large.
   bool crowded() const { return used_ * 4 > slots_.size() * 3; }
 
