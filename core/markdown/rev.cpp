@@ -1,5 +1,7 @@
 #include "markdown/rev.h"
 
+#include <algorithm>
+
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -28,22 +30,18 @@ std::string canonical_body(std::string_view body) {
     lf_only.append(body, start);
     text = lf_only;
   }
-  // Spaces and tabs ending a line go, then the newlines ending the text; one pass, each run of
-  // blanks held until what follows it is known.
+  // Spaces and tabs ending a line go, then the newlines ending the text; line by line, each
+  // kept part copied whole.
   std::string out;
   out.reserve(text.size() + 1);
-  std::size_t blanks = 0;  // where the run of spaces and tabs before `i` began, when one did
-  bool inBlanks = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t') {
-      if (!inBlanks) blanks = i;
-      inBlanks = true;
-      continue;
-    }
-    if (inBlanks && c != '\n') out.append(text, blanks, i - blanks);
-    inBlanks = false;
-    out += c;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t last = line.find_last_not_of(" \t");
+    out.append(line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    if (end == text.size()) break;
+    out += '\n';
+    start = end + 1;
   }
   const std::size_t kept = out.find_last_not_of('\n');
   out.erase(kept == std::string::npos ? 0 : kept + 1);
