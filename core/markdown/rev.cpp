@@ -1,5 +1,8 @@
 #include "markdown/rev.h"
 
+#include <algorithm>
+
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include "markdown/local_time.h"
@@ -10,16 +13,6 @@
 namespace ostrel::markdown {
 namespace {
 
-// "(?m)[ \t]+$" and "\n+$", written so that each run is tried once from its start
-// (the same matches, without rescanning long runs from every position).
-const Regex& trailing_ws_re() {
-  static const Regex re("(?m)(?<![ \\t])[ \\t]+$");
-  return re;
-}
-const Regex& trailing_nl_re() {
-  static const Regex re("(?<!\\n)\\n+$");
-  return re;
-}
 const Regex& tz_suffix_re() {
   static const Regex re("(?:Z|[+-]\\d{2}:\\d{2})$");
   return re;
@@ -37,16 +30,21 @@ std::string canonical_body(std::string_view body) {
     lf_only.append(body, start);
     text = lf_only;
   }
+  // Spaces and tabs ending a line go, then the newlines ending the text; line by line, each
+  // kept part copied whole.
   std::string out;
   out.reserve(text.size() + 1);
-  std::size_t copied = 0;
-  RegexMatch m;
-  while (copied < text.size() && trailing_ws_re().find(text, copied, m)) {
-    out.append(text, copied, m.begin - copied);
-    copied = m.end;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t last = line.find_last_not_of(" \t");
+    out.append(line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    if (end == text.size()) break;
+    out += '\n';
+    start = end + 1;
   }
-  out.append(text, copied);
-  if (trailing_nl_re().find(out, 0, m)) out.erase(m.begin);
+  const std::size_t kept = out.find_last_not_of('\n');
+  out.erase(kept == std::string::npos ? 0 : kept + 1);
   out += '\n';
   return out;
 }
@@ -87,9 +85,23 @@ Result<std::string, RevError> canonicalize_content(const RevContent& content) {
   return out;
 }
 
+namespace {
+
+// Looked up once: finding the digest by name costs about as much as hashing an entry of a few
+// hundred bytes. Never released, as a loaded library is not.
+const EVP_MD* sha256_digest() {
+  static const EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+}  // namespace
+
 std::string sha256_hex(std::string_view bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  unsigned char digest[SHA256_DIGEST_LENGTH];  // what SHA-256 writes, by either road
+  const EVP_MD* md = sha256_digest();
+  if (!md || !EVP_Digest(bytes.data(), bytes.size(), digest, nullptr, md, nullptr)) {
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * SHA256_DIGEST_LENGTH);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace ostrel::markdown {
 namespace {
 
@@ -62,6 +64,39 @@ TEST(Rev, CanonicalFormGroups) {
     seen.push_back(first);
   }
   EXPECT_EQ(*canonicalize_content({"i", "2025-03-14T08:12:05Z", "a\r"}), "i\n2025-03-14T08:12:05.000Z\na\r\n");
+}
+
+// The body's canonical form, said another way: line by line, each line without its closing
+// spaces and tabs, then no newlines at the end, then one.
+std::string canonical_body_by_lines(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; ++at) text.erase(at, 1);
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    line.erase(line.find_last_not_of(" \t") == std::string::npos ? 0 : line.find_last_not_of(" \t") + 1);
+    out += line;
+    if (end == text.size()) break;
+    out += '\n';
+    start = end + 1;
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out + '\n';
+}
+
+TEST(Rev, CanonicalBodyOfRandomBlanksAndBreaks) {
+  const std::string pieces[] = {" ", "\t", "\n", "\r", "\r\n", "a", "\xC2\xA0", "  \t"};
+  std::mt19937 random(29);
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    const int length = static_cast<int>(random() % 12);
+    for (int i = 0; i < length; ++i) body += pieces[random() % std::size(pieces)];
+    SCOPED_TRACE(testing::PrintToString(body));
+    const auto canonical = canonicalize_content({"i", "2025-03-14T08:12:05Z", body});
+    ASSERT_TRUE(canonical);
+    EXPECT_EQ(*canonical, "i\n2025-03-14T08:12:05.000Z\n" + canonical_body_by_lines(body));
+  }
 }
 
 TEST(Rev, LongRunsStayFast) {

@@ -339,7 +339,17 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   if (!read.entries) return read;
 
   QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed
-  for (const JournalEntry& entry : *read.entries) byDay[keyOf(localDate(entry.createdAt, zone))].append(entry);
+  // Listed in order of time, so a day's entries come together: its key is made once, not per entry.
+  QDate lastDate;
+  QString lastKey;
+  for (const JournalEntry& entry : *read.entries) {
+    const QDate date = localDate(entry.createdAt, zone);
+    if (date != lastDate || lastKey.isNull()) {
+      lastDate = date;
+      lastKey = keyOf(date);
+    }
+    byDay[lastKey].append(entry);
+  }
   QSet<QString> rewrite = touched;
   if (!changedPaths) {
     for (auto it = pathByDay.cbegin(); it != pathByDay.cend(); ++it) rewrite.insert(it.key());
