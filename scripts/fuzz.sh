@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for the given seconds (default 30),
-# as many at once as there are cores.
+# Builds the libFuzzer targets in the sanitized test tree (clang, no debug information: a crash names
+# its functions; build a RelWithDebInfo tree for lines) and runs each for the given seconds (default
+# 30), as many at once as there are cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/phase.sh
+. scripts/trees.sh
 secs=${1:-30}
 bash scripts/install-deps.sh
-dir=build/fuzz
-# Line tables only: a crash's stack names its lines without the cost of full debug information.
-CC=clang CXX=clang++ phase "fuzz configure" cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS_RELEASE="-O2 -gline-tables-only -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -gline-tables-only -DNDEBUG" \
-  -DNUVRA_BUILD_FUZZ=ON -DNUVRA_BUILD_BENCH=OFF -DNUVRA_BUILD_TESTS=OFF -DNUVRA_BUILD_HOST=OFF
-phase "fuzz build" cmake --build "$dir" -j "$(nproc)"
+dir=build/asan
+configure_tree asan "fuzz configure"
+phase "fuzz build" cmake --build "$dir" -j "$(nproc)" --target fuzzers
 
 # fuzz_one TARGET: runs one fuzzer on a copy of its seed corpus; its output is printed only on failure.
 fuzz_one() {

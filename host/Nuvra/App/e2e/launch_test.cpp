@@ -161,7 +161,14 @@ TEST_F(LaterLaunches, ABareLaunchRaisesTheMostRecentWindow) {
 TEST_F(Launches, TheProgramServesAndALaterLaunchHandsOver) {
   auto first = start({});
   const QString socket = runtime_.filePath("nuvra/instance");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, kWaitMs));
+  // The socket is there before the program serves it; a loaded machine may start the window slower
+  // than a launch waits. An "activate", as a bare launch sends, tells when it serves.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const auto reply = ostrel::platform::handOver(socket, {"activate", {}, {}}, 1000);
+        return reply && reply->ok;
+      },
+      kWaitMs));
   const Launch second = run({"bwnuvra://date/2024-03-09"});
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(second.standardError.isEmpty()) << second.standardError.toStdString();
