@@ -1,6 +1,8 @@
 // The guarded call: the core side of every working entry point. It takes over the argument
 // buffers and handles, lifts the arguments in order, runs the body so that nothing escapes
-// across the C interface, and reports the outcome in the call status.
+// across the C interface, and reports the outcome in the call status. The argument buffers are
+// released once lifted: a large argument is not held twice while the body runs. The lifted
+// arguments last until the result is lowered, as a body may return a view of one of them.
 //
 //   extern "C" CoreBuffer ostrel_foo_fn_func_shout(CoreBuffer text, CoreCallStatus* status) {
 //     return ffi::guarded<abi::foo::fn::shout>(status, [](std::string_view t) { return shout(t); },
@@ -219,17 +221,21 @@ abi::c_type<typename Decl::result> guarded(CoreCallStatus* status, Body&& body, 
         using Object = typename Wire<typename Decl::object>::object;
         using A = detail::Args<Decl, typename Decl::args>;
         Ref<Object> ref = Ref<Object>::adopt(self);  // released when the call ends
-        auto owners = A::own(rest...);
-        if (!ref) throw detail::ArgFailure{"Failed to convert arg 'self':\nnull object handle"};
-        auto args = A::lift_all(owners);
+        auto args = [&] {
+          auto owners = A::own(rest...);
+          if (!ref) throw detail::ArgFailure{"Failed to convert arg 'self':\nnull object handle"};
+          return A::lift_all(owners);
+        }();
         return detail::finish<Decl>(status, [&]() -> decltype(auto) {
           return std::apply([&](auto&&... a) -> decltype(auto) { return body(*ref, std::move(a)...); }, args);
         });
       }(c...);
     } else {
       using A = detail::Args<Decl, typename Decl::args>;
-      auto owners = A::own(c...);
-      auto args = A::lift_all(owners);
+      auto args = [&] {
+        auto owners = A::own(c...);
+        return A::lift_all(owners);
+      }();
       return detail::finish<Decl>(status, [&]() -> decltype(auto) {
         return std::apply([&](auto&&... a) -> decltype(auto) { return body(std::move(a)...); }, args);
       });

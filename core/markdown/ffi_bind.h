@@ -94,6 +94,12 @@ inline std::optional<JournalHeading> journal_heading(const ffi::Text& body) {
   return markdown::journal_heading(body.valid());
 }
 
+// The input is as large as the day it writes: it is let go before the text is copied out.
+inline std::string serialize_day_file(SerializeDayFileInput&& input) {
+  const SerializeDayFileInput taken = std::move(input);
+  return markdown::serialize_day_file(taken);
+}
+
 inline auto compute_rev(std::string_view id, std::string_view created_at, std::string_view body) {
   return markdown::compute_rev(RevContent{id, created_at, body});
 }

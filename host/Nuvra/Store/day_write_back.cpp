@@ -1,5 +1,7 @@
 #include "Nuvra/Store/day_write_back.h"
 
+#include <malloc.h>
+
 #include "OstrelShell/Persistence/utf8_bytes.h"
 
 namespace nuvra {
@@ -13,6 +15,7 @@ DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, c
                std::optional<QString> current) {
   const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current))
                                          : mount.removeIfUnchanged(path, std::move(current));
+  if (text) releaseAfterLargeDay(*text);
   if (!done) return done.error() == FolderMount::CheckedError::fileChanged ? DayWrite::unseen : DayWrite::failed;
   ledger.note(path, text);
   return text ? DayWrite::written : DayWrite::removed;
@@ -36,6 +39,11 @@ std::optional<std::optional<QString>> currentText(FolderMount& mount, const QStr
 }
 
 }  // namespace
+
+void releaseAfterLargeDay(const QString& text) {
+  constexpr qsizetype kLargeDayUnits = 1 << 20;
+  if (text.size() >= kLargeDayUnits) malloc_trim(0);
+}
 
 DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                   const std::optional<QString>& text) {

@@ -31,4 +31,8 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                          const std::optional<QString>& text, const std::optional<QByteArray>& expected);
 
+// After a large day was read or written: its copies lie freed in the arena of the thread that
+// made them, where the other threads cannot use them, and are handed back to the system at once.
+void releaseAfterLargeDay(const QString& text);
+
 }  // namespace nuvra

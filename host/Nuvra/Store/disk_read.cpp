@@ -6,6 +6,7 @@
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/day_write_back.h"
 
 namespace nuvra {
 namespace md = ostrel::binding::markdown;
@@ -141,6 +142,7 @@ DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& moun
     return file;
   }
   file.parsed = md::parseDayFile(read.text.toStdString());
+  releaseAfterLargeDay(read.text);
   file.refusal = refusalOf(file.parsed);
   file.text = std::move(read.text);
   return file;
