@@ -1,14 +1,13 @@
 #include "records/tree.h"
 
 #include <algorithm>
-#include <limits>
-#include <unordered_map>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ostrel::records {
@@ -20,10 +19,6 @@ std::unordered_map<std::string_view, const TreeNode*> index_by_id(const std::vec
   for (const TreeNode& n : nodes) by_id[n.id] = &n;
   return by_id;
 }
-
-}  // namespace
-
-namespace {
 
 uint64_t load_bytes(const char* at, size_t bytes) {
   uint64_t word = 0;
