@@ -33,3 +33,11 @@ function(nuvra_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
+
+# nuvra_test_path(<target> <macro> <path>): defines <macro> in <target> as <path> (a generator
+# expression is fine) relative to the target's own folder; the test reads it with besideProgram().
+function(nuvra_test_path target macro path)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testing)
+  target_compile_definitions(${target} PRIVATE
+                             ${macro}="$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>")
+endfunction()

@@ -8,6 +8,7 @@
 
 #include "cmark_html.h"
 #include "editor/format.h"
+#include "program_path.h"
 
 namespace ostrel::editor {
 namespace {
@@ -282,7 +283,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
 
 TEST(FormatRendering, CorpusRendersTheSame) {
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(NUVRA_FORMAT_CORPUS)) {
+  for (const auto& entry : std::filesystem::directory_iterator(besideProgram(NUVRA_FORMAT_CORPUS))) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();

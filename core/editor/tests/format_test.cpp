@@ -9,6 +9,7 @@
 
 #include "editor/format_lines.h"
 #include "editor/offset_map.h"
+#include "program_path.h"
 
 namespace ostrel::editor {
 namespace {
@@ -216,7 +217,7 @@ void CheckFormat(const std::string& source) {
 
 TEST(FormatSource, IdempotentWithValidMapOnCorpus) {
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(NUVRA_EDITOR_CORPUS)) {
+  for (const auto& entry : std::filesystem::directory_iterator(besideProgram(NUVRA_EDITOR_CORPUS))) {
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "program_path.h"
+
 namespace {
 
 // The defined dynamic symbols of a shared object, as nm lists them.
@@ -25,20 +27,20 @@ std::set<std::string> exportedSymbols(const std::string& path) {
 
 TEST(Exports, EachLibraryExportsExactlyItsEntryPoints) {
   struct Case {
-    const char* path;
+    std::string path;
     std::set<std::string> symbols;
   };
   const Case cases[] = {
-      {OSTREL_SYNC_LIBRARY,
+      {besideProgram(OSTREL_SYNC_LIBRARY),
        {"ostrel_sync_buffer_free", "ostrel_sync_buffer_from_bytes", "ostrel_sync_contract_version",
         "ostrel_sync_checksum_func_merge_envelope_lists", "ostrel_sync_checksum_func_merge_records",
         "ostrel_sync_checksum_func_plan_replica_merge", "ostrel_sync_fn_func_merge_envelope_lists",
         "ostrel_sync_fn_func_merge_records", "ostrel_sync_fn_func_plan_replica_merge"}},
-      {OSTREL_CLOCK_LIBRARY,
+      {besideProgram(OSTREL_CLOCK_LIBRARY),
        {"ostrel_clock_buffer_free", "ostrel_clock_contract_version", "ostrel_clock_checksum_func_genesis",
         "ostrel_clock_checksum_func_monotonic_next", "ostrel_clock_fn_func_genesis",
         "ostrel_clock_fn_func_monotonic_next"}},
-      {OSTREL_STORE_LIBRARY,
+      {besideProgram(OSTREL_STORE_LIBRARY),
        {"ostrel_store_buffer_free",
         "ostrel_store_buffer_from_bytes",
         "ostrel_store_contract_version",

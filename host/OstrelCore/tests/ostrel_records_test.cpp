@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OstrelCore/ostrel_store.h"
+#include "program_path.h"
 #include "records_test_support.h"
 
 namespace ostrel::binding::records {
@@ -435,7 +436,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(functions, 25);
   EXPECT_EQ(methods, 51);
   EXPECT_EQ(constructors, 6);
-  EXPECT_EQ(exportedSymbols(OSTREL_RECORDS_LIBRARY), expected);
+  EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }
 
 TEST(RecordsBinding, InterfaceCheckPassesWithTheMarkdownBindings) {

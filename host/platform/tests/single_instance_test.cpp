@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "platform/tests/qt_app.h"
+#include "program_path.h"
 
 using namespace ostrel::platform;
 using ostrel::testing::waitFor;
@@ -67,7 +68,7 @@ struct Served {
 // A launch in a process of its own; `holdMs` is how long it serves when it does.
 std::unique_ptr<QProcess> launch(const QString& folder, const QString& command, int holdMs) {
   auto process = std::make_unique<QProcess>();
-  process->start(SINGLE_INSTANCE_CHILD, {folder, command, QString::number(holdMs)});
+  process->start(QString::fromStdString(besideProgram(SINGLE_INSTANCE_CHILD)), {folder, command, QString::number(holdMs)});
   return process;
 }
 

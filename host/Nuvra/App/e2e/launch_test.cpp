@@ -19,6 +19,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
+#include "program_path.h"
 
 using namespace nuvra;
 using ostrel::platform::SingleInstance;
@@ -52,7 +53,7 @@ class Launches : public testing::Test {
   std::unique_ptr<QProcess> start(const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
-    process->start(NUVRA_BINARY, arguments);
+    process->start(QString::fromStdString(besideProgram(NUVRA_BINARY)), arguments);
     return process;
   }
 
@@ -111,7 +112,7 @@ TEST_F(Launches, VersionPrintsTheBuildsLineAndEndsWithoutADisplay) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
   QProcess process;
   process.setProcessEnvironment(bare);
-  process.start(NUVRA_BINARY, {"--version"});
+  process.start(QString::fromStdString(besideProgram(NUVRA_BINARY)), {"--version"});
   ASSERT_TRUE(process.waitForFinished(kWaitMs));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0);

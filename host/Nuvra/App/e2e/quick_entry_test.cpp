@@ -24,6 +24,7 @@
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
+#include "program_path.h"
 
 using namespace nuvra;
 using ostrel::platform::SingleInstance;
@@ -65,7 +66,7 @@ class QuickEntryCommands : public testing::Test {
     environment.remove("XDG_DATA_HOME");
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
-    process->start(NUVRA_BINARY, arguments);
+    process->start(QString::fromStdString(besideProgram(NUVRA_BINARY)), arguments);
     return process;
   }
 

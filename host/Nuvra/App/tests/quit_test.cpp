@@ -14,6 +14,7 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "program_path.h"
 
 using namespace nuvra;
 
@@ -73,7 +74,7 @@ class Quit : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     child.setProcessEnvironment(env);
-    child.start(NUVRA_QUIT_CHILD, {data.path(), folder.path(), mode, QString::number(delayMs)});
+    child.start(QString::fromStdString(besideProgram(NUVRA_QUIT_CHILD)), {data.path(), folder.path(), mode, QString::number(delayMs)});
     ASSERT_TRUE(child.waitForStarted());
     QStringList acknowledged;
     QElapsedTimer sinceClosing;

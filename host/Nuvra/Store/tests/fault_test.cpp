@@ -11,6 +11,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/tests/store_fixture.h"
+#include "program_path.h"
 
 namespace nuvra::testing {
 namespace {
@@ -65,7 +66,7 @@ class FaultTest : public ::testing::Test {
     EXPECT_TRUE(store_->save(ours[0], morning));
 
     QProcess editor;
-    editor.start(NUVRA_STORE_CHILD, editorArguments);
+    editor.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), editorArguments);
     EXPECT_TRUE(editor.waitForStarted());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -121,7 +122,7 @@ TEST_F(FaultTest, EveryEntryReportedSavedSurvivesAKillAtAnyMoment) {
   QList<Saved> reported;
   for (int run = 0; run < kKillRuns; ++run) {
     QProcess child;
-    child.start(NUVRA_STORE_CHILD, {"save", database_, root_, QString::number(run * 10'000)});
+    child.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), {"save", database_, root_, QString::number(run * 10'000)});
     ASSERT_TRUE(child.waitForStarted());
     while (!child.canReadLine()) ASSERT_TRUE(child.waitForReadyRead(30'000));
     ASSERT_EQ(child.readLine(), "ready\n");
@@ -167,7 +168,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   // The editor saves the day file at random moments while the store saves into it without pause,
   // so that many of its saves land between the store's look at the file and its replacement.
   QProcess editor;
-  editor.start(NUVRA_STORE_CHILD, {"edit", root_, day, QString::number(kOutsideEdits)});
+  editor.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), {"edit", root_, day, QString::number(kOutsideEdits)});
   ASSERT_TRUE(editor.waitForStarted());
   QStringList ours;
   QElapsedTimer elapsed;
