@@ -99,5 +99,7 @@ function(nuvra_share_precompiled_headers)
 endfunction()
 
 if(NUVRA_UNITY_BUILD)
+  include(${CMAKE_CURRENT_LIST_DIR}/NuvraUnity.cmake)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nuvra_unity_build)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL nuvra_share_precompiled_headers)
 endif()
