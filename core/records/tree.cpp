@@ -185,9 +185,13 @@ NodeEntries read_all(const std::vector<TreeNode>& nodes, TextBlock& texts) {
 
 // A node among its siblings with what ordering and expanding it take.
 struct Sibling {
-  int64_t position;
+  union {
+    int64_t position;  // while its family is sorted
+    uint64_t first;    // then: where its children start
+  };
   uint64_t text;
   uint32_t own;
+  uint32_t children;  // how many nodes have its id for parent
 };
 
 // Siblings by position, then title, then input order (the order of their texts). Titles are
@@ -209,28 +213,35 @@ void sort_family(const TextBlock& texts, Sibling* first, Sibling* last) {
   }
 }
 
-// Every family contiguous and in sibling order, laid out by a counting sort on the family key:
-// key k's siblings are siblings[begin[k] .. begin[k + 1]), the roots' (key 0) first.
+// Every family contiguous and in sibling order, laid out by a counting sort on the family key,
+// each sibling knowing where its own children are. The roots, key 0, come first.
 struct Families {
   std::unique_ptr<Sibling[]> siblings;
-  std::vector<uint32_t> begin;
+  uint32_t roots;  // the roots are siblings[0 .. roots)
   uint32_t keys;
 };
 
 // Takes the records by value: they are gone before the walk needs its memory.
 Families families(NodeEntries r, const TextBlock& texts) {
-  Families f{std::make_unique_for_overwrite<Sibling[]>(r.list.size()), std::vector<uint32_t>(r.keys + 1, 0), r.keys};
-  std::vector<uint32_t>& begin = f.begin;
+  auto siblings = std::make_unique_for_overwrite<Sibling[]>(r.list.size());
+  // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
+  std::vector<uint32_t> begin(r.keys + 1, 0);
   for (const NodeEntry& rec : r.list) ++begin[rec.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
   // without a second array of places.
   for (size_t i = r.list.size(); i-- > 0;) {
     const NodeEntry& rec = r.list[i];
-    f.siblings[--begin[rec.parent]] = {rec.position, rec.text, rec.own};
+    siblings[--begin[rec.parent]] = {{rec.position}, rec.text, rec.own, 0};
   }
-  for (uint32_t k = 0; k < r.keys; ++k) sort_family(texts, &f.siblings[begin[k]], &f.siblings[begin[k + 1]]);
-  return f;
+  for (uint32_t k = 0; k < r.keys; ++k) sort_family(texts, &siblings[begin[k]], &siblings[begin[k + 1]]);
+  // Where each node's children lie, in one pass along the siblings: the walk reads nothing else.
+  for (size_t i = 0; i < r.list.size(); ++i) {
+    Sibling& s = siblings[i];
+    s.first = begin[s.own];
+    s.children = begin[s.own + 1] - begin[s.own];
+  }
+  return {std::move(siblings), begin[1], r.keys};
 }
 
 // One step of the depth-first walk: a node's texts, how many children follow it, and how many
@@ -251,7 +262,7 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
   };
   const Sibling* siblings = f.siblings.get();
   std::vector<bool> expanded(f.keys, false);
-  std::vector<Frame> stack{{siblings + f.begin[0], siblings + f.begin[1], 0}};
+  std::vector<Frame> stack{{siblings, siblings + f.roots, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.end) {
@@ -261,12 +272,12 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
     }
     const Sibling& s = *top.next++;
     // The next sibling's children are read once this one's subtree is done.
-    if (top.next != top.end) __builtin_prefetch(siblings + f.begin[top.next->own]);
-    const uint32_t count = expanded[s.own] ? 0 : f.begin[s.own + 1] - f.begin[s.own];
+    if (top.next != top.end) __builtin_prefetch(siblings + top.next->first);
+    const uint32_t count = expanded[s.own] ? 0 : s.children;
     visits.push_back({s.text, count, 1});
     if (count == 0) continue;
     expanded[s.own] = true;
-    stack.push_back({siblings + f.begin[s.own], siblings + f.begin[s.own + 1], static_cast<uint32_t>(visits.size() - 1)});
+    stack.push_back({siblings + s.first, siblings + s.first + count, static_cast<uint32_t>(visits.size() - 1)});
   }
   return visits;
 }
