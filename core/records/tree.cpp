@@ -109,6 +109,7 @@ class TextTable {
   // Beyond this many texts the probes grow long: the table is built again, twice as large.
   bool crowded() const { return used_ * 4 > slots_.size() * 3; }
   size_t size() const { return used_; }
+  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
   // The number of `text`; a new text takes the next one, and `place(number)` says where it put
   // the text, behind that number, in the block.
@@ -153,16 +154,29 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
   TextTable table(capacity);
   NodeEntries r{{}, 0};
   r.list.reserve(nodes.size());
-  for (const TreeNode& node : nodes) {
+  // A node's slots are asked for a few nodes before its turn, so the table's misses overlap.
+  constexpr size_t kAhead = 8;
+  uint64_t hashes[kAhead][2] = {};
+  const auto hash_ahead = [&](size_t k) {
+    if (k >= nodes.size()) return;
+    uint64_t* h = hashes[k % kAhead];
+    table.fetch(h[0] = hash_of(nodes[k].id));
+    if (nodes[k].parent) table.fetch(h[1] = hash_of(*nodes[k].parent));
+  };
+  for (size_t k = 0; k < kAhead; ++k) hash_ahead(k);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const TreeNode& node = nodes[i];
+    const uint64_t own_hash = hashes[i % kAhead][0], parent_hash = hashes[i % kAhead][1];
+    hash_ahead(i + kAhead);
     const uint64_t text = texts.add_keyed(node.id, 0);
     texts.add(node.title);
-    const uint32_t own = table.add(hash_of(node.id), node.id, texts, [&](uint32_t key) {
+    const uint32_t own = table.add(own_hash, node.id, texts, [&](uint32_t key) {
       texts.set_key(text, key);
       return text;
     });
     uint32_t parent = 0;
     if (node.parent) {
-      parent = table.add(hash_of(*node.parent), *node.parent, texts,
+      parent = table.add(parent_hash, *node.parent, texts,
                          [&](uint32_t key) { return texts.add_keyed(*node.parent, key); });
     }
     if (table.crowded()) return std::nullopt;
@@ -229,8 +243,10 @@ Families families(NodeEntries r, const TextBlock& texts) {
   for (const NodeEntry& rec : r.list) ++begin[rec.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
-  // without a second array of places.
+  // without a second array of places. A place is asked for a few nodes before it is written.
+  constexpr size_t kAhead = 16;
   for (size_t i = r.list.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&siblings[begin[r.list[i - kAhead].parent] - 1], 1);
     const NodeEntry& rec = r.list[i];
     siblings[--begin[rec.parent]] = {{rec.position}, rec.text, rec.own, 0};
   }
