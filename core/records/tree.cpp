@@ -50,7 +50,8 @@ uint64_t hash_of(std::string_view text) {
 }
 
 // Texts one after the other in one block, each behind its size in groups of seven bits, low
-// first: a text is known by where it starts, and a node's title follows its id.
+// first: a text is known by where it starts, and a node's title follows its id. An id has four
+// more bytes in front for the number the table gives it.
 class TextBlock {
  public:
   explicit TextBlock(size_t expected) { bytes_.reserve(expected); }
@@ -77,6 +78,16 @@ class TextBlock {
     const std::string_view text = at(where);
     return static_cast<uint64_t>(text.data() + text.size() - bytes_.data());
   }
+  uint64_t add_keyed(std::string_view text, uint32_t key) {
+    bytes_.append(reinterpret_cast<const char*>(&key), sizeof key);
+    return add(text);
+  }
+  uint32_t key(uint64_t where) const {
+    uint32_t key;
+    std::memcpy(&key, bytes_.data() + where - sizeof key, sizeof key);
+    return key;
+  }
+  void set_key(uint64_t where, uint32_t key) { std::memcpy(bytes_.data() + where - sizeof key, &key, sizeof key); }
   void fetch(uint64_t where) const { __builtin_prefetch(bytes_.data() + where); }
   void clear() { bytes_.clear(); }
 
@@ -84,11 +95,12 @@ class TextBlock {
   std::string bytes_;
 };
 
-// Every text among the ids and parent ids in one slot of an open-addressing table. The slot
-// stands for its text from then on: nodes of one id share a slot and so their children, and a
-// parent id no node holds has a slot no node expands. A slot packs where its text lies in the
-// block (the low 40 bits: no block held in memory reaches a terabyte) with 24 bits of the hash,
-// so a probe reads a text only on a likely match.
+// Every text among the ids and parent ids in one slot of an open-addressing table, numbered from 1
+// as first met. The number keys a family from then on: nodes of one id share their children, and
+// a parent id no node holds has a family no node expands; 0 keys the roots. Numbers rather than
+// slots keep the arrays indexed by family as short as the texts are many. A slot packs where its
+// text lies in the block (the low 40 bits: no block held in memory reaches a terabyte) with 24
+// bits of the hash, so a probe reads a text, and with it its number, only on a likely match.
 class TextTable {
  public:
   static constexpr uint64_t kEmpty = ~uint64_t{0};
@@ -96,8 +108,11 @@ class TextTable {
   explicit TextTable(size_t capacity) : slots_(capacity, kEmpty) {}
   // Beyond this many texts the probes grow long: the table is built again, twice as large.
   bool crowded() const { return used_ * 4 > slots_.size() * 3; }
+  size_t size() const { return used_; }
+  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
-  // The slot of `text`; a new one names the text where `place()` puts it in the block.
+  // The number of `text`; a new text takes the next one, and `place(number)` says where it put
+  // the text, behind that number, in the block.
   template <class Place>
   uint32_t add(uint64_t hash, std::string_view text, const TextBlock& texts, Place place) {
     const size_t mask = slots_.size() - 1;
@@ -105,11 +120,11 @@ class TextTable {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       uint64_t& slot = slots_[i];
       if (slot == kEmpty) {
-        slot = tag | place();
-        ++used_;
-        return static_cast<uint32_t>(i);
+        const auto key = static_cast<uint32_t>(++used_);
+        slot = tag | place(key);
+        return key;
       }
-      if ((slot & ~kWhere) == tag && texts.at(slot & kWhere) == text) return static_cast<uint32_t>(i);
+      if ((slot & ~kWhere) == tag && texts.at(slot & kWhere) == text) return texts.key(slot & kWhere);
     }
   }
 
@@ -119,9 +134,8 @@ class TextTable {
   size_t used_ = 0;
 };
 
-// A node as the later passes need it: its slot keys its children, its parent's slot the family
-// it belongs to (the roots' key is the table's capacity), and its id and title are where
-// `text` says in the block, in input order.
+// A node as the later passes need it: its id's number keys its children, its parent's the family
+// it belongs to, and its id and title are where `text` says in the block, in input order.
 struct NodeEntry {
   int64_t position;
   uint64_t text;
@@ -131,26 +145,44 @@ struct NodeEntry {
 
 struct NodeEntries {
   std::vector<NodeEntry> list;
-  uint32_t roots;  // the roots' family key, above every slot's
+  uint32_t keys;  // family keys run below this
 };
 
 // Every node read once, in order: its texts copied to the block and its ids resolved to
-// slots. Nothing when the table grew crowded.
+// numbers. Nothing when the table grew crowded.
 std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, TextBlock& texts) {
   TextTable table(capacity);
-  NodeEntries r{{}, static_cast<uint32_t>(capacity)};
+  NodeEntries r{{}, 0};
   r.list.reserve(nodes.size());
-  for (const TreeNode& node : nodes) {
-    const uint64_t text = texts.add(node.id);
+  // A node's slots are asked for a few nodes before its turn, so the table's misses overlap.
+  constexpr size_t kAhead = 8;
+  uint64_t hashes[kAhead][2] = {};
+  const auto hash_ahead = [&](size_t k) {
+    if (k >= nodes.size()) return;
+    uint64_t* h = hashes[k % kAhead];
+    table.fetch(h[0] = hash_of(nodes[k].id));
+    if (nodes[k].parent) table.fetch(h[1] = hash_of(*nodes[k].parent));
+  };
+  for (size_t k = 0; k < kAhead; ++k) hash_ahead(k);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const TreeNode& node = nodes[i];
+    const uint64_t own_hash = hashes[i % kAhead][0], parent_hash = hashes[i % kAhead][1];
+    hash_ahead(i + kAhead);
+    const uint64_t text = texts.add_keyed(node.id, 0);
     texts.add(node.title);
-    const uint32_t own = table.add(hash_of(node.id), node.id, texts, [&] { return text; });
-    uint32_t parent = r.roots;
+    const uint32_t own = table.add(own_hash, node.id, texts, [&](uint32_t key) {
+      texts.set_key(text, key);
+      return text;
+    });
+    uint32_t parent = 0;
     if (node.parent) {
-      parent = table.add(hash_of(*node.parent), *node.parent, texts, [&] { return texts.add(*node.parent); });
+      parent = table.add(parent_hash, *node.parent, texts,
+                         [&](uint32_t key) { return texts.add_keyed(*node.parent, key); });
     }
     if (table.crowded()) return std::nullopt;
     r.list.push_back({node.position, text, own, parent});
   }
+  r.keys = static_cast<uint32_t>(table.size() + 1);
   return r;
 }
 
@@ -167,9 +199,13 @@ NodeEntries read_all(const std::vector<TreeNode>& nodes, TextBlock& texts) {
 
 // A node among its siblings with what ordering and expanding it take.
 struct Sibling {
-  int64_t position;
+  union {
+    int64_t position;  // while its family is sorted
+    uint64_t first;    // then: where its children start
+  };
   uint64_t text;
   uint32_t own;
+  uint32_t children;  // how many nodes have its id for parent
 };
 
 // Siblings by position, then title, then input order (the order of their texts). Titles are
@@ -191,28 +227,37 @@ void sort_family(const TextBlock& texts, Sibling* first, Sibling* last) {
   }
 }
 
-// Every family contiguous and in sibling order, laid out by a counting sort on the family key:
-// key k's siblings are siblings[begin[k] .. begin[k + 1]).
+// Every family contiguous and in sibling order, laid out by a counting sort on the family key,
+// each sibling knowing where its own children are. The roots, key 0, come first.
 struct Families {
   std::unique_ptr<Sibling[]> siblings;
-  std::vector<uint32_t> begin;
-  uint32_t roots;
+  uint32_t roots;  // the roots are siblings[0 .. roots)
+  uint32_t keys;
 };
 
 // Takes the records by value: they are gone before the walk needs its memory.
 Families families(NodeEntries r, const TextBlock& texts) {
-  Families f{std::make_unique_for_overwrite<Sibling[]>(r.list.size()), std::vector<uint32_t>(r.roots + 2, 0), r.roots};
-  std::vector<uint32_t>& begin = f.begin;
+  auto siblings = std::make_unique_for_overwrite<Sibling[]>(r.list.size());
+  // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
+  std::vector<uint32_t> begin(r.keys + 1, 0);
   for (const NodeEntry& rec : r.list) ++begin[rec.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
-  // without a second array of places.
+  // without a second array of places. A place is asked for a few nodes before it is written.
+  constexpr size_t kAhead = 16;
   for (size_t i = r.list.size(); i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(&siblings[begin[r.list[i - kAhead].parent] - 1], 1);
     const NodeEntry& rec = r.list[i];
-    f.siblings[--begin[rec.parent]] = {rec.position, rec.text, rec.own};
+    siblings[--begin[rec.parent]] = {{rec.position}, rec.text, rec.own, 0};
   }
-  for (uint32_t k = 0; k <= r.roots; ++k) sort_family(texts, &f.siblings[begin[k]], &f.siblings[begin[k + 1]]);
-  return f;
+  for (uint32_t k = 0; k < r.keys; ++k) sort_family(texts, &siblings[begin[k]], &siblings[begin[k + 1]]);
+  // Where each node's children lie, in one pass along the siblings: the walk reads nothing else.
+  for (size_t i = 0; i < r.list.size(); ++i) {
+    Sibling& s = siblings[i];
+    s.first = begin[s.own];
+    s.children = begin[s.own + 1] - begin[s.own];
+  }
+  return {std::move(siblings), begin[1], r.keys};
 }
 
 // One step of the depth-first walk: a node's texts, how many children follow it, and how many
@@ -226,15 +271,14 @@ struct Visit {
 // The walk over keys alone. Each family is expanded once at most, so repeated ids and loops
 // cannot make the result larger than the input or the walk endless.
 std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
-  const uint32_t roots = f.roots;
   struct Frame {
     const Sibling* next;
     const Sibling* end;
     uint32_t parent;  // the visit whose children these are
   };
   const Sibling* siblings = f.siblings.get();
-  std::vector<bool> expanded(roots, false);
-  std::vector<Frame> stack{{siblings + f.begin[roots], siblings + f.begin[roots + 1], 0}};
+  std::vector<bool> expanded(f.keys, false);
+  std::vector<Frame> stack{{siblings, siblings + f.roots, 0}};
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.end) {
@@ -244,12 +288,12 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
     }
     const Sibling& s = *top.next++;
     // The next sibling's children are read once this one's subtree is done.
-    if (top.next != top.end) __builtin_prefetch(siblings + f.begin[top.next->own]);
-    const uint32_t count = expanded[s.own] ? 0 : f.begin[s.own + 1] - f.begin[s.own];
+    if (top.next != top.end) __builtin_prefetch(siblings + top.next->first);
+    const uint32_t count = expanded[s.own] ? 0 : s.children;
     visits.push_back({s.text, count, 1});
     if (count == 0) continue;
     expanded[s.own] = true;
-    stack.push_back({siblings + f.begin[s.own], siblings + f.begin[s.own + 1], static_cast<uint32_t>(visits.size() - 1)});
+    stack.push_back({siblings + s.first, siblings + s.first + count, static_cast<uint32_t>(visits.size() - 1)});
   }
   return visits;
 }
