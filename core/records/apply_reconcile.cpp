@@ -23,6 +23,7 @@ struct WriteOp {
   std::string rev;
   std::optional<std::string> base;
   int64_t lamport = 0;
+  bool created = false;  // from a create: the id may have no row yet
 };
 struct DeleteOp {
   std::string id;
@@ -42,6 +43,15 @@ int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {
   if (!text) return now_ms;
   auto ms = iso_to_epoch_ms(*text);
   return ms ? *ms : now_ms;
+}
+
+// The revision of `body` created at `created_at`, as every write of an entry hashes it.
+Result<std::string, RecordsError> rev_at(const std::string& id, int64_t created_at, const std::string& body) {
+  auto created_iso = epoch_ms_to_iso(created_at);
+  if (!created_iso) return err(std::move(created_iso).error());
+  auto rev = markdown::compute_rev({id, *created_iso, body});
+  if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
+  return std::move(*rev);
 }
 
 // Phase one: turns each decision into its write, counting as it goes.
@@ -76,11 +86,10 @@ class Planner {
       return {};
     }
     const int64_t created_at = creation_time(i.created_at, now_ms_);
-    auto created_iso = epoch_ms_to_iso(created_at);
-    if (!created_iso) return err(std::move(created_iso).error());
-    auto rev = markdown::compute_rev({*i.id, *created_iso, i.body});
-    if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
-    ops.push_back(WriteOp{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport()});
+    auto rev = rev_at(*i.id, created_at, i.body);
+    if (!rev) return err(std::move(rev).error());
+    ops.push_back(
+        WriteOp{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport(), true});
     ++counts.created;
     return {};
   }
@@ -122,7 +131,29 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   }
   if (planner.ops.empty()) return planner.counts;
 
-  auto ingest_upsert = [&](Store& tx, const WriteOp& w) -> StoreStatus {
+  // A create under an id that has a row already (an entry moved in from another day, or deleted)
+  // keeps that row's creation time, so its revision is hashed with that time too: the next
+  // reconcile of the same text then finds it in sync. Only such a row can hold tags to clear.
+  auto adopt_stored_row = [&](Store& tx, WriteOp& w) -> store::StoreResult<bool> {
+    auto stored = tx.get(sql_.select_rev, {w.id});
+    if (!stored) return err(std::move(stored).error());
+    if (!*stored) return false;
+    const std::optional<int64_t> kept = opt_int(**stored, "created_at");
+    if (kept && *kept != w.created_at) {
+      auto rev = rev_at(w.id, *kept, w.body);
+      if (!rev) return err(store::StoreError::backend(rev.error().message()));
+      w.created_at = *kept;
+      w.rev = std::move(*rev);
+    }
+    return true;
+  };
+  auto ingest_upsert = [&](Store& tx, WriteOp& w) -> StoreStatus {
+    bool stored = true;
+    if (w.created) {
+      auto found = adopt_stored_row(tx, w);
+      if (!found) return err(std::move(found).error());
+      stored = *found;
+    }
     StoreStatus ok = tx.run(sql_.ingest_upsert, {w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms,
                                                  device_id_, w.lamport, w.rev, text_or_null(w.base),
                                                  text_or_null(journal)});
@@ -132,7 +163,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
                                          device_id_, w.lamport, "ingest"});
       if (!ok) return ok;
     }
-    return rewrite_tags(tx, w.id, w.derived.tags);
+    return stored ? rewrite_tags(tx, w.id, w.derived.tags) : insert_tags(tx, w.id, w.derived.tags);
   };
   auto ingest_delete = [&](Store& tx, const DeleteOp& d) -> StoreStatus {
     return tx.run(sql_.ingest_delete, {now_ms, now_ms, device_id_, d.lamport, d.id});
@@ -140,9 +171,9 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
 
   auto done = store_->transaction([&](Store& tx) -> StoreStatus {
     ConflictRepo conflicts(tx);
-    for (const PreparedOp& op : planner.ops) {
+    for (PreparedOp& op : planner.ops) {
       StoreStatus ok;
-      if (const auto* w = std::get_if<WriteOp>(&op)) {
+      if (auto* w = std::get_if<WriteOp>(&op)) {
         ok = ingest_upsert(tx, *w);
       } else if (const auto* d = std::get_if<DeleteOp>(&op)) {
         ok = ingest_delete(tx, *d);

@@ -286,6 +286,10 @@ StoreStatus RecordsService::rewrite_tags_and_fts(Store& tx, std::string_view id,
 
 StoreStatus RecordsService::rewrite_tags(Store& tx, std::string_view id, const std::vector<std::string>& tags) {
   if (StoreStatus ok = tx.run(sql_.delete_tags, {id}); !ok) return ok;
+  return insert_tags(tx, id, tags);
+}
+
+StoreStatus RecordsService::insert_tags(Store& tx, std::string_view id, const std::vector<std::string>& tags) {
   for (const std::string& tag : tags) {
     if (StoreStatus ok = tx.run(sql_.insert_tag, {id, tag}); !ok) return ok;
   }

@@ -110,6 +110,8 @@ class RecordsService {
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
+  // The tag rows of an entry that has none yet.
+  store::StoreStatus insert_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   // Replaces the full-text row of each entry, the last of an id standing.
   store::StoreStatus rewrite_search_rows(store::Store& tx, const std::vector<SearchRow>& rows);
   Result<model::Record, RecordsError> require(std::string_view id);

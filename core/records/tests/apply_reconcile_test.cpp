@@ -1,3 +1,4 @@
+#include "markdown/reconcile.h"
 #include "markdown/rev.h"
 #include "records/conflict_repo.h"
 #include "records/tests/workspace_fixture.h"
@@ -131,8 +132,22 @@ TEST_F(ApplyReconcileTest, RowsTakenFromTheFile) {
   // A soft-deleted row comes back; applying the same version twice stores its revision once.
   EXPECT_EQ(column("SELECT deleted_at IS NULL, body, lamport FROM documents WHERE id = 'ff'"), "1|revived|8");
   EXPECT_EQ(column("SELECT COUNT(*) FROM revisions WHERE document_id = 'ff' AND origin = 'ingest'"), "1");
-  // An entry moved in from another day keeps its creation time and leaves its journal.
+  // An entry moved in from another day keeps its creation time and leaves its journal. Its
+  // revision is hashed with the time it keeps, which the next reconcile of its text computes too:
+  // hashed with the file's time, that text would no longer be in sync.
   EXPECT_EQ(column("SELECT created_at, body, journal_id IS NULL FROM documents WHERE id = 'moved'"), "1000|moved here|1");
+  const std::string moved_rev = rev_of("moved", "moved here");
+  EXPECT_EQ(column("SELECT rev FROM documents WHERE id = 'moved'"), moved_rev);
+  EXPECT_EQ(column("SELECT created_at FROM revisions WHERE rev = '" + moved_rev + "'"), "1000");
+  const auto day = ok(service_.list_day_docs(0, 2000, std::nullopt));
+  markdown::ParsedDayFile file;
+  file.blocks.push_back({});
+  file.blocks.back().id = "moved";
+  file.blocks.back().body = "moved here";
+  file.blocks.back().rev = rev_of("moved", "moved here", "2024-03-01T09:30:00Z");
+  const auto again = *markdown::reconcile_day(day, file);  // the block's item comes first
+  ASSERT_FALSE(again.empty());
+  EXPECT_TRUE(std::holds_alternative<item::InSync>(again[0]));
   EXPECT_EQ(column("SELECT created_at FROM documents WHERE id = 'late'"), std::to_string(kNow));
   EXPECT_EQ(column("SELECT rev FROM documents WHERE id = 'late'"),
             rev_of("late", "no time", *epoch_ms_to_iso(kNow)));
