@@ -3,17 +3,6 @@
 # another folder finds them in the compiler cache without preprocessing them again (CMake's own
 # unity files name each file by its absolute path).
 
-# nuvra_write_if_changed(<file> <content>): a file rewritten with the same text would rebuild its unit.
-function(nuvra_write_if_changed file content)
-  if(EXISTS ${file})
-    file(READ ${file} old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE ${file} "${content}")
-endfunction()
-
 # nuvra_unity_target(<target>): replaces the target's C++ files by units that include them.
 function(nuvra_unity_target target)
   get_target_property(sources ${target} SOURCES)
@@ -51,7 +40,8 @@ function(nuvra_unity_target target)
       string(APPEND content "#include \"${relative}\"\n")
     endforeach()
     set(unit ${unit_dir}/unit_${index}.cpp)
-    nuvra_write_if_changed(${unit} "${content}")
+    # Written only when its text changes: a unit rewritten alike would still be compiled again.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
     list(APPEND units ${unit})
     set_source_files_properties(${batch} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     math(EXPR index "${index} + 1")

@@ -2,7 +2,6 @@
 // written if one cannot be), then all writes run in one savepoint.
 #include <variant>
 
-#include "markdown/rev.h"
 #include "records/columns.h"
 #include "records/conflict_repo.h"
 #include "records/records_service.h"
@@ -45,15 +44,6 @@ int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {
   return ms ? *ms : now_ms;
 }
 
-// The revision of `body` created at `created_at`, as every write of an entry hashes it.
-Result<std::string, RecordsError> rev_at(const std::string& id, int64_t created_at, const std::string& body) {
-  auto created_iso = epoch_ms_to_iso(created_at);
-  if (!created_iso) return err(std::move(created_iso).error());
-  auto rev = markdown::compute_rev({id, *created_iso, body});
-  if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
-  return std::move(*rev);
-}
-
 // Phase one: turns each decision into its write, counting as it goes.
 class Planner {
  public:
@@ -86,7 +76,7 @@ class Planner {
       return {};
     }
     const int64_t created_at = creation_time(i.created_at, now_ms_);
-    auto rev = rev_at(*i.id, created_at, i.body);
+    auto rev = entry_rev(*i.id, created_at, i.body);
     if (!rev) return err(std::move(rev).error());
     ops.push_back(
         WriteOp{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport(), true});
@@ -140,7 +130,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
     if (!*stored) return false;
     const std::optional<int64_t> kept = opt_int(**stored, "created_at");
     if (kept && *kept != w.created_at) {
-      auto rev = rev_at(w.id, *kept, w.body);
+      auto rev = entry_rev(w.id, *kept, w.body);
       if (!rev) return err(store::StoreError::backend(rev.error().message()));
       w.created_at = *kept;
       w.rev = std::move(*rev);

@@ -6,6 +6,7 @@
 
 #include "markdown/derive.h"
 #include "markdown/local_time.h"
+#include "markdown/rev.h"
 #include "text/utf8.h"
 #include "store/migrate.h"
 
@@ -78,6 +79,14 @@ Result<int64_t, RecordsError> iso_to_epoch_ms(std::string_view text) {
   int64_t ms = instant->seconds * 1000 + instant->nanos / 1'000'000;
   if (instant->seconds < 0 && instant->nanos % 1'000'000 != 0) ms += 1;
   return ms;
+}
+
+Result<std::string, RecordsError> entry_rev(const std::string& id, int64_t created_at, const std::string& body) {
+  auto created_iso = epoch_ms_to_iso(created_at);
+  if (!created_iso) return err(std::move(created_iso).error());
+  auto rev = markdown::compute_rev({id, *created_iso, body});
+  if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
+  return std::move(*rev);
 }
 
 }  // namespace ostrel::records

@@ -38,6 +38,9 @@ Derived derive(std::string_view body);
 // milliseconds are not zero, then "Z". Fails with Store outside the years 0 to 9999.
 Result<std::string, RecordsError> epoch_ms_to_iso(int64_t ms);
 
+// The revision of an entry's `body` created at `created_at`, as every write of it hashes it.
+Result<std::string, RecordsError> entry_rev(const std::string& id, int64_t created_at, const std::string& body);
+
 // The instant of an RFC 3339 date-time with a zone, sub-milliseconds cut toward zero.
 Result<int64_t, RecordsError> iso_to_epoch_ms(std::string_view text);
 

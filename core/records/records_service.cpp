@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "markdown/derive.h"
-#include "markdown/rev.h"
 #include "model/record_json.h"
 #include "records/columns.h"
 
@@ -268,10 +267,8 @@ Result<std::optional<RecordsService::NextRev>, RecordsError> RecordsService::nex
   }
   // An existing entry keeps hashing with the creation time it was stored with.
   next.created_at = stored_created.value_or(record.created_at);
-  auto created_iso = epoch_ms_to_iso(next.created_at);
-  if (!created_iso) return err(std::move(created_iso).error());
-  auto rev = markdown::compute_rev({record.id, *created_iso, record.body});
-  if (!rev) return err(RecordsError::store("rev hash: " + rev.error().message()));
+  auto rev = entry_rev(record.id, next.created_at, record.body);
+  if (!rev) return err(std::move(rev).error());
   next.rev = std::move(*rev);
   next.changed = !next.base || *next.base != next.rev;
   return std::optional<NextRev>(std::move(next));
