@@ -39,6 +39,34 @@ function(nuvra_targets_in dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Clang's own -include finds the precompiled header beside the header, as GCC's does. CMake's default
+# passes both through -Xclang, whose absolute paths stay in ccache's hash and so miss in a clone in
+# another folder.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
+# nuvra_pch_checksum(<provider>): with ccache, writes the sum it hashes in place of <provider>'s
+# precompiled header (see pch_checksum.cmake) as soon as the header is made, before any unit uses it.
+function(nuvra_pch_checksum provider)
+  if(NOT NUVRA_CCACHE)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/${provider}.dir)
+  set(pch ${dir}/cmake_pch.hxx.pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(pch ${dir}/cmake_pch.hxx.gch)
+  endif()
+  set(script ${CMAKE_SOURCE_DIR}/cmake/pch_checksum.cmake)
+  add_custom_command(OUTPUT ${pch}.sum
+                     COMMAND ${CMAKE_COMMAND} -DCOMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json
+                             -DSOURCE=${dir}/cmake_pch.hxx.cxx -DHEADER=${dir}/cmake_pch.hxx -DPCH=${pch}
+                             -DROOT=${CMAKE_SOURCE_DIR} -P ${script}
+                     DEPENDS ${pch} ${script} VERBATIM)
+  add_custom_target(${provider}_checksum DEPENDS ${pch}.sum)
+  add_dependencies(${provider}_checksum ${provider})
+endfunction()
+
 # Run at the end of the top directory, once every target and its links exist.
 function(nuvra_share_precompiled_headers)
   set(anchor ${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp)
@@ -63,6 +91,11 @@ function(nuvra_share_precompiled_headers)
     endif()
   endif()
   set(providers nuvra_pch_widgets nuvra_pch_widget_tests)
+  foreach(provider IN LISTS providers)
+    if(TARGET ${provider})
+      nuvra_pch_checksum(${provider})
+    endif()
+  endforeach()
 
   nuvra_targets_in(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -89,6 +122,9 @@ function(nuvra_share_precompiled_headers)
     endif()
     if(provider)
       target_precompile_headers(${target} REUSE_FROM ${provider})
+      if(TARGET ${provider}_checksum)
+        add_dependencies(${target} ${provider}_checksum)
+      endif()
       # The moc output is compiled in its own source's unit, so this file is empty: loading the
       # precompiled set (GCC's is about 170 MB) would be its whole cost.
       get_target_property(binary_dir ${target} BINARY_DIR)
