@@ -39,10 +39,11 @@ foreach(arg IN LISTS args)
     list(APPEND kept "${arg}")
   endif()
 endforeach()
+# The header's warnings (a system-header pragma in a main file) are no news here.
 execute_process(COMMAND ${kept} -E -P -x c++ ${HEADER}
-                WORKING_DIRECTORY ${directory} OUTPUT_VARIABLE text RESULT_VARIABLE failed)
+                WORKING_DIRECTORY ${directory} OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "could not preprocess ${HEADER}")
+  message(FATAL_ERROR "could not preprocess ${HEADER}:\n${errors}")
 endif()
 
 string(REPLACE "${ROOT}" "" command "${command}")

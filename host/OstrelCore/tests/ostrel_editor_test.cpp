@@ -142,7 +142,7 @@ const char* const kSources[] = {
     "# Title with **bold**, *it*, ~~gone~~, `code` and [a link](u)",
     "para\n\n- one\n- [ ] two\n1. three\n> quoted\n\n```\nfenced\n```\n\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\n---",
     "caf\xC3\xA9 \xF0\x9F\x98\x80 e\xCC\x81 \xE4\xB8\xAD",
-    "a\xFF" "b **c\xC3",  // ill-formed bytes reach the core as they are
+    "a\xFF\x62 **c\xC3",  // ill-formed bytes reach the core as they are
     "- [x] done\n- [ ] todo\n  - [X] nested",
     "| x | y |\n| :-- | --: |\n| 1 | \xE4\xB8\xAD |",
     "![cat](a.png)",

@@ -12,13 +12,13 @@ qsizetype unitsAt(QStringView text, qsizetype i) {
   return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
 }
 
-// Whether any of the four units at `units` is a surrogate: its lane is zero after the mask and
-// the xor, and a zero lane is what the borrow test finds.
-bool anySurrogate(const char16_t* units) {
+// Nonzero when any of the four units at `units` is a surrogate: its lane is zero after the mask
+// and the xor, and a zero lane is what the borrow test finds.
+uint64_t surrogateLanes(const char16_t* units) {
   uint64_t word;
   std::memcpy(&word, units, sizeof word);
   const uint64_t lanes = (word & 0xF800F800F800F800u) ^ 0xD800D800D800D800u;
-  return ((lanes - 0x0001000100010001u) & ~lanes & 0x8000800080008000u) != 0;
+  return (lanes - 0x0001000100010001u) & ~lanes & 0x8000800080008000u;
 }
 
 // Where the first surrogate pair starts, or the length. Plain stretches are passed sixteen
@@ -27,8 +27,8 @@ qsizetype firstPair(QStringView text) {
   const char16_t* units = text.utf16();
   qsizetype at = 0;
   for (; at + 16 <= text.size(); at += 16) {
-    if (anySurrogate(units + at) | anySurrogate(units + at + 4) | anySurrogate(units + at + 8) |
-        anySurrogate(units + at + 12))
+    if ((surrogateLanes(units + at) | surrogateLanes(units + at + 4) | surrogateLanes(units + at + 8) |
+         surrogateLanes(units + at + 12)) != 0)
       break;
   }
   while (at < text.size() && unitsAt(text, at) == 1) ++at;
