@@ -1,5 +1,5 @@
 # Writes <PCH>.sum, which ccache hashes in place of the precompiled header itself
-# (CCACHE_PCH_EXTERNAL_CHECKSUM). Clang's precompiled header holds the absolute path of the folder it
+# (CCACHE_PCH_EXTSUM). Clang's precompiled header holds the absolute path of the folder it
 # was made in, so hashing it would make every unit that uses it miss in a clone in another folder.
 # The sum is what the header's content follows from: the command that makes it, with the tree's own
 # folder left out, and the text of the header with everything it includes, preprocessed.

@@ -68,7 +68,8 @@ struct Served {
 // A launch in a process of its own; `holdMs` is how long it serves when it does.
 std::unique_ptr<QProcess> launch(const QString& folder, const QString& command, int holdMs) {
   auto process = std::make_unique<QProcess>();
-  process->start(QString::fromStdString(besideProgram(SINGLE_INSTANCE_CHILD)), {folder, command, QString::number(holdMs)});
+  process->start(QString::fromStdString(besideProgram(SINGLE_INSTANCE_CHILD)),
+                 {folder, command, QString::number(holdMs)});
   return process;
 }
 

@@ -28,6 +28,8 @@ namespace {
 
 constexpr int kWaitMs = 30'000;
 
+QString appBinary() { return QString::fromStdString(besideProgram(NUVRA_BINARY)); }
+
 struct Launch {
   int exitCode = -1;
   QString standardError;
@@ -53,7 +55,7 @@ class Launches : public testing::Test {
   std::unique_ptr<QProcess> start(const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
-    process->start(QString::fromStdString(besideProgram(NUVRA_BINARY)), arguments);
+    process->start(appBinary(), arguments);
     return process;
   }
 
@@ -112,7 +114,7 @@ TEST_F(Launches, VersionPrintsTheBuildsLineAndEndsWithoutADisplay) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
   QProcess process;
   process.setProcessEnvironment(bare);
-  process.start(QString::fromStdString(besideProgram(NUVRA_BINARY)), {"--version"});
+  process.start(appBinary(), {"--version"});
   ASSERT_TRUE(process.waitForFinished(kWaitMs));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0);

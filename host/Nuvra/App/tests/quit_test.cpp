@@ -74,7 +74,8 @@ class Quit : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     child.setProcessEnvironment(env);
-    child.start(QString::fromStdString(besideProgram(NUVRA_QUIT_CHILD)), {data.path(), folder.path(), mode, QString::number(delayMs)});
+    child.start(QString::fromStdString(besideProgram(NUVRA_QUIT_CHILD)),
+                {data.path(), folder.path(), mode, QString::number(delayMs)});
     ASSERT_TRUE(child.waitForStarted());
     QStringList acknowledged;
     QElapsedTimer sinceClosing;

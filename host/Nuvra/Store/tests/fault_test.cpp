@@ -21,6 +21,9 @@ constexpr int kOutsideEdits = 50;
 constexpr int kMalformedWrites = 200;
 constexpr int kSlowWrites = 120;
 
+// The helper program that saves, edits or writes beside the store.
+QString storeChild() { return QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)); }
+
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,7 +69,7 @@ class FaultTest : public ::testing::Test {
     EXPECT_TRUE(store_->save(ours[0], morning));
 
     QProcess editor;
-    editor.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), editorArguments);
+    editor.start(storeChild(), editorArguments);
     EXPECT_TRUE(editor.waitForStarted());
     QElapsedTimer elapsed;
     elapsed.start();
@@ -122,7 +125,7 @@ TEST_F(FaultTest, EveryEntryReportedSavedSurvivesAKillAtAnyMoment) {
   QList<Saved> reported;
   for (int run = 0; run < kKillRuns; ++run) {
     QProcess child;
-    child.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), {"save", database_, root_, QString::number(run * 10'000)});
+    child.start(storeChild(), {"save", database_, root_, QString::number(run * 10'000)});
     ASSERT_TRUE(child.waitForStarted());
     while (!child.canReadLine()) ASSERT_TRUE(child.waitForReadyRead(30'000));
     ASSERT_EQ(child.readLine(), "ready\n");
@@ -168,7 +171,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   // The editor saves the day file at random moments while the store saves into it without pause,
   // so that many of its saves land between the store's look at the file and its replacement.
   QProcess editor;
-  editor.start(QString::fromStdString(besideProgram(NUVRA_STORE_CHILD)), {"edit", root_, day, QString::number(kOutsideEdits)});
+  editor.start(storeChild(), {"edit", root_, day, QString::number(kOutsideEdits)});
   ASSERT_TRUE(editor.waitForStarted());
   QStringList ours;
   QElapsedTimer elapsed;
