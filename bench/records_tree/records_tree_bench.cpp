@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,8 +27,8 @@ using namespace ostrel::records;
 namespace store = ostrel::store;
 
 // A random forest: each node hangs under an earlier node, one in sixteen is a root.
-std::vector<TreeNode> random_nodes(size_t n) {
-  std::mt19937_64 rng(42);
+std::vector<TreeNode> random_nodes(size_t n, uint64_t seed = 42) {
+  std::mt19937_64 rng(seed);
   std::vector<TreeNode> nodes;
   nodes.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -39,18 +40,28 @@ std::vector<TreeNode> random_nodes(size_t n) {
   return nodes;
 }
 
-// The nodes of each size built once: the runner calls a benchmark once a repetition, and building
-// and freeing 11 MB of nodes each time would leave the timed calls a heap to grow again.
-const std::vector<TreeNode>& nodes_of(size_t n) {
-  static std::map<size_t, std::vector<TreeNode>> built;
-  auto& nodes = built[n];
-  if (nodes.empty()) nodes = random_nodes(n);
-  return nodes;
+// Forests of one size and shape, each grown from its own seed, built once: the runner calls a
+// benchmark once a repetition, and building and freeing them each time would leave the timed
+// calls a heap to grow again.
+const std::vector<std::vector<TreeNode>>& forests_of(size_t n) {
+  static std::map<size_t, std::vector<std::vector<TreeNode>>> built;
+  auto& forests = built[n];
+  // Up to eight, a million nodes in all.
+  for (size_t k = forests.size(); k < std::clamp<size_t>(1'000'000 / n, 1, 8); ++k)
+    forests.push_back(random_nodes(n, 42 + k));
+  return forests;
 }
 
+// Each call assembles the next forest: calls on one input over and over would let the processor
+// learn that input's branches by heart, which at small sizes it does, and no caller repeats one
+// forest like that.
 void BM_AssembleTree(benchmark::State& state) {
-  const auto& nodes = nodes_of(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(assemble(nodes));
+  const auto& forests = forests_of(static_cast<size_t>(state.range(0)));
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(assemble(forests[next]));
+    next = (next + 1) % forests.size();
+  }
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AssembleTree)

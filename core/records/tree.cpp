@@ -208,13 +208,44 @@ struct Sibling {
   uint32_t children;  // how many nodes have its id for parent
 };
 
-// Siblings by position, then title, then input order (the order of their texts). Titles are
-// read only where positions tie, each run of equal positions on its own.
+// A family in input order sorted by position a byte at a time, lowest first, over the span its
+// positions cover: each pass keeps the order of the one before, so equal positions stay in input
+// order, and no step waits on a comparison the processor may have guessed wrong. False, the
+// family untouched, when the positions span more than four bytes.
+bool sort_by_position_bytes(Sibling* first, Sibling* last) {
+  const auto [low, high] = std::minmax_element(
+      first, last, [](const Sibling& a, const Sibling& b) { return a.position < b.position; });
+  const auto base = static_cast<uint64_t>(low->position);
+  const uint64_t span = static_cast<uint64_t>(high->position) - base;
+  if (span >> 32 != 0) return false;
+  const auto n = static_cast<size_t>(last - first);
+  const auto spare = std::make_unique_for_overwrite<Sibling[]>(n);
+  Sibling* from = first;
+  Sibling* to = spare.get();
+  for (int shift = 0; shift < 32 && span >> shift != 0; shift += 8) {
+    const auto byte = [&](const Sibling& s) { return (static_cast<uint64_t>(s.position) - base) >> shift & 0xFF; };
+    size_t starts[257] = {};
+    for (size_t i = 0; i < n; ++i) ++starts[byte(from[i]) + 1];
+    for (size_t b = 1; b < 257; ++b) starts[b] += starts[b - 1];
+    for (size_t i = 0; i < n; ++i) to[starts[byte(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != first) std::copy(from, from + n, first);
+  return true;
+}
+
+// Siblings by position, then title, then input order (the order of their texts, and the order a
+// family arrives in). Titles are read only where positions tie, each run of equal positions on its
+// own.
 void sort_family(const TextBlock& texts, Sibling* first, Sibling* last) {
   if (last - first < 2) return;
-  std::sort(first, last, [](const Sibling& a, const Sibling& b) {
-    return a.position != b.position ? a.position < b.position : a.text < b.text;
-  });
+  // Below this many, comparing is as quick as counting.
+  constexpr ptrdiff_t kCountedFamily = 64;
+  if (last - first < kCountedFamily || !sort_by_position_bytes(first, last)) {
+    std::sort(first, last, [](const Sibling& a, const Sibling& b) {
+      return a.position != b.position ? a.position < b.position : a.text < b.text;
+    });
+  }
   const auto by_title = [&](const Sibling& a, const Sibling& b) {
     const int order = texts.at(texts.after(a.text)).compare(texts.at(texts.after(b.text)));
     return order != 0 ? order < 0 : a.text < b.text;

@@ -126,21 +126,34 @@ std::string plain_assemble(const std::vector<TreeNode>& nodes) {
 }
 
 TEST(Tree, AssembleMatchesPlainGrouping) {
-  // Few positions and titles, so ties are common; parents may be missing, later in the list,
-  // or loop among themselves.
-  std::mt19937 rng(7);
-  for (int round = 0; round < 200; ++round) {
-    SCOPED_TRACE(round);
-    const int count = static_cast<int>(rng() % 300);
-    std::vector<TreeNode> nodes;
-    for (int i = 0; i < count; ++i) {
-      std::optional<std::string> parent;
-      if (rng() % 5 != 0) parent = "n" + std::to_string(rng() % (count + 10));
-      nodes.push_back(node("n" + std::to_string(i), parent, static_cast<int64_t>(rng() % 4) - 1,
-                           std::string(1, static_cast<char>('a' + rng() % 3))));
+  // Few titles, so ties are common; parents may be missing, later in the list, or loop among
+  // themselves. Root families often reach a hundred nodes, their positions narrow, spread over
+  // several bytes, or over the whole range.
+  struct Positions {
+    const char* name;
+    int64_t (*draw)(std::mt19937_64&);
+  } kinds[] = {
+      {"few", [](std::mt19937_64& rng) { return static_cast<int64_t>(rng() % 4) - 1; }},
+      {"three bytes", [](std::mt19937_64& rng) { return static_cast<int64_t>(rng() % 70000) - 35000; }},
+      {"four bytes", [](std::mt19937_64& rng) { return static_cast<int64_t>(rng() % (uint64_t{1} << 32)) + INT32_MIN; }},
+      {"five bytes", [](std::mt19937_64& rng) { return static_cast<int64_t>(rng() % (uint64_t{1} << 40)); }},
+      {"whole range", [](std::mt19937_64& rng) { return static_cast<int64_t>(rng()); }},
+  };
+  std::mt19937_64 rng(7);
+  for (const Positions& kind : kinds) {
+    for (int round = 0; round < 100; ++round) {
+      SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(round));
+      const int count = static_cast<int>(rng() % 600);
+      std::vector<TreeNode> nodes;
+      for (int i = 0; i < count; ++i) {
+        std::optional<std::string> parent;
+        if (rng() % 5 != 0) parent = "n" + std::to_string(rng() % (count + 10));
+        nodes.push_back(node("n" + std::to_string(i), parent, kind.draw(rng),
+                             std::string(1, static_cast<char>('a' + rng() % 3))));
+      }
+      std::shuffle(nodes.begin(), nodes.end(), rng);
+      EXPECT_EQ(show(assemble(nodes)), plain_assemble(nodes));
     }
-    std::shuffle(nodes.begin(), nodes.end(), rng);
-    EXPECT_EQ(show(assemble(nodes)), plain_assemble(nodes));
   }
 }
 
