@@ -652,7 +652,9 @@ void ProjectionEditor::performFormat(const FormatCommand& command) {
   if (!config_.isEditable || isComposing()) return;
   if (usesProjection(mode_) && (!table_ || table_->isStale())) return;
   if (command.kind == FormatCommand::Kind::link && mode_ == ProjectionEditorMode::visual && hooks_.openLink) {
-    if (const auto link = table_->linkEdit(table_->sourceOffset(textCursor().position()))) {
+    // The selection's start, whichever way it was made: a position just after the label maps past
+    // the link's hidden markup.
+    if (const auto link = table_->linkEdit(table_->sourceOffset(storageSelection().location))) {
       hooks_.openLink(*link);
       return;
     }

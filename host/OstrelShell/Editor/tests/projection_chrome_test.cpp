@@ -132,6 +132,32 @@ TEST(LinkPopover, EscapeAndASecondPopoverCommitNothing) {
   EXPECT_EQ(f.editor->markdown(), markdown);
 }
 
+TEST(LinkPopover, TheLinkButtonOpensTheLinkUnderASelectionMadeEitherWay) {
+  struct Case {
+    const char* name;
+    const char* markdown;
+    const char* selected;  // shown text, selected forwards then backwards
+  };
+  for (const Case& c : {Case{"last word", "see [the site](https://a.example) now", "site"},
+                        Case{"whole label", "see [the site](https://a.example) now", "the site"},
+                        Case{"label opening the line", "[the site](https://a.example) now", "the site"}}) {
+    for (const bool forwards : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (forwards ? " forwards" : " backwards"));
+      ChromeFixture f(QString::fromUtf8(c.markdown));
+      const qsizetype from = f.storage().indexOf(QString::fromUtf8(c.selected));
+      const qsizetype to = from + qsizetype(strlen(c.selected));
+      forwards ? f.select(from, to) : f.select(to, from);
+      f.pass(100ms);
+      ASSERT_TRUE(f.chrome->toolbar()->isVisible());
+      QTest::mouseClick(f.chrome->toolbar()->button(u"Link"_qs), Qt::LeftButton);
+      const QLineEdit* field = f.chrome->linkPopover().field();
+      EXPECT_EQ(field ? field->text() : u"no popover"_qs, u"https://a.example"_qs);
+      EXPECT_EQ(f.editor->markdown(), QString::fromUtf8(c.markdown));
+      f.chrome->linkPopover().close();
+    }
+  }
+}
+
 TEST(CodeBlockChrome, LabelsFollowTheFenceInfo) {
   struct Case {
     const char* fence;
