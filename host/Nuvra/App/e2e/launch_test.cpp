@@ -1,6 +1,6 @@
 // Launches of the real program against a running app: a day link, a refused link, a bare launch,
-// an unknown option; launches without a display. Every launch gets its own home and runtime
-// folder, never the user's.
+// an unknown option; launches without a display; the program's window destroyed by another program.
+// Every launch gets its own home and runtime folder, never the user's.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +24,7 @@
 #include "platform/single_instance.h"
 #include "platform/tests/qt_app.h"
 #include "program_path.h"
+#include "xdotool.h"
 
 using namespace nuvra;
 using ostrel::platform::SingleInstance;
@@ -246,4 +247,28 @@ TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
     }
   }
   EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
+}
+
+// xdotool's "windowclose" destroys the X window outright; no close request reaches the app.
+TEST_F(Launches, AWindowDestroyedByAnotherProgramEndsTheApp) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  auto first = start({});
+  QStringList shown;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = e2e::windowsNamed("Default — nuvra", true);
+        return !shown.isEmpty();
+      },
+      kWaitMs));
+  ASSERT_EQ(shown.size(), 1);
+  ASSERT_TRUE(e2e::xdotool({"windowclose", shown.first()}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first->state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0);
+  if (first->state() != QProcess::NotRunning) first->kill();
+  // The next launch is the app again, with its window.
+  auto next = start({});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Default — nuvra", true).isEmpty(); }, kWaitMs));
+  next->terminate();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next->state() == QProcess::NotRunning; }, kWaitMs));
 }
