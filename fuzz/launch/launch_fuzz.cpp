@@ -1,8 +1,10 @@
 // Any arguments (the input cut at NUL bytes; the first byte picks the time zone) as a launch of the
-// program, and the link they ask to open: nothing may crash or hang, and a refusal always says why.
+// program, and the link they ask to open: nothing may crash or hang, and a refusal always says why
+// and shows the characters it quotes.
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -19,6 +21,13 @@ const QTimeZone& zoneFor(uint8_t pick) {
   return zones[pick % std::size(zones)];
 }
 
+// A refusal says why, and quotes nothing that would drive a terminal: only its own line breaks.
+bool shows(const QString& why) {
+  return !why.isEmpty() && std::none_of(why.cbegin(), why.cend(), [](QChar c) {
+    return c.category() == QChar::Other_Control && c != QLatin1Char('\n');
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const auto launch = nuvra::parseLaunch(arguments);
   if (const QString* why = std::get_if<QString>(&launch)) {
-    if (why->isEmpty()) std::abort();
+    if (!shows(*why)) std::abort();
     return 0;
   }
   const nuvra::LaunchRequest& request = std::get<nuvra::LaunchRequest>(launch);
   if (request.kind != nuvra::LaunchRequest::Kind::open) return 0;
   const auto day = nuvra::readDayLink(request.url, zone);
-  if (const QString* why = std::get_if<QString>(&day); why && why->isEmpty()) std::abort();
+  if (const QString* why = std::get_if<QString>(&day); why && !shows(*why)) std::abort();
   return 0;
 }

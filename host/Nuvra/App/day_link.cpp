@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "Nuvra/App/shown_text.h"
 #include "OstrelShell/Search/deep_link.h"
 
 namespace nuvra {
@@ -17,8 +18,8 @@ constexpr qsizetype kQuotedLength = 120;
 }  // namespace
 
 QString quotedLink(const QString& link) {
-  if (link.size() <= kQuotedLength) return link;
-  return link.left(kQuotedLength - 1) + QChar(0x2026);
+  if (link.size() <= kQuotedLength) return escapedControls(link);
+  return escapedControls(link.left(kQuotedLength - 1)) + QChar(0x2026);
 }
 
 std::variant<qint64, QString> readDayLink(const QString& link, const QTimeZone& zone) {

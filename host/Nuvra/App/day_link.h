@@ -15,7 +15,8 @@ inline constexpr qsizetype kMaxLinkLength = 2048;
 // exactly "YYYY-MM-DD" and a real date: no roll-over sends anyone to a day the link did not name.
 std::variant<qint64, QString> readDayLink(const QString& link, const QTimeZone& zone);
 
-// The link as a refusal quotes it: at most 120 characters, the last of them "…".
+// The link as a refusal quotes it: at most 120 of its characters, the last of them "…", and its
+// control characters written "\xHH".
 QString quotedLink(const QString& link);
 
 }  // namespace nuvra

@@ -1,6 +1,7 @@
 #include "Nuvra/App/launch_request.h"
 
 #include "Nuvra/App/first_paint_probe.h"
+#include "Nuvra/App/shown_text.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 
 namespace nuvra {
@@ -15,6 +16,10 @@ const QString kTryHelp = QStringLiteral("\nTry 'nuvra --help'.");
 
 std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments) {
   LaunchRequest request;
+  QString refusal;  // the first; "--help" or "--version" later on still answers
+  const auto refuse = [&refusal](const QString& why) {
+    if (refusal.isEmpty()) refusal = QStringLiteral("nuvra: ") + why + kTryHelp;
+  };
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == QLatin1String("--help")) return LaunchRequest{LaunchRequest::Kind::help, {}};
@@ -26,16 +31,20 @@ std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments) {
       continue;
     }
     if (argument == QLatin1String("--quick-entry") || argument == QLatin1String("--toggle-quick-entry")) {
-      if (request.kind != LaunchRequest::Kind::activate) return QStringLiteral("nuvra: one request at a time") + kTryHelp;
+      if (request.kind != LaunchRequest::Kind::activate) refuse(QStringLiteral("one request at a time"));
       request.kind = argument == QLatin1String("--quick-entry") ? LaunchRequest::Kind::quickEntry
                                                                 : LaunchRequest::Kind::toggleQuickEntry;
-      continue;
+    } else if (argument.startsWith(QLatin1Char('-'))) {
+      refuse(QStringLiteral("unknown option ") + escapedControls(argument));
+    } else if (request.kind == LaunchRequest::Kind::open) {
+      refuse(QStringLiteral("one link at a time"));
+    } else if (request.kind != LaunchRequest::Kind::activate) {
+      refuse(QStringLiteral("one request at a time"));
+    } else {
+      request = {LaunchRequest::Kind::open, argument};
     }
-    if (argument.startsWith(QLatin1Char('-'))) return QStringLiteral("nuvra: unknown option %1").arg(argument) + kTryHelp;
-    if (request.kind == LaunchRequest::Kind::open) return QStringLiteral("nuvra: one link at a time") + kTryHelp;
-    if (request.kind != LaunchRequest::Kind::activate) return QStringLiteral("nuvra: one request at a time") + kTryHelp;
-    request = {LaunchRequest::Kind::open, argument};
   }
+  if (!refusal.isEmpty()) return refusal;
   return request;
 }
 

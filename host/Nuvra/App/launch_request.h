@@ -1,7 +1,7 @@
-// What a launch of the program asks for, read from its arguments once Qt has taken its own:
-// nothing asks to bring the app forward, one link asks to open it, "--quick-entry" and
-// "--toggle-quick-entry" ask for the quick-entry panel, "--help" asks for the usage and "--version"
-// for the version line.
+// What a launch of the program asks for, read from its arguments (before Qt takes its own options,
+// and again once it has): nothing asks to bring the app forward, one link asks to open it,
+// "--quick-entry" and "--toggle-quick-entry" ask for the quick-entry panel, "--help" asks for the
+// usage and "--version" for the version line.
 // "-appearance.override <value>", "--screenshot-seed" and "--screenshot <file>" pass through.
 #pragma once
 
@@ -19,7 +19,8 @@ struct LaunchRequest {
 };
 
 // The request, or the message for standard error when the arguments are none (an unknown option,
-// a second link). `arguments` starts with the program.
+// a second link). "--help" or "--version" answers whatever else the arguments hold, so an option
+// only Qt knows (read here before Qt takes it) never hides them. `arguments` starts with the program.
 std::variant<LaunchRequest, QString> parseLaunch(const QStringList& arguments);
 
 // The command that hands the request to the running app: "activate", "open", "quick-entry" or

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "Nuvra/App/day_link.h"
 #include "Nuvra/App/first_paint_probe.h"
 #include "Nuvra/App/launch_request.h"
 #include "Nuvra/App/nuvra_app.h"
@@ -16,6 +19,7 @@
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/single_instance.h"
+#include "platform/startup_answer.h"
 
 namespace {
 
@@ -27,50 +31,64 @@ constexpr int kHandOverMs = 2000;
 
 void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
 
+// A link longer than any the app reads is refused for its length alone, which one character past
+// the longest still shows; the rest would only push the request past its limit.
 InstanceRequest instanceRequest(const nuvra::LaunchRequest& launch, const QByteArray& activationToken) {
-  return {nuvra::instanceCommand(launch.kind), launch.url, QString::fromUtf8(activationToken)};
+  return {nuvra::instanceCommand(launch.kind), launch.url.left(nuvra::kMaxLinkLength + 1),
+          QString::fromUtf8(activationToken)};
 }
 
 // A launch while Nuvra runs hands over before it makes an application object, which is most of
 // its time. Arguments only Qt knows wait for the application object to take them.
-std::optional<int> handOverEarly(int argc, char** argv, const QByteArray& activationToken) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const auto parsed = nuvra::parseLaunch(arguments);
-  const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
-  if (!launch || launch->kind == nuvra::LaunchRequest::Kind::help ||
-      launch->kind == nuvra::LaunchRequest::Kind::version || ostrel::shell::ScreenshotMode::isActive(arguments)) {
-    return std::nullopt;
-  }
+std::optional<int> handOverEarly(const nuvra::LaunchRequest& launch, const QStringList& arguments,
+                                 const QByteArray& activationToken) {
+  if (ostrel::shell::ScreenshotMode::isActive(arguments)) return std::nullopt;
   const QString socket =
       ostrel::platform::instanceSocketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
   const std::optional<ostrel::platform::InstanceReply> reply =
-      ostrel::platform::handOver(socket, instanceRequest(*launch, activationToken), kHandOverMs);
+      ostrel::platform::handOver(socket, instanceRequest(launch, activationToken), kHandOverMs);
   if (!reply) return std::nullopt;
   if (reply->ok) return 0;
   printLine(stderr, reply->message);
   return kUsageExit;
 }
 
-// "--version" needs no display: it is answered before the application object is made.
-bool printedVersion(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const auto parsed = nuvra::parseLaunch(arguments);
-  const auto* launch = std::get_if<nuvra::LaunchRequest>(&parsed);
-  if (!launch || launch->kind != nuvra::LaunchRequest::Kind::version) return false;
-  printLine(stdout, nuvra::versionLine());
-  return true;
+// What the arguments alone refuse, read before Qt takes its own options: the answer of a launch
+// that cannot make its application object.
+std::optional<QString> refusalOf(const std::variant<nuvra::LaunchRequest, QString>& parsed) {
+  if (const QString* error = std::get_if<QString>(&parsed)) return *error;
+  const nuvra::LaunchRequest& launch = std::get<nuvra::LaunchRequest>(parsed);
+  if (launch.kind != nuvra::LaunchRequest::Kind::open) return std::nullopt;
+  const std::variant<qint64, QString> day = nuvra::readDayLink(launch.url, QTimeZone::systemTimeZone());
+  if (const QString* refusal = std::get_if<QString>(&day)) return *refusal;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (printedVersion(argc, argv)) return 0;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  // "--help" and "--version" need no display: they are answered before the application object is made.
+  const auto early = nuvra::parseLaunch(arguments);
+  const auto* earlyLaunch = std::get_if<nuvra::LaunchRequest>(&early);
+  if (earlyLaunch && earlyLaunch->kind == nuvra::LaunchRequest::Kind::help) {
+    std::fputs(qPrintable(nuvra::launchUsage()), stdout);
+    return 0;
+  }
+  if (earlyLaunch && earlyLaunch->kind == nuvra::LaunchRequest::Kind::version) {
+    printLine(stdout, nuvra::versionLine());
+    return 0;
+  }
   // Taken before Qt reads and clears it: the running app needs it to take the focus.
   const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
-  if (const std::optional<int> code = handOverEarly(argc, argv, activationToken)) return *code;
+  if (earlyLaunch) {
+    if (const std::optional<int> code = handOverEarly(*earlyLaunch, arguments, activationToken)) return *code;
+  }
+  std::optional<ostrel::platform::StartupAnswer> answerWithoutDisplay;
+  if (const std::optional<QString> refusal = refusalOf(early)) answerWithoutDisplay.emplace(*refusal, kUsageExit);
   QApplication application(argc, argv);
+  answerWithoutDisplay.reset();
   QCoreApplication::setOrganizationName(QStringLiteral("Brackwheel"));
   QCoreApplication::setApplicationName(QStringLiteral("nuvra"));
 
@@ -80,14 +98,6 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   const nuvra::LaunchRequest& launch = std::get<nuvra::LaunchRequest>(parsed);
-  if (launch.kind == nuvra::LaunchRequest::Kind::help) {
-    std::fputs(qPrintable(nuvra::launchUsage()), stdout);
-    return 0;
-  }
-  if (launch.kind == nuvra::LaunchRequest::Kind::version) {  // behind options only Qt knows
-    printLine(stdout, nuvra::versionLine());
-    return 0;
-  }
   const InstanceRequest request = instanceRequest(launch, activationToken);
 
   std::unique_ptr<SingleInstance> instance;

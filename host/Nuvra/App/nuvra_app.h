@@ -2,7 +2,7 @@
 // workspace's session, the one AppModel, the workspace registry and controller with its window
 // coordinator, the factory of the windows' menu bars, the quick-entry panel's controller) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
-// application.
+// application, and so does its going any other way (another program destroying it).
 #pragma once
 
 #include <QObject>
@@ -26,6 +26,7 @@
 #include "OstrelShell/Workspace/app_workspace_coordinator.h"
 #include "OstrelShell/Workspace/workspace_controller.h"
 #include "platform/defaults.h"
+#include "platform/destroyed_window_closer.h"
 #include "platform/folder_chooser.h"
 #include "platform/global_hot_key.h"
 #include "platform/preferences.h"
@@ -108,6 +109,7 @@ class NuvraApp : public QObject {
   NuvraEnvironment environment_;
   ostrel::shell::OstrelThemeAppDelegate* delegate_;
   ostrel::platform::WindowActivationOrder order_;
+  ostrel::platform::DestroyedWindowCloser destroyedWindows_;
   AppModel app_;
   ostrel::platform::Preferences preferences_;
   std::unique_ptr<ostrel::shell::SuiteUpdater> updater_;  // outlives the menus and the settings window

@@ -1,8 +1,10 @@
 // Launches of the real program against a running app: a day link, a refused link, a bare launch,
-// an unknown option. Every launch gets its own home and runtime folder, never the user's.
+// an unknown option; launches without a display; the program's window destroyed by another program.
+// Every launch gets its own home and runtime folder, never the user's.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -14,12 +16,15 @@
 #include <iostream>
 #include <memory>
 
+#include "Nuvra/App/launch_request.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/version_line.h"
 #include "Nuvra/Views/journal_window.h"
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
+#include "platform/tests/qt_app.h"
 #include "program_path.h"
+#include "xdotool.h"
 
 using namespace nuvra;
 using ostrel::platform::SingleInstance;
@@ -33,6 +38,7 @@ QString appBinary() { return QString::fromStdString(besideProgram(NUVRA_BINARY))
 struct Launch {
   int exitCode = -1;
   QString standardError;
+  QString standardOutput;
 };
 
 class Launches : public testing::Test {
@@ -59,12 +65,16 @@ class Launches : public testing::Test {
     return process;
   }
 
-  // Runs the program to its end, the events of this process going on meanwhile.
-  Launch run(const QStringList& arguments) const {
-    auto process = start(arguments);
-    if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, kWaitMs)) return {};
-    return {process->exitCode(), QString::fromUtf8(process->readAllStandardError())};
+  // Runs the program to its end, the events of this process going on meanwhile; a crash is no exit.
+  Launch run(const QStringList& arguments, const QProcessEnvironment& environment) const {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(appBinary(), arguments);
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs)) return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError()), QString::fromUtf8(process.readAllStandardOutput())};
   }
+  Launch run(const QStringList& arguments) const { return run(arguments, environment()); }
 
   QTemporaryDir home_;
   QTemporaryDir runtime_;
@@ -139,11 +149,29 @@ TEST_F(LaterLaunches, ADayLinkMovesEveryWindowOfTheRunningApp) {
 }
 
 TEST_F(LaterLaunches, ARefusedLinkEndsTheLaunchWithItsReason) {
+  const QString tooLong = "bwnuvra://date/2024-03-09/" + QString(20'000, 'x');
+  const struct {
+    const char* name;
+    QString link;
+    QString reason;  // on standard error and in the window
+  } cases[] = {
+      {"no such day", "bwnuvra://date/2024-02-30", "2024-02-30 is not a date"},
+      {"control characters", "bwnuvra://date/2024-03-09\x1b]0;X\x07",
+       "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)"},
+      {"longer than a request", tooLong,
+       tooLong.left(119) + QString::fromUtf8("… is longer than a link may be (2,048 characters)")},
+  };
   app_->app().setView(NuvraView::activity());
-  const Launch launch = run({"bwnuvra://date/2024-02-30"});
-  EXPECT_EQ(launch.exitCode, 2);
-  EXPECT_EQ(launch.standardError, "2024-02-30 is not a date\n");
-  EXPECT_EQ(app_->app().view(), NuvraView::activity());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Launch launch = run({c.link});
+    EXPECT_EQ(launch.exitCode, 2);
+    EXPECT_EQ(launch.standardError, c.reason + "\n");
+    EXPECT_EQ(app_->app().view(), NuvraView::activity());
+    const auto* box = windows_[1]->findChild<QMessageBox*>("bwLinkRefusal");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), c.reason);
+  }
 }
 
 TEST_F(LaterLaunches, ABareLaunchRaisesTheMostRecentWindow) {
@@ -187,4 +215,60 @@ TEST_F(Launches, AnUnknownOptionStartsNothing) {
   EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
   EXPECT_FALSE(QDir(home_.filePath(".local/share/Brackwheel")).exists());
   EXPECT_FALSE(QDir(home_.filePath(".config/Brackwheel")).exists());
+}
+
+// Without a display Qt cannot make the application object; what the arguments alone answer is
+// answered all the same, whether the platform is Qt's choice or named.
+TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString standardOutput;
+    QString standardError;
+  } cases[] = {
+      {"help", {"--help"}, 0, launchUsage(), ""},
+      {"help after Qt's own option", {"-style", "fusion", "--help"}, 0, launchUsage(), ""},
+      {"an unknown option", {"--frobnicate"}, 2, "", "nuvra: unknown option --frobnicate\nTry 'nuvra --help'.\n"},
+      {"no such day", {"bwnuvra://date/2024-02-30"}, 2, "", "2024-02-30 is not a date\n"},
+      {"control characters", {"bwnuvra://date/2024-03-09\x1b]0;X\x07"}, 2, "",
+       "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)\n"},
+  };
+  for (const char* platform : {"", "xcb"}) {
+    QProcessEnvironment bare = environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
+    if (*platform) bare.insert("QT_QPA_PLATFORM", platform);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", platform " + platform);
+      const Launch launch = run(c.arguments, bare);
+      EXPECT_EQ(launch.exitCode, c.exitCode);
+      EXPECT_EQ(launch.standardOutput, c.standardOutput);
+      EXPECT_EQ(launch.standardError, c.standardError);
+    }
+  }
+  EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
+}
+
+// xdotool's "windowclose" destroys the X window outright; no close request reaches the app.
+TEST_F(Launches, AWindowDestroyedByAnotherProgramEndsTheApp) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  auto first = start({});
+  QStringList shown;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        shown = e2e::windowsNamed("Default — nuvra", true);
+        return !shown.isEmpty();
+      },
+      kWaitMs));
+  ASSERT_EQ(shown.size(), 1);
+  ASSERT_TRUE(e2e::xdotool({"windowclose", shown.first()}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first->state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0);
+  if (first->state() != QProcess::NotRunning) first->kill();
+  // The next launch is the app again, with its window.
+  auto next = start({});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Default — nuvra", true).isEmpty(); }, kWaitMs));
+  next->terminate();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next->state() == QProcess::NotRunning; }, kWaitMs));
 }

@@ -10,6 +10,7 @@
 #include "Nuvra/App/launch_request.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/journal_window.h"
+#include "platform/tests/qt_app.h"
 
 using namespace nuvra;
 using ostrel::platform::InstanceReply;
@@ -55,6 +56,12 @@ TEST(DayLink, RequestTable) {
       {"year 0", "bwnuvra://date/0000-01-01", refused("0000-01-01 is not a date")},
       {"2,049 characters", long2049,
        refused(long2049.left(119) + QString::fromUtf8("… is longer than a link may be (2,048 characters)"))},
+      {"a terminal's title", "bwnuvra://date/2024-03-09\x1b]0;X\x07",
+       refused("bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)")},
+      {"line breaks and a delete", "x\n\r\t\x7f", refused("x\\x0A\\x0D\\x09\\x7F is not a Nuvra link")},
+      {"a control of the upper half", QString::fromUtf8("x\u009b31m"), refused("x\\x9B31m is not a Nuvra link")},
+      {"controls past the quote", QString(119, 'y') + "\x1b\x1b",
+       refused(QString(119, 'y') + QString::fromUtf8("… is not a Nuvra link"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,6 +90,8 @@ TEST(LaunchRequest, Arguments) {
       {{"nuvra", "--quick-entry", "--toggle-quick-entry"}, std::nullopt, ""},
       {{"nuvra", "--quick-entry", "bwnuvra://date/2024-03-09"}, std::nullopt, ""},
       {{"nuvra", "bwnuvra://date/2024-03-09", "--quick-entry"}, std::nullopt, ""},
+      {{"nuvra", "--frobnicate", "--help"}, Kind::help, ""},
+      {{"nuvra", "-style", "fusion", "--version"}, Kind::version, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -97,6 +106,8 @@ TEST(LaunchRequest, Arguments) {
   }
   EXPECT_EQ(std::get<QString>(parseLaunch({"nuvra", "--frobnicate"})),
             "nuvra: unknown option --frobnicate\nTry 'nuvra --help'.");
+  EXPECT_EQ(std::get<QString>(parseLaunch({"nuvra", "--fr\x1b[2Job"})),
+            "nuvra: unknown option --fr\\x1B[2Job\nTry 'nuvra --help'.");
 }
 
 namespace {
