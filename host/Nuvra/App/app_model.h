@@ -1,7 +1,7 @@
 // The user-interface state of the whole application, one object shared by every window and the
 // menu commands: which view the journal windows show, the composer's draft, the journal search and
 // the sheets. Choosing a day or opening a sheet in one window does the same in all of them.
-// Nothing here is kept across launches. Main thread only.
+// Nothing here is kept across launches but the draft, which the application keeps. Main thread only.
 #pragma once
 
 #include <QObject>

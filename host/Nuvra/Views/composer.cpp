@@ -31,6 +31,8 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
 
   // Tab goes on to the save button and the stream, as everywhere in the window.
   field_->editor()->setTabChangesFocus(true);
+  // A draft from before (another window's, or one kept over a restart) goes on at its end.
+  field_->editor()->moveCursor(QTextCursor::End);
 
   auto* footer = new QWidget;
   auto* row = new QHBoxLayout(footer);
