@@ -58,6 +58,7 @@ void AppModel::insertIntoDraft(const QString& text) {
   QString draft = draft_;
   if (!draft.isEmpty() && !draft.endsWith(u' ') && !draft.endsWith(u'\n')) draft += u' ';
   setDraft(draft + text);
+  emit draftInserted();
   focusComposer();
 }
 

@@ -1,7 +1,7 @@
 // The user-interface state of the whole application, one object shared by every window and the
 // menu commands: which view the journal windows show, the composer's draft, the journal search and
 // the sheets. Choosing a day or opening a sheet in one window does the same in all of them.
-// Nothing here is kept across launches. Main thread only.
+// Nothing here is kept across launches but the draft, which the application keeps. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -62,7 +62,7 @@ class AppModel : public QObject {
   // Today's view, then one more search focus request.
   void focusSearch();
   // Appends `text` to the draft, after one space unless the draft is empty or ends in a space or a
-  // line feed; then focusComposer().
+  // line feed; announces draftInserted() for the caret to go after it; then focusComposer().
   void insertIntoDraft(const QString& text);
   // Searches for "#" + tag, or clears the search when exactly that query is already set; shows today.
   void toggleTag(const QString& tag);
@@ -70,6 +70,8 @@ class AppModel : public QObject {
  signals:
   void viewChanged();
   void draftChanged();
+  // insertIntoDraft() appended to the draft: the writing goes on at its end.
+  void draftInserted();
   void composerFocusRequested();
   void queryChanged();
   void searchingChanged();

@@ -81,6 +81,15 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
   }
   commands_->setUpdater(updater_.get());
   makeTray();
+  // Pictures show what their seed holds and leave the user's drafts alone.
+  if (!ScreenshotMode::isActive(environment_.arguments)) keepDrafts();
+}
+
+void NuvraApp::keepDrafts() {
+  composerDraft_ = std::make_unique<KeptDraft>(*environment_.defaults, kComposerDraftKey);
+  app_.setDraft(composerDraft_->text());
+  connect(&app_, &AppModel::draftChanged, composerDraft_.get(), [this] { composerDraft_->keep(app_.draft()); });
+  quickEntry_->keepDraft(*environment_.defaults);
 }
 
 void NuvraApp::makeTray() {

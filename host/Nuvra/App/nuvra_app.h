@@ -2,7 +2,9 @@
 // workspace's session, the one AppModel, the workspace registry and controller with its window
 // coordinator, the factory of the windows' menu bars, the quick-entry panel's controller) and the windows,
 // every one a journal window under its own window root. Closing the last window ends the
-// application, and so does its going any other way (another program destroying it).
+// application, and so does its going any other way (another program destroying it). The composer's
+// draft and the quick-entry panel's text are kept in the user defaults as they are typed and come
+// back at the next start (not in screenshot mode).
 #pragma once
 
 #include <QObject>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "Nuvra/App/app_model.h"
+#include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/tray_controller.h"
@@ -103,6 +106,7 @@ class NuvraApp : public QObject {
 
  private:
   void makeTray();
+  void keepDrafts();
   JournalWindow* mostRecentWindow() const;
   std::unique_ptr<ostrel::shell::SuiteUpdater> makeUpdater();
 
@@ -121,6 +125,7 @@ class NuvraApp : public QObject {
   std::unique_ptr<NuvraCommands> commands_;
   std::unique_ptr<QuickEntryController> quickEntry_;  // over the default workspace's primary store
   std::unique_ptr<TrayController> tray_;              // over the same store
+  std::unique_ptr<KeptDraft> composerDraft_;          // none in screenshot mode
 };
 
 }  // namespace nuvra

@@ -63,7 +63,10 @@ void QuickEntryController::makePanel() {
   panel_ = new QuickAddPanel(
       QuickAddPanel::CaptureMode::note, tr("Today"),
       [this](const QString& text) -> std::optional<QString> {
-        if (store_->save(text, now_())) return std::nullopt;
+        if (store_->save(text, now_())) {
+          if (draft_) draft_->keep({});
+          return std::nullopt;
+        }
         // The store says why in its windows too; the panel keeps the text and says it here.
         const QString problem = store_->problem().section(QLatin1Char('\n'), -1);
         return problem.isEmpty() ? tr("The entry was not saved.") : problem;
@@ -75,6 +78,10 @@ void QuickEntryController::makePanel() {
   layout->addWidget(panel_);
   layout->setSizeConstraint(QLayout::SetFixedSize);  // the height follows the content
   window_ = window;
+  if (draft_) {
+    panel_->setText(draft_->text());
+    connect(panel_->field(), &ostrel::shell::CaptureField::textChanged, draft_.get(), &KeptDraft::keep);
+  }
 }
 
 void QuickEntryController::show() {
@@ -88,6 +95,10 @@ void QuickEntryController::show() {
   window_->show();
   window_->raise();
   window_->activateWindow();
+}
+
+void QuickEntryController::keepDraft(ostrel::platform::Defaults& defaults) {
+  draft_ = std::make_unique<KeptDraft>(defaults, kQuickEntryDraftKey);
 }
 
 void QuickEntryController::hide() {

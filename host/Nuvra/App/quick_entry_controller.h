@@ -3,11 +3,11 @@
 // File ▸ "Quick Entry…", the toolbar's "More" menu and the launch commands "--quick-entry" and
 // "--toggle-quick-entry" (which a desktop shortcut can run).
 //
-// The panel is built at the first show and kept, so a text left by Escape is there next time. It
-// lives in a frameless tool window that stays on top, titled "Quick Entry", movable by its
-// background, centred on the screen under the pointer at every show. Hiding only hides: the window
-// manager gives the focus back. A global hot key, when given one, toggles the panel from any program
-// with the chord the settings hold. Main thread only.
+// The panel is built at the first show and kept, so a text left by Escape is there next time (and,
+// kept in the user defaults, after a restart too). It lives in a frameless tool window that stays
+// on top, titled "Quick Entry", movable by its background, centred on the screen under the pointer
+// at every show. Hiding only hides: the window manager gives the focus back. A global hot key, when
+// given one, toggles the panel from any program with the chord the settings hold. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "Nuvra/App/kept_draft.h"
 #include "platform/clock.h"
 #include "platform/global_hot_key.h"
 #include "platform/preferences.h"
@@ -52,6 +53,11 @@ class QuickEntryController : public QObject {
 
   bool isVisible() const;
 
+  // Keeps the panel's text under "nuvra.quickEntry.draft" as it is typed, and gone once saved; the
+  // panel starts with what the key holds. Call before the first show; `defaults` must outlive the
+  // controller.
+  void keepDraft(ostrel::platform::Defaults& defaults);
+
   // Presses of `hotKey` toggle the panel; it holds the chord stored under "nuvra.quickEntry.hotKey"
   // and follows each change of it at once. A refused chord releases the one held. `preferences`
   // must outlive the controller.
@@ -78,6 +84,7 @@ class QuickEntryController : public QObject {
   ostrel::platform::NowMs now_;
   QPointer<QWidget> window_;
   ostrel::shell::QuickAddPanel* panel_ = nullptr;
+  std::unique_ptr<KeptDraft> draft_;  // none unless asked to keep it
   std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey_;
   ostrel::platform::Preferences* preferences_ = nullptr;
   std::optional<QKeySequence> appliedChord_;  // none before the first

@@ -31,6 +31,8 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
 
   // Tab goes on to the save button and the stream, as everywhere in the window.
   field_->editor()->setTabChangesFocus(true);
+  // A draft from before (another window's, or one kept over a restart) goes on at its end.
+  field_->editor()->moveCursor(QTextCursor::End);
 
   auto* footer = new QWidget;
   auto* row = new QHBoxLayout(footer);
@@ -63,6 +65,7 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
   connect(field_, &CaptureField::textChanged, this, [this](const QString& text) { app_.setDraft(text); });
   connect(field_, &CaptureField::focusChanged, card_, &ostrel::shell::ComposerCard::setFocused);
   connect(&app_, &AppModel::draftChanged, this, &Composer::draftDidChange);
+  connect(&app_, &AppModel::draftInserted, this, [this] { field_->editor()->moveCursor(QTextCursor::End); });
   connect(&app_, &AppModel::composerFocusRequested, this,
           [this] { field_->setFocusToken(app_.composerFocusRequests()); });
   connect(save_, &QPushButton::clicked, this, &Composer::save);

@@ -1,7 +1,8 @@
 // The entry card at the head of today's stream: the capture field in note mode over the one
 // app-wide draft, and a footer with the live time and "Save". Saving hands the draft to the
 // window's journal store and empties the draft, in every window, once the store made the entry;
-// should a pending save be taken back out, its words come back into the draft.
+// should a pending save be taken back out, its words come back into the draft. What the menus
+// append to the draft (the time, a "#") leaves the caret after it.
 #pragma once
 
 #include <QPointer>

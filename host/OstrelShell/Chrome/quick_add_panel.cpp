@@ -130,6 +130,12 @@ void QuickAddPanel::textDidChange(const QString& text) {
   summary_->setVisible(!summary.isEmpty());
 }
 
+void QuickAddPanel::setText(const QString& text) {
+  field_->setText(text);
+  field_->editor()->moveCursor(QTextCursor::End);
+  textDidChange(text);
+}
+
 void QuickAddPanel::commit() {
   // QString::trimmed() takes the Unicode white space, line breaks included.
   if (!text_.trimmed().isEmpty()) {

@@ -54,6 +54,8 @@ class QuickAddPanel : public QWidget {
   // The commit key's cap in each mode: "⏎" for a task, "Ctrl+↵" for a note.
   static QString commitKeycap(CaptureMode mode);
 
+  // Shows `text` as the text being written (one kept from before), the caret at its end.
+  void setText(const QString& text);
   void commit();
 
  protected:

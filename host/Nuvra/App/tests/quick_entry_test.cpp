@@ -1,5 +1,6 @@
 // Quick entry over a real temporary workspace: where a commit lands while the window shows another
-// journal, a refused save, toggling, one panel across many shows, and the commands that reach it.
+// journal, a refused save, the text kept over a restart, toggling, one panel across many shows, and
+// the commands that reach it.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -160,6 +161,28 @@ TEST_F(QuickEntry, ASaveThatFailsKeepsTheTextInTheOpenPanelAndSaysWhy) {
   EXPECT_FALSE(controller().panel()->refusal()->isHidden());
   EXPECT_EQ(controller().panel()->refusal()->text(), root_->problem().section('\n', -1));
   EXPECT_FALSE(controller().panel()->refusal()->text().isEmpty());
+}
+
+TEST_F(QuickEntry, TheTextComesBackAtTheNextStartUntilItIsSaved) {
+  controller().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
+  QTest::keyClicks(editor(), "left for later");
+  QTest::keyClick(editor(), Qt::Key_Escape);
+  ASSERT_FALSE(controller().isVisible());
+  ASSERT_NO_FATAL_FAILURE(start(true));  // the same defaults, a new app
+
+  controller().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
+  EXPECT_EQ(controller().panel()->text(), "left for later");
+  EXPECT_EQ(app_->app().draft(), "");  // the composer's draft is another
+  QTest::keyClicks(editor(), ", then saved");
+  QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_FALSE(root_->entries().isEmpty());
+  EXPECT_EQ(root_->entries().first().body, "left for later, then saved");
+  ASSERT_NO_FATAL_FAILURE(start(true));
+
+  controller().show();
+  EXPECT_EQ(controller().panel()->text(), "");
 }
 
 TEST_F(QuickEntry, TogglingTwiceLeavesThePanelHiddenAndOnePanelServesEveryShow) {

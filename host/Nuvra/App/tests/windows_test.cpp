@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelShell/Chrome/quick_add_panel.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
 #include "OstrelShell/Workspace/app_workspace_coordinator.h"
 #include "OstrelShell/Workspace/workspace_switcher.h"
@@ -220,6 +222,21 @@ TEST_F(Windows, ScreenshotModeSearchesNothing) {
   EXPECT_FALSE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
   EXPECT_EQ(app.defaultSession().primaryStore->entries().size(), 5);  // the fixed samples
   delete window;
+}
+
+TEST_F(Windows, ScreenshotModeNeitherShowsNorTouchesTheKeptDrafts) {
+  defaults_.setValue(kComposerDraftKey, "the user's words");
+  defaults_.setValue(kQuickEntryDraftKey, "the user's thought");
+  {
+    NuvraApp app(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra", "--screenshot-seed"}});
+    EXPECT_EQ(app.app().draft(), "");
+    app.app().setDraft("pictured");
+    app.quickEntry().show();
+    EXPECT_EQ(app.quickEntry().panel()->text(), "");
+    app.quickEntry().hide();
+  }
+  EXPECT_EQ(defaults_.value(kComposerDraftKey), "the user's words");
+  EXPECT_EQ(defaults_.value(kQuickEntryDraftKey), "the user's thought");
 }
 
 TEST_F(Windows, AJournalSwitchFilesTheNewStoreUnderTheJournalsName) {
