@@ -845,6 +845,8 @@ class Classifier {
           open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
           open = open && w >= cc + 4;
+        } else if (open && setext_underline(s) && w >= cc && w < cc + 4) {
+          open = false;  // it underlines the item's paragraph: a heading
         } else {
           const bool f = is_fence(line);
           open = open ? (!f || w >= cc + 4) : (w < cc + 4 && !f);
@@ -892,7 +894,8 @@ class Classifier {
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
         set(j, LineClass::ListContinuation);
-        out_.protect[j] = leading_cols(line, tw_) >= 4 || starts_with(trim_start(line), "<");
+        // A definition's destination or title may go on over its lines.
+        out_.protect[j] = leading_cols(line, tw_) >= 4 || starts_with(trim_start(line), "<") || defines;
       }
     }
 

@@ -224,6 +224,9 @@ class Rewriter {
     const size_t rel = c - (open > 0 ? items_[open - 1] : 0);
     if (rel > 3) return WsAction::Backslash;  // no block starts there: the text goes on
     const ScalarView t = md_trim_start(next);
+    // An item open here may have been closed (an empty one under text): past an
+    // outer item's content by four columns, a marker may be text.
+    if (open > 1 && c >= items_[0] + 4 && list_marker(t, tw_)) return WsAction::Keep;
     if (thematic_break(t) || atx_heading(t) || strict_fence_open(t)) return WsAction::Strip;
     if (quote_line(t)) return WsAction::Keep;  // it may go on with a quote the line is in
     if (const std::optional<ListMarker> m = list_marker(t, tw_)) {

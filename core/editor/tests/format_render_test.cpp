@@ -303,6 +303,12 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "1. )  \n~\n\t-|\n",
       // A tag line keeps its spaces: with a backslash it would be text on a second pass.
       "]  \n<a>  \na\n",
+      // A definition in an item may take its destination from the next line, spaces and all.
+      "- [r]:\n->  \n[r]\n",
+      // An underline in an item makes a heading, which takes no lazy line.
+      "- **\n  =\n(  \n    - [\n",
+      // Text under an empty nested item closes it: a marker four columns past the outer item is text.
+      "*\n  -\n  ;  \n      -\t`\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
