@@ -224,7 +224,8 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
       }
       break;
     }
-    if (i > 0 && a.cls.protect[i - 1] && a.cls.protect[b]) {
+    // Blank lines after a list that holds code or HTML may still be in it.
+    if (i > 0 && ((a.cls.protect[i - 1] && a.cls.protect[b]) || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
       for (size_t k = i; k < b; ++k) out.line(k, nullptr);
     } else if (!out.empty()) {
       out.line(i, &kEmpty);

@@ -60,9 +60,10 @@ size_t leading_cols_at(ScalarView s, size_t col, uint32_t tab_width) {
   return c - col;
 }
 
-std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
+std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width, size_t col) {
   ListMarker m;
-  m.indent_cols = leading_cols(line, tab_width, &m.indent);
+  while (m.indent < line.size() && (line[m.indent] == U' ' || line[m.indent] == U'\t')) ++m.indent;
+  m.indent_cols = leading_cols_at(line, col, tab_width);
   const ScalarView rest = line.substr(m.indent);
   if (rest.empty()) return std::nullopt;
   m.spaces_only = line.substr(0, m.indent).find(U'\t') == ScalarView::npos;
@@ -83,10 +84,32 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width) {
   m.is_empty = md_blank(after);
   if (!m.is_empty && after[0] != U' ' && after[0] != U'\t') return std::nullopt;
   m.content_start = m.indent + marker_len + 1;
-  const size_t spaces = m.is_empty ? 1 : leading_cols_at(after, m.indent_cols + marker_len, tab_width);
+  const size_t spaces = m.is_empty ? 1 : leading_cols_at(after, col + m.indent_cols + marker_len, tab_width);
   m.content_cols = m.indent_cols + marker_len + (spaces <= 4 ? spaces : 1);
   m.code_content = spaces > 4;
   return m;
+}
+
+ItemContent item_content(ScalarView line, uint32_t tab_width) {
+  ItemContent in;
+  size_t col = 0;  // where `line` starts
+  std::optional<ListMarker> m;
+  while ((m = list_marker(line, tab_width, col))) {
+    if (m->is_empty) {
+      in.empty = m;
+      break;
+    }
+    // The next marker's columns count from just past the character after this one.
+    const size_t after = col + m->indent_cols + (m->content_start - 1 - m->indent);
+    col = after + leading_cols_at(line.substr(m->content_start - 1, 1), after, tab_width);
+    line = line.substr(m->content_start);
+    if (m->code_content) {
+      in.code = true;
+      break;
+    }
+  }
+  in.rest = line;
+  return in;
 }
 
 std::optional<FenceOpen> strict_fence_open(ScalarView line) {
@@ -462,6 +485,7 @@ class Classifier {
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
+        c = BlockContext::None;  // a blank line all the same: no paragraph goes on past it
         return i + 2;
       }
       return i + 1;
@@ -612,14 +636,14 @@ class Classifier {
 
   // Whether an item's line leaves a paragraph open that a next line may
   // continue: not when the innermost of its markers ("- -", "1. *") is empty.
-  // Nor when it holds code: five or more columns after a marker.
+  // Nor when it holds code (five or more columns after a marker), only a task
+  // box, or a quote without text.
   bool opens_paragraph(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) {
-      if (m->code_content) return false;
-      line = line.substr(m->content_start);
-    }
-    return !m && !atx_heading(line) && !thematic_break(line);
+    const ItemContent in = item_content(line, tw_);
+    if (in.empty || in.code || holds_only_task_box(line)) return false;
+    const ScalarView content = md_trim_start(in.rest);
+    if (in.rest.size() < line.size() && starts_with(content, ">")) return quote_holds_text(content);
+    return !atx_heading(in.rest) && !thematic_break(in.rest);
   }
 
   // Whether a list with "-" bullets may stand next to the run [from, to),
@@ -701,19 +725,17 @@ class Classifier {
   }
 
   // Whether the innermost item of an item's line holds something.
-  bool opens_item_content(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
-    return !m;
-  }
+  bool opens_item_content(ScalarView line) const { return !item_content(line, tw_).empty; }
 
-  // Whether the innermost item of an item's line holds only a task box, which
-  // a renderer may take out of the item's text, leaving it empty.
+  // Whether an item's line holds only a task box, which a renderer takes out
+  // of the item's text, leaving it empty: "[ ]", "[x]" or "[X]" with a space or
+  // tab after it, in an item that is the only one opened on the line.
   bool holds_only_task_box(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
-    const ScalarView box = md_trim(line);
-    return !m && box.size() == 3 && box[0] == U'[' && box[2] == U']' && md_trim_start(line).size() > 3;
+    const std::optional<ListMarker> m = list_marker(line, tw_);
+    if (!m || m->is_empty || m->code_content) return false;
+    const ScalarView box = md_trim_start(line.substr(m->content_start));
+    return box.size() > 3 && box[0] == U'[' && contains(U" xX", box[1]) && box[2] == U']' &&
+           (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
   }
 
   size_t list_run(size_t i, const ListMarker& first) {
@@ -789,9 +811,12 @@ class Classifier {
         ++j;  // an empty item cannot interrupt a paragraph: this is its text
         continue;
       }
-      // Four columns past the innermost item's content a marker is no item:
-      // code, or text of the paragraph open. Such a list stays as written.
-      const bool deep = m && !items.empty() && m->indent_cols >= items.back() + 4;
+      // Four columns past the content of the item it stands in (or past the
+      // margin) a marker is no item: code, or text of the paragraph open. Such
+      // a list stays as written.
+      const auto container =
+          m ? std::find_if(items.rbegin(), items.rend(), [&](size_t col) { return m->indent_cols >= col; }) : items.rend();
+      const bool deep = m && m->indent_cols >= (container == items.rend() ? 0 : *container) + 4;
       holds_fence = holds_fence || deep;
       if (m && !deep) {
         while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
@@ -820,6 +845,8 @@ class Classifier {
           open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
           open = open && w >= cc + 4;
+        } else if (open && setext_underline(s) && w >= cc && w < cc + 4) {
+          open = false;  // it underlines the item's paragraph: a heading
         } else {
           const bool f = is_fence(line);
           open = open ? (!f || w >= cc + 4) : (w < cc + 4 && !f);
@@ -833,9 +860,8 @@ class Classifier {
 
   // Whether a list line's content (after its markers) may start an HTML block.
   bool opens_html(ScalarView line) const {
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_)) && !m->is_empty) line = line.substr(m->content_start);
-    return !m && html_block_start(md_trim_start(line));
+    const ItemContent in = item_content(line, tw_);
+    return !in.empty && html_block_start(md_trim_start(in.rest));
   }
 
   // A list holding code or HTML stays as written: their lines are not list text.
@@ -865,9 +891,11 @@ class Classifier {
         out_.protect[j] = kept;
       } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
+        out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
         set(j, LineClass::ListContinuation);
-        out_.protect[j] = leading_cols(line, tw_) >= 4 || starts_with(trim_start(line), "<");
+        // A definition's destination or title may go on over its lines.
+        out_.protect[j] = leading_cols(line, tw_) >= 4 || starts_with(trim_start(line), "<") || defines;
       }
     }
 

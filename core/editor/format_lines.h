@@ -93,7 +93,18 @@ std::optional<ScalarView> strip_le3_spaces(ScalarView line);
 size_t leading_cols(ScalarView line, uint32_t tab_width, size_t* count = nullptr);
 // Columns the leading spaces and tabs of `s` take when it starts at column `col`.
 size_t leading_cols_at(ScalarView s, size_t col, uint32_t tab_width);
-std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width);
+// The marker at the start of `line`, which starts at column `col` (tab stops
+// count from the line's start); its columns are counted from `col`.
+std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width, size_t col = 0);
+
+// What a list line holds after the markers that open items on it ("- 1. x"):
+// the walk stops at an empty marker or at one whose content is indented code.
+struct ItemContent {
+  std::optional<ListMarker> empty;  // the empty innermost marker ("- 2)")
+  ScalarView rest;                  // the text after the markers walked
+  bool code = false;                // the innermost item's content is indented code
+};
+ItemContent item_content(ScalarView line, uint32_t tab_width);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);
 bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
 bool atx_heading(ScalarView line);

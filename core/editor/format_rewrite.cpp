@@ -124,10 +124,10 @@ class Rewriter {
     }
   }
 
-  // A delimiter row or an empty item's marker: what a line reads as by its shape alone.
+  // A delimiter row, an empty item's marker or an HTML start: what a line reads as by its shape alone.
   bool reads_alone(ScalarView content) const {
     const std::optional<ListMarker> m = list_marker(content, tw_);
-    return (m && m->is_empty) || delim_row(content);
+    return (m && m->is_empty) || delim_row(content) || html_block_start(content);
   }
 
   static bool ends_in_delimiter(ScalarView content) {
@@ -171,6 +171,8 @@ class Rewriter {
     // A table follows: the next line heads the delimiter row after it (with
     // as many cells, or no table forms and that row may be rewritten).
     if (table_shape(i + 1)) return WsAction::Keep;
+    // In an item a delimiter row may be indented by a tab: the next line may head it.
+    if (ctx == WsContext::List && i + 2 < lines_.size() && delim_row(md_trim_start(text(i + 2)))) return WsAction::Keep;
     if (ctx == WsContext::List) return list_trailing_action(next);
     std::optional<ListMarker> m = list_marker(next, tw_);
     // Indented four columns, a marker is text that continues the paragraph.
@@ -201,13 +203,8 @@ class Rewriter {
     bool code = false;
   };
   Innermost innermost(ScalarView line) const {
-    Innermost in;
-    while ((in.stop = list_marker(line, tw_)) && !in.stop->is_empty) {
-      in.code = in.code || in.stop->code_content;
-      line = line.substr(in.stop->content_start);
-    }
-    in.rest = line;
-    return in;
+    const ItemContent c = item_content(line, tw_);
+    return {c.empty, c.rest, c.code};
   }
 
   // Whether a list line's content is a quote, which may hold code or a
@@ -227,6 +224,9 @@ class Rewriter {
     const size_t rel = c - (open > 0 ? items_[open - 1] : 0);
     if (rel > 3) return WsAction::Backslash;  // no block starts there: the text goes on
     const ScalarView t = md_trim_start(next);
+    // An item open here may have been closed (an empty one under text): past an
+    // outer item's content by four columns, a marker may be text.
+    if (open > 1 && c >= items_[0] + 4 && list_marker(t, tw_)) return WsAction::Keep;
     if (thematic_break(t) || atx_heading(t) || strict_fence_open(t)) return WsAction::Strip;
     if (quote_line(t)) return WsAction::Keep;  // it may go on with a quote the line is in
     if (const std::optional<ListMarker> m = list_marker(t, tw_)) {
@@ -297,7 +297,8 @@ class Rewriter {
         break;
       case LineClass::AtxHeading:
         // A heading opened by "#" and a tab keeps its form; only the end is trimmed.
-        put(i, tab_after_hashes(line) ? Scalars(split_trailing_ws(line).first) : heading(line));
+        // (The tab must stay after the run: a trailing one goes, and the heading is written anew.)
+        put(i, tab_after_hashes(split_trailing_ws(line).first) ? Scalars(split_trailing_ws(line).first) : heading(line));
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
@@ -356,21 +357,22 @@ class Rewriter {
   bool quote_holds_code(size_t i) const {
     for (; i < lines_.size() && cls_.classes[i] == LineClass::Quote; ++i) {
       ScalarView rest = text(i);
-      std::optional<ScalarView> s;
-      while ((s = strip_le3_spaces(rest)) && starts_with(*s, ">")) {
-        rest = s->substr(1);
-        if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
-      }
       // Tabs there count from the marker's column: kept as written.
       if (contains(rest, U'\t')) return true;
-      if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
-      // The same after the list markers of an item in the quote.
-      std::optional<ListMarker> m;
-      while ((m = list_marker(rest, tw_)) && !m->is_empty) {
+      // Quote markers and item markers in any order ("> 1. > x"), each level
+      // may hold code.
+      for (;;) {
+        if (is_fence(rest) || html_block_start(rest) || (!md_blank(rest) && leading_cols(rest, tw_) >= 4)) return true;
+        if (const std::optional<ScalarView> s = strip_le3_spaces(rest); s && starts_with(*s, ">")) {
+          rest = s->substr(1);
+          if (!rest.empty() && rest[0] == U' ') rest.remove_prefix(1);
+          continue;
+        }
+        const std::optional<ListMarker> m = list_marker(rest, tw_);
+        if (!m || m->is_empty) break;
         if (m->code_content) return true;
         rest = md_trim_start(rest.substr(m->content_start - 1));
       }
-      if (!m && (is_fence(rest) || html_block_start(rest))) return true;
     }
     return false;
   }
@@ -394,10 +396,14 @@ class Rewriter {
     put(i, content);
   }
 
-  // "- [ ] " is a task only while white space follows its box.
-  static bool bare_task_box(ScalarView content) {
-    const ScalarView box = md_trim(content);
-    return box.size() == 3 && box[0] == U'[' && box[2] == U']' && box.size() < content.size();
+  // A box alone in an item ("- [ ] ") is a task or text by the white space
+  // after it and by the markers before it: the line stays as written.
+  static bool lone_box(ScalarView content) {
+    size_t b = 0, e = content.size();
+    while (b < e && (md_space(content[b]) || content[b] == U'\v' || content[b] == U'\f')) ++b;
+    while (e > b && (md_space(content[e - 1]) || content[e - 1] == U'\v' || content[e - 1] == U'\f')) --e;
+    const ScalarView box = content.substr(b, e - b);
+    return box.size() == 3 && box[0] == U'[' && box[2] == U']';
   }
 
   void list_item(size_t i) {
@@ -408,11 +414,12 @@ class Rewriter {
     // An item holding indented code, a heading or a rule holds no paragraph text.
     const ScalarView content = md_trim_start(in.rest);
     if (in.code || (!in.stop && (atx_heading(content) || thematic_break(content)))) return put(i, t);
-    if (cls_.item_alone[i] && m && !m->is_empty) {
+    // A quote or a definition in an item is left as written, as it is elsewhere.
+    if (cls_.item_alone[i] && m && !m->is_empty && !keeps_spaces(in)) {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
     // An empty innermost marker ("- 2)") keeps its spaces: no break follows it.
-    if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || (m && bare_task_box(text(i).substr(m->content_start)))) {
+    if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || lone_box(in.rest)) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));

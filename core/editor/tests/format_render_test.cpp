@@ -273,6 +273,42 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "+ [x] \n\n  * a\n\n  ~~~\nb\t\n",
       // Two lists of other bullets next to each other: rewriting both to "-" would join them.
       "*\t\t[x] \n\n  >\n+ [\n\n",
+      // After an empty item, a marker four columns past the margin is code, not an item.
+      "  1.\n\t+ c \n",
+      "   -\n    2) v \n",
+      // A tab after a marker on an item's line counts from that marker's column: "+ - \t;" holds code.
+      "+ - \t; \n",
+      "- 1.\t ] \n",
+      "-    2) \t|\t\n",
+      // Code in a quote in an item keeps its underscores; code in a quote in an item in a quote its spaces.
+      "- >     _`_`_\n",
+      ">1. >     > \n",
+      // A heading whose tab after the "#" run is its last character is written anew at once.
+      " #\t\n",
+      // Blank lines in an item's code are code.
+      "*     \\\n\n\n      `\n",
+      // An item holding an empty quote, or only a task box, leaves no paragraph for lazy lines.
+      "- >\n`  \n\t* p\n",
+      "- [ ] \n]  \n    1. ]\n",
+      // Blank lines after a list item's HTML may still be in it.
+      "- <pre\n\n\n\f\n",
+      // A box is a task only after one marker, with a space or tab after it: the line stays as written.
+      "- [x]\r\n\n  #\n",
+      "+ 1. [x]\t\n \n*\n",
+      "- - [ ] \n\t\n  a\n",
+      "1. \v[ ] \n",
+      // A white-space line after "[]:" ends the paragraph: an empty item may start a list there.
+      "[]:\n    \n+\n+ p\n",
+      // In an item a delimiter row indented by a tab makes the line above it a table header.
+      "1. )  \n~\n\t-|\n",
+      // A tag line keeps its spaces: with a backslash it would be text on a second pass.
+      "]  \n<a>  \na\n",
+      // A definition in an item may take its destination from the next line, spaces and all.
+      "- [r]:\n->  \n[r]\n",
+      // An underline in an item makes a heading, which takes no lazy line.
+      "- **\n  =\n(  \n    - [\n",
+      // Text under an empty nested item closes it: a marker four columns past the outer item is text.
+      "*\n  -\n  ;  \n      -\t`\n",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
