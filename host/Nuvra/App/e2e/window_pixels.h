@@ -1,9 +1,10 @@
 // What a window shows, judged on its own pixels: the contrast of a view's ink against its
-// background.
+// background, and the views where two windows of one size and content draw differently.
 #pragma once
 
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -39,6 +40,26 @@ inline double inkContrast(QWidget* window, QWidget* widget) {
   for (auto it = counts.cbegin(); it != counts.cend(); ++it)
     strongest = std::max(strongest, contrast(it.key(), background));
   return strongest;
+}
+
+// The views of `window` that draw other pixels than `reference`, a window of the same size and
+// content: the deepest widget under each pixel that differs, named by class and text.
+inline QStringList differingViews(QWidget* window, QWidget* reference) {
+  const QImage shown = picture(window), expected = picture(reference);
+  if (shown.size() != expected.size()) return {QStringLiteral("the whole window, of another size")};
+  QStringList views;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      if (shown.pixel(x, y) == expected.pixel(x, y)) continue;
+      const QWidget* at = window->childAt(x, y);
+      const auto* label = qobject_cast<const QLabel*>(at);
+      const QString view = at == nullptr ? QStringLiteral("the window")
+                                         : QString::fromLatin1(at->metaObject()->className()) + u' ' +
+                                               (label ? label->text().left(40) : at->accessibleName());
+      if (!views.contains(view)) views.append(view);
+    }
+  }
+  return views;
 }
 
 }  // namespace nuvra::e2e
