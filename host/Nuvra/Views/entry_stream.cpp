@@ -1,6 +1,7 @@
 #include "Nuvra/Views/entry_stream.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -42,11 +43,20 @@ EntryDayView::EntryDayView(AppModel& app, qint64 date, QWidget* parent)
   QFont font = ostrel::shell::FairglowType::sans(13, QFont::Bold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
   header_->setFont(font);
+  applyColors();
+  header_->setText(ostrel::shell::SuiteFormatters::dayHeader().format(QDateTime::fromMSecsSinceEpoch(date)).toUpper());
+  layout_->addWidget(header_);
+}
+
+void EntryDayView::applyColors() {
   QPalette palette = header_->palette();
   palette.setColor(QPalette::WindowText, Fairglow::color(Fairglow::ColorName::fgMuted));
   header_->setPalette(palette);
-  header_->setText(ostrel::shell::SuiteFormatters::dayHeader().format(QDateTime::fromMSecsSinceEpoch(date)).toUpper());
-  layout_->addWidget(header_);
+}
+
+void EntryDayView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyColors();  // the scheme changed
+  QWidget::changeEvent(event);
 }
 
 qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending) {

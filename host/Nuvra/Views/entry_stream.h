@@ -38,7 +38,12 @@ class EntryDayView : public QWidget {
   QLabel* header() const { return header_; }
   QList<EntryRow*> rows() const { return rows_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void applyColors();
+
   AppModel& app_;
   qint64 date_;
   QLabel* header_;

@@ -1,6 +1,7 @@
 #include "Nuvra/Views/search_results.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,13 +36,17 @@ void setTextColor(QWidget* widget, ColorName name) {
 constexpr int kRingRoom = 6;
 constexpr qsizetype kRowsPerTurn = 8;  // a window full
 
+void setLineColor(QWidget* line) {
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, Fairglow::color(ColorName::borderDivider));
+  line->setPalette(palette);
+}
+
 QWidget* divider() {
   auto* line = new QFrame;
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, Fairglow::color(ColorName::borderDivider));
-  line->setPalette(palette);
+  setLineColor(line);
   return line;
 }
 
@@ -142,6 +147,23 @@ void SearchResults::makeRows() {
     rows_.append(row);
   }
   if (rows_.size() < hits_.size()) QTimer::singleShot(0, this, &SearchResults::makeRows);
+}
+
+void SearchResults::applyColors() {
+  setTextColor(empty_, ColorName::fgFaint);
+  for (int i = 0; i < layout_->count(); ++i) {
+    QWidget* widget = layout_->itemAt(i)->widget();
+    if (auto* row = qobject_cast<SearchHitRow*>(widget)) {
+      setTextColor(row->stamp(), ColorName::fgFaint);
+    } else {
+      setLineColor(widget);
+    }
+  }
+}
+
+void SearchResults::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) applyColors();  // the scheme changed
+  QWidget::changeEvent(event);
 }
 
 QList<SearchHitRow*> SearchResults::rows() const { return rows_.first(std::min(hits_.size(), rows_.size())); }

@@ -63,8 +63,12 @@ class SearchResults : public QWidget {
  signals:
   void selected(const SearchHit& hit);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void makeRows();
+  void applyColors();
 
   QList<SearchHit> hits_;
   QList<SearchHitRow*> rows_;  // each followed by its divider in the layout

@@ -226,7 +226,8 @@ void MarkdownEditor::resizeEvent(QResizeEvent* event) {
 
 void MarkdownEditor::changeEvent(QEvent* event) {
   QTextEdit::changeEvent(event);
-  if (event->type() == QEvent::ApplicationPaletteChange) {
+  // A widget hears of a new application palette, which is the scheme, as a change of its own.
+  if (event->type() == QEvent::PaletteChange && highlighter_->scheme() != Fairglow::currentScheme()) {
     applyScheme();
     highlighter_->highlightNow();
   }

@@ -849,7 +849,8 @@ void ProjectionEditor::scrollContentsBy(int dx, int dy) {
 
 void ProjectionEditor::changeEvent(QEvent* event) {
   QTextEdit::changeEvent(event);
-  if (event->type() != QEvent::ApplicationPaletteChange) return;
+  // A widget hears of a new application palette, which is the scheme, as a change of its own.
+  if (event->type() != QEvent::PaletteChange || highlighter_->scheme() == Fairglow::currentScheme()) return;
   applyScheme();
   if (table_) {
     programmatic_ = true;

@@ -1,5 +1,7 @@
 #include "OstrelShell/Forms/live_stamp.h"
 
+#include <QEvent>
+
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -12,9 +14,7 @@ constexpr qint64 kMinuteMs = 60'000;
 
 LiveStamp::LiveStamp(ostrel::platform::NowMs now, QWidget* parent) : QLabel(parent), now_(std::move(now)) {
   setFont(FairglowType::mono(Fairglow::fsTiny));
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::WindowText, Fairglow::color(Fairglow::ColorName::fgFaint));
-  setPalette(palette);
+  applyColor();
   setTextFormat(Qt::PlainText);
   minute_.setSingleShot(true);
   minute_.setTimerType(Qt::PreciseTimer);
@@ -33,6 +33,17 @@ void LiveStamp::tick() {
   // again and waits for the rest.
   const qint64 intoMinute = ((nowMs % kMinuteMs) + kMinuteMs) % kMinuteMs;
   minute_.start(int(kMinuteMs - intoMinute));
+}
+
+void LiveStamp::applyColor() {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::WindowText, Fairglow::color(Fairglow::ColorName::fgFaint));
+  setPalette(palette);
+}
+
+void LiveStamp::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) applyColor();  // the scheme changed
 }
 
 }  // namespace ostrel::shell

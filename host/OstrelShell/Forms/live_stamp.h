@@ -18,8 +18,12 @@ class LiveStamp : public QLabel {
   // "Now · " and the local time of `nowMs` as "HH:mm".
   static QString stampText(qint64 nowMs);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void tick();
+  void applyColor();
 
   ostrel::platform::NowMs now_;
   QTimer minute_;

@@ -1,5 +1,6 @@
 // The end-to-end tests' start: the whole app on a folder mounted in a temporary home, its window
-// shown and active, and a first entry saved through the composer with Ctrl+Return.
+// shown and active, and a first entry saved through the composer with Ctrl+Return; and the
+// appearance picked in the settings window.
 #pragma once
 
 #include <QDir>
@@ -13,10 +14,13 @@
 #include <memory>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/settings_view.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Appearance/theme_override.h"
 #include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Forms/capture_field.h"
+#include "OstrelShell/Search/editor_mode_toggle.h"
 #include "platform/defaults.h"
 
 namespace nuvra::e2e {
@@ -63,6 +67,15 @@ inline void startAndSave(MountedApp& m, const QString& text) {
 inline QString dayFileText(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Picks `theme` in the settings window's Appearance tab, as the user does; call it through
+// ASSERT_NO_FATAL_FAILURE.
+inline void pickAppearance(MountedApp& m, ostrel::shell::ThemeOverride theme) {
+  m.app->showSettings(false);
+  SettingsView* settings = m.app->settingsWindow();
+  ASSERT_NE(settings, nullptr);
+  QTest::mouseClick(settings->appearancePicker()->button(static_cast<int>(theme)), Qt::LeftButton);
 }
 
 }  // namespace nuvra::e2e

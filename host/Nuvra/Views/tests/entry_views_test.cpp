@@ -60,6 +60,28 @@ TEST_F(EntryViews, RowShowsHeadingBodyAndOneChipPerTag) {
   EXPECT_TRUE(row.chips().isEmpty());
 }
 
+TEST_F(EntryViews, ChipsMadeWhileTheRowIsHiddenTakeTheirPlacesWhenItShowsAgain) {
+  QWidget page;
+  auto* row = new EntryRow(app_, &page);
+  row->setEntry(entry(now(), u"a #walk by the #river"_qs), false);
+  page.resize(600, 200);
+  page.show();
+  QCoreApplication::processEvents();
+
+  page.hide();  // another view shows meanwhile
+  row->setEntry(entry(now(), u"a #walk by the #sea"_qs), false);
+  page.show();
+  QCoreApplication::processEvents();
+  const QList<QAbstractButton*> chips = row->chips();
+  ASSERT_EQ(chips.size(), 2);
+  for (QAbstractButton* chip : chips) {
+    SCOPED_TRACE(chip->text().toStdString());
+    EXPECT_EQ(chip->size(), chip->sizeHint());
+    EXPECT_TRUE(chip->parentWidget()->rect().contains(chip->geometry()));
+  }
+  EXPECT_EQ(chips[1]->x(), chips[0]->geometry().right() + 1 + 8);
+}
+
 TEST_F(EntryViews, TheHeadingIsShownAsPlainText) {
   const struct {
     const char* body;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "OstrelShell/Editor/tests/editor_test_support.h"
+#include "OstrelShell/Fairglow/fairglow.h"
 
 using namespace std::chrono_literals;
 
@@ -339,6 +340,22 @@ TEST(MarkdownEditorTest, TwoReturnsMakeABlankLine) {
     QTest::keyClicks(e.editor, u"two"_qs);
     EXPECT_EQ(e.written.back(), u"one\n\ntwo"_qs);
   }
+}
+
+// The application's palette is the scheme: a new one reaches the text, both ways.
+TEST(MarkdownEditorTest, TheTextTakesTheSchemeOfANewApplicationPalette) {
+  Editing e(u"plain #tag"_qs);
+  const QPalette system = QApplication::palette();
+  for (Fairglow::Scheme scheme : {Fairglow::Scheme::dark, Fairglow::Scheme::light}) {
+    QApplication::setPalette(Fairglow::palette(scheme));
+    QCoreApplication::processEvents();  // widgets hear of it through posted events
+    const QColor fg = Fairglow::color(Fairglow::ColorName::fg, scheme);
+    EXPECT_EQ(e.editor->palette().color(QPalette::Text), fg);
+    EXPECT_EQ(formatAt(*e.editor->document(), 0).foreground().color(), fg);
+    EXPECT_EQ(formatAt(*e.editor->document(), 7).foreground().color(),
+              Fairglow::color(Fairglow::ColorName::hashtagFg, scheme));
+  }
+  QApplication::setPalette(system);
 }
 
 }  // namespace

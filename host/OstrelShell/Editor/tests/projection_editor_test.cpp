@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "OstrelShell/Editor/tests/projection_editor_support.h"
+#include "OstrelShell/Fairglow/fairglow.h"
 
 namespace ostrel::shell {
 namespace {
@@ -472,6 +473,20 @@ TEST(ProjectionEditor, TwoReturnsMakeABlankLine) {
       EXPECT_EQ(f.editor->markdown(), c.start);
     }
   }
+}
+
+// The application's palette is the scheme: a new one reaches the text, both ways.
+TEST(ProjectionEditor, TheTextTakesTheSchemeOfANewApplicationPalette) {
+  ProjectionFixture f(u"plain words"_qs);
+  const QPalette system = QApplication::palette();
+  for (Fairglow::Scheme scheme : {Fairglow::Scheme::dark, Fairglow::Scheme::light}) {
+    QApplication::setPalette(Fairglow::palette(scheme));
+    QCoreApplication::processEvents();  // widgets hear of it through posted events
+    const QColor fg = Fairglow::color(Fairglow::ColorName::fg, scheme);
+    EXPECT_EQ(f.editor->palette().color(QPalette::Text), fg);
+    EXPECT_EQ(formatAt(*f.editor->document(), 0).foreground().color(), fg);
+  }
+  QApplication::setPalette(system);
 }
 
 }  // namespace
