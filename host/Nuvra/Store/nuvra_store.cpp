@@ -584,10 +584,13 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
+void NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t) {
+  attempt([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+}
+
 void NuvraStore::keepMine(OpenConflict conflict) {
-  if (!conflicts_) return;
-  const qint64 t = now_();
-  attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  if (!records_ || !conflicts_) return;
+  resolve(conflict, std::nullopt, now_());
   reserializeDay(conflict.documentId);
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
@@ -597,10 +600,7 @@ void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
-  const qint64 t = now_();
-  const bool stored =
-      attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  resolve(conflict, **body, now_());
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
@@ -615,7 +615,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
   const bool stored = attempt([&] {
     return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  if (stored) resolve(conflict, std::nullopt, t);
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId}, {copy});
@@ -623,11 +623,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
 
 void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
-  const qint64 t = now_();
-  const bool stored =
-      attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
-          .has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  resolve(conflict, body.toStdString(), now_());
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});

@@ -172,9 +172,10 @@ class NuvraStore final : public QObject {
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 
-  // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
-  // only once the version chosen is stored. The resolutions take their conflict by value: one taken
-  // from openConflicts() outlives the refresh of that list.
+  // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
+  // and marks the conflict resolved together, keeping first in the entry's history the database's
+  // text when no revision holds it. The resolutions take their conflict by value: one taken from
+  // openConflicts() outlives the refresh of that list.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
   // The entry's body as the database holds it; none without a database, on any failure, and for an
@@ -243,6 +244,9 @@ class NuvraStore final : public QObject {
   // this journal is added. A failed read reloads everything.
   void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
+  // Resolves the conflict at `t`, replacing the entry's text with `body` when given. A refusal leaves
+  // it open, as the refreshed list shows.
+  void resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);
