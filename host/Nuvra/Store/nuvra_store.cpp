@@ -172,7 +172,9 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
           [self, entries = std::move(newest->entries)]() mutable {
-            if (self && !self->loaded_ && !self->quitting()) self->showNewest(std::move(entries));
+            if (self && !self->loaded_ && !self->quitting() && !self->retired()) {
+              self->showNewest(std::move(entries));
+            }
           },
           Qt::QueuedConnection);
     }
@@ -185,8 +187,8 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
         QCoreApplication::instance(),
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
          startedAt]() mutable {
-          // A read or a reload came first, or the app quits: nothing more is shown.
-          if (!self || !loaded || self->loaded_ || self->quitting()) return;
+          // A read or a reload came first, the store was let go, or the app quits: nothing more is shown.
+          if (!self || !loaded || self->loaded_ || self->quitting() || self->retired()) return;
           self->loaded_ = true;
           const qsizetype listed = loaded->size();
           QList<JournalEntry> merged = self->saves_.mergedInto(std::move(*loaded), startedAt, self->zone_);
@@ -246,7 +248,7 @@ void NuvraStore::reportFilesRead() {
 }
 
 void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
-  if (!readingFolder_ || quitting()) return;  // applied already, a later read, or too late
+  if (!readingFolder_ || quitting() || retired()) return;  // applied already, a later read, or too late
   readProgress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
@@ -671,6 +673,9 @@ void NuvraStore::ingestLater(const QStringList& paths) {
 }
 
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
+  // Let go meanwhile: its journal may be deleted or moved by now, and what was read of it, shown
+  // and written back here, would give the journal its entries back.
+  if (retired()) return;
   if (std::exchange(readingFolder_, false)) {
     readProgress_ = {};
     emit readingChanged();
