@@ -226,6 +226,10 @@ struct SearchError
   METHOD(records, recordsfacade, list_day_docs,                                                                       \
        "The live entries created in [start_ms, end_ms) of a journal (absent: all).", Sequence<DbDoc>, RecordsError,   \
        Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \
+  METHOD(records, recordsfacade, resolve_conflict,                                                                    \
+       "Resolves the entry's conflict, its live text first kept in a revision if none has it; body replaces it.",     \
+       String, RecordsError, Arg<"id", String>, Arg<"body", Optional<String>>, Arg<"now_ms", Int64>,                  \
+       Arg<"lamport", Int64>)                                                                                         \
   METHOD(records, recordsfacade, restore, "Clears an entry's deletion time.", Nothing, RecordsError,                  \
        Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                                                \
   METHOD(records, recordsfacade, soft_delete, "Sets an entry's deletion time to now_ms.", Nothing, RecordsError,      \

@@ -348,6 +348,14 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_list_day_docs(
     int64_t end_ms,
     CoreBuffer journal_id /* String? */,
     CoreCallStatus* status);
+/* Resolves the entry's conflict, its live text first kept in a revision if none has it; body replaces it. -> String ! RecordsError */
+CoreBuffer ostrel_records_fn_method_recordsfacade_resolve_conflict(
+    uint64_t self,
+    CoreBuffer id,
+    CoreBuffer body /* String? */,
+    int64_t now_ms,
+    int64_t lamport,
+    CoreCallStatus* status);
 /* Clears an entry's deletion time. -> () ! RecordsError */
 void ostrel_records_fn_method_recordsfacade_restore(
     uint64_t self,
@@ -633,6 +641,8 @@ uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
 uint16_t ostrel_records_checksum_method_recordsfacade_list(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_DAY_DOCS 35127u
 uint16_t ostrel_records_checksum_method_recordsfacade_list_day_docs(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESOLVE_CONFLICT 2213u
+uint16_t ostrel_records_checksum_method_recordsfacade_resolve_conflict(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESTORE 50312u
 uint16_t ostrel_records_checksum_method_recordsfacade_restore(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_SOFT_DELETE 36716u

@@ -108,6 +108,16 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsFacade::list_day_docs(
   return lock_.with([&](State& s) { return s.service.list_day_docs(start_ms, end_ms, journal_id); });
 }
 
+Result<std::string, RecordsError> RecordsFacade::resolve_conflict(std::string_view id,
+                                                                  const std::optional<std::string>& body,
+                                                                  int64_t now_ms, int64_t lamport) {
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] {
+      return json_of(s.service.resolve_conflict(id, body, now_ms, lamport), model::record_json);
+    });
+  });
+}
+
 RecordsStatus RecordsFacade::restore(std::string_view id, int64_t now_ms, int64_t lamport) {
   return lock_.with([&](State& s) {
     return in_turn(*s.gate, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });

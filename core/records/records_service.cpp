@@ -5,6 +5,7 @@
 #include "markdown/derive.h"
 #include "model/record_json.h"
 #include "records/columns.h"
+#include "records/conflict_repo.h"
 
 namespace ostrel::records {
 namespace {
@@ -72,9 +73,14 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
                 " device_id = excluded.device_id, lamport = excluded.lamport";
   sql_.set_rev = "UPDATE " + t + " SET rev = ?, base = ? WHERE id = ?";
   if (table_.revisions_table) {
-    sql_.insert_revision = "INSERT OR IGNORE INTO " + *table_.revisions_table +
-                           " (rev, document_id, parent_rev, body, created_at, recorded_at, device_id, lamport,"
-                           " origin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const std::string columns = " (rev, document_id, parent_rev, body, created_at, recorded_at, device_id, lamport,"
+                                " origin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sql_.insert_revision = "INSERT OR IGNORE INTO " + *table_.revisions_table + columns;
+    // Not OR IGNORE: a rev taken by another text fails the write rather than drop this text.
+    sql_.insert_kept = "INSERT INTO " + *table_.revisions_table + columns;
+    sql_.select_held =
+        "SELECT 1 AS held FROM " + *table_.revisions_table + " WHERE document_id = ? AND body = ? LIMIT 1";
+    sql_.select_revs = "SELECT rev, base FROM " + t + " WHERE id = ?";
   }
   sql_.delete_tags = "DELETE FROM " + table_.tags_table + " WHERE " + table_.tags_fk_col + " = ?";
   sql_.insert_tag = "INSERT INTO " + table_.tags_table + " (" + table_.tags_fk_col + ", tag) VALUES (?, ?)";
@@ -149,6 +155,55 @@ Result<Record, RecordsError> RecordsService::update(std::string_view id, std::st
   record.lamport = lamport;
   if (RecordsStatus ok = upsert(record); !ok) return err(std::move(ok).error());
   return record;
+}
+
+Result<Record, RecordsError> RecordsService::resolve_conflict(std::string_view id,
+                                                              const std::optional<std::string>& body, int64_t now_ms,
+                                                              int64_t lamport) {
+  if (body) {
+    if (RecordsStatus ok = validate_body(*body, table_.max_body_chars); !ok) return err(std::move(ok).error());
+  }
+  // Everything is read inside the transaction: a text another connection writes meanwhile is never
+  // replaced unseen.
+  std::optional<RecordsError> refused;
+  auto done = store_->transaction([&](Store& tx) -> store::StoreResult<Record> {
+    Result<Record, RecordsError> resolved = [&]() -> Result<Record, RecordsError> {
+      auto live = require(id);
+      if (!live) return live;
+      if (RecordsStatus kept = keep_live_text(tx, *live, now_ms); !kept) return err(std::move(kept).error());
+      auto record = body ? update(id, *body, now_ms, lamport) : std::move(live);
+      if (!record) return record;
+      if (StoreStatus ok = ConflictRepo(tx).mark_resolved(id, now_ms); !ok) return err(storage(ok.error()));
+      return record;
+    }();
+    if (resolved) return std::move(*resolved);
+    refused = std::move(resolved).error();
+    return err(store::StoreError::backend(refused->message()));  // rolls it all back
+  });
+  if (refused) return err(std::move(*refused));
+  if (!done) return err(storage(done.error()));
+  return std::move(*done);
+}
+
+RecordsStatus RecordsService::keep_live_text(Store& tx, const Record& live, int64_t now_ms) {
+  if (!table_.revisions_table) return {};
+  auto held = tx.get(sql_.select_held, {live.id, live.body});
+  if (!held) return err(storage(held.error()));
+  if (*held) return {};
+  auto revs = tx.get(sql_.select_revs, {live.id});
+  if (!revs) return err(storage(revs.error()));
+  auto rev = entry_rev(live.id, live.created_at, live.body);
+  if (!rev) return err(std::move(rev).error());
+  // A row whose rev is not its text's was written over that rev; one whose rev is, over its base.
+  std::optional<std::string> parent;
+  if (*revs) {
+    parent = opt_text(**revs, "rev");
+    if (parent == *rev) parent = opt_text(**revs, "base");
+  }
+  StoreStatus ok = tx.run(sql_.insert_kept, {*rev, live.id, text_or_null(parent), live.body, live.created_at, now_ms,
+                                             live.device_id.value_or(""), live.lamport.value_or(0), "app"});
+  if (!ok) return err(storage(ok.error()));
+  return {};
 }
 
 RecordsStatus RecordsService::tombstone(std::string_view id, std::optional<int64_t> deleted_at, int64_t now_ms,

@@ -64,6 +64,11 @@ class RecordsService {
   // New body; keeps id, createdAt, deletedAt and the stored device id.
   Result<model::Record, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
                                              int64_t lamport);
+  // Resolves the entry's conflict in one transaction: the live text is first stored as a revision
+  // when no revision of the entry holds it, then `body`, when given, replaces it as update does, and
+  // the conflict is marked resolved at `now_ms`. All or nothing; the entry as it then stands.
+  Result<model::Record, RecordsError> resolve_conflict(std::string_view id, const std::optional<std::string>& body,
+                                                       int64_t now_ms, int64_t lamport);
   // Soft-deletes at `deleted_at`, or restores when it is none.
   RecordsStatus tombstone(std::string_view id, std::optional<int64_t> deleted_at, int64_t now_ms, int64_t lamport);
 
@@ -95,6 +100,7 @@ class RecordsService {
     std::string select_records, select_one, set_journal, day_docs;
     std::string ingest_upsert, ingest_delete;
     std::string select_rowid, delete_fts_rowid, insert_fts_values;
+    std::string select_revs, select_held, insert_kept;
   };
   // What an entry's full-text row is made of, as last written.
   struct SearchRow {
@@ -107,6 +113,8 @@ class RecordsService {
   RecordsService(store::Store& store, std::string device_id, RecordTable table);
 
   RecordsStatus upsert(const model::Record& record);
+  // Stores the entry's live text as a revision unless one of its revisions holds that text.
+  RecordsStatus keep_live_text(store::Store& tx, const model::Record& live, int64_t now_ms);
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);

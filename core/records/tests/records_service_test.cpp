@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "markdown/rev.h"
+#include "records/conflict_repo.h"
 #include "records/documents_repo.h"
 #include "records/tests/workspace_fixture.h"
 
@@ -170,6 +171,86 @@ TEST_F(RecordsServiceTest, FirstRevisionOfARowWithoutOne) {
   EXPECT_EQ(rows_of(db_, "SELECT base IS NULL, rev = (SELECT rev FROM revisions) FROM documents WHERE id = 'old'"),
             std::vector<std::string>{"1|1"});
   expect_derived_rows_agree("old");
+}
+
+// A text in the row that no revision holds (written into the table directly) is kept in the history
+// before a resolution replaces it, or keeps it.
+TEST_F(RecordsServiceTest, ResolvingAConflictFirstKeepsTheLiveTextInTheHistory) {
+  const auto rev = [](const char* id, const char* body) {
+    return *markdown::compute_rev({id, "1970-01-01T00:00:01Z", body});
+  };
+  const struct {
+    const char* id;
+    const char* written;  // how "db side" reached the row: through the service, or the SQL that wrote it
+    std::optional<std::string> body;
+    const char* live;
+    const char* parent;   // the body of the revision "db side" was written over
+    const char* history;  // every revision's body, sorted
+  } cases[] = {
+      {"held", nullptr, "theirs", "theirs", "first", "db side, first, theirs"},
+      {"rev-kept", "UPDATE documents SET body = 'db side' WHERE id = ?", "theirs", "theirs", "first",
+       "db side, first, theirs"},
+      {"rev-set", "UPDATE documents SET body = 'db side', rev = ? WHERE id = ?", "merged", "merged", "-",
+       "db side, first, merged, theirs"},
+      {"mine", "UPDATE documents SET body = 'db side', rev = ? WHERE id = ?", std::nullopt, "db side", "-",
+       "db side, first, theirs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ok(service_.create("first", c.id, 1000, 1));
+    if (!c.written) {
+      ok(service_.update(c.id, "db side", 1500, 2));
+    } else if (std::string_view(c.written).find("rev") != std::string_view::npos) {
+      must(db_.run(c.written, {rev(c.id, "db side"), c.id}));
+    } else {
+      must(db_.run(c.written, {c.id}));
+    }
+    must(ConflictRepo(db_).write_conflict(c.id, rev(c.id, "first"), rev(c.id, "theirs"), "theirs", 1000, 1600));
+
+    EXPECT_EQ(ok(service_.resolve_conflict(c.id, c.body, 2000, 9)).body, c.live);
+    EXPECT_EQ(ok(service_.get(c.id))->body, c.live);
+    EXPECT_EQ(rows_of(db_,
+                      "SELECT r.body, IFNULL(p.body, '-') FROM revisions r "
+                      "LEFT JOIN revisions p ON p.rev = r.parent_rev WHERE r.document_id = ? AND r.body = 'db side'",
+                      {c.id}),
+              std::vector<std::string>{std::string("db side|") + c.parent});
+    EXPECT_EQ(rows_of(db_, "SELECT GROUP_CONCAT(body, ', ') FROM (SELECT body FROM revisions WHERE document_id = ? "
+                           "ORDER BY body)", {c.id}),
+              std::vector<std::string>{c.history});
+    EXPECT_EQ(rows_of(db_, "SELECT resolved_at FROM conflicts WHERE document_id = ?", {c.id}),
+              std::vector<std::string>{"2000"});
+    if (c.body) expect_derived_rows_agree(c.id);
+  }
+}
+
+TEST_F(RecordsServiceTest, AResolutionThatFailsWritesNothing) {
+  ok(service_.create("first", "a1", 1000, 1));
+  must(db_.run("UPDATE documents SET body = 'db side' WHERE id = 'a1'"));
+  const std::string theirs = *markdown::compute_rev({"a1", "1970-01-01T00:00:01Z", "theirs"});
+  must(ConflictRepo(db_).write_conflict("a1", std::nullopt, theirs, "theirs", 1000, 1600));
+  const std::vector<std::string> before = snapshot();
+  const std::string injected = "Storage error: Storage backend error: injected failure";
+  const struct {
+    const char* needle;  // the statement that fails; none: the arguments are refused
+    const char* id;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {"INSERT INTO revisions", "a1", "merged", injected},
+      {"INSERT OR IGNORE INTO revisions", "a1", "merged", injected},
+      {"UPDATE conflicts", "a1", "merged", injected},
+      {nullptr, "a1", std::string(200001, 'x'), "Body is 200001 characters; the limit is 200000."},
+      {nullptr, "nobody", "merged", "No record with id \"nobody\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.needle ? c.needle : c.message);
+    FailingStore failing(db_, c.needle ? c.needle : "never run", 1);
+    RecordsService service = ok(RecordsService::make(failing, "DEV-1", journal_table()));
+    auto resolved = service.resolve_conflict(c.id, c.body, 2000, 9);
+    ASSERT_FALSE(resolved.ok());
+    EXPECT_EQ(resolved.error().message(), c.message);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 TEST_F(RecordsServiceTest, DayDocs) {

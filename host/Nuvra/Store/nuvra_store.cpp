@@ -172,7 +172,9 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
           [self, entries = std::move(newest->entries)]() mutable {
-            if (self && !self->loaded_ && !self->quitting()) self->showNewest(std::move(entries));
+            if (self && !self->loaded_ && !self->quitting() && !self->retired()) {
+              self->showNewest(std::move(entries));
+            }
           },
           Qt::QueuedConnection);
     }
@@ -185,8 +187,8 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
         QCoreApplication::instance(),
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
          startedAt]() mutable {
-          // A read or a reload came first, or the app quits: nothing more is shown.
-          if (!self || !loaded || self->loaded_ || self->quitting()) return;
+          // A read or a reload came first, the store was let go, or the app quits: nothing more is shown.
+          if (!self || !loaded || self->loaded_ || self->quitting() || self->retired()) return;
           self->loaded_ = true;
           const qsizetype listed = loaded->size();
           QList<JournalEntry> merged = self->saves_.mergedInto(std::move(*loaded), startedAt, self->zone_);
@@ -246,7 +248,7 @@ void NuvraStore::reportFilesRead() {
 }
 
 void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
-  if (!readingFolder_ || quitting()) return;  // applied already, a later read, or too late
+  if (!readingFolder_ || quitting() || retired()) return;  // applied already, a later read, or too late
   readProgress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
@@ -584,10 +586,13 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
+void NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t) {
+  attempt([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+}
+
 void NuvraStore::keepMine(OpenConflict conflict) {
-  if (!conflicts_) return;
-  const qint64 t = now_();
-  attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  if (!records_ || !conflicts_) return;
+  resolve(conflict, std::nullopt, now_());
   reserializeDay(conflict.documentId);
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
@@ -597,10 +602,7 @@ void NuvraStore::keepTheirs(OpenConflict conflict) {
   if (!records_ || !conflicts_) return;
   const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
   if (!body || !*body) return;
-  const qint64 t = now_();
-  const bool stored =
-      attempt([&] { return records_->update(conflict.documentId.toStdString(), **body, t, t); }).has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  resolve(conflict, **body, now_());
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
@@ -615,7 +617,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
   const bool stored = attempt([&] {
     return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
   }).has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  if (stored) resolve(conflict, std::nullopt, t);
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId}, {copy});
@@ -623,11 +625,7 @@ void NuvraStore::keepBoth(OpenConflict conflict) {
 
 void NuvraStore::merge(OpenConflict conflict, const QString& body) {
   if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
-  const qint64 t = now_();
-  const bool stored =
-      attempt([&] { return records_->update(conflict.documentId.toStdString(), body.toStdString(), t, t); })
-          .has_value();
-  if (stored) attempt([&] { conflicts_->markResolved(conflict.documentId.toStdString(), t); return true; });
+  resolve(conflict, body.toStdString(), now_());
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
@@ -675,6 +673,9 @@ void NuvraStore::ingestLater(const QStringList& paths) {
 }
 
 void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
+  // Let go meanwhile: its journal may be deleted or moved by now, and what was read of it, shown
+  // and written back here, would give the journal its entries back.
+  if (retired()) return;
   if (std::exchange(readingFolder_, false)) {
     readProgress_ = {};
     emit readingChanged();

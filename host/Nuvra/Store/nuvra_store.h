@@ -166,15 +166,17 @@ class NuvraStore final : public QObject {
   // the journal's folder. The caller keeps the store alive meanwhile.
   void takeOutsideChanges(const QStringList& paths);
   // Takes nothing more in from the folder, for a store being let go while others may still hold it
-  // for a moment: a read queued or reported after this applies nothing, so that a journal deleted
-  // or moved meanwhile does not get its files' entries back. Main thread.
+  // for a moment: a read queued, running or reported after this applies nothing, the first read and
+  // listing too, so that a journal deleted or moved meanwhile does not get its files' entries back.
+  // Main thread.
   void retire() { context_->released = true; }
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId);
 
-  // Conflicts and revisions; all nothing without a conflicts facade. A conflict is marked resolved
-  // only once the version chosen is stored. The resolutions take their conflict by value: one taken
-  // from openConflicts() outlives the refresh of that list.
+  // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
+  // and marks the conflict resolved together, keeping first in the entry's history the database's
+  // text when no revision holds it. The resolutions take their conflict by value: one taken from
+  // openConflicts() outlives the refresh of that list.
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   void refreshConflicts();
   // The entry's body as the database holds it; none without a database, on any failure, and for an
@@ -218,9 +220,9 @@ class NuvraStore final : public QObject {
     ostrel::platform::NowMs now;
     std::atomic<quint64> changes{0};  // bumped by every save and write-back on the main thread
     std::mutex running;               // one read at a time, on either thread
-    // Set when the store is retired or goes: a read still queued then is dropped, since its journal
-    // may be deleted or its folder moved by now, and taking the files in would give their entries
-    // back to it.
+    // Set when the store is retired or goes: a read still queued then is dropped, and one running
+    // is not applied, since its journal may be deleted or its folder moved by now, and taking the
+    // files in would give their entries back to it.
     std::atomic<bool> released{false};
     DiskIngest::OnFilesRead onFilesRead;  // a full read's progress, heard on the mount's queue
   };
@@ -232,6 +234,8 @@ class NuvraStore final : public QObject {
   void recordedBehind(const JournalEntry& entry, const std::optional<QString>& refused);
   // True once the folder mount shuts down for the quit: the folder's reads are no longer shown.
   bool quitting() const;
+  // True once the store is retired or goes: nothing more read is shown.
+  bool retired() const { return context_->released.load(); }
   // Whether the entry's day file in the mounted folder holds its day as the entries have it.
   bool dayFileHolds(const JournalEntry& entry) const;
   // Follows the other stores of the journal: their writes reload the entries here.
@@ -243,6 +247,9 @@ class NuvraStore final : public QObject {
   // this journal is added. A failed read reloads everything.
   void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
+  // Resolves the conflict at `t`, replacing the entry's text with `body` when given. A refusal leaves
+  // it open, as the refreshed list shows.
+  void resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);

@@ -139,6 +139,8 @@ TEST_F(Workspace, RecordsFacadeErrorsArriveTypedWithTheirTexts) {
       {"blank body, unknown id", [&] { records->update("nope", " \n\t", 1, 1); }, RecordsError::bodyEmpty()},
       {"unknown id", [&] { records->update("nope", "text", 1, 1); }, RecordsError::notFound("nope")},
       {"delete unknown", [&] { records->softDelete("nope", 1, 1); }, RecordsError::notFound("nope")},
+      {"resolve unknown", [&] { records->resolveConflict("nope", std::nullopt, 1, 1); },
+       RecordsError::notFound("nope")},
       {"too large", [&] { tight->create("four", "t1", 1, 1); }, RecordsError::tooLarge(4, 3)},
       {"bad table name", [&] { RecordsFacade::open(path, "d", bad); }, RecordsError::invalidIdentifier("bad-name")},
       {"repeated query key", [&] { records->list(R"({"tag":"a","tag":"b"})"); },
@@ -251,6 +253,12 @@ TEST_F(Workspace, ConflictFacadeRecordsListsAndResolvesConflicts) {
   EXPECT_EQ(conflicts->get("e1"),
             R"({"documentId":"e1","baseRev":null,"theirsRev":"sha256:t1","detectedAt":9000,"resolvedAt":9400})");
   EXPECT_EQ(conflicts->listOpen().find("\"e1\""), std::string::npos);
+
+  // Resolving through the records facade stores the text given, or keeps the entry's without one.
+  EXPECT_NE(records->resolveConflict("e2", "theirs 2", 9600, 12).find(R"("body":"theirs 2")"), std::string::npos);
+  EXPECT_NE(records->resolveConflict("e2", std::nullopt, 9700, 13).find(R"("body":"theirs 2")"), std::string::npos);
+  EXPECT_EQ(conflicts->listOpen(), "[]");
+  EXPECT_NE(conflicts->get("e2")->find(R"("resolvedAt":9700)"), std::string::npos);
 
   // Recording again reopens it; an existing revision is kept as it was.
   conflicts->record("e1", std::nullopt, "sha256:t1", "other text", 1, 9900);
@@ -434,7 +442,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
   EXPECT_EQ(functions, 25);
-  EXPECT_EQ(methods, 51);
+  EXPECT_EQ(methods, 52);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }

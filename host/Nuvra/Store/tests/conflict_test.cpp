@@ -2,20 +2,31 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Store/tests/store_fixture.h"
+#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelCore/ostrel_store.h"
 
 namespace nuvra::testing {
 namespace {
 
 class ConflictTest : public DatabaseFixture {
  protected:
-  // An entry changed in the database by another device and, differently, in its day file.
-  void makeConflict() {
+  // An entry changed in the database by another device and, differently, in its day file. `directly`:
+  // the database side is written as a program writing the table itself would, with no revision.
+  void makeConflict(bool directly = false) {
     window_ = makeStore();
     store_ = makeStore();  // started last: outside changes come to it
     const auto entry = store_->save("mine", now() - kHour);
     ASSERT_TRUE(entry);
     id_ = entry->id;
-    records_->update(id_.toStdString(), "database side", now(), now());
+    if (directly) {
+      namespace md = ostrel::binding::markdown;
+      const std::string rev = md::computeRev(id_.toStdString(), md::toLocalIso(entry->createdAt, 0), "database side");
+      ostrel::binding::store::SqliteDb::open(dbPath_.toStdString())
+          ->allJson("UPDATE documents SET body = 'database side', rev = ? WHERE id = ?",
+                    "[\"" + rev + "\", \"" + id_.toStdString() + "\"]");
+    } else {
+      records_->update(id_.toStdString(), "database side", now(), now());
+    }
     QString text = *fileText(kTodayFile);
     writeOutside(kTodayFile, text.replace("mine", "their side"));
     reportOutsideChange({kTodayFile});
@@ -57,6 +68,19 @@ TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
   std::sort(disk.begin(), disk.end());
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(disk, sorted);
+}
+
+// No text any side held is lost: each is the entry's, or in its history.
+TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
+  makeConflict(true);
+  GetParam().resolve(*store_, conflict_);
+  EXPECT_TRUE(store_->openConflicts().isEmpty());
+  EXPECT_EQ(bodies(stored()), GetParam().stored);
+  QStringList history;
+  for (const Revision& revision : store_->revisions(id_)) history.append(revision.body);
+  for (const char* text : {"mine", "database side", "their side"}) {
+    EXPECT_TRUE(history.contains(text)) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/Store/journal_folders.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 
 namespace nuvra::testing {
@@ -65,6 +66,65 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
   EXPECT_EQ(bodies(stored()), QStringList({"day 0", "day 1", "day 2"}));
   // Left for the delete, which removes each once the default journal's day files hold its entries.
   for (const QString& path : paths) EXPECT_TRUE(fileText(path)) << path.toStdString();
+}
+
+// The folder's first read runs behind the window, on the mount's queue held by the test, with a save
+// waiting for it. The journal is deleted, and its store let go as a window does, at each step in
+// turn: before the queue runs, at each listing of a day's entries (the newest days listed ahead of
+// the journal, then the read's own), and once the read ran but before the window applied it. The
+// delete's clean-up of the journal's folder follows on the queue, as the session's folder work does.
+TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsNothingBack) {
+  NuvraStoreServices behind = services();
+  behind.gate = gate_;
+  behind.readFolderInBackground = true;
+  for (int step = 0;; ++step) {
+    SCOPED_TRACE(step);
+    const std::optional<Journal> trip = journals_->create(QString("Trip %1").arg(step));
+    ASSERT_TRUE(trip);
+    const QString prefix = Journals::archivePrefix(trip->id, trip->name);
+    // Three days taken in before, and a fourth new on disk.
+    writeDays(prefix, 3, 2);
+    storeOf(trip->id, prefix).reset();
+    const qint64 at = now() - 24 * kHour - kHour;
+    writeOutside(NuvraArchive::dayFilePath(at, kBerlin, prefix),
+                 NuvraArchive::serializeDay({{newEntryId(), at, "new on disk"}}, at, kBerlin));
+    const qsizetype rootBefore = stored().size();
+
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, trip->id, prefix, behind);
+    ASSERT_TRUE(store.save("late words", now()));
+    int listings = 0;
+    bool deleted = false;
+    const auto remove = [&] {
+      if (std::exchange(deleted, true)) return;
+      store.retire();
+      journals_->deleteJournal(trip->id);
+      events_->post([&] { JournalFolders::removeTakenOver(*mount_, *records_, prefix); });
+    };
+    spy_->beforeDayListing = [&] {
+      if (++listings == step) remove();
+    };
+    if (step == 0) remove();
+    events_->runPending();
+    const bool last = !deleted;  // the read ran whole: the journal goes before the window applies it
+    remove();
+    recorder_.runPending();
+    QCoreApplication::processEvents();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeDayListing = nullptr;
+
+    EXPECT_TRUE(stored(trip->id).isEmpty());
+    // Nothing read shows once the store is let go; the save, refused, is taken back out.
+    EXPECT_TRUE(store.entries().isEmpty()) << bodies(store.entries()).join(", ").toStdString();
+    // Nothing is lost, and nothing the default journal holds nor the refused save is written back
+    // into the deleted journal's folder.
+    EXPECT_GE(stored().size(), rootBefore + 3);
+    for (const QString& path : JournalFolders::dayFiles(*mount_, prefix)) {
+      const QStringList left = bodies(NuvraArchive::parseDay(fileText(path).value_or("")));
+      EXPECT_EQ(left, QStringList{"new on disk"}) << path.toStdString();
+    }
+    if (last) break;
+  }
 }
 
 // A save made while the folder is first read is recorded behind the window; the journal goes before

@@ -164,6 +164,10 @@ class SpyRecords final : public RecordsFacade {
     if (beforeDayListing) beforeDayListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
+  std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
+                              int64_t lamport) const override {
+    return real_->resolveConflict(id, body, nowMs, lamport);
+  }
   void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {
     real_->restore(id, nowMs, lamport);
   }
