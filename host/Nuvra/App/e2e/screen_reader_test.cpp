@@ -24,7 +24,7 @@ using namespace nuvra;
 
 namespace {
 
-constexpr int kWaitMs = 30'000;
+constexpr int kReaderWaitMs = 30'000;
 constexpr int kSelectedState = 23;  // the reader's state bit for "selected"
 
 struct BusObject {
@@ -84,8 +84,8 @@ class ScreenReader : public testing::Test {
                                const QVariantList& arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(to.service, to.path, interface, method);
     message.setArguments(arguments);
-    QDBusPendingCall pending = bus_.asyncCall(message, kWaitMs);
-    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kWaitMs) || pending.isError()) return std::nullopt;
+    QDBusPendingCall pending = bus_.asyncCall(message, kReaderWaitMs);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, kReaderWaitMs) || pending.isError()) return std::nullopt;
     return pending.reply().arguments().value(0);
   }
   QList<BusObject> children(const BusObject& object) {
@@ -108,14 +108,14 @@ class ScreenReader : public testing::Test {
   std::optional<BusObject> window(const QString& name) {
     const BusObject registry{"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"};
     std::optional<BusObject> found;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {  // none found within the wait is told by the empty answer
       for (const BusObject& app : children(registry)) {
         for (const BusObject& top : children(app)) {
           if (node(top).name == name) found = top;
         }
       }
       return found.has_value();
-    }, kWaitMs);
+    }, kReaderWaitMs);
     return found;
   }
   // Runs the node's action of that name, as a reader's "activate" does.
@@ -166,7 +166,7 @@ TEST_F(ScreenReader, TheSettingsTabsAreListedAndPressingOneShowsItsPage) {
   const std::optional<Node> editor = find(nodes, "page tab", "Editor");
   ASSERT_TRUE(editor);
   EXPECT_TRUE(press(editor->object, "Press"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return settings->tabs()->currentIndex() == 1; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return settings->tabs()->currentIndex() == 1; }, kReaderWaitMs));
   delete settings;
 }
 
@@ -188,7 +188,7 @@ TEST_F(ScreenReader, PressingARevisionRowSelectsItAsAClickDoes) {
   EXPECT_EQ(you->role, "push button");
   EXPECT_FALSE(selected(you->object));
   EXPECT_TRUE(press(you->object, "Press"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->selected() == 1; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->selected() == 1; }, kReaderWaitMs));
   EXPECT_EQ(sheet->preview()->text(), "written in the window");
   EXPECT_TRUE(selected(you->object));
   m_.app->app().setRevisionHistoryEntry(std::nullopt);
