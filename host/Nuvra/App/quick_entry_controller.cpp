@@ -87,12 +87,16 @@ void QuickEntryController::makePanel() {
 void QuickEntryController::show() {
   if (!window_) makePanel();
   QScreen* screen = screenUnderPointer();
-  window_->adjustSize();
-  if (screen) {
-    window_->setScreen(screen);
-    window_->move(screen->availableGeometry().center() - window_->rect().center());
-  }
+  const auto centre = [this, screen] {
+    window_->adjustSize();
+    if (screen) window_->move(screen->availableGeometry().center() - window_->rect().center());
+  };
+  if (screen) window_->setScreen(screen);
+  centre();
   window_->show();
+  // Shown, the field wraps its placeholder to the width it was given, which can make the panel taller.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  centre();
   window_->raise();
   window_->activateWindow();
 }

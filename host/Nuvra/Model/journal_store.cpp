@@ -73,8 +73,13 @@ std::optional<QString> JournalStore::folderConflict(const QString& name, const Q
   const bool shared = std::any_of(journals_.begin(), journals_.end(), [&](const Journal& j) {
     return j.id != journalId && Journals::archivePrefix(j.id, j.name) == prefix;
   });
-  if (!shared && !(holdsDayFiles_ && holdsDayFiles_(prefix))) return std::nullopt;
-  return tr("\u201C%1\u201D would share the folder %2 with another journal.").arg(trimmed, prefix);
+  if (shared) return tr("\u201C%1\u201D would share the folder %2 with another journal.").arg(trimmed, prefix);
+  // Left by a deleted journal or put there by another program: no journal owns them.
+  if (holdsDayFiles_ && holdsDayFiles_(prefix)) {
+    return tr("\u201C%1\u201D would use the folder %2, which already holds day files that belong to no journal.")
+        .arg(trimmed, prefix);
+  }
+  return std::nullopt;
 }
 
 std::optional<Journal> JournalStore::create(const QString& name, const std::optional<QString>& mountParentId) {

@@ -120,7 +120,9 @@ QString conflictBannerText(qsizetype count) {
 ConflictBanner::ConflictBanner(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFont(FairglowType::serif(12, QFont::Medium));
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
 }
 
 void ConflictBanner::setCount(qsizetype count) {
@@ -129,27 +131,45 @@ void ConflictBanner::setCount(qsizetype count) {
   updateGeometry();
 }
 
+// The button's padding, then the pill's, then the icon and the chevron with their gaps.
+namespace {
+constexpr int kOuterX = 16, kOuterY = 8, kInnerX = 16, kInnerY = 8, kIcon = 14, kChevron = 9, kGap = 8;
+}  // namespace
+
+QRect ConflictBanner::textRect(int width) const {
+  const int left = kOuterX + kInnerX + kIcon + kGap;
+  const int right = kGap + kChevron + kInnerX + kOuterX;
+  const int lines = neededTextRect(width).height();
+  return {left, kOuterY + kInnerY, std::max(0, width - left - right), std::max(lines, kIcon)};
+}
+
+QRect ConflictBanner::neededTextRect(int width) const {
+  const int room = std::max(1, width - (kOuterX + kInnerX + kIcon + kGap) - (kGap + kChevron + kInnerX + kOuterX));
+  return fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::TextWordWrap, text());
+}
+
+int ConflictBanner::heightForWidth(int width) const { return textRect(width).height() + 2 * (kOuterY + kInnerY); }
+
 QSize ConflictBanner::sizeHint() const {
-  const int line = std::max(fontMetrics().height(), 14);
-  return {16 + 16 + 14 + 8 + fontMetrics().horizontalAdvance(text()) + 8 + 9 + 16 + 16, 8 + 8 + line + 8 + 8};
+  const int width = 2 * (kOuterX + kInnerX) + kIcon + kGap + fontMetrics().horizontalAdvance(text()) + kGap + kChevron;
+  return {width, heightForWidth(width)};
 }
 
 void ConflictBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QRectF pill = QRectF(rect()).adjusted(16, 8, -16, -8);
+  const QRectF pill = QRectF(rect()).adjusted(kOuterX, kOuterY, -kOuterX, -kOuterY);
   QColor outline = Fairglow::color(ColorName::accent);
   outline.setAlphaF(0.45F);
   paintPanel(painter, pill, Fairglow::color(ColorName::bgElevated), outline);
 
-  const QRect inner = pill.toRect().adjusted(16, 8, -16, -8);
+  const QRect inner = pill.toRect().adjusted(kInnerX, kInnerY, -kInnerX, -kInnerY);
   const int mid = inner.center().y();
-  RailIcons::warning(Fairglow::color(ColorName::accent)).paint(&painter, QRect(inner.left(), mid - 7, 14, 14));
-  RailIcons::chevron(Fairglow::color(ColorName::fgFaint)).paint(&painter, QRect(inner.right() - 9, mid - 5, 9, 10));
+  RailIcons::warning(Fairglow::color(ColorName::accent)).paint(&painter, QRect(inner.left(), mid - 7, kIcon, kIcon));
+  RailIcons::chevron(Fairglow::color(ColorName::fgFaint)).paint(&painter, QRect(inner.right() - kChevron, mid - 5, kChevron, 10));
   painter.setPen(Fairglow::color(ColorName::fg));
   painter.setFont(font());
-  const QRect textRect = inner.adjusted(14 + 8, 0, -(9 + 8), 0);
-  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  painter.drawText(textRect(width()).adjusted(0, 0, 0, height() - heightForWidth(width())),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
   if (hasFocus()) ostrel::shell::paintFocusRing(painter, pill.adjusted(-4, -4, 4, 4));
 }
 

@@ -33,7 +33,8 @@ class NuvraStore;
 // "1 conflict to review", else "<count> conflicts to review".
 QString conflictBannerText(qsizetype count);
 
-// A one-line button that says how many conflicts wait; clicking it opens the recovery sheet.
+// A button that says how many conflicts wait, on one line where it fits and wrapped where it does
+// not; clicking it opens the recovery sheet.
 class ConflictBanner : public QAbstractButton {
   Q_OBJECT
 
@@ -42,6 +43,11 @@ class ConflictBanner : public QAbstractButton {
 
   void setCount(qsizetype count);
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  // Where the text goes in a banner `width` wide, and the rectangle its wrapped lines need there.
+  QRect textRect(int width) const;
+  QRect neededTextRect(int width) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

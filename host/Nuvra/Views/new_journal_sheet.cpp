@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Nuvra/App/window_session.h"
+#include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Views/journal_sheet_parts.h"
 #include "Nuvra/Views/rail_icons.h"
@@ -50,7 +51,12 @@ QWidget* mountDivider() {
 QString resolvedMountPath(const QString& name) {
   const QString trimmed = name.trimmed();
   const QString base = NewJournalSheet::tr("Mounts at Workspace");
-  return trimmed.isEmpty() ? base : base + QStringLiteral(" \u25B8 ") + trimmed;
+  if (trimmed.isEmpty()) return base;
+  // The id is made only when the journal is, so its folder can be named but not shown.
+  const QString folder = Journals::journalSlug(trimmed).isEmpty()
+                             ? NewJournalSheet::tr("Journals/ (a folder named by its id)")
+                             : Journals::archivePrefix(QString(), trimmed);
+  return base + QStringLiteral(" \u25B8 ") + folder;
 }
 
 NewJournalSheet::NewJournalSheet(JournalStore& journals, WindowSession& session, QWidget* parent)
@@ -88,6 +94,7 @@ NewJournalSheet::NewJournalSheet(JournalStore& journals, WindowSession& session,
   picker_ = mountPicker();
   mountGroup->addWidget(picker_);
   path_->setFont(FairglowType::mono(12));
+  path_->setWordWrap(true);  // a long name's folder goes on to a second line
   tintJournalText(path_, ColorName::fgFaint);
   mountGroup->addWidget(path_);
   column->addLayout(mountGroup);

@@ -17,7 +17,9 @@ class JournalStore;
 class MountRow;
 class WindowSession;
 
-// "Mounts at Workspace", then " ▸ " and the trimmed name once there is one.
+// "Mounts at Workspace", then " ▸ " and the folder the journal's day files go to once there is a
+// name: "Journals/field-notes/" for "Field notes"; a name without a letter or digit to name a
+// folder by goes to a folder named by the new journal's id.
 QString resolvedMountPath(const QString& name);
 
 class NewJournalSheet final : public ostrel::shell::OsSheet {

@@ -23,6 +23,7 @@ ReadingNote::ReadingNote(QWidget* parent) : QLabel(parent) {
   QFont small = font();
   small.setPixelSize(13);
   setFont(small);
+  setWordWrap(true);  // the figures grow as the read goes on; a narrow sidebar takes them to a second line
   applyColors();
   refresh();
 }

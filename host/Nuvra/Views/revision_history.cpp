@@ -1,5 +1,6 @@
 #include "Nuvra/Views/revision_history.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/rail_icons.h"
+#include "Nuvra/Views/view_accessibility.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -80,24 +84,76 @@ RevisionRow::RevisionRow(const Revision& revision, bool isCurrent, QWidget* pare
       origin_(plainLabel(revision.originLabel(), FairglowType::serif(12, QFont::Medium), ColorName::fg)),
       current_(plainLabel(tr("Current"), FairglowType::mono(12), ColorName::accent)),
       time_(plainLabel(revisionTimeText(revision.recordedAt), FairglowType::mono(12), ColorName::fgFaint)) {
-  setCheckable(true);
-  setAutoExclusive(false);
+  installViewAccessibility();
   setAccessibleName(revision.originLabel());
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(8);
-  origin_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // yields to the time in a narrow list
-  row->addWidget(origin_, 1);
-  row->addWidget(current_);
-  row->addWidget(time_);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  origin_->setWordWrap(true);
   current_->setVisible(isCurrent);
-  for (QLabel* label : {origin_, current_, time_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QLabel* label : {origin_, current_, time_}) {
+    label->setParent(this);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
 }
 
-QSize RevisionRow::sizeHint() const { return layout()->sizeHint(); }
+void RevisionRow::setSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  update();
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+RevisionRow::Placement RevisionRow::place(int width) const {
+  constexpr int padX = 12, padY = 8, gap = 8, lineGap = 4;
+  const int inner = std::max(0, width - 2 * padX);
+  const QSize mark = current_->isHidden() ? QSize() : current_->sizeHint();
+  const QSize time = time_->sizeHint();
+  const int markRoom = mark.isValid() ? mark.width() + gap : 0;
+  const bool oneLine = origin_->sizeHint().width() + markRoom + gap + time.width() <= inner;
+  const int originWidth = std::max(0, inner - markRoom - (oneLine ? gap + time.width() : 0));
+  const int originHeight = origin_->heightForWidth(originWidth);
+  const int line = std::max({originHeight, mark.isValid() ? mark.height() : 0, oneLine ? time.height() : 0});
+  const auto onLine = [&](int right, QSize size, int top, int height) {
+    return QRect(QPoint(right - size.width(), top + (height - size.height()) / 2), size);
+  };
+  Placement p;
+  p.origin = QRect(padX, padY + (line - originHeight) / 2, originWidth, originHeight);
+  int right = padX + inner;
+  if (oneLine) {
+    p.time = onLine(right, time, padY, line);
+    right -= time.width() + gap;
+  } else {
+    p.time = onLine(right, time, padY + line + lineGap, time.height());
+  }
+  if (mark.isValid()) p.current = onLine(right, mark, padY, line);
+  p.height = (oneLine ? padY + line : p.time.bottom() + 1) + padY;
+  return p;
+}
+
+int RevisionRow::heightForWidth(int width) const { return place(width).height; }
+
+QSize RevisionRow::sizeHint() const {
+  const int width = 12 + origin_->sizeHint().width() + (current_->isHidden() ? 0 : 8 + current_->sizeHint().width()) +
+                    8 + time_->sizeHint().width() + 12;
+  return {width, heightForWidth(width)};
+}
+
+void RevisionRow::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  const Placement p = place(width());
+  origin_->setGeometry(p.origin);
+  current_->setGeometry(p.current);
+  time_->setGeometry(p.time);
+}
 
 void RevisionRow::paintEvent(QPaintEvent*) {
-  if (!isChecked()) return;
+  if (!selected_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
@@ -213,7 +269,7 @@ const Revision* RevisionHistorySheet::active() const {
 QWidget* RevisionHistorySheet::emptyState() const { return pages_->widget(0); }
 
 void RevisionHistorySheet::showActive() {
-  for (qsizetype i = 0; i < rows_.size(); ++i) rows_[i]->setChecked(i == selected_);
+  for (qsizetype i = 0; i < rows_.size(); ++i) rows_[i]->setSelected(i == selected_);
   const Revision* shown = active();
   preview_->setText(shown ? shown->body : QString());
   const bool current = shown && shown->body == entry_.body;

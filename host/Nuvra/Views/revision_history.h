@@ -23,7 +23,9 @@ class NuvraStore;
 // When a revision was recorded, "MMM d · HH:mm" in the local time zone: "Mar 4 · 09:15".
 QString revisionTimeText(qint64 recordedAtMs);
 
-// One revision in the list: who made it, "Current" when it is the entry's text, and when.
+// One revision in the list: who made it, "Current" when it is the entry's text, and when. The three
+// share a line while they fit; in a narrow list the time goes to a second line and the origin wraps.
+// A click selects the row; so does a screen reader's press, its only action.
 class RevisionRow : public QAbstractButton {
   Q_OBJECT
 
@@ -33,15 +35,28 @@ class RevisionRow : public QAbstractButton {
   QLabel* originLabel() const { return origin_; }
   QLabel* currentMark() const { return current_; }
   QLabel* timeLabel() const { return time_; }
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected);
+
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  struct Placement {
+    QRect origin, current, time;
+    int height = 0;
+  };
+  Placement place(int width) const;
+
   QLabel* origin_;
   QLabel* current_;
   QLabel* time_;
+  bool selected_ = false;
 };
 
 class RevisionHistorySheet : public ostrel::shell::OsSheet {

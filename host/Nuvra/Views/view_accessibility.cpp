@@ -8,6 +8,7 @@
 
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/entry_row.h"
+#include "Nuvra/Views/revision_history.h"
 
 namespace nuvra {
 namespace {
@@ -112,8 +113,34 @@ class DayListAccessible final : public QAccessibleWidget {
   mutable QHash<int, QAccessible::Id> children_;
 };
 
+// A revision row: pressed as a click does, so that the row is selected and its text shown; Qt's
+// own interface would only toggle a checked state.
+class RevisionRowAccessible final : public QAccessibleWidget {
+ public:
+  explicit RevisionRowAccessible(RevisionRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = row()->isSelected();
+    return s;
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      row()->click();
+    } else {
+      QAccessibleWidget::doAction(name);
+    }
+  }
+
+ private:
+  RevisionRow* row() const { return static_cast<RevisionRow*>(widget()); }
+};
+
 QAccessibleInterface* viewAccessible(const QString& key, QObject* object) {
   if (key == QLatin1String("nuvra::DayRowList")) return new DayListAccessible(static_cast<DayRowList*>(object));
+  if (key == QLatin1String("nuvra::RevisionRow")) return new RevisionRowAccessible(static_cast<RevisionRow*>(object));
   if (key == QLatin1String("nuvra::EntryRow")) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ListItem);
   }

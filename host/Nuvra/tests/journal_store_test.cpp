@@ -205,7 +205,9 @@ TEST_F(JournalStoreTest, RefusesANameWhoseFolderIsAnotherJournalsOrHoldsDayFiles
   } cases[] = {
       {"Trip", "", "\u201CTrip\u201D would share the folder Journals/trip/ with another journal."},
       {"  TRIP!  ", "", "\u201CTRIP!\u201D would share the folder Journals/trip/ with another journal."},
-      {"Left over", "", "\u201CLeft over\u201D would share the folder Journals/left-over/ with another journal."},
+      // No journal has that folder: its day files are the reason.
+      {"Left over", "", "\u201CLeft over\u201D would use the folder Journals/left-over/, which already holds day files "
+                        "that belong to no journal."},
       {"Trip", work->id, "\u201CTrip\u201D would share the folder Journals/trip/ with another journal."},
       {"trip", trip->id, std::nullopt},  // its own folder
       {"Journal", "", std::nullopt},     // the default journal's folder is "Journal/"

@@ -103,8 +103,9 @@ CaptureField::CaptureField(CaptureMode mode, const QString& text, Prominence pro
   font.setItalic(!task);
   placeholder_->setFont(font);
   setTextColor(placeholder_, ColorName::fgFaint);
-  placeholder_->adjustSize();
+  placeholder_->setWordWrap(true);  // a narrow field or a wide fallback font takes it to more lines
   placeholder_->setAccessibleName(QString());
+  editor_->viewport()->installEventFilter(this);
 
   switch (trailingMeta.kind) {
     case TrailingMeta::Kind::none: break;
@@ -158,8 +159,11 @@ void CaptureField::setEditorMode(MarkdownEditorMode mode) {
 
 void CaptureField::textDidChange() {
   const QString text = editor_->markdown();
-  // Any character, a single space included, hides the placeholder.
-  placeholder_->setVisible(text.isEmpty());
+  // Any character, a single space included, hides the placeholder; the field then fits the text alone.
+  if (placeholder_->isHidden() == text.isEmpty()) {
+    placeholder_->setVisible(text.isEmpty());
+    fitEditorHeight();
+  }
   if (rail_) {
     const auto rail = ghostRail(text, now_());
     rail_->setVisible(rail.has_value());
@@ -169,8 +173,24 @@ void CaptureField::textDidChange() {
 
 void CaptureField::fitEditorHeight() {
   const QMarginsF inset = editor_->sheetInset();
-  const int content = int(std::ceil(editor_->document()->size().height() + inset.top() + inset.bottom()));
-  editor_->setFixedHeight(std::clamp(content, minEditorHeight_, maxEditorHeight_));
+  double content = editor_->document()->size().height();
+  if (!placeholder_->isHidden()) {
+    content = std::max(content, placeholder_->height() + 2 * editor_->document()->documentMargin());
+  }
+  editor_->setFixedHeight(std::clamp(int(std::ceil(content + inset.top() + inset.bottom())), minEditorHeight_,
+                                     maxEditorHeight_));
+}
+
+void CaptureField::fitPlaceholder() {
+  const int margin = int(editor_->document()->documentMargin());
+  const int width = std::max(1, editor_->viewport()->width() - 2 * margin);
+  placeholder_->resize(width, placeholder_->heightForWidth(width));
+  fitEditorHeight();
+}
+
+bool CaptureField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_->viewport() && event->type() == QEvent::Resize) fitPlaceholder();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CaptureField::changeEvent(QEvent* event) {

@@ -67,10 +67,12 @@ class CaptureField : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the editor's viewport resized
 
  private:
   void textDidChange();
   void fitEditorHeight();
+  void fitPlaceholder();  // wraps it to the viewport's width
 
   CaptureMode mode_;
   MarkdownEditor* editor_;

@@ -7,8 +7,9 @@
 // window), conflict-sheet.png and revision-history.png; then, with a second workspace "Work",
 // workspace-menu.png (the switcher's menu), new-workspace.png and manage-workspaces.png.
 // Last, with a second journal "Field notes": journal-menu.png, new-journal.png (a name whose
-// folder is taken) and manage-journals.png. Before the conflicts, quick-entry.png (the quick-entry panel
-// with a note) and quick-entry-screen.png (the screen with the panel over the window).
+// folder is taken) and manage-journals.png. Before the conflicts, quick-entry-empty.png and
+// quick-entry.png (the quick-entry panel empty and with a note) and quick-entry-screen.png (the
+// screen with the panel over the window).
 #include <QApplication>
 #include <QDateTime>
 #include <QMenu>
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The quick-entry panel with a note typed; the whole screen too, where the panel floats over the window.
+  // The quick-entry panel empty, then with a note typed; the whole screen too, where the panel floats over the window.
   app.quickEntry().show();
+  if (!save(app.quickEntry().window(), QStringLiteral("quick-entry-empty.png"))) return 1;
   QTest::keyClicks(app.quickEntry().panel()->field()->editor(), QStringLiteral("Between two meetings: call Ana back"));
   if (!save(app.quickEntry().window(), QStringLiteral("quick-entry.png"))) return 1;
   QTest::qWait(400);

@@ -155,7 +155,8 @@ TEST_F(JournalFolders, ADeletedJournalsDayFileWithTextTheDefaultJournalLacksStay
   EXPECT_TRUE(exists(stranger));
   EXPECT_TRUE(QFileInfo::exists(note));
   EXPECT_EQ(session_.journals->folderConflict("Trip"),
-            "\u201CTrip\u201D would share the folder Journals/trip/ with another journal.");
+            "\u201CTrip\u201D would use the folder Journals/trip/, which already holds day files that belong to no "
+            "journal.");
 }
 
 // A day file already standing in the new folder is never written over: the rename is refused.

@@ -130,8 +130,21 @@ TEST_F(JournalViews, TheNewJournalSheetKeepsBlankNamesOutAndShowsThePath) {
     pressIn(sheet.nameField(), Qt::Key_Return);
     EXPECT_TRUE(sheet.isVisible());
   }
+  // The path line names the folder the day files go to.
+  const struct {
+    const char* name;
+    const char* path;
+  } paths[] = {
+      {"  Field notes  ", "Mounts at Workspace \u25B8 Journals/field-notes/"},
+      {"Caf\u00E9 & Co.", "Mounts at Workspace \u25B8 Journals/caf-co/"},
+      {"\u65E5\u8A18", "Mounts at Workspace \u25B8 Journals/ (a folder named by its id)"},
+  };
+  for (const auto& c : paths) {
+    SCOPED_TRACE(c.name);
+    sheet.nameField()->setText(QString::fromUtf8(c.name));
+    EXPECT_EQ(sheet.pathLabel()->text(), QString::fromUtf8(c.path));
+  }
   sheet.nameField()->setText("  Field notes  ");
-  EXPECT_EQ(sheet.pathLabel()->text(), "Mounts at Workspace \u25B8 Field notes");
   EXPECT_TRUE(sheet.createButton()->isEnabled());
   EXPECT_FALSE(sheet.problemLabel()->isVisible());
 

@@ -1,10 +1,12 @@
 // The revision history sheet over a real workspace database, and its way in from the window.
 #include "Nuvra/Views/revision_history.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -62,11 +64,35 @@ TEST_F(RevisionHistory, AnOutsideEditListsNewestFirstAndOffersTheEarlierText) {
 
   sheet.rows()[1]->click();
   EXPECT_EQ(sheet.selected(), 1);
-  EXPECT_TRUE(sheet.rows()[1]->isChecked());
+  EXPECT_TRUE(sheet.rows()[1]->isSelected());
   EXPECT_EQ(sheet.preview()->text(), "first");
   EXPECT_FALSE(sheet.currentNote()->isVisible());
   EXPECT_TRUE(sheet.useButton()->isVisible());
   EXPECT_TRUE(sheet.doneButton()->isVisible());
+}
+
+// A screen reader's action on a row is the click: it selects the row and shows its text.
+TEST_F(RevisionHistory, EachAccessibleActionOfARowSelectsItAsAClickDoes) {
+  const JournalEntry entry = editedOutside();
+  RevisionHistorySheet sheet(*store_, app_, entry);
+  sheet.show();
+  QAccessibleInterface* row = QAccessible::queryAccessibleInterface(sheet.rows()[1]);
+  ASSERT_TRUE(row && row->actionInterface());
+  const QStringList actions = row->actionInterface()->actionNames();
+  EXPECT_TRUE(actions.contains(QAccessibleActionInterface::pressAction())) << actions.join(", ").toStdString();
+  EXPECT_EQ(row->role(), QAccessible::Button);
+  EXPECT_EQ(row->text(QAccessible::Name), "You");
+  for (const QString& action : actions) {
+    if (action == QAccessibleActionInterface::setFocusAction()) continue;
+    SCOPED_TRACE(action.toStdString());
+    sheet.select(0);
+    row->actionInterface()->doAction(action);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.selected() == 1; }, 2'000));
+    EXPECT_EQ(sheet.preview()->text(), "first");
+    EXPECT_TRUE(row->state().selectable);
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sheet.rows()[0])->state().selected);
+  }
 }
 
 TEST_F(RevisionHistory, TiesKeepTheStoresOrder) {
