@@ -1,19 +1,22 @@
 // createInJournal of 10,000 entries and list of 10,000 entries through the host binding of
-// the records facade, against the same calls on the records service directly. The sides
-// take turns within each iteration, so that both meet the same load of a shared machine,
-// and the counters give each side's mean and the ratio. The facade side (the core facade
+// the records facade, against the same calls on the records service directly, with the
+// schema's triggers off on every side. The sides take turns within each iteration, so that
+// all meet the same load of a shared machine, and the counters give each side's median and
+// the ratios. The facade side (the core facade
 // called in process, JSON included) shows how much of the difference is the boundary
 // itself. Databases live in /dev/shm when it exists, so that disk flushes do not drown
 // the difference.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "OstrelCore/ostrel_records.h"
 #include "records/facades.h"
@@ -73,52 +76,78 @@ const records::RecordTable kTable{"documents", "document_tags", "document_id", 2
 const binding::records::RecordTable kHostTable{"documents", "document_tags", "document_id", 200000,
                                                "log",       "documents_fts", "revisions"};
 
-// The records service over its own connection, as a facade holds it.
+// The records service over its own connection, as a facade holds it: the schema's triggers
+// off, since the service writes the full-text rows itself.
 struct Service {
   explicit Service(const std::string& path)
-      : store(std::move(store::NativeStore::open(path)).value()),
-        service(std::move(records::RecordsService::make(store, "bench", kTable)).value()) {}
+      : store(opened(path)), service(std::move(records::RecordsService::make(store, "bench", kTable)).value()) {}
+  static store::NativeStore opened(const std::string& path) {
+    auto db = store::NativeStore::open(path);
+    check(db.ok() && db->set_schema_triggers(false).ok(), "open service");
+    return std::move(db).value();
+  }
   store::NativeStore store;
   records::RecordsService service;
 };
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Each side's time per iteration; the counters give medians and their ratios.
 struct Sides {
-  double service = 0, facade = 0, binding = 0;
+  std::vector<double> service, facade, binding;
   void report(benchmark::State& state) const {
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["service_ms"] = service / n;
-    state.counters["facade_ms"] = facade / n;
-    state.counters["binding_ms"] = binding / n;
-    state.counters["binding/service"] = binding / service;
+    const double s = median(service), f = median(facade), b = median(binding);
+    state.counters["service_ms"] = s;
+    state.counters["facade_ms"] = f;
+    state.counters["binding_ms"] = b;
+    state.counters["facade/service"] = f / s;
+    state.counters["binding/service"] = b / s;
   }
 };
 
 void BM_CreateInJournal10k(benchmark::State& state) {
   BenchDir dir;
   Sides sides;
+  // Each side writes a fresh file, the order rotating from one iteration to the next.
+  const std::function<void()> calls[] = {
+      [&] {
+        const std::string path = dir.fresh("service.wheel");
+        const Clock::time_point start = Clock::now();
+        {
+          Service s(path);
+          for (int i = 0; i < kEntries; ++i)
+            check(s.service.create_with_journal(body(i), id(i), kStartMs + i, i, std::nullopt).ok(), "create");
+        }
+        sides.service.push_back(ms_since(start));
+      },
+      [&] {
+        const std::string path = dir.fresh("facade.wheel");
+        const Clock::time_point start = Clock::now();
+        {
+          auto facade = std::move(records::RecordsFacade::open(path, "bench", kTable)).value();
+          for (int i = 0; i < kEntries; ++i)
+            check(facade->create_in_journal(body(i), id(i), kStartMs + i, i, std::nullopt).ok(), "create");
+        }
+        sides.facade.push_back(ms_since(start));
+      },
+      [&] {
+        const std::string path = dir.fresh("binding.wheel");
+        const Clock::time_point start = Clock::now();
+        {
+          auto facade = binding::records::RecordsFacade::open(path, "bench", kHostTable);
+          for (int i = 0; i < kEntries; ++i)
+            benchmark::DoNotOptimize(facade->createInJournal(body(i), id(i), kStartMs + i, i, std::nullopt));
+        }
+        sides.binding.push_back(ms_since(start));
+      },
+  };
+  int round = 0;
   for (auto _ : state) {
-    const std::string a = dir.fresh("service.wheel"), b = dir.fresh("facade.wheel"), c = dir.fresh("binding.wheel");
-    Clock::time_point start = Clock::now();
-    {
-      Service s(a);
-      for (int i = 0; i < kEntries; ++i)
-        check(s.service.create_with_journal(body(i), id(i), kStartMs + i, i, std::nullopt).ok(), "create");
-    }
-    sides.service += ms_since(start);
-    start = Clock::now();
-    {
-      auto facade = std::move(records::RecordsFacade::open(b, "bench", kTable)).value();
-      for (int i = 0; i < kEntries; ++i)
-        check(facade->create_in_journal(body(i), id(i), kStartMs + i, i, std::nullopt).ok(), "create");
-    }
-    sides.facade += ms_since(start);
-    start = Clock::now();
-    {
-      auto facade = binding::records::RecordsFacade::open(c, "bench", kHostTable);
-      for (int i = 0; i < kEntries; ++i)
-        benchmark::DoNotOptimize(facade->createInJournal(body(i), id(i), kStartMs + i, i, std::nullopt));
-    }
-    sides.binding += ms_since(start);
+    for (int k = 0; k < 3; ++k) calls[(round + k) % 3]();
+    ++round;
   }
   sides.report(state);
 }
@@ -144,17 +173,17 @@ void BM_List10k(benchmark::State& state) {
           auto listed = s.service.list(model::RecordQuery{});
           check(listed.ok() && listed->size() == kEntries, "list");
         }
-        sides.service += ms_since(start);
+        sides.service.push_back(ms_since(start));
       },
       [&] {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(facade->list("{}"));
-        sides.facade += ms_since(start);
+        sides.facade.push_back(ms_since(start));
       },
       [&] {
         const Clock::time_point start = Clock::now();
         benchmark::DoNotOptimize(bound->list("{}"));
-        sides.binding += ms_since(start);
+        sides.binding.push_back(ms_since(start));
       },
   };
   int round = 0;

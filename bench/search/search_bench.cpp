@@ -1,5 +1,6 @@
-// Journal search over 100,000 generated entries: the search runner against the same
-// MATCH + bm25 + snippet statement written by hand and run on a raw sqlite3 connection.
+// Journal search over 100,000 generated entries: the search runner against the better of two
+// ways to write its statement by hand on a raw sqlite3 connection: the matches ranked first and
+// the records read for the best of them (two steps), or one statement joining matches and records.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bench/zipf.h"
@@ -142,38 +145,58 @@ Workspace& workspace() {
   return w;
 }
 
-// The statement the runner builds for log entries, written out by hand.
-constexpr const char* kHead =
-    "SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at,"
-    " snippet(documents_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16) AS snippet,"
-    " bm25(documents_fts, 4, 2, 1) AS score"
-    " FROM documents_fts JOIN documents e ON e.rowid = documents_fts.rowid"
-    " WHERE e.deleted_at IS NULL AND e.kind = 'log' AND documents_fts MATCH ?";
-constexpr const char* kTagCondition =
-    " AND e.id IN (SELECT document_id FROM document_tags WHERE tag IN (?) GROUP BY document_id"
-    " HAVING COUNT(DISTINCT tag) = ?)";
-constexpr const char* kTail = " ORDER BY score ASC, e.created_at DESC LIMIT ? OFFSET ?";
+constexpr std::int64_t kCandidates = 2 * kLimit + 64;  // as the runner asks for at offset 0
+
+// One value bound to a statement written by hand.
+using Bound = std::variant<std::int64_t, std::string>;
 
 struct Query {
-  std::string text;                // in the search language, for the runner
-  std::string match;               // the FTS5 expression, for the hand-written statement
-  std::optional<std::string> tag;  // one tag filter
+  std::string text;                   // in the search language, for the runner
+  std::optional<std::string> match;   // the FTS5 expression, when the query has words
+  std::string filter;                 // further conditions on `e`, each starting with " AND "
+  std::vector<Bound> filter_values;   // their parameters, in order
 };
 
 Query words_query(const std::vector<std::size_t>& ranks) {
   Query q;
+  std::string match;
   for (std::size_t r : ranks) {
     const std::string& w = workspace().words()[r];
     q.text += (q.text.empty() ? "" : " ") + w;
-    q.match += (q.match.empty() ? "" : " ") + ("\"" + w + "\"");
+    match += (match.empty() ? "" : " ") + ("\"" + w + "\"");
   }
+  if (!match.empty()) q.match = match;
   return q;
 }
 
-Query tagged_query(std::size_t rank, int tag) {
+std::string tag_name(int tag) { return "tag" + std::to_string(tag); }
+
+// The words and the tag; with words, the ids holding the tag are listed once, without them
+// each row's own tags are looked up as the rows come newest first.
+Query tagged_query(std::optional<std::size_t> rank, int tag) {
+  Query q = rank ? words_query({*rank}) : Query{};
+  q.text += (q.text.empty() ? "#" : " #") + tag_name(tag);
+  q.filter = q.match ? " AND e.id IN (SELECT document_id FROM document_tags WHERE tag IN (?) GROUP BY document_id"
+                       " HAVING COUNT(DISTINCT tag) = ?)"
+                     : " AND (SELECT COUNT(DISTINCT tag) FROM document_tags WHERE document_id = e.id AND tag IN (?)) = ?";
+  q.filter_values = {tag_name(tag), std::int64_t{1}};
+  return q;
+}
+
+Query without_tag_query(std::size_t rank, int tag) {
   Query q = words_query({rank});
-  q.tag = "tag" + std::to_string(tag);
-  q.text += " #" + *q.tag;
+  q.text += " -#" + tag_name(tag);
+  q.filter = " AND NOT EXISTS (SELECT 1 FROM document_tags WHERE document_id = e.id AND tag IN (?))";
+  q.filter_values = {tag_name(tag)};
+  return q;
+}
+
+// `day` is "YYYY-MM-DD", `day_ms` its UTC midnight: the runner is asked with offset 0.
+Query after_query(std::size_t rank, const std::string& day, std::int64_t day_ms) {
+  Query q = words_query({rank});
+  q.text += " after:" + day;
+  q.filter = " AND e.created_at >= ?";
+  q.filter_values = {day_ms};
   return q;
 }
 
@@ -183,25 +206,29 @@ std::vector<SearchHit> run_runner(const Query& q) {
   return std::move(hits).value();
 }
 
-class HandStatement {
+// A statement on the raw connection, prepared once and run with the query's values.
+class Prepared {
  public:
-  explicit HandStatement(const Query& q) : query_(q) {
-    const std::string sql = std::string(kHead) + (q.tag ? kTagCondition : "") + kTail;
+  explicit Prepared(const std::string& sql) {
     check(sqlite3_prepare_v3(workspace().raw(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) ==
               SQLITE_OK,
           sqlite3_errmsg(workspace().raw()));
   }
-  ~HandStatement() { sqlite3_finalize(stmt_); }
+  ~Prepared() { sqlite3_finalize(stmt_); }
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
 
-  std::vector<SearchHit> run() {
+  // Rows as hits; `extra` receives the columns after the sixth of each row.
+  std::vector<SearchHit> run(const std::vector<Bound>& values, std::vector<double>* extra = nullptr) {
     int at = 1;
-    sqlite3_bind_text(stmt_, at++, query_.match.data(), static_cast<int>(query_.match.size()), SQLITE_STATIC);
-    if (query_.tag) {
-      sqlite3_bind_text(stmt_, at++, query_.tag->data(), static_cast<int>(query_.tag->size()), SQLITE_STATIC);
-      sqlite3_bind_int64(stmt_, at++, 1);
+    for (const Bound& v : values) {
+      if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        sqlite3_bind_int64(stmt_, at++, *i);
+      } else {
+        const std::string& s = std::get<std::string>(v);
+        sqlite3_bind_text(stmt_, at++, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+      }
     }
-    sqlite3_bind_int64(stmt_, at++, kLimit);
-    sqlite3_bind_int64(stmt_, at++, 0);
     std::vector<SearchHit> hits;
     int rc;
     while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {
@@ -213,6 +240,8 @@ class HandStatement {
       h.snippet = text(4);
       h.score = sqlite3_column_double(stmt_, 5);
       h.kind = "log";
+      if (extra != nullptr)
+        for (int c = 6; c < sqlite3_column_count(stmt_); ++c) extra->push_back(sqlite3_column_double(stmt_, c));
       hits.push_back(std::move(h));
     }
     check(rc == SQLITE_DONE, "hand step");
@@ -227,17 +256,82 @@ class HandStatement {
     return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
   }
 
-  Query query_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Entries whose full-text row matches the words alone, before any tag filter.
+constexpr const char* kSnippet = "snippet(documents_fts, 2, '<mark>', '</mark>', '\xE2\x80\xA6', 16)";
+constexpr const char* kBm25 = "bm25(documents_fts, 4, 2, 1)";
+
+// One joined statement: every match with its record, filtered, ranked and cut.
+class SingleStatement {
+ public:
+  explicit SingleStatement(const Query& q) : stmt_(sql(q)) {
+    if (q.match) values_.push_back(*q.match);
+    values_.insert(values_.end(), q.filter_values.begin(), q.filter_values.end());
+    values_.push_back(std::int64_t{kLimit});
+    values_.push_back(std::int64_t{0});
+  }
+  std::vector<SearchHit> run() { return stmt_.run(values_); }
+
+ private:
+  static std::string sql(const Query& q) {
+    const std::string head = "SELECT e.id, e.title, e.created_at, e.updated_at, ";
+    if (!q.match)
+      return head + "substr(e.body, 1, 200), 0 FROM documents e WHERE e.deleted_at IS NULL AND e.kind = 'log'" +
+             q.filter + " ORDER BY e.created_at DESC LIMIT ? OFFSET ?";
+    return head + kSnippet + ", " + kBm25 +
+           " AS score FROM documents_fts JOIN documents e ON e.rowid = documents_fts.rowid"
+           " WHERE e.deleted_at IS NULL AND e.kind = 'log' AND documents_fts MATCH ?" +
+           q.filter + " ORDER BY score ASC, e.created_at DESC LIMIT ? OFFSET ?";
+  }
+
+  Prepared stmt_;
+  std::vector<Bound> values_;
+};
+
+// Two steps: the best-ranked matches alone, then the records, filters and excerpts of those;
+// when they may not hold the answer (too few kept among them), the single statement instead.
+class TwoStep {
+ public:
+  TwoStep(const Query& q, SingleStatement& fallback) : stmt_(sql(q)), fallback_(fallback) {
+    values_ = {*q.match, kCandidates, *q.match};
+    values_.insert(values_.end(), q.filter_values.begin(), q.filter_values.end());
+    values_.push_back(std::int64_t{kLimit});
+    values_.push_back(std::int64_t{0});
+  }
+  std::vector<SearchHit> run() {
+    std::vector<double> extra;  // candidates, bound per row
+    std::vector<SearchHit> hits = stmt_.run(values_, &extra);
+    if (!hits.empty() && (extra[0] < kCandidates || (hits.size() == kLimit && hits.back().score < extra.back())))
+      return hits;
+    return fallback_.run();
+  }
+
+ private:
+  static std::string sql(const Query& q) {
+    return std::string("WITH top AS MATERIALIZED (SELECT rowid AS r, ") + kBm25 +
+           " AS score FROM documents_fts WHERE documents_fts MATCH ? ORDER BY score LIMIT ?)"
+           " SELECT hit.id, hit.title, hit.created_at, hit.updated_at, (SELECT " + kSnippet +
+           " FROM documents_fts WHERE documents_fts MATCH ? AND documents_fts.rowid = hit.r), hit.score,"
+           " (SELECT COUNT(*) FROM top), (SELECT MAX(score) FROM top)"
+           " FROM (SELECT e.id AS id, e.title AS title, e.created_at AS created_at, e.updated_at AS updated_at,"
+           " top.r AS r, top.score AS score FROM top JOIN documents e ON e.rowid = top.r"
+           " WHERE e.deleted_at IS NULL AND e.kind = 'log'" + q.filter +
+           " ORDER BY top.score ASC, e.created_at DESC LIMIT ? OFFSET ?) hit ORDER BY score ASC, created_at DESC";
+  }
+
+  Prepared stmt_;
+  SingleStatement& fallback_;
+  std::vector<Bound> values_;
+};
+
+// Entries whose full-text row matches the words alone, or all entries for a query without words.
 std::int64_t fts_matches(const Query& q) {
   sqlite3_stmt* stmt = nullptr;
-  check(sqlite3_prepare_v2(workspace().raw(), "SELECT count(*) FROM documents_fts WHERE documents_fts MATCH ?", -1,
-                           &stmt, nullptr) == SQLITE_OK,
-        "prepare count");
-  sqlite3_bind_text(stmt, 1, q.match.data(), static_cast<int>(q.match.size()), SQLITE_STATIC);
+  const char* sql = q.match ? "SELECT count(*) FROM documents_fts WHERE documents_fts MATCH ?"
+                            : "SELECT count(*) FROM documents";
+  check(sqlite3_prepare_v2(workspace().raw(), sql, -1, &stmt, nullptr) == SQLITE_OK, "prepare count");
+  if (q.match) sqlite3_bind_text(stmt, 1, q.match->data(), static_cast<int>(q.match->size()), SQLITE_STATIC);
   check(sqlite3_step(stmt) == SQLITE_ROW, "count");
   const std::int64_t n = sqlite3_column_int64(stmt, 0);
   sqlite3_finalize(stmt);
@@ -249,33 +343,44 @@ double median_ms(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Runner and hand-written statement take turns inside every iteration, the first place
-// alternating, so both see the same machine load and cache state; each side's median is reported.
+// The runner and each statement by hand take turns inside every iteration, the first place
+// rotating, so all see the same machine load and cache state. The reference is the faster of
+// the two by hand, by median, for this query; a query without words has only the single one.
 void BM_Search(benchmark::State& state, const Query& q) {
-  HandStatement hand(q);
-  check(hand.run() == run_runner(q), "hand-written statement disagrees with the runner: " + q.text);
-  std::vector<double> runner_ms, hand_ms;
-  auto timed = [](auto&& work, std::vector<double>& into) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(work());
-    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  SingleStatement single(q);
+  std::optional<TwoStep> two_step;
+  if (q.match) two_step.emplace(q, single);
+  const std::vector<SearchHit> expected = run_runner(q);
+  check(single.run() == expected, "the single statement disagrees with the runner: " + q.text);
+  check(!two_step || two_step->run() == expected, "the two steps disagree with the runner: " + q.text);
+
+  struct Side {
+    std::function<std::vector<SearchHit>()> work;
+    std::vector<double> ms;
   };
-  bool runner_first = true;
+  std::vector<Side> sides;
+  sides.push_back({[&] { return run_runner(q); }, {}});
+  sides.push_back({[&] { return single.run(); }, {}});
+  if (two_step) sides.push_back({[&] { return two_step->run(); }, {}});
+  std::size_t first = 0;
   for (auto _ : state) {
-    if (runner_first) {
-      timed([&] { return run_runner(q); }, runner_ms);
-      timed([&] { return hand.run(); }, hand_ms);
-    } else {
-      timed([&] { return hand.run(); }, hand_ms);
-      timed([&] { return run_runner(q); }, runner_ms);
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      Side& side = sides[(first + k) % sides.size()];
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(side.work());
+      side.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    runner_first = !runner_first;
+    first = (first + 1) % sides.size();
   }
-  const double r = median_ms(runner_ms), h = median_ms(hand_ms);
-  state.counters["runner_ms"] = r;
-  state.counters["hand_ms"] = h;
-  state.counters["ratio"] = h > 0 ? r / h : 0;
-  state.counters["fts_matches"] = static_cast<double>(fts_matches(q));
+  const double runner = median_ms(sides[0].ms), by_single = median_ms(sides[1].ms);
+  const double by_steps = two_step ? median_ms(sides[2].ms) : by_single;
+  const double reference = std::min(by_single, by_steps);
+  state.counters["runner_ms"] = runner;
+  state.counters["single_ms"] = by_single;
+  if (two_step) state.counters["two_step_ms"] = by_steps;
+  state.counters["ratio"] = reference > 0 ? runner / reference : 0;
+  state.counters["matches"] = static_cast<double>(fts_matches(q));
+  state.counters["hits"] = static_cast<double>(expected.size());
 }
 
 void register_query(const std::string& name, const Query& q) {
@@ -289,12 +394,16 @@ int main(int argc, char** argv) {
   workspace();  // built once, before anything is timed
   // Word ranks: 0 is in nearly every entry, 3 in three in four, 30 in one in six, 300 in one in fifty,
   // 3000 in one in five hundred.
-  for (std::size_t rank : {0, 3, 30, 300, 3000})
-    register_query("one_word/rank" + std::to_string(rank), words_query({rank}));
+  register_query("one_rare_word/rank3000", words_query({3000}));
+  register_query("one_word_in_all/rank0", words_query({0}));
+  register_query("two_words/ranks3_30", words_query({3, 30}));
   register_query("three_words/ranks3_30_300", words_query({3, 30, 300}));
-  register_query("three_words/ranks30_60_120", words_query({30, 60, 120}));
-  register_query("tagged/rank3_tag0", tagged_query(3, 0));
-  register_query("tagged/rank30_tag5", tagged_query(30, 5));
+  register_query("three_words_few_hold/ranks30_60_120", words_query({30, 60, 120}));
+  register_query("tag/tag0", tagged_query(std::nullopt, 0));
+  register_query("word_minus_tag/rank3_tag0", without_tag_query(3, 0));
+  register_query("word_and_tag/rank30_tag5", tagged_query(30, 5));
+  // The last eighth of the entries, which run from 2023-11-14 a minute apart.
+  register_query("word_after/rank3", after_query(3, "2024-01-15", 1'705'276'800'000));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,9 +1,12 @@
 // 100,000 inserts in one transaction and reading them back: through Store
-// against raw prepared sqlite3 statements on a connection set up the same way.
+// against raw prepared sqlite3 statements on a connection set up the same way. The reads
+// of both run interleaved in one benchmark.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -120,17 +123,6 @@ void BM_InsertRaw(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-void BM_ReadStore(benchmark::State& state) {
-  NativeStore store = open_store("store-read.db");
-  check(store.exec(kCreate).ok() && insert_all(store).ok(), "fill");
-  for (auto _ : state) {
-    auto rows = store.all(kSelect);
-    check(rows.ok() && rows->size() == kRows, "all");
-    benchmark::DoNotOptimize(rows->back());
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
-
 struct RawRow {
   std::int64_t id;
   std::string name;
@@ -138,32 +130,70 @@ struct RawRow {
   std::int64_t n;
 };
 
-void BM_ReadRaw(benchmark::State& state) {
+std::size_t read_store(Store& store) {
+  auto rows = store.all(kSelect);
+  check(rows.ok(), "all");
+  benchmark::DoNotOptimize(rows->back());
+  return rows->size();
+}
+
+std::size_t read_raw(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  check(sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) == SQLITE_OK, "prepare");
+  std::vector<RawRow> rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    rows.push_back({sqlite3_column_int64(stmt, 0),
+                    std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1))),
+                    sqlite3_column_double(stmt, 2), sqlite3_column_int64(stmt, 3)});
+  }
+  sqlite3_finalize(stmt);
+  benchmark::DoNotOptimize(rows.back());
+  return rows.size();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Both reads, each from its own file, take turns within every iteration, the first place
+// alternating, so that both meet the same load of a shared machine; each side's rows are freed
+// inside its own timing. The counters give each side's median and the ratio.
+void BM_Read(benchmark::State& state) {
+  NativeStore store = open_store("store-read.db");
+  check(store.exec(kCreate).ok() && insert_all(store).ok(), "fill");
   sqlite3* db = open_raw("raw-read.db");
   check(sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK, "create");
   insert_all_raw(db);
+  std::vector<double> store_ms, raw_ms;
+  auto timed = [](auto&& read, std::vector<double>& into) {
+    const auto start = std::chrono::steady_clock::now();
+    check(read() == kRows, "read");
+    into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  };
+  bool store_first = true;
   for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    check(sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) == SQLITE_OK, "prepare");
-    std::vector<RawRow> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-      rows.push_back({sqlite3_column_int64(stmt, 0),
-                      std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1))),
-                      sqlite3_column_double(stmt, 2), sqlite3_column_int64(stmt, 3)});
+    if (store_first) {
+      timed([&] { return read_store(store); }, store_ms);
+      timed([&] { return read_raw(db); }, raw_ms);
+    } else {
+      timed([&] { return read_raw(db); }, raw_ms);
+      timed([&] { return read_store(store); }, store_ms);
     }
-    sqlite3_finalize(stmt);
-    check(rows.size() == kRows, "read");
-    benchmark::DoNotOptimize(rows.back());
+    store_first = !store_first;
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
   sqlite3_close(db);
+  const double s = median(store_ms), r = median(raw_ms);
+  state.counters["store_ms"] = s;
+  state.counters["raw_ms"] = r;
+  state.counters["store/raw"] = s / r;
+  state.SetItemsProcessed(state.iterations() * 2 * kRows);
 }
 
 BENCHMARK(BM_InsertStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadStore)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -166,6 +166,11 @@ SearchResult<std::vector<SearchHit>> SearchEngine::run(std::string_view query, c
   SearchResult<std::vector<Row>> rows = std::vector<Row>{};
   bool answered = false;
   if (*top) {
+    auto many = many_matches(parsed, config);
+    if (!many) return err(std::move(many).error());
+    if (!*many) top->reset();
+  }
+  if (*top) {
     rows = execute(*store_, **top);
     if (!rows) return err(std::move(rows).error());
     answered = holds_the_best(*rows, limit, candidates);
@@ -184,6 +189,16 @@ SearchResult<std::vector<SearchHit>> SearchEngine::run(std::string_view query, c
     hits.push_back(std::move(hit).value());
   }
   return hits;
+}
+
+SearchResult<bool> SearchEngine::many_matches(const search::ParsedQuery& parsed, const search::SearchConfig& config) {
+  auto built = search::build_match_count_sql(parsed, config, ranked_first_from_);
+  if (!built) return err(SearchError::from(built.error()));
+  if (!*built) return false;
+  auto rows = execute(*store_, **built);
+  if (!rows) return err(std::move(rows).error());
+  const std::optional<std::int64_t> n = rows->empty() ? std::nullopt : as_i64(rows->front().column("n"));
+  return n && *n >= ranked_first_from_;
 }
 
 SearchResult<std::vector<SearchHit>> SearchEngine::search_items(std::string_view query,

@@ -57,10 +57,16 @@ search::SearchConfig items_config();
 // kind (compared exactly) is InvalidScope.
 SearchResult<search::SearchConfig> documents_config(std::string_view kind);
 
+// Free text matching at least this many records is ranked before the records are read: reading
+// the best-ranked few and their excerpts costs about as much as the single statement spends on
+// this many matches.
+inline constexpr std::int64_t kRankedFirstFrom = 1000;
+
 // Not safe for use from two threads at once; the owner serialises calls.
 class SearchEngine {
  public:
-  explicit SearchEngine(std::unique_ptr<store::Store> store) : store_(std::move(store)) {}
+  explicit SearchEngine(std::unique_ptr<store::Store> store, std::int64_t ranked_first_from = kRankedFirstFrom)
+      : store_(std::move(store)), ranked_first_from_(ranked_first_from) {}
 
   // Hits in the statement's order: best score then newest creation, or newest creation
   // when the query has no free text.
@@ -90,7 +96,11 @@ class SearchEngine {
   SearchResult<std::vector<TagCount>> tag_counts(const search::SearchConfig& config, std::string_view prefix,
                                                  std::uint32_t limit);
 
+  // Whether the free text matches at least ranked_first_from_ records.
+  SearchResult<bool> many_matches(const search::ParsedQuery& parsed, const search::SearchConfig& config);
+
   std::unique_ptr<store::Store> store_;
+  std::int64_t ranked_first_from_;
 };
 
 }  // namespace ostrel::records

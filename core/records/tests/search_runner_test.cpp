@@ -257,6 +257,8 @@ TEST_F(Workspace, RankingUsesTheColumnWeights) {
 // Only the best-ranked matches are read in full; the hits, their order and excerpts stay those of
 // ranking every match: with matches of other kinds or deleted ranked first, ties in score broken
 // by creation time, and too few live rows among the best so that every match is ranked after all.
+// Whether the matches are many enough to be ranked first is counted: with 50, "otter" (105
+// matches) is ranked first and "pond" (5) is not.
 TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   for (int i = 0; i < 40; ++i) add(Doc{"page", "page" + std::to_string(i), nullptr, "otter otter", 1000 + i});
   for (int i = 0; i < 60; ++i) {
@@ -290,10 +292,14 @@ TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
     Strings want;
     for (const Row& row : must(writer_->all(every->sql, params)))
       want.push_back(*row.column("id")->as_text() + " " + *row.column("snippet")->as_text());
-    Strings got;
-    for (const SearchHit& h : must(engine_->search_documents(c.query, c.kind, 0, c.limit, c.offset)))
-      got.push_back(h.id + " " + h.snippet);
-    EXPECT_EQ(got, want);
+    for (std::int64_t ranked_first_from : {std::int64_t{1}, std::int64_t{50}, kRankedFirstFrom}) {
+      SCOPED_TRACE(ranked_first_from);
+      SearchEngine engine(std::make_unique<NativeStore>(must(NativeStore::open(path_))), ranked_first_from);
+      Strings got;
+      for (const SearchHit& h : must(engine.search_documents(c.query, c.kind, 0, c.limit, c.offset)))
+        got.push_back(h.id + " " + h.snippet);
+      EXPECT_EQ(got, want);
+    }
   }
 }
 
