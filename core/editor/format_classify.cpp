@@ -95,6 +95,7 @@ ItemContent item_content(ScalarView line, uint32_t tab_width) {
   size_t col = 0;  // where `line` starts
   std::optional<ListMarker> m;
   while ((m = list_marker(line, tab_width, col))) {
+    in.content_cols.push_back(col + m->content_cols);
     if (m->is_empty) {
       in.empty = m;
       break;
@@ -465,7 +466,7 @@ class Classifier {
                                              : c != BlockContext::Paragraph || m->is_one;
       if (may_start) {
         c = BlockContext::None;
-        return list_run(i, *m);
+        return list_run(i);
       }
     }
     // Text a quote or table may still hold lazily starts no table of its own.
@@ -643,7 +644,7 @@ class Classifier {
     if (in.empty || in.code || holds_only_task_box(line)) return false;
     const ScalarView content = md_trim_start(in.rest);
     if (in.rest.size() < line.size() && starts_with(content, ">")) return quote_holds_text(content);
-    return !atx_heading(in.rest) && !thematic_break(in.rest);
+    return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content);
   }
 
   // Whether a list with "-" bullets may stand next to the run [from, to),
@@ -738,12 +739,12 @@ class Classifier {
            (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
   }
 
-  size_t list_run(size_t i, const ListMarker& first) {
+  size_t list_run(size_t i) {
     const size_t n = lines_.size();
-    size_t cc = first.content_cols;
     // Content columns of the items open, the outermost first: a line left of
-    // them all is outside the list.
-    std::vector<size_t> items{cc};
+    // them all is outside the list. Markers after the first on a line open items too.
+    std::vector<size_t> items = item_content(text(i), tw_).content_cols;
+    size_t cc = items.back();
     bool open = opens_paragraph(text(i));
     // Lines of a fenced code block in an item are code, not list structure.
     std::optional<RunFence> fence = fence_after_markers(text(i));
@@ -778,10 +779,12 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        // An item with nothing in it (or only a task box) ends at a blank line short of its content column.
+        // An item with nothing in it (or only a task box) ends at a blank line short of its content column,
+        // any one of the run.
         const ScalarView above = text(j - 1);
-        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) &&
-            leading_cols(line, tw_) < cc &&
+        size_t least = cc;
+        for (size_t b = j; b < k; ++b) least = std::min(least, leading_cols(text(b), tw_));
+        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) && least < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
@@ -807,8 +810,8 @@ class Classifier {
         continue;
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
-      if (m && m->is_empty && open && m->indent_cols >= cc) {
-        ++j;  // an empty item cannot interrupt a paragraph: this is its text
+      if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && m->indent_cols >= cc) {
+        ++j;  // an empty item, or one numbered other than 1, cannot interrupt a paragraph: this is its text
         continue;
       }
       // Four columns past the content of the item it stands in (or past the
@@ -820,7 +823,9 @@ class Classifier {
       holds_fence = holds_fence || deep;
       if (m && !deep) {
         while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
-        items.push_back(cc = m->content_cols);
+        const std::vector<size_t> opened = item_content(line, tw_).content_cols;
+        items.insert(items.end(), opened.begin(), opened.end());
+        cc = items.back();
         open = opens_paragraph(line);
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;

@@ -309,6 +309,18 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- **\n  =\n(  \n    - [\n",
       // Text under an empty nested item closes it: a marker four columns past the outer item is text.
       "*\n  -\n  ;  \n      -\t`\n",
+      // A blank line kept after a list's HTML separates a fence already: one more would join the HTML.
+      "* <pre\n\r\n" + F,
+      // Markers after the first on an item's line open items too: lines are measured against the innermost.
+      "-\t1. **\n        #\ne\n\n    * ) ",
+      "1.\t1. |\n    1.\n]  \n    - *",
+      // An ordered item not numbered 1 under an item's text is that text.
+      "- ]\n\t0. >\n\n       1. <\t",
+      // An empty item ends at a blank line short of its content column, wherever it stands in a run of them.
+      "2.\n   \n\n\t1. |\t",
+      // HTML in a quote in an item leaves no paragraph for lazy lines.
+      "1. >0. <e>\n|  \n\t1. >",
+      "- >1. <!--\n_  \n    - \\",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
