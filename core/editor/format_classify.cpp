@@ -94,7 +94,8 @@ ItemContent item_content(ScalarView line, uint32_t tab_width) {
   ItemContent in;
   size_t col = 0;  // where `line` starts
   std::optional<ListMarker> m;
-  while ((m = list_marker(line, tab_width, col))) {
+  // A thematic break ("- --") is no item, after a marker too.
+  while (!thematic_break(line) && (m = list_marker(line, tab_width, col))) {
     in.content_cols.push_back(col + m->content_cols);
     if (m->is_empty) {
       in.empty = m;
@@ -800,14 +801,21 @@ class Classifier {
         j = k;
         continue;
       }
-      if (thematic_break(line)) {
-        if (items.empty() || leading_cols(line, tw_) < items.front()) {
-          end = j;
-          break;
+      if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
+        end = j;
+        break;
+      }
+      // A rule (or underline) within three columns of the item it stands in closes the items right of it.
+      if (const size_t w = leading_cols(line, tw_); thematic_break(md_trim_start(line)) && !items.empty() &&
+                                                    w >= items.front()) {
+        while (w < items.back()) items.pop_back();
+        cc = items.back();
+        if (w < cc + 4) {
+          open = false;
+          ++j;
+          continue;
         }
-        open = false;  // a rule or underline inside the item
-        ++j;
-        continue;
+        holds_fence = true;  // code or text: the list stays as written
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
       if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && m->indent_cols >= cc) {
@@ -846,6 +854,12 @@ class Classifier {
         }
       } else {
         const ScalarView s = md_trim_start(line);
+        // Short of the innermost item's content, a line that is no lazy text closes the items it stands left of.
+        if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s) ||
+                       is_fence(line))) {
+          while (w < items.back()) items.pop_back();
+          cc = items.back();
+        }
         if (starts_with(s, ">") && w < cc + 4) {
           open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
@@ -894,7 +908,7 @@ class Classifier {
         const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
         out_.protect[j] = kept;
-      } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {
+      } else if (!thematic_break(md_trim_start(line)) && (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
@@ -939,7 +953,8 @@ class Classifier {
         dashed[markers[j - i]->indent] = U'-';
         ScalarView bare = md_trim_end(dashed);
         if (!bare.empty() && bare.back() == U'\\') bare.remove_suffix(1);
-        return delim_row(dashed).has_value() || delim_row(bare).has_value() || thematic_break(dashed);
+        return delim_row(dashed).has_value() || delim_row(bare).has_value() || thematic_break(dashed) ||
+               thematic_break(bare);
       });
       if (!makes_other_block) {
         for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);

@@ -239,10 +239,6 @@ class Rewriter {
     return WsAction::Backslash;
   }
 
-  // The content column of an item whose marker starts at column `col`: after
-  // the marker and the one to four spaces that follow it.
-  static size_t item_content_col(const ListMarker& m, size_t col) { return col + (m.content_cols - m.indent_cols); }
-
   // Keeps the content columns of the list items open at line i.
   void track_items(size_t i) {
     const LineClass cls = cls_.classes[i];
@@ -255,7 +251,7 @@ class Rewriter {
       after_blank_ = false;
       return;
     }
-    ScalarView line = text(i);
+    const ScalarView line = text(i);
     const size_t c = leading_cols(line, tw_);
     // Lazy text keeps its items open; after a blank line it closes those it stands left of.
     if (cls == LineClass::ListItem || after_blank_) {
@@ -263,15 +259,8 @@ class Rewriter {
     }
     after_blank_ = false;
     if (cls != LineClass::ListItem) return;
-    size_t col = 0;
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_))) {
-      const size_t cc = item_content_col(*m, col + m->indent_cols);
-      items_.push_back(cc);
-      if (m->is_empty || m->code_content) break;
-      col = cc;
-      line = md_trim_start(line.substr(m->content_start - 1));
-    }
+    const std::vector<size_t> opened = item_content(line, tw_).content_cols;
+    items_.insert(items_.end(), opened.begin(), opened.end());
   }
 
   size_t step(size_t i) {

@@ -321,6 +321,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // HTML in a quote in an item leaves no paragraph for lazy lines.
       "1. >0. <e>\n|  \n\t1. >",
       "- >1. <!--\n_  \n    - \\",
+      // A thematic break after an item's marker is no item of its own; with a break's backslash it is text.
+      "1.\t- --  \np",
+      "-\n    - --  \na",
+      "* --  \ny",
+      // A line short of an inner item's content that is no lazy text closes that item.
+      "- 1.\n  #\n      - _ ",
+      "+ 1.\n  >\n      - ~ ",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
