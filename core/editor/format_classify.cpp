@@ -479,8 +479,9 @@ class Classifier {
       c = BlockContext::Quote;
       return j;
     }
+    // A label holds more than white space ("[]:" defines nothing).
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
-        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
+        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos && !md_blank(s->substr(1, s->find(U"]:") - 1))) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
       definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
@@ -529,7 +530,10 @@ class Classifier {
     for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_)) break;
-      if (line.find(U"]:") != ScalarView::npos) return j;
+      if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
+        if (j == i + 1 && md_blank(s->substr(1)) && md_blank(line.substr(0, p))) break;
+        return j;
+      }
       scanned += line.size();
     }
     return std::nullopt;

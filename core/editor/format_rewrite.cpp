@@ -515,12 +515,12 @@ class Rewriter {
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
-    // Delimiters on a line read as code or a definition may still pair with
-    // the text around: underscores stay then.
+    // Delimiters and backticks on a line read as code or a definition may
+    // still pair with the text around: underscores stay then.
     const size_t table_from = t < end ? starts[t - s] : joined.size();
     bool inert_delimiters = false;
     for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
-      inert_delimiters = extra[k] && contains(U"*_~", joined[k]);
+      inert_delimiters = extra[k] && contains(U"*_~`", joined[k]);
     }
     // One mask serves both texts: asterisks for underscores change none.
     bool ticks_closed = true;

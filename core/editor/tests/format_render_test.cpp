@@ -328,6 +328,14 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A line short of an inner item's content that is no lazy text closes that item.
       "- 1.\n  #\n      - _ ",
       "+ 1.\n  >\n      - ~ ",
+      // "[]:" defines nothing: the line is text an underline makes a heading.
+      "[]:\n=  \n:",
+      "[\n]:\n--  \no",
+      // A comment runs over lines to its "-->": a break inside it keeps its spaces.
+      ".<!--b>  \n-->",
+      "c<?'  \n?>'",
+      // A backtick on a code line above may still pair with text: underscores stay.
+      "\t`\n`_`_`_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
