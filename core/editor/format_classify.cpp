@@ -433,9 +433,11 @@ class Classifier {
       c = BlockContext::None;
       return i + 1;
     }
-    // Under definitions alone an underline is text: the definitions leave no paragraph to underline.
+    // Under complete definitions an underline is text: the definitions leave no paragraph to underline.
+    // Under an incomplete one it makes a heading. Kept as written either way.
     if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && setext_underline(line)) {
-      set(i, LineClass::Paragraph);
+      set(i, LineClass::LinkRefDef);
+      definition_.reset();
       c = BlockContext::Paragraph;
       return i + 1;
     }
@@ -556,7 +558,9 @@ class Classifier {
     quote_fence_ = strict_fence_open(rest);
     // A tab after the marker counts from the marker's column: such text may be lazy text's paragraph.
     const bool tabbed = contains(rest.substr(0, rest.find_first_not_of(U" \t")), U'\t');
-    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4);
+    // Nor one whose innermost block holds no text (an empty item, a heading).
+    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4) ||
+           (!tabbed && !opens_paragraph(md_trim_start(rest)));
   }
 
   bool table_may_start(size_t i) const {
@@ -823,7 +827,11 @@ class Classifier {
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
       if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && m->indent_cols >= cc) {
-        ++j;  // an empty item, or one numbered other than 1, cannot interrupt a paragraph: this is its text
+        // An empty item, or one numbered other than 1, cannot interrupt a paragraph: this is its text,
+        // or "-" underlines it.
+        marker_text_.push_back(j);
+        if (setext_underline(md_trim_start(line)) && m->indent_cols < cc + 4) open = false;
+        ++j;
         continue;
       }
       // Four columns past the content of the item it stands in (or past the
@@ -881,10 +889,17 @@ class Classifier {
     return end;
   }
 
-  // Whether a list line's content (after its markers) may start an HTML block.
+  // Whether a list line's content (after its markers, and quote markers and
+  // the items in them) may start an HTML block or a fence.
   bool opens_html(ScalarView line) const {
-    const ItemContent in = item_content(line, tw_);
-    return !in.empty && html_block_start(md_trim_start(in.rest));
+    for (bool outer = true;; outer = false) {
+      const ItemContent in = item_content(line, tw_);
+      if (in.empty) return false;
+      const ScalarView s = md_trim_start(in.rest);
+      if (html_block_start(s) || (!outer && is_fence(s))) return true;
+      if (!starts_with(s, ">")) return false;
+      line = s.substr(1);
+    }
   }
 
   // A list holding code or HTML stays as written: their lines are not list text.
@@ -912,7 +927,9 @@ class Classifier {
         const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
         out_.protect[j] = kept;
-      } else if (!thematic_break(md_trim_start(line)) && (markers[j - i] = list_marker(line, tw_))) {
+      } else if (!thematic_break(md_trim_start(line)) &&
+                 !std::binary_search(marker_text_.begin(), marker_text_.end(), j) &&
+                 (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
@@ -997,6 +1014,7 @@ class Classifier {
   std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
   std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
+  std::vector<size_t> marker_text_;  // lines whose marker is paragraph text, ascending
 };
 
 }  // namespace

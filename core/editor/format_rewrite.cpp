@@ -26,8 +26,12 @@ bool is_hard_break_run(ScalarView trailing) {
   return trailing.size() >= 2 && trailing[trailing.size() - 1] == U' ' && trailing[trailing.size() - 2] == U' ';
 }
 
+// A line tab or a form feed may end an address for one reader and not for
+// another: underscores near them stay.
+bool control_space(ScalarView text) { return contains(text, U'\v') || contains(text, U'\f'); }
+
 Scalars normalize(ScalarView text, const Mask* extra) {
-  if (!contains(text, U'_')) return Scalars(text);
+  if (!contains(text, U'_') || control_space(text)) return Scalars(text);
   bool ticks_closed = true;
   const Mask full = combined_mask(text, extra, &ticks_closed);
   std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
@@ -526,7 +530,7 @@ class Rewriter {
     bool ticks_closed = true;
     const Mask line_mask = combined_mask(joined, &extra, &ticks_closed);
     std::optional<Scalars> converted;
-    if (!inert_delimiters && contains(joined, U'_')) {
+    if (!inert_delimiters && contains(joined, U'_') && !control_space(joined)) {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
     const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);

@@ -336,6 +336,18 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "c<?'  \n?>'",
       // A backtick on a code line above may still pair with text: underscores stay.
       "\t`\n`_`_`_",
+      // Under an item's text an empty marker or one numbered other than 1 is text, and "-" underlines it.
+      "* ;\n  2) f  \n      #",
+      "2) _\n   -\n(  \n    #",
+      // A fence in a quote in an item ends at a line outside the quote: that line may be code.
+      "* >1. ~~~\n      2. _x_",
+      // A quote holding an empty item takes no lazy line: what follows is a paragraph of its own.
+      ">*\n`\n0. _`_`_",
+      ">a\n[]:\n0.     > ",
+      // Whether an underline under a definition makes a heading depends on the definition: kept as written.
+      "[r]:\n--  \nn",
+      // A form feed may be part of an address.
+      "www.\f_x_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
