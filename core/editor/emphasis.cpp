@@ -83,6 +83,16 @@ bool mask_code_spans(ScalarView c, Mask& m) {
 void mask_angle_brackets(ScalarView c, Mask& m) {
   for (size_t i = 0; i + 1 < c.size(); ++i) {
     if (c[i] != U'<' || m[i]) continue;
+    // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
+    const bool comment = c.substr(i, 4) == U"<!--";
+    if (comment || c.substr(i, 2) == U"<?") {
+      const size_t close = c.find(comment ? U"-->" : U"?>", i + 2);
+      if (close != ScalarView::npos) {
+        flag(m, i, close + (comment ? 3 : 2));
+        i = close;
+        continue;
+      }
+    }
     size_t j = i + 1;
     while (j < c.size() && (c[j] != U'>' || m[j])) {
       // A quoted attribute value may hold ">" and line breaks.

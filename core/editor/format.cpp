@@ -64,6 +64,7 @@ struct Analysis {
   std::vector<fmt::Line> lines;      // text views cleared
   std::vector<uint32_t> byte_start;  // of each line in the UTF-8 source, and after a final line feed
   std::vector<bool> indented;        // the line starts with white space
+  std::vector<bool> blank;           // the line holds only white space
   fmt::Classified cls;
   std::vector<fmt::NewText> rewritten;
   size_t total = 0;  // scalars of the source
@@ -92,8 +93,10 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   a.cls = fmt::classify(a.lines, tab_width);
   a.rewritten = fmt::rewrite(a.lines, a.cls, tab_width);
   a.indented.reserve(a.lines.size());
+  a.blank.reserve(a.lines.size());
   for (fmt::Line& l : a.lines) {
     a.indented.push_back(!l.text.empty() && (l.text[0] == U' ' || l.text[0] == U'\t'));
+    a.blank.push_back(fmt::md_blank(l.text));
     l.text = {};
   }
   return a;
@@ -114,7 +117,8 @@ class Assembler {
   void line(size_t index, const Scalars* fresh) {
     const LineClass cls = a_.cls.classes[index];
     const fmt::Line& l = a_.lines[index];
-    const bool empty = fresh ? fresh->empty() : l.start == l.end;
+    // A white-space line kept as written separates as an empty one does.
+    const bool empty = fresh ? fresh->empty() : a_.blank[index];
     // After a list that holds code, an empty line could land in that code;
     // an indented fence may belong to a list item, where one would loosen the list.
     const bool fence_apart = (cls == LineClass::FenceOpen && !a_.indented[index]) ||

@@ -94,7 +94,9 @@ ItemContent item_content(ScalarView line, uint32_t tab_width) {
   ItemContent in;
   size_t col = 0;  // where `line` starts
   std::optional<ListMarker> m;
-  while ((m = list_marker(line, tab_width, col))) {
+  // A thematic break ("- --") is no item, after a marker too.
+  while (!thematic_break(line) && (m = list_marker(line, tab_width, col))) {
+    in.content_cols.push_back(col + m->content_cols);
     if (m->is_empty) {
       in.empty = m;
       break;
@@ -431,9 +433,11 @@ class Classifier {
       c = BlockContext::None;
       return i + 1;
     }
-    // Under definitions alone an underline is text: the definitions leave no paragraph to underline.
+    // Under complete definitions an underline is text: the definitions leave no paragraph to underline.
+    // Under an incomplete one it makes a heading. Kept as written either way.
     if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && setext_underline(line)) {
-      set(i, LineClass::Paragraph);
+      set(i, LineClass::LinkRefDef);
+      definition_.reset();
       c = BlockContext::Paragraph;
       return i + 1;
     }
@@ -465,7 +469,7 @@ class Classifier {
                                              : c != BlockContext::Paragraph || m->is_one;
       if (may_start) {
         c = BlockContext::None;
-        return list_run(i, *m);
+        return list_run(i);
       }
     }
     // Text a quote or table may still hold lazily starts no table of its own.
@@ -477,8 +481,9 @@ class Classifier {
       c = BlockContext::Quote;
       return j;
     }
+    // A label holds more than white space ("[]:" defines nothing).
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
-        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos) {
+        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos && !md_blank(s->substr(1, s->find(U"]:") - 1))) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
       definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
@@ -527,7 +532,10 @@ class Classifier {
     for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_)) break;
-      if (line.find(U"]:") != ScalarView::npos) return j;
+      if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
+        if (j == i + 1 && md_blank(s->substr(1)) && md_blank(line.substr(0, p))) break;
+        return j;
+      }
       scanned += line.size();
     }
     return std::nullopt;
@@ -550,7 +558,9 @@ class Classifier {
     quote_fence_ = strict_fence_open(rest);
     // A tab after the marker counts from the marker's column: such text may be lazy text's paragraph.
     const bool tabbed = contains(rest.substr(0, rest.find_first_not_of(U" \t")), U'\t');
-    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4);
+    // Nor one whose innermost block holds no text (an empty item, a heading).
+    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4) ||
+           (!tabbed && !opens_paragraph(md_trim_start(rest)));
   }
 
   bool table_may_start(size_t i) const {
@@ -643,7 +653,7 @@ class Classifier {
     if (in.empty || in.code || holds_only_task_box(line)) return false;
     const ScalarView content = md_trim_start(in.rest);
     if (in.rest.size() < line.size() && starts_with(content, ">")) return quote_holds_text(content);
-    return !atx_heading(in.rest) && !thematic_break(in.rest);
+    return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content);
   }
 
   // Whether a list with "-" bullets may stand next to the run [from, to),
@@ -738,12 +748,12 @@ class Classifier {
            (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
   }
 
-  size_t list_run(size_t i, const ListMarker& first) {
+  size_t list_run(size_t i) {
     const size_t n = lines_.size();
-    size_t cc = first.content_cols;
     // Content columns of the items open, the outermost first: a line left of
-    // them all is outside the list.
-    std::vector<size_t> items{cc};
+    // them all is outside the list. Markers after the first on a line open items too.
+    std::vector<size_t> items = item_content(text(i), tw_).content_cols;
+    size_t cc = items.back();
     bool open = opens_paragraph(text(i));
     // Lines of a fenced code block in an item are code, not list structure.
     std::optional<RunFence> fence = fence_after_markers(text(i));
@@ -778,10 +788,12 @@ class Classifier {
           j = k;  // blank lines in code are code, up to where the item ends
           continue;
         }
-        // An item with nothing in it (or only a task box) ends at a blank line short of its content column.
+        // An item with nothing in it (or only a task box) ends at a blank line short of its content column,
+        // any one of the run.
         const ScalarView above = text(j - 1);
-        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) &&
-            leading_cols(line, tw_) < cc &&
+        size_t least = cc;
+        for (size_t b = j; b < k; ++b) least = std::min(least, leading_cols(text(b), tw_));
+        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) && least < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
@@ -797,18 +809,29 @@ class Classifier {
         j = k;
         continue;
       }
-      if (thematic_break(line)) {
-        if (items.empty() || leading_cols(line, tw_) < items.front()) {
-          end = j;
-          break;
+      if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
+        end = j;
+        break;
+      }
+      // A rule (or underline) within three columns of the item it stands in closes the items right of it.
+      if (const size_t w = leading_cols(line, tw_); thematic_break(md_trim_start(line)) && !items.empty() &&
+                                                    w >= items.front()) {
+        while (w < items.back()) items.pop_back();
+        cc = items.back();
+        if (w < cc + 4) {
+          open = false;
+          ++j;
+          continue;
         }
-        open = false;  // a rule or underline inside the item
-        ++j;
-        continue;
+        holds_fence = true;  // code or text: the list stays as written
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
-      if (m && m->is_empty && open && m->indent_cols >= cc) {
-        ++j;  // an empty item cannot interrupt a paragraph: this is its text
+      if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && m->indent_cols >= cc) {
+        // An empty item, or one numbered other than 1, cannot interrupt a paragraph: this is its text,
+        // or "-" underlines it.
+        marker_text_.push_back(j);
+        if (setext_underline(md_trim_start(line)) && m->indent_cols < cc + 4) open = false;
+        ++j;
         continue;
       }
       // Four columns past the content of the item it stands in (or past the
@@ -820,7 +843,9 @@ class Classifier {
       holds_fence = holds_fence || deep;
       if (m && !deep) {
         while (!items.empty() && m->indent_cols < items.back()) items.pop_back();
-        items.push_back(cc = m->content_cols);
+        const std::vector<size_t> opened = item_content(line, tw_).content_cols;
+        items.insert(items.end(), opened.begin(), opened.end());
+        cc = items.back();
         open = opens_paragraph(line);
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
@@ -841,6 +866,12 @@ class Classifier {
         }
       } else {
         const ScalarView s = md_trim_start(line);
+        // Short of the innermost item's content, a line that is no lazy text closes the items it stands left of.
+        if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s) ||
+                       is_fence(line))) {
+          while (w < items.back()) items.pop_back();
+          cc = items.back();
+        }
         if (starts_with(s, ">") && w < cc + 4) {
           open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
@@ -858,10 +889,17 @@ class Classifier {
     return end;
   }
 
-  // Whether a list line's content (after its markers) may start an HTML block.
+  // Whether a list line's content (after its markers, and quote markers and
+  // the items in them) may start an HTML block or a fence.
   bool opens_html(ScalarView line) const {
-    const ItemContent in = item_content(line, tw_);
-    return !in.empty && html_block_start(md_trim_start(in.rest));
+    for (bool outer = true;; outer = false) {
+      const ItemContent in = item_content(line, tw_);
+      if (in.empty) return false;
+      const ScalarView s = md_trim_start(in.rest);
+      if (html_block_start(s) || (!outer && is_fence(s))) return true;
+      if (!starts_with(s, ">")) return false;
+      line = s.substr(1);
+    }
   }
 
   // A list holding code or HTML stays as written: their lines are not list text.
@@ -889,7 +927,9 @@ class Classifier {
         const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
         out_.protect[j] = kept;
-      } else if (!thematic_break(line) && (markers[j - i] = list_marker(line, tw_))) {
+      } else if (!thematic_break(md_trim_start(line)) &&
+                 !std::binary_search(marker_text_.begin(), marker_text_.end(), j) &&
+                 (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
@@ -934,7 +974,8 @@ class Classifier {
         dashed[markers[j - i]->indent] = U'-';
         ScalarView bare = md_trim_end(dashed);
         if (!bare.empty() && bare.back() == U'\\') bare.remove_suffix(1);
-        return delim_row(dashed).has_value() || delim_row(bare).has_value() || thematic_break(dashed);
+        return delim_row(dashed).has_value() || delim_row(bare).has_value() || thematic_break(dashed) ||
+               thematic_break(bare);
       });
       if (!makes_other_block) {
         for (size_t j : top) out_.bullet_pos[j] = u32(markers[j - i]->indent);
@@ -973,6 +1014,7 @@ class Classifier {
   std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
   std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
+  std::vector<size_t> marker_text_;  // lines whose marker is paragraph text, ascending
 };
 
 }  // namespace

@@ -103,6 +103,7 @@ struct ItemContent {
   std::optional<ListMarker> empty;  // the empty innermost marker ("- 2)")
   ScalarView rest;                  // the text after the markers walked
   bool code = false;                // the innermost item's content is indented code
+  std::vector<size_t> content_cols;  // of each item opened on the line, the innermost last
 };
 ItemContent item_content(ScalarView line, uint32_t tab_width);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);

@@ -26,8 +26,12 @@ bool is_hard_break_run(ScalarView trailing) {
   return trailing.size() >= 2 && trailing[trailing.size() - 1] == U' ' && trailing[trailing.size() - 2] == U' ';
 }
 
+// A line tab or a form feed may end an address for one reader and not for
+// another: underscores near them stay.
+bool control_space(ScalarView text) { return contains(text, U'\v') || contains(text, U'\f'); }
+
 Scalars normalize(ScalarView text, const Mask* extra) {
-  if (!contains(text, U'_')) return Scalars(text);
+  if (!contains(text, U'_') || control_space(text)) return Scalars(text);
   bool ticks_closed = true;
   const Mask full = combined_mask(text, extra, &ticks_closed);
   std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
@@ -239,10 +243,6 @@ class Rewriter {
     return WsAction::Backslash;
   }
 
-  // The content column of an item whose marker starts at column `col`: after
-  // the marker and the one to four spaces that follow it.
-  static size_t item_content_col(const ListMarker& m, size_t col) { return col + (m.content_cols - m.indent_cols); }
-
   // Keeps the content columns of the list items open at line i.
   void track_items(size_t i) {
     const LineClass cls = cls_.classes[i];
@@ -255,7 +255,7 @@ class Rewriter {
       after_blank_ = false;
       return;
     }
-    ScalarView line = text(i);
+    const ScalarView line = text(i);
     const size_t c = leading_cols(line, tw_);
     // Lazy text keeps its items open; after a blank line it closes those it stands left of.
     if (cls == LineClass::ListItem || after_blank_) {
@@ -263,15 +263,8 @@ class Rewriter {
     }
     after_blank_ = false;
     if (cls != LineClass::ListItem) return;
-    size_t col = 0;
-    std::optional<ListMarker> m;
-    while ((m = list_marker(line, tw_))) {
-      const size_t cc = item_content_col(*m, col + m->indent_cols);
-      items_.push_back(cc);
-      if (m->is_empty || m->code_content) break;
-      col = cc;
-      line = md_trim_start(line.substr(m->content_start - 1));
-    }
+    const std::vector<size_t> opened = item_content(line, tw_).content_cols;
+    items_.insert(items_.end(), opened.begin(), opened.end());
   }
 
   size_t step(size_t i) {
@@ -526,18 +519,18 @@ class Rewriter {
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
-    // Delimiters on a line read as code or a definition may still pair with
-    // the text around: underscores stay then.
+    // Delimiters and backticks on a line read as code or a definition may
+    // still pair with the text around: underscores stay then.
     const size_t table_from = t < end ? starts[t - s] : joined.size();
     bool inert_delimiters = false;
     for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
-      inert_delimiters = extra[k] && contains(U"*_~", joined[k]);
+      inert_delimiters = extra[k] && contains(U"*_~`", joined[k]);
     }
     // One mask serves both texts: asterisks for underscores change none.
     bool ticks_closed = true;
     const Mask line_mask = combined_mask(joined, &extra, &ticks_closed);
     std::optional<Scalars> converted;
-    if (!inert_delimiters && contains(joined, U'_')) {
+    if (!inert_delimiters && contains(joined, U'_') && !control_space(joined)) {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
     const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);

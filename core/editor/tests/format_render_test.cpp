@@ -309,6 +309,45 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- **\n  =\n(  \n    - [\n",
       // Text under an empty nested item closes it: a marker four columns past the outer item is text.
       "*\n  -\n  ;  \n      -\t`\n",
+      // A blank line kept after a list's HTML separates a fence already: one more would join the HTML.
+      "* <pre\n\r\n" + F,
+      // Markers after the first on an item's line open items too: lines are measured against the innermost.
+      "-\t1. **\n        #\ne\n\n    * ) ",
+      "1.\t1. |\n    1.\n]  \n    - *",
+      // An ordered item not numbered 1 under an item's text is that text.
+      "- ]\n\t0. >\n\n       1. <\t",
+      // An empty item ends at a blank line short of its content column, wherever it stands in a run of them.
+      "2.\n   \n\n\t1. |\t",
+      // HTML in a quote in an item leaves no paragraph for lazy lines.
+      "1. >0. <e>\n|  \n\t1. >",
+      "- >1. <!--\n_  \n    - \\",
+      // A thematic break after an item's marker is no item of its own; with a break's backslash it is text.
+      "1.\t- --  \np",
+      "-\n    - --  \na",
+      "* --  \ny",
+      // A line short of an inner item's content that is no lazy text closes that item.
+      "- 1.\n  #\n      - _ ",
+      "+ 1.\n  >\n      - ~ ",
+      // "[]:" defines nothing: the line is text an underline makes a heading.
+      "[]:\n=  \n:",
+      "[\n]:\n--  \no",
+      // A comment runs over lines to its "-->": a break inside it keeps its spaces.
+      ".<!--b>  \n-->",
+      "c<?'  \n?>'",
+      // A backtick on a code line above may still pair with text: underscores stay.
+      "\t`\n`_`_`_",
+      // Under an item's text an empty marker or one numbered other than 1 is text, and "-" underlines it.
+      "* ;\n  2) f  \n      #",
+      "2) _\n   -\n(  \n    #",
+      // A fence in a quote in an item ends at a line outside the quote: that line may be code.
+      "* >1. ~~~\n      2. _x_",
+      // A quote holding an empty item takes no lazy line: what follows is a paragraph of its own.
+      ">*\n`\n0. _`_`_",
+      ">a\n[]:\n0.     > ",
+      // Whether an underline under a definition makes a heading depends on the definition: kept as written.
+      "[r]:\n--  \nn",
+      // A form feed may be part of an address.
+      "www.\f_x_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
