@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "Nuvra/Model/entry_codec.h"
@@ -15,6 +16,61 @@ QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix) {
   const QDate date = localDate(ms, zone);
   return prefix + QString::asprintf("%04d/%02d/%04d%02d%02d_log.md", date.year(), date.month(), date.year(),
                                     date.month(), date.day());
+}
+
+namespace {
+
+constexpr QStringView kMarkerHead = u"<!-- nuvra:entry ";
+
+// Whether the reader takes `line` (without its line feed, nor the carriage return before it) for
+// an entry marker: the head, then a first " -->" with only spaces and tabs after it.
+bool isMarkerLine(QStringView line) {
+  if (!line.startsWith(kMarkerHead)) return false;
+  const QStringView rest = line.sliced(kMarkerHead.size());
+  const qsizetype close = rest.indexOf(u" -->");
+  if (close < 0) return false;
+  const QStringView after = rest.sliced(close + 4);
+  return std::all_of(after.begin(), after.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+bool holdsMarkerLine(QStringView body) {
+  // Most bodies hold no marker head at all: they are not cut into lines.
+  for (qsizetype at = body.indexOf(kMarkerHead); at >= 0; at = body.indexOf(kMarkerHead, at + 1)) {
+    if (at > 0 && body[at - 1] != u'\n') continue;
+    qsizetype end = body.indexOf(u'\n', at);
+    if (end < 0) end = body.size();
+    // A CR before the LF stays: the writer doubles it, so the line reads back with it.
+    if (isMarkerLine(body.sliced(at, end - at))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone) {
+  using Kind = Unwritable::Kind;
+  const auto refused = [&](Kind kind) { return Unwritable{kind, entry.id, entry.body.size()}; };
+  if (!parseUuid(entry.id)) return refused(Kind::notAnId);
+  // Written as local time: its year must have four digits.
+  const qint64 local = entry.createdAt + qint64{offsetMinutesAt(entry.createdAt, zone)} * 60'000;
+  const QDate date = QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
+  if (!date.isValid() || date.year() < 1 || date.year() > 9999) return refused(Kind::noTime);
+  if (entry.body.trimmed().isEmpty()) return refused(Kind::empty);
+  if (entry.body.size() > kMaxBodyUnits) return refused(Kind::tooLarge);
+  if (holdsMarkerLine(entry.body)) return refused(Kind::markerLine);
+  return std::nullopt;
+}
+
+std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const QTimeZone& zone) {
+  QSet<QString> ids;
+  ids.reserve(entries.size());
+  for (const JournalEntry& entry : entries) {
+    if (auto refused = unwritable(entry, zone)) return refused;
+    const QString id = entry.id.toLower();
+    if (ids.contains(id)) return Unwritable{Unwritable::Kind::idTwice, entry.id, entry.body.size()};
+    ids.insert(id);
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -158,8 +158,8 @@ std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed) {
     }
     // Measured before anything copies the body.
     const qsizetype units = utf16Units(block.body);
-    if (units > kMaxBodyUnits) {
-      return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(kMaxBodyUnits);
+    if (units > NuvraArchive::kMaxBodyUnits) {
+      return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(NuvraArchive::kMaxBodyUnits);
     }
     const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
     if (!entry) return QStringLiteral("Entry %1 has no creation time that can be read.").arg(quoted(*block.id));

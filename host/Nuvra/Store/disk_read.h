@@ -35,6 +35,8 @@ struct DiskRead {
   QHash<QString, QString> refused;
   // Day files read whole or found gone: an earlier refusal of them no longer stands.
   QStringList readable;
+  // Day files not rewritten, by relative path, since they would not read back as their entries.
+  QHash<QString, NuvraArchive::Unwritable> notWritten;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
   // The day-file blocks of the entries the read wrote or compared, for the store's later
@@ -55,9 +57,6 @@ std::optional<QString> dayKey(const QString& logPath);
 // The start of the day a "YYYY-MM-DD" key names in `zone`, in milliseconds; none unless the key is
 // exactly that form and a real date.
 std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
-
-// The longest entry body, in UTF-16 code units, as the database counts it.
-constexpr qsizetype kMaxBodyUnits = 200'000;
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
 // the app cannot read it exactly. A file another program has open for writing is not read; it is

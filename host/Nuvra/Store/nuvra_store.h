@@ -129,7 +129,9 @@ class NuvraStore final : public QObject {
   const QTimeZone& zone() const { return zone_; }
   qint64 nowMs() const { return now_(); }
 
-  // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
+  // Trims the text; a blank text makes nothing. A text its day file could not be read back with
+  // (longer than an entry may be, or holding an entry marker line) makes nothing either, and the
+  // problem is reported, before anything is written. Otherwise the new entry goes first, its day file is
   // written, and then it is recorded in the database. The entry is returned only when the database
   // or its day file holds it; when neither does, it is taken back out, nothing is made and the
   // problem is reported. A part that failed is reported too.
@@ -275,6 +277,8 @@ class NuvraStore final : public QObject {
   // Notes the unseen day files for the next write-back and takes them in behind the window.
   void takeInUnseen(TouchedDays::Unseen unseen);
   void markFailedWrite(const ostrel::shell::FolderMountError& error);
+  // Shows the day files left as they are since they would not read back as their entries.
+  void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void scheduleFreezeTimer(qint64 nowMs);
 
   QList<JournalEntry> entries_;

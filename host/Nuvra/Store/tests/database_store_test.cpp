@@ -46,18 +46,21 @@ TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJourn
 }
 
 TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
-  auto store = makeStore();
+  spy_->beforeCreate = [](std::string_view) {
+    throw ostrel::binding::records::RecordsError::store("database or disk is full");
+  };
+  auto store = makeStore(kRootJournalId, spy_);
   auto other = makeStore();
   int posts = 0;
   QObject::connect(&center_, &ostrel::platform::NotificationCenter::posted, [&] { ++posts; });
-  const QString huge(200'001, 'x');
-  ASSERT_TRUE(store->save(huge, now()));
+  const QString refused = "refused by the database";
+  ASSERT_TRUE(store->save(refused, now()));
   EXPECT_EQ(posts, 0);
   EXPECT_TRUE(stored().isEmpty());
-  EXPECT_EQ(onDisk(kTodayFile), huge);
+  EXPECT_EQ(onDisk(kTodayFile), refused);
 
   other->save("from another window", now() + 1);  // reloads `store` from the database
-  EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", huge}));
+  EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", refused}));
   EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
 }
 
