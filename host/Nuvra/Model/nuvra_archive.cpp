@@ -22,17 +22,6 @@ namespace {
 
 constexpr QStringView kMarkerHead = u"<!-- nuvra:entry ";
 
-// Whether the reader takes `line` (without its line feed, nor the carriage return before it) for
-// an entry marker: the head, then a first " -->" with only spaces and tabs after it.
-bool isMarkerLine(QStringView line) {
-  if (!line.startsWith(kMarkerHead)) return false;
-  const QStringView rest = line.sliced(kMarkerHead.size());
-  const qsizetype close = rest.indexOf(u" -->");
-  if (close < 0) return false;
-  const QStringView after = rest.sliced(close + 4);
-  return std::all_of(after.begin(), after.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
-}
-
 bool holdsMarkerLine(QStringView body) {
   // Most bodies hold no marker head at all: they are not cut into lines.
   for (qsizetype at = body.indexOf(kMarkerHead); at >= 0; at = body.indexOf(kMarkerHead, at + 1)) {
@@ -46,6 +35,15 @@ bool holdsMarkerLine(QStringView body) {
 }
 
 }  // namespace
+
+bool isMarkerLine(QStringView line) {
+  if (!line.startsWith(kMarkerHead)) return false;
+  const QStringView rest = line.sliced(kMarkerHead.size());
+  const qsizetype close = rest.indexOf(u" -->");
+  if (close < 0) return false;
+  const QStringView after = rest.sliced(close + 4);
+  return std::all_of(after.begin(), after.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
 
 std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone) {
   using Kind = Unwritable::Kind;

@@ -38,6 +38,10 @@ struct Unwritable {
   friend bool operator==(const Unwritable&, const Unwritable&) = default;
 };
 
+// Whether the reader takes `line`, without its line feed, for an entry marker: "<!-- nuvra:entry ",
+// then a first " -->" with only spaces and tabs after it.
+bool isMarkerLine(QStringView line);
+
 // Why the day file of `entry` would not read back as that entry, or none.
 std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone);
 // Why the day file of `entries`, all of one day, would not read back as them: the first entry

@@ -269,7 +269,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
     file.beingWritten = mount.isBeingWritten(path);
-    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path);
+    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path, DiskFiles::ProseAsEntry{journal.id, zone});
     if (file.beingWritten) {
       refusedPaths.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);

@@ -104,10 +104,10 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
   newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   loaded_ = true;
-  startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
+  startBinding(std::move(mount), [context = context_, zone](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
     const quint64 startedAt = context->changes.load();
-    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger);
+    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger, zone);
     read.startedAt = startedAt;
     return read;
   });
