@@ -22,6 +22,16 @@ namespace {
 
 constexpr QStringView kMarkerHead = u"<!-- nuvra:entry ";
 
+// Whether the local time of `ms`, as the day file writes it, has a year of four digits.
+bool fourDigitYear(qint64 ms, const QTimeZone& zone) {
+  // From a day after 1 January of the year 1 to 31 December 9999, UTC: no offset leaves the years.
+  constexpr qint64 kSafeFrom = -62'135'510'400'000, kSafeTo = 253'402'214'400'000;
+  if (ms >= kSafeFrom && ms < kSafeTo) return true;
+  const qint64 local = ms + qint64{offsetMinutesAt(ms, zone)} * 60'000;
+  const QDate date = QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
+  return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
 bool holdsMarkerLine(QStringView body) {
   // Most bodies hold no marker head at all: they are not cut into lines.
   for (qsizetype at = body.indexOf(kMarkerHead); at >= 0; at = body.indexOf(kMarkerHead, at + 1)) {
@@ -49,11 +59,8 @@ std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone&
   using Kind = Unwritable::Kind;
   const auto refused = [&](Kind kind) { return Unwritable{kind, entry.id, entry.body.size()}; };
   if (!parseUuid(entry.id)) return refused(Kind::notAnId);
-  // Written as local time: its year must have four digits.
-  const qint64 local = entry.createdAt + qint64{offsetMinutesAt(entry.createdAt, zone)} * 60'000;
-  const QDate date = QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
-  if (!date.isValid() || date.year() < 1 || date.year() > 9999) return refused(Kind::noTime);
-  if (entry.body.trimmed().isEmpty()) return refused(Kind::empty);
+  if (!fourDigitYear(entry.createdAt, zone)) return refused(Kind::noTime);
+  if (QStringView(entry.body).trimmed().isEmpty()) return refused(Kind::empty);
   if (entry.body.size() > kMaxBodyUnits) return refused(Kind::tooLarge);
   if (holdsMarkerLine(entry.body)) return refused(Kind::markerLine);
   return std::nullopt;
