@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include "Nuvra/Model/entry_codec.h"
@@ -15,6 +16,66 @@ QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix) {
   const QDate date = localDate(ms, zone);
   return prefix + QString::asprintf("%04d/%02d/%04d%02d%02d_log.md", date.year(), date.month(), date.year(),
                                     date.month(), date.day());
+}
+
+namespace {
+
+constexpr QStringView kMarkerHead = u"<!-- nuvra:entry ";
+
+// Whether the local time of `ms`, as the day file writes it, has a year of four digits.
+bool fourDigitYear(qint64 ms, const QTimeZone& zone) {
+  // From a day after 1 January of the year 1 to 31 December 9999, UTC: no offset leaves the years.
+  constexpr qint64 kSafeFrom = -62'135'510'400'000, kSafeTo = 253'402'214'400'000;
+  if (ms >= kSafeFrom && ms < kSafeTo) return true;
+  const qint64 local = ms + qint64{offsetMinutesAt(ms, zone)} * 60'000;
+  const QDate date = QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
+  return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
+bool holdsMarkerLine(QStringView body) {
+  // Most bodies hold no marker head at all: they are not cut into lines.
+  for (qsizetype at = body.indexOf(kMarkerHead); at >= 0; at = body.indexOf(kMarkerHead, at + 1)) {
+    if (at > 0 && body[at - 1] != u'\n') continue;
+    qsizetype end = body.indexOf(u'\n', at);
+    if (end < 0) end = body.size();
+    // A CR before the LF stays: the writer doubles it, so the line reads back with it.
+    if (isMarkerLine(body.sliced(at, end - at))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isMarkerLine(QStringView line) {
+  if (!line.startsWith(kMarkerHead)) return false;
+  const QStringView rest = line.sliced(kMarkerHead.size());
+  const qsizetype close = rest.indexOf(u" -->");
+  if (close < 0) return false;
+  const QStringView after = rest.sliced(close + 4);
+  return std::all_of(after.begin(), after.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone) {
+  using Kind = Unwritable::Kind;
+  const auto refused = [&](Kind kind) { return Unwritable{kind, entry.id, entry.body.size()}; };
+  if (!parseUuid(entry.id)) return refused(Kind::notAnId);
+  if (!fourDigitYear(entry.createdAt, zone)) return refused(Kind::noTime);
+  if (QStringView(entry.body).trimmed().isEmpty()) return refused(Kind::empty);
+  if (entry.body.size() > kMaxBodyUnits) return refused(Kind::tooLarge);
+  if (holdsMarkerLine(entry.body)) return refused(Kind::markerLine);
+  return std::nullopt;
+}
+
+std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const QTimeZone& zone) {
+  QSet<QString> ids;
+  ids.reserve(entries.size());
+  for (const JournalEntry& entry : entries) {
+    if (auto refused = unwritable(entry, zone)) return refused;
+    const QString id = entry.id.toLower();
+    if (ids.contains(id)) return Unwritable{Unwritable::Kind::idTwice, entry.id, entry.body.size()};
+    ids.insert(id);
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -18,6 +18,36 @@ namespace nuvra::NuvraArchive {
 // the prefix ends in "/" ("Journal/", "Journals/<slug>/").
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix);
 
+// The longest entry body, in UTF-16 code units, as the database counts it.
+constexpr qsizetype kMaxBodyUnits = 200'000;
+
+// Why a day file would not read back as the entries it was written from: the reader refuses such a
+// file whole, so it is never written.
+struct Unwritable {
+  enum class Kind {
+    notAnId,     // the id is not a UUID
+    idTwice,     // another entry of the day has the same id
+    noTime,      // the creation time falls outside the years 1 to 9999
+    empty,       // the body is blank
+    tooLarge,    // the body is longer than kMaxBodyUnits
+    markerLine,  // a line of the body reads as an entry marker, which would cut the entry in two
+  };
+  Kind kind;
+  QString id;
+  qsizetype units = 0;  // the body's length in UTF-16 code units
+  friend bool operator==(const Unwritable&, const Unwritable&) = default;
+};
+
+// Whether the reader takes `line`, without its line feed, for an entry marker: "<!-- nuvra:entry ",
+// then a first " -->" with only spaces and tabs after it.
+bool isMarkerLine(QStringView line);
+
+// Why the day file of `entry` would not read back as that entry, or none.
+std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone);
+// Why the day file of `entries`, all of one day, would not read back as them: the first entry
+// refused, in list order, or an id used twice.
+std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const QTimeZone& zone);
+
 class BlockMemo;
 
 // The day file of `entries`, all of the local day holding `dayMs`, which also names the file's

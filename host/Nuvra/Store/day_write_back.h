@@ -17,6 +17,7 @@ enum class DayWrite {
   unseen,     // the file holds text the ledger does not know, changed while it was written, is being
               // written by another program, or is not a file of text; left alone
   failed,     // reported by the mount
+  refused,    // the text would not read back as the day's entries (NuvraArchive::unwritable); left alone
 };
 
 // Writes `text` to `path`, or removes the file when `text` is none, unless the file already matches

@@ -269,7 +269,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
     file.beingWritten = mount.isBeingWritten(path);
-    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path);
+    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path, DiskFiles::ProseAsEntry{journal.id, zone});
     if (file.beingWritten) {
       refusedPaths.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
@@ -364,6 +364,10 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const qint64 at = group->first().createdAt;
       const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
+      if (auto refused = NuvraArchive::unwritable(*group, zone)) {
+        read.notWritten.insert(path, std::move(*refused));
+        continue;
+      }
       const QString text = NuvraArchive::serializeDay(*group, at, zone, &read.blocks);
       const std::optional<QByteArray> expected = readDigests.value(path, std::nullopt);
       // The file as this run read and noted it: nothing to write, nor to read again.

@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 #include <algorithm>
 
 #include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_write_back.h"
 
@@ -73,13 +75,13 @@ bool DiskFiles::holdsUncarriedText(const md::ParsedDayFile& parsed) {
                      [](const md::ParsedBlock& block) { return !block.id || block.malformed; });
 }
 
-DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger) {
+DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone) {
   DiskRead read;
   read.fullScan = true;
   QList<JournalEntry> entries;
   for (const QString& path : scopedJournalPaths(mount, std::nullopt, QStringLiteral("Journal/"))) {
     if (!path.startsWith(QLatin1StringView("Journal/")) || !path.endsWith(kLogSuffix)) continue;
-    const DayFile file = readDayFile(mount, path);
+    const DayFile file = readDayFile(mount, path, ProseAsEntry{QString::fromLatin1(kRootJournalId), zone});
     if (file.refusal) {
       read.refused.insert(path, *file.refusal);
       continue;
@@ -125,6 +127,61 @@ qsizetype utf16Units(const std::string& utf8) {
   return units;
 }
 
+// Whether the line, once trailing white space is gone, is "---".
+bool isFence(QStringView line) {
+  while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+  return line == u"---";
+}
+
+// Whether every word of `text` before its first entry marker reaches a block: the day's front
+// matter, when it has one, holds only the keys the app writes, and the words after it have no front
+// matter of their own (which the reader would drop, or refuse).
+bool preambleKeptWhole(const QString& text) {
+  QList<QStringView> lines = QStringView(text).split(u'\n');
+  for (QStringView& line : lines) {
+    if (line.endsWith(u'\r')) line.chop(1);  // the reader takes CR LF for LF
+  }
+  qsizetype at = 0;
+  if (lines.size() > 1 && lines[0] == u"---") {
+    const auto close = std::find_if(lines.begin() + 1, lines.end(), isFence);
+    if (close != lines.end()) {
+      static const QRegularExpression key(QStringLiteral(R"(^(nuvra_archive|date|generated_at|entry_count):(\s.*)?$)"));
+      for (auto line = lines.begin() + 1; line != close; ++line) {
+        if (!line->trimmed().isEmpty() && !key.match(*line).hasMatch()) return false;
+      }
+      at = close - lines.begin() + 1;
+    }
+  }
+  while (at < lines.size() && lines[at].trimmed().isEmpty()) ++at;
+  if (at == lines.size() || NuvraArchive::isMarkerLine(lines[at]) || !isFence(lines[at])) return true;
+  for (++at; at < lines.size() && !NuvraArchive::isMarkerLine(lines[at]); ++at) {
+    if (isFence(lines[at])) return false;
+  }
+  return true;
+}
+
+// A stable id for the words `body` of the day `key` in the journal.
+QString proseId(const QString& journalId, const QString& key, const QString& body) {
+  static const QUuid kProse = QUuid::fromString(QLatin1StringView("{3c5f1b8e-2d47-4a96-8f0e-7b1d9c64a2f3}"));
+  return QUuid::createUuidV5(kProse, journalId + '\n' + key + '\n' + body).toString(QUuid::WithoutBraces);
+}
+
+// Gives the block of words before the first entry, when every word of it stays in it, the id and
+// creation time of a new entry of the file's day.
+void takeProseIn(md::ParsedDayFile& parsed, const QString& text, const QString& path, qint64 modifiedMs,
+                 const DiskFiles::ProseAsEntry& as) {
+  if (parsed.blocks.empty()) return;
+  md::ParsedBlock& block = parsed.blocks.front();
+  if (block.id || block.malformed || !preambleKeptWhole(text)) return;
+  const std::optional<QString> key =
+      parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
+  const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, as.zone) : std::nullopt;
+  if (!start) return;
+  const qint64 createdAt = localDate(modifiedMs, as.zone) == dateOfKey(*key) ? modifiedMs : *start;
+  block.id = proseId(as.journalId, *key, QString::fromStdString(block.body)).toStdString();
+  block.createdAt = QDateTime::fromMSecsSinceEpoch(createdAt, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
 QString quoted(const std::string& text) {
   constexpr qsizetype kShown = 40;
   const QString s = QString::fromStdString(text);
@@ -133,7 +190,8 @@ QString quoted(const std::string& text) {
 
 }  // namespace
 
-DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path) {
+DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
+                                          const std::optional<ProseAsEntry>& prose) {
   DayFile file;
   ostrel::shell::FolderMount::FileRead read = mount.readFile(path);
   if (read.state != FileState::text) {
@@ -142,6 +200,7 @@ DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& moun
     return file;
   }
   file.parsed = md::parseDayFile(read.text.toStdString());
+  if (prose) takeProseIn(file.parsed, read.text, path, read.modifiedMs, *prose);
   releaseAfterLargeDay(read.text);
   file.refusal = refusalOf(file.parsed);
   file.text = std::move(read.text);
@@ -158,8 +217,8 @@ std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed) {
     }
     // Measured before anything copies the body.
     const qsizetype units = utf16Units(block.body);
-    if (units > kMaxBodyUnits) {
-      return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(kMaxBodyUnits);
+    if (units > NuvraArchive::kMaxBodyUnits) {
+      return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(NuvraArchive::kMaxBodyUnits);
     }
     const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
     if (!entry) return QStringLiteral("Entry %1 has no creation time that can be read.").arg(quoted(*block.id));

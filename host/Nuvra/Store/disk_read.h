@@ -35,6 +35,8 @@ struct DiskRead {
   QHash<QString, QString> refused;
   // Day files read whole or found gone: an earlier refusal of them no longer stands.
   QStringList readable;
+  // Day files not rewritten, by relative path, since they would not read back as their entries.
+  QHash<QString, NuvraArchive::Unwritable> notWritten;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
   // The day-file blocks of the entries the read wrote or compared, for the store's later
@@ -56,19 +58,29 @@ std::optional<QString> dayKey(const QString& logPath);
 // exactly that form and a real date.
 std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 
-// The longest entry body, in UTF-16 code units, as the database counts it.
-constexpr qsizetype kMaxBodyUnits = 200'000;
+// The journal and zone a day file's prose is taken in for: see readDayFile.
+struct ProseAsEntry {
+  QString journalId;
+  QTimeZone zone;
+};
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
 // the app cannot read it exactly. A file another program has open for writing is not read; it is
 // refused as such until its writer closes it.
+// With `prose`, words without an entry marker (a file of plain prose, or prose before the first
+// entry) read as a new entry of the file's day, created at the file's modification time when that
+// falls on the day, else at the day's start; its id comes from the journal, the day and the words,
+// so that the same file read again gives the same entry. That holds only while every word of the
+// file before its first entry stays in that entry: a front matter of other keys than the app's
+// own, or one of the words' own, leaves them outside any entry.
 struct DayFile {
   std::optional<QString> text;
   ostrel::binding::markdown::ParsedDayFile parsed;
   std::optional<QString> refusal;
   bool beingWritten = false;
 };
-DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path);
+DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
+                    const std::optional<ProseAsEntry>& prose = std::nullopt);
 
 // Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
 // carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an
@@ -76,14 +88,14 @@ DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path
 std::optional<QString> refusalOf(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
 // True when a day file's text holds words that no entry block carries: text outside the blocks,
-// a block without an id or a block whose front matter cannot be read. Such a file is never
-// rewritten or removed, since that would drop those words.
+// a block without an id or a block whose front matter cannot be read. A file the app wrote holds
+// none.
 bool holdsUncarriedText(const QString& text);
 bool holdsUncarriedText(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
-// The entries of every day file under "Journal/", newest first; files that are not taken in are
-// skipped and listed. Files taken in are noted in the ledger.
-DiskRead readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger);
+// The entries of every day file under "Journal/", newest first, the prose of a day in `zone` among
+// them; files that are not taken in are skipped and listed. Files taken in are noted in the ledger.
+DiskRead readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone);
 
 }  // namespace DiskFiles
 }  // namespace nuvra

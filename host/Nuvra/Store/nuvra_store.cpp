@@ -104,10 +104,10 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   entries_ = entries ? std::move(*entries) : starterFixture(now_());
   newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   loaded_ = true;
-  startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>&) {
+  startBinding(std::move(mount), [context = context_, zone](FolderMount& m, const std::optional<QStringList>&) {
     std::lock_guard guard(context->running);
     const quint64 startedAt = context->changes.load();
-    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger);
+    DiskRead read = DiskFiles::readFromDisk(m, *context->ledger, zone);
     read.startedAt = startedAt;
     return read;
   });
@@ -309,6 +309,11 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   const QString body = text.trimmed();
   if (body.isEmpty() || opening_) return std::nullopt;
   const JournalEntry entry{newEntryId(), nowMs, body};
+  // Refused before anything is written: a day file that cannot be read back would hold its day.
+  if (const auto refused = NuvraArchive::unwritable(entry, zone_)) {
+    reportProblem(StoreProblem::notSaved(StoreProblem::unwritable(*refused)));
+    return std::nullopt;
+  }
   saves_.add(entry, ++context_->changes);
   // The read holds the database for up to a second at a time; later saves keep their order.
   const bool behind = records_ && (readingFolder_ || !saves_.recording().isEmpty());
@@ -495,9 +500,10 @@ void NuvraStore::reloadBehind() {
     std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
     TouchedDays::Unseen unseen;
     if (loaded && !mount->stopping()) {
-      unseen.days = TouchedDays::changedDays(shown, *loaded, context->zone, context->journal.archivePrefix);
-      unseen.paths =
-          TouchedDays::writeDays(*mount, *context->ledger, *loaded, unseen.days, context->zone, skip, nullptr);
+      unseen = TouchedDays::writeDays(
+          *mount, *context->ledger, *loaded,
+          TouchedDays::changedDays(shown, *loaded, context->zone, context->journal.archivePrefix), context->zone, skip,
+          nullptr);
     }
     // The context goes back with the result: the facades are never released on the mount's queue.
     QMetaObject::invokeMethod(
@@ -681,6 +687,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
     emit readingChanged();
   }
   if (outsideEdits_.noteRefusals(read)) emit notTakenInChanged();
+  reportUnwritten(read.notWritten);
   touched_.blocks().adopt(std::move(read.blocks));
   touched_.markDirtyFiles(read.heldForConflict);
   if (!read.entries) {
@@ -807,6 +814,7 @@ void NuvraStore::wroteBehind(TouchedDays::Unseen unseen, quint64 startedAt) {
 }
 
 void NuvraStore::takeInUnseen(TouchedDays::Unseen unseen) {
+  reportUnwritten(unseen.refused);
   // A file already not taken in is left to the watch, which reports it once it changes.
   unseen.paths.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
   for (const QString& path : std::as_const(unseen.paths)) touched_.markDirty(path, unseen.days.value(path));
@@ -819,7 +827,18 @@ void NuvraStore::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
-  touched_.writeDayOf(*mount, entriesOn(it->createdAt, zone_), it->createdAt);
+  const QList<JournalEntry> day = entriesOn(it->createdAt, zone_);
+  if (touched_.writeDayOf(*mount, day, it->createdAt) == DayWrite::refused) {
+    reportUnwritten({{NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_),
+                      *NuvraArchive::unwritable(day, zone_)}});
+  }
+}
+
+void NuvraStore::reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days) {
+  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
+  for (auto it = days.cbegin(); it != days.cend(); ++it) {
+    reportProblem(StoreProblem::dayFileRefused(it.key(), it.value(), mount ? mount->url() : std::nullopt));
+  }
 }
 
 void NuvraStore::markFailedWrite(const ostrel::shell::FolderMountError& error) {

@@ -129,10 +129,12 @@ class NuvraStore final : public QObject {
   const QTimeZone& zone() const { return zone_; }
   qint64 nowMs() const { return now_(); }
 
-  // Trims the text; a blank text makes nothing. Otherwise the new entry goes first, its day file is
-  // written, and then it is recorded in the database. The entry is returned only when the database
-  // or its day file holds it; when neither does, it is taken back out, nothing is made and the
-  // problem is reported. A part that failed is reported too.
+  // Trims the text; a blank text makes nothing. Nor does a text its day file could not be read back
+  // with (longer than an entry may be, or holding an entry marker line): the problem is reported
+  // before anything is written. Otherwise the new entry goes first, its day file is written, and
+  // then it is recorded in the database. The entry is returned only when the database or its day
+  // file holds it; when neither does, it is taken back out, nothing is made and the problem is
+  // reported. A part that failed is reported too.
   // During the first read of the folder the entry is recorded behind the window instead: it is
   // returned at once and stays pending until the database answers. Should neither the database nor
   // its day file hold it then, it is taken back out, the problem is reported and unsaved() gives
@@ -282,6 +284,8 @@ class NuvraStore final : public QObject {
   // Notes the unseen day files for the next write-back and takes them in behind the window.
   void takeInUnseen(TouchedDays::Unseen unseen);
   void markFailedWrite(const ostrel::shell::FolderMountError& error);
+  // Shows the day files left as they are since they would not read back as their entries.
+  void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void scheduleFreezeTimer(qint64 nowMs);
 
   QList<JournalEntry> entries_;

@@ -12,6 +12,11 @@ QString tr(const char* text) { return QCoreApplication::translate("StoreProblem"
 
 QString folderName(const std::optional<QString>& folder) { return folder.value_or(tr("(no folder)")); }
 
+QString tooLarge(qint64 units, qint64 limit) {
+  // Counted in UTF-16 code units, as the limit is.
+  return tr("the entry is too large (%1 characters, at most %2)").arg(units).arg(limit);
+}
+
 }  // namespace
 
 QString folderFailure(const FolderMountError& error, const std::optional<QString>& folder) {
@@ -35,9 +40,29 @@ QString refusal(const ostrel::binding::records::RecordsError& error) {
   using Kind = ostrel::binding::records::RecordsError::Kind;
   switch (error.kind) {
     case Kind::BodyEmpty: return tr("the entry is empty");
-    case Kind::TooLarge: return tr("the entry is too large (%1 bytes, at most %2)").arg(error.size).arg(error.limit);
+    case Kind::TooLarge: return tooLarge(error.size, error.limit);
     default: return QString::fromStdString(error.text);
   }
+}
+
+QString unwritable(const NuvraArchive::Unwritable& why) {
+  using Kind = NuvraArchive::Unwritable::Kind;
+  switch (why.kind) {
+    case Kind::notAnId: return tr("the entry id \"%1\" is not an id").arg(why.id);
+    case Kind::idTwice: return tr("two entries share the id \"%1\"").arg(why.id);
+    case Kind::noTime: return tr("the creation time of the entry cannot be written as a date");
+    case Kind::empty: return tr("the entry is empty");
+    case Kind::tooLarge: return tooLarge(why.units, NuvraArchive::kMaxBodyUnits);
+    case Kind::markerLine:
+      return tr("a line of the entry reads as an entry marker (\"<!-- nuvra:entry … -->\"), which would cut it in "
+                "two in its day file");
+  }
+  return {};
+}
+
+QString dayFileRefused(const QString& path, const NuvraArchive::Unwritable& why, const std::optional<QString>& folder) {
+  return tr("The day file \"%1\" in the folder \"%2\" was left as it is, since it would not read back: %3.")
+      .arg(path, folderName(folder), unwritable(why));
 }
 
 QString keptInDayFileOnly(const QString& reason, const QString& folder) {

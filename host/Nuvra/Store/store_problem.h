@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "Nuvra/Model/nuvra_archive.h"
 #include "OstrelCore/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
 
@@ -15,6 +16,12 @@ QString folderFailure(const ostrel::shell::FolderMountError& error, const std::o
 
 // Why the records facade refused an entry, in words.
 QString refusal(const ostrel::binding::records::RecordsError& error);
+
+// Why a new entry cannot go into its day file, in words: the file would not read back as it.
+QString unwritable(const NuvraArchive::Unwritable& why);
+
+// The day file at `path` in `folder` was left as it is: it would not read back as its entries.
+QString dayFileRefused(const QString& path, const NuvraArchive::Unwritable& why, const std::optional<QString>& folder);
 
 // The database refused a new entry (`reason`), which its day file in `folder` still holds.
 QString keptInDayFileOnly(const QString& reason, const QString& folder);

@@ -73,21 +73,28 @@ QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& befor
   return days;
 }
 
-QStringList TouchedDays::writeDays(FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
-                                   const QHash<QString, qint64>& days, const QTimeZone& zone,
-                                   const QSet<QString>& leftAlone, NuvraArchive::BlockMemo* blocks) {
-  QStringList unseen;
-  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, days, zone);
-  for (auto it = days.begin(); it != days.end(); ++it) {
+TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& ledger,
+                                           const QList<JournalEntry>& entries, QHash<QString, qint64> days,
+                                           const QTimeZone& zone, const QSet<QString>& leftAlone,
+                                           NuvraArchive::BlockMemo* blocks) {
+  Unseen unseen{{}, std::move(days), {}};
+  const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
+  for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
     if (leftAlone.contains(it.key())) {
-      unseen.append(it.key());
+      unseen.paths.append(it.key());
       continue;
     }
     const auto found = byPath.constFind(it.key());
     std::optional<QString> text;
-    if (found != byPath.constEnd()) text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
-    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.append(it.key());
+    if (found != byPath.constEnd()) {
+      if (auto refused = NuvraArchive::unwritable(*found, zone)) {
+        unseen.refused.insert(it.key(), std::move(*refused));
+        continue;
+      }
+      text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
+    }
+    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.paths.append(it.key());
   }
   return unseen;
 }
@@ -106,9 +113,7 @@ void TouchedDays::markChanged(const QList<JournalEntry>& before, const QList<Jou
 
 TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<JournalEntry>& entries,
                                           const QSet<QString>& leftAlone) {
-  Unseen unseen{{}, std::exchange(dirty_, {})};
-  unseen.paths = writeDays(mount, *ledger_, entries, unseen.days, zone_, leftAlone, &blocks_);
-  return unseen;
+  return writeDays(mount, *ledger_, entries, std::exchange(dirty_, {}), zone_, leftAlone, &blocks_);
 }
 
 void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, QSet<QString> leftAlone,
@@ -119,10 +124,9 @@ void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, Q
   mount.post([mount = &mount, ledger = ledger_, zone = zone_, entries = std::move(entries),
               days = std::exchange(dirty_, {}), leftAlone = std::move(leftAlone), blocks, alive = std::weak_ptr(alive_),
               this, written = std::move(written)]() mutable {
-    Unseen unseen{{}, std::move(days)};
-    if (!mount->stopping()) {
-      unseen.paths = writeDays(*mount, *ledger, entries, unseen.days, zone, leftAlone, blocks.get());
-    }
+    Unseen unseen = mount->stopping() ? Unseen{{}, std::move(days), {}}
+                                      : writeDays(*mount, *ledger, entries, std::move(days), zone, leftAlone,
+                                                  blocks.get());
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [blocks = std::move(blocks), unseen = std::move(unseen), alive, this, written = std::move(written)]() mutable {
@@ -138,6 +142,7 @@ void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, Q
 
 DayWrite TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
   const QString path = NuvraArchive::dayFilePath(instant, zone_, archivePrefix_);
+  if (NuvraArchive::unwritable(day, zone_)) return DayWrite::refused;
   return writeDay(mount, *ledger_, path, NuvraArchive::serializeDay(day, instant, zone_, &blocks_));
 }
 

@@ -30,6 +30,8 @@ class TouchedDays {
   struct Unseen {
     QStringList paths;
     QHash<QString, qint64> days;  // every day the write looked at, by day file path
+    // Days not written, by day file path, since their files would not read back as their entries.
+    QHash<QString, NuvraArchive::Unwritable> refused;
   };
 
   TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix);
@@ -40,11 +42,11 @@ class TouchedDays {
   static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
                                             const QTimeZone& zone, const QString& prefix);
   // Writes each of `days` from `entries` (removing a day left without entries); the day files left
-  // as they are because they hold words not seen here, those of `leftAlone` among them.
-  static QStringList writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
-                               const QList<JournalEntry>& entries, const QHash<QString, qint64>& days,
-                               const QTimeZone& zone, const QSet<QString>& leftAlone,
-                               NuvraArchive::BlockMemo* blocks);
+  // as they are because they hold words not seen here, those of `leftAlone` among them, and those
+  // refused because they would not read back as their entries.
+  static Unseen writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
+                          QHash<QString, qint64> days, const QTimeZone& zone, const QSet<QString>& leftAlone,
+                          NuvraArchive::BlockMemo* blocks);
 
   // Notes a day to write at the next write-back.
   void markDirty(const QString& path, qint64 instant) { dirty_.insert(path, instant); }
@@ -63,7 +65,7 @@ class TouchedDays {
                    std::function<void(Unseen)> written);
   bool writingBehind() const { return writingBehind_; }
 
-  // Rewrites the day of `instant` from `day`, its entries.
+  // Rewrites the day of `instant` from `day`, its entries; refused when they would not read back.
   DayWrite writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
   // Whether the file of the day of `instant` holds the day as `day`, its entries, has it.
   bool fileHolds(const ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const;

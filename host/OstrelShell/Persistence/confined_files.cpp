@@ -352,7 +352,10 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
       if (errno == EINTR) continue;
       return {Kind::failed, {}};
     }
-    if (n == 0) return {Kind::content, std::move(content)};
+    if (n == 0) {
+      const qint64 modifiedMs = qint64{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1'000'000;
+      return {Kind::content, std::move(content), modifiedMs};
+    }
     // It grew while it was read.
     if (content.size() + n > maxBytes) return {Kind::tooLarge, {}};
     content.append(buffer, n);

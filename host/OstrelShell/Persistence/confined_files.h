@@ -26,7 +26,8 @@ std::optional<QByteArray> readConfined(const QString& root, const QString& relat
 struct ConfinedRead {
   enum class Kind { content, missing, notRegular, tooLarge, beingWritten, failed };
   Kind kind = Kind::missing;
-  QByteArray bytes;  // content only
+  QByteArray bytes;        // content only
+  qint64 modifiedMs = 0;  // content only: the file's last modification, milliseconds since 1970 UTC
 };
 ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes);
 

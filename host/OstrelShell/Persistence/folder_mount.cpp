@@ -218,7 +218,7 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     case ConfinedRead::Kind::content: {
       std::optional<QString> text = decodeUtf8(read.bytes);
       if (!text) return {FileState::notUtf8, {}};
-      return {FileState::text, std::move(*text)};
+      return {FileState::text, std::move(*text), read.modifiedMs};
     }
     case ConfinedRead::Kind::missing: return {FileState::missing, {}};
     case ConfinedRead::Kind::notRegular: return {FileState::notRegular, {}};

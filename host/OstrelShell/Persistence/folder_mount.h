@@ -97,7 +97,8 @@ class FolderMount final : public QObject {
   };
   struct FileRead {
     FileState state = FileState::missing;
-    QString text;  // text only
+    QString text;           // text only
+    qint64 modifiedMs = 0;  // text only: the file's last modification, milliseconds since 1970 UTC
   };
   static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
   FileRead readFile(const QString& relativePath) const;

@@ -46,18 +46,21 @@ TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJourn
 }
 
 TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
-  auto store = makeStore();
+  spy_->beforeCreate = [](std::string_view) {
+    throw ostrel::binding::records::RecordsError::store("database or disk is full");
+  };
+  auto store = makeStore(kRootJournalId, spy_);
   auto other = makeStore();
   int posts = 0;
   QObject::connect(&center_, &ostrel::platform::NotificationCenter::posted, [&] { ++posts; });
-  const QString huge(200'001, 'x');
-  ASSERT_TRUE(store->save(huge, now()));
+  const QString refused = "refused by the database";
+  ASSERT_TRUE(store->save(refused, now()));
   EXPECT_EQ(posts, 0);
   EXPECT_TRUE(stored().isEmpty());
-  EXPECT_EQ(onDisk(kTodayFile), huge);
+  EXPECT_EQ(onDisk(kTodayFile), refused);
 
   other->save("from another window", now() + 1);  // reloads `store` from the database
-  EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", huge}));
+  EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", refused}));
   EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
 }
 
@@ -297,16 +300,14 @@ TEST_F(DatabaseStoreTest, EachDayOfABatchTakesTheNextLamportValues) {
   EXPECT_EQ(start, now());
 }
 
-TEST_F(DatabaseStoreTest, FilesWithoutARealDateOrWithStrayWordsAreLeftAlone) {
+TEST_F(DatabaseStoreTest, FilesWithoutARealDateAreLeftAlone) {
   const JournalEntry entry{newEntryId(), berlin("2026-03-02T08:00:00"), "in a file with a bad date"};
   QString badHeader = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
   badHeader.replace("2026-03-02\n", "2026-02-30\n");
   ASSERT_TRUE(badHeader.contains("2026-02-30"));
   const QString badName = "Journal/2026/13/20261345_log.md";
   QString noHeader = badHeader.mid(badHeader.indexOf("<!--"));
-  const QString stray = "Words nobody put in an entry.\n";
-  const std::pair<QString, QString> files[] = {
-      {"Journal/2026/03/20260302_log.md", badHeader}, {badName, noHeader}, {kYesterdayFile, stray}};
+  const std::pair<QString, QString> files[] = {{"Journal/2026/03/20260302_log.md", badHeader}, {badName, noHeader}};
   for (const auto& [path, text] : files) writeOutside(path, text);
 
   auto store = makeStore();  // a full scan at start
@@ -314,6 +315,83 @@ TEST_F(DatabaseStoreTest, FilesWithoutARealDateOrWithStrayWordsAreLeftAlone) {
   reportOutsideChange({});
   for (const auto& [path, text] : files) EXPECT_EQ(fileText(path), text) << path.toStdString();
   EXPECT_EQ(bodies(stored()), QStringList({"today"}));
+}
+
+// Words put in a day file by hand, with no entry marker before them, are a new entry of that day,
+// created when the file last changed if that was on its day, else at the day's start, with every
+// word; the file is written back with the entry in a block of its own. Read again as it was, the
+// file gives the same entry, not another.
+TEST_F(DatabaseStoreTest, ProseInADayFileIsTakenInAsANewEntryOfItsDayWithEveryWord) {
+  const QString prose = "Walked by the river.\n\n  Home by six, tired. #walk";
+  const JournalEntry kept{newEntryId(), berlin("2026-03-04T08:00:00"), "Written by the app."};
+  const QString madeByTheApp = NuvraArchive::serializeDay({kept}, kept.createdAt, kBerlin);
+  const qsizetype firstBlock = madeByTheApp.indexOf("<!--");
+  const struct {
+    const char* name;
+    QString path;
+    QString text;
+    const char* modified;  // the file's last change, local time
+    const char* created;   // the entry's creation time, local time
+  } cases[] = {
+      {"prose alone, changed that day", "Journal/2026/03/20260301_log.md", prose + "\n", "2026-03-01T18:30:00",
+       "2026-03-01T18:30:00"},
+      {"prose alone, changed on a later day", "Journal/2026/03/20260302_log.md", "\n" + prose + "\n\n",
+       "2026-03-05T09:00:00", "2026-03-02T00:00:00"},
+      {"prose under the day's front matter", "Journal/2026/03/20260303_log.md",
+       "---\ndate: 2026-03-03\n---\n" + prose, "2026-03-03T07:15:00", "2026-03-03T07:15:00"},
+      {"prose in CR LF lines under the day's front matter", "Journal/2026/02/20260228_log.md",
+       QString("---\ndate: 2026-02-28\n---\n" + prose + "\n").replace("\n", "\r\n"), "2026-02-28T21:00:00",
+       "2026-02-28T21:00:00"},
+      {"prose before the first entry", kYesterdayFile,
+       madeByTheApp.left(firstBlock) + prose + "\n\n" + madeByTheApp.mid(firstBlock), "2026-03-04T07:00:00",
+       "2026-03-04T07:00:00"},
+  };
+  const auto put = [&] {
+    for (const auto& c : cases) writeOutside(c.path, c.text, berlin(c.modified));
+  };
+  put();
+  auto store = makeStore();  // a full read at start
+  EXPECT_TRUE(store->notTakenIn().isEmpty());
+  const QList<JournalEntry> taken = stored();
+  ASSERT_EQ(taken.size(), 6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 created = berlin(c.created);
+    QList<JournalEntry> day = taken;
+    day.removeIf([&](const JournalEntry& e) { return localDate(e.createdAt, kBerlin) != localDate(created, kBerlin); });
+    const auto entry = std::find_if(day.begin(), day.end(), [&](const JournalEntry& e) { return e.body == prose; });
+    ASSERT_NE(entry, day.end());
+    EXPECT_EQ(entry->createdAt, created);
+    EXPECT_TRUE(parseUuid(entry->id));
+    // Written back as the app writes a day: the same entries, each in its block.
+    QList<JournalEntry> onDisk = NuvraArchive::parseDay(fileText(c.path).value_or(""));
+    const auto byTime = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
+    std::sort(onDisk.begin(), onDisk.end(), byTime);
+    std::sort(day.begin(), day.end(), byTime);
+    EXPECT_EQ(onDisk, day);
+  }
+
+  // The same files again, as another program might put them back: nothing more is made.
+  put();
+  reportOutsideChange({});
+  EXPECT_EQ(stored(), taken);
+}
+
+// Words the reader would not keep whole in the new entry (a front matter of keys the app does not
+// write, or one of the words' own) leave the file as it is, listed as not taken in.
+TEST_F(DatabaseStoreTest, ProseTheEntryCouldNotKeepWholeIsLeftAsItIs) {
+  const QString files[] = {"---\nmood: quiet\n---\nWords under a day front matter of my own.\n",
+                           "---\ndate: 2026-03-02\n---\n---\nmood: quiet\n---\nWords under a front matter.\n",
+                           "---\nDear diary,\n---\nthe words between the lines would be lost.\n"};
+  for (int i = 0; i < 3; ++i) writeOutside(QString("Journal/2026/03/2026030%1_log.md").arg(i + 1), files[i]);
+  auto store = makeStore();
+  for (int i = 0; i < 3; ++i) {
+    const QString path = QString("Journal/2026/03/2026030%1_log.md").arg(i + 1);
+    EXPECT_EQ(fileText(path), files[i]);
+    EXPECT_TRUE(store->notTakenIn().contains(NotTakenIn{path, "It holds text outside its entries."}))
+        << path.toStdString();
+  }
+  EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {

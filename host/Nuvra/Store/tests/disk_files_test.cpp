@@ -47,6 +47,48 @@ TEST(DiskFiles, TextThatNoBlockCarriesIsFound) {
   }
 }
 
+// The writer refuses a day exactly when the reader would refuse the file it makes, or would read
+// other entries out of it than it was written from.
+TEST(DiskFiles, TheWriterRefusesWhatTheReaderWouldNotReadBack) {
+  using Kind = NuvraArchive::Unwritable::Kind;
+  const QString id = "6f9619ff-8b86-d011-b42d-00cf4fc964ff";
+  const qint64 at = berlin("2026-03-05T10:00:00");
+  const QString marker = "<!-- nuvra:entry " + id + " -->";
+  const QString astral = QString::fromUcs4(U"\U0001F600");
+  const struct {
+    const char* name;
+    QList<JournalEntry> day;
+    std::optional<Kind> refused;
+  } cases[] = {
+      {"a plain entry", {{id, at, "Morning pages."}}, std::nullopt},
+      {"a body of exactly the limit", {{id, at, QString(200'000, 'w')}}, std::nullopt},
+      {"one unit more", {{id, at, QString(200'001, 'w')}}, Kind::tooLarge},
+      {"characters above U+FFFF count two", {{id, at, astral.repeated(100'001)}}, Kind::tooLarge},
+      {"a blank body", {{id, at, " \n\t "}}, Kind::empty},
+      {"an id that is not an id", {{"not-a-uuid", at, "words"}}, Kind::notAnId},
+      {"a creation time past the year 9999", {{id, 253'402'300'800'000, "words"}}, Kind::noTime},
+      {"a marker line", {{id, at, "before\n" + marker + "\nafter"}}, Kind::markerLine},
+      {"a marker line first, with spaces and tabs after", {{id, at, marker + " \t\nafter"}}, Kind::markerLine},
+      {"a marker line ending in CR LF, whose CR the writer keeps", {{id, at, "a\r\n" + marker + "\r\nb"}},
+       std::nullopt},
+      {"a creation time in the year 9999", {{id, 253'402'210'800'000, "words"}}, std::nullopt},
+      {"a marker line last, with an empty id", {{id, at, "before\n<!-- nuvra:entry  -->"}}, Kind::markerLine},
+      {"words after the marker", {{id, at, "before\n" + marker + " and more"}}, std::nullopt},
+      {"a marker inside a line", {{id, at, "see " + marker}}, std::nullopt},
+      {"a marker after a space", {{id, at, " " + marker}}, std::nullopt},
+      {"an id twice", {{id, at, "one"}, {id.toUpper(), at + 1, "two"}}, Kind::idTwice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<NuvraArchive::Unwritable> refused = NuvraArchive::unwritable(c.day, kBerlin);
+    EXPECT_EQ(refused ? std::optional(refused->kind) : std::nullopt, c.refused);
+    const QString text = NuvraArchive::serializeDay(c.day, at, kBerlin);
+    const auto parsed = ostrel::binding::markdown::parseDayFile(text.toStdString());
+    const bool readsBack = !DiskFiles::refusalOf(parsed) && NuvraArchive::parseDay(text) == c.day;
+    EXPECT_EQ(readsBack, !c.refused);
+  }
+}
+
 class DayWriteTest : public StoreFixture {};
 
 TEST_F(DayWriteTest, ScopedPathsKeepTheJournalsDayFilesOnce) {

@@ -75,13 +75,19 @@ TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten
   EXPECT_TRUE(bodies(onDisk).contains("second"));
 }
 
-TEST_F(OfflineStoreTest, AFileWithWordsNoBlockCarriesIsNeverRewritten) {
+TEST_F(OfflineStoreTest, AFileOfProseIsTakenInAsAnEntryOfItsDayAndWrittenBackWithIt) {
   auto store = makeStore({});
   const QString text = "A note with no entry around it.\n";
-  writeOutside(kTodayFile, text);
+  writeOutside(kTodayFile, text, berlin("2026-03-05T07:30:00"));
   store->save("new", now());
-  EXPECT_EQ(fileText(kTodayFile), text);
-  EXPECT_EQ(bodies(store->entries()), QStringList({"new"}));
+  EXPECT_EQ(fileText(kTodayFile), text) << "left alone by the save";
+  events_->runPending();  // taken in behind the window
+  QCoreApplication::processEvents();
+  ASSERT_EQ(bodies(store->entries()), QStringList({"new", "A note with no entry around it."}));
+  EXPECT_EQ(store->entries().last().createdAt, berlin("2026-03-05T07:30:00"));
+  QList<JournalEntry> onDisk = NuvraArchive::parseDay(fileText(kTodayFile).value_or(""));
+  std::sort(onDisk.begin(), onDisk.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+  EXPECT_EQ(onDisk, store->entries());
 }
 
 TEST_F(OfflineStoreTest, MountedDayFilesReplaceTheGivenEntries) {

@@ -150,6 +150,61 @@ TEST_F(SaveFailureTest, TheDatabaseRefusingLeavesTheEntryOnlyWhereItIsKept) {
   EXPECT_TRUE(stored().isEmpty());
 }
 
+TEST_F(SaveFailureTest, ATextItsDayFileCouldNotBeReadBackWithIsRefusedBeforeAnythingIsWritten) {
+  auto store = makeStore();
+  const QString marker = "Quoting the format:\n<!-- nuvra:entry 6f9619ff-8b86-d011-b42d-00cf4fc964ff -->\nend";
+  const std::pair<QString, QString> refused[] = {
+      {QString(200'001, 'w'),
+       "The entry was not saved: the entry is too large (200001 characters, at most 200000). Your text is still in "
+       "the composer."},
+      {marker, "The entry was not saved: a line of the entry reads as an entry marker"},
+  };
+  for (const auto& [text, problem] : refused) {
+    EXPECT_EQ(store->save(text, now()), std::nullopt);
+    EXPECT_TRUE(store->problem().startsWith(problem)) << store->problem().toStdString();
+    store->dismissProblem();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(store->entries().isEmpty());
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+  EXPECT_TRUE(stored().isEmpty());
+
+  ASSERT_TRUE(store->save(QString(200'000, 'w'), now()));
+  EXPECT_EQ(store->problem(), QString());
+  EXPECT_EQ(NuvraArchive::parseDay(fileText(kTodayFile).value_or("")).size(), 1);
+  EXPECT_EQ(stored().size(), 1);
+}
+
+// An entry that came into the database another way (an older version's save, another device) and
+// whose day file would not read back: the day is not written over, and the window says why.
+TEST_F(SaveFailureTest, ADayWhoseFileWouldNotReadBackIsLeftAsItIsAndShown) {
+  const QString body = "Quoting the format:\n<!-- nuvra:entry 6f9619ff-8b86-d011-b42d-00cf4fc964ff -->";
+  records_->createInJournal(body.toStdString(), newEntryId().toStdString(), now() - 2 * kHour, now(), std::nullopt);
+  writeOutside(kYesterdayFile, "kept as it is");
+  const JournalEntry yesterday{newEntryId(), now() - 24 * kHour, "yesterday"};
+  records_->createInJournal(yesterday.body.toStdString(), yesterday.id.toStdString(), yesterday.createdAt, now(),
+                            std::nullopt);
+  writeOutside(kYesterdayFile, NuvraArchive::serializeDay({yesterday}, yesterday.createdAt, kBerlin));
+
+  auto store = makeStore();  // a full read rewrites every day from the database
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+  const QString shown = "The day file \"" + kTodayFile + "\" in the folder \"" + root_ +
+                        "\" was left as it is, since it would not read back: a line of the entry reads as an entry "
+                        "marker";
+  EXPECT_TRUE(store->problem().startsWith(shown)) << store->problem().toStdString();
+  EXPECT_EQ(store->entries().size(), 2);
+
+  // A write-back of the day refuses it the same way; the other days are written.
+  store->dismissProblem();
+  QList<JournalEntry> next = store->entries();
+  next.append({newEntryId(), now() - 24 * kHour + 60'000, "also yesterday"});
+  next.first().body += "\nedited";
+  store->setEntries(next);
+  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
+  EXPECT_TRUE(store->problem().startsWith(shown)) << store->problem().toStdString();
+  EXPECT_EQ(NuvraArchive::parseDay(fileText(kYesterdayFile).value_or("")).size(), 2);
+}
+
 TEST_F(SaveFailureTest, AMemoryOnlyStoreWithoutAFolderTakesNothing) {
   NuvraStoreServices s = services();
   s.keepOnlyWhatIsStored = true;

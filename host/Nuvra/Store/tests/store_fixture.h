@@ -77,11 +77,16 @@ class StoreFixture : public ::testing::Test {
     return QString::fromUtf8(file.readAll());
   }
 
-  void writeOutside(const QString& path, const QString& text) {
+  // With `modifiedMs`, the file's modification time is set to it.
+  void writeOutside(const QString& path, const QString& text, std::optional<qint64> modifiedMs = std::nullopt) {
     QDir().mkpath(QFileInfo(root_ + '/' + path).path());
     QFile file(root_ + '/' + path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
+    file.flush();
+    if (modifiedMs) {
+      ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(*modifiedMs), QFileDevice::FileModificationTime));
+    }
   }
 
   // Atomic writes replace the inode; an untouched file keeps it.

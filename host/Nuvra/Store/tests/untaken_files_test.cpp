@@ -85,6 +85,9 @@ QByteArray validDay(const QString& body, qint64 at) {
   return NuvraArchive::serializeDay({{newEntryId(), at, body}}, at, QTimeZone::utc()).toUtf8();
 }
 
+// A day file's text from its first entry on, without the day's front matter.
+QByteArray blocksOf(const QByteArray& day) { return day.mid(day.indexOf("<!--")); }
+
 TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestart) {
   const qint64 past = wallNow() - 30 * kDay;
   const QString kUuid = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
@@ -100,7 +103,8 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
        "Entry \"" + kUuid + "\" has no creation time that can be read."},
       {"only marker lines, ids that are not ids",
        "<!-- nuvra:entry not-a-uuid -->\n<!-- nuvra:entry ../../x -->\n", "The entry id \"not-a-uuid\" is not an id."},
-      {"words before the first entry", "Loose words before any entry.\n" + validDay("Morning.", past),
+      {"words before the first entry, under a front matter of keys the app does not write",
+       "---\nmood: quiet\n---\nLoose words.\n\n" + blocksOf(validDay("Morning.", past)),
        "It holds text outside its entries."},
       {"one entry of 20 MB", validDay(QString(20'000'000, 'w'), past),
        "Body is 20000000 characters; the limit is 200000."},
