@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <md4c.h>
 
+#include <map>
 #include <string>
 
 #include "editor/editor.h"
@@ -37,10 +38,12 @@ std::string make_document(size_t bytes) {
   return doc;
 }
 
+// One document a size, made on first use.
 const std::string& document(int64_t bytes) {
-  static const std::string small = make_document(100 * 1024);
-  static const std::string large = make_document(1024 * 1024);
-  return bytes <= 100 * 1024 ? small : large;
+  static std::map<int64_t, std::string> made;
+  auto [at, fresh] = made.try_emplace(bytes);
+  if (fresh) at->second = make_document(static_cast<size_t>(bytes));
+  return at->second;
 }
 
 void BM_HighlightSpans(benchmark::State& state) {
@@ -84,7 +87,18 @@ void BM_Md4c(benchmark::State& state) {
 
 BENCHMARK(BM_HighlightSpans)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Segment)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatSource)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Md4c)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+// Up to 64 MB as well: the cost per byte should stay flat as the document grows.
+BENCHMARK(BM_FormatSource)
+    ->Arg(100 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(8 * 1024 * 1024)
+    ->Arg(64 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md4c)
+    ->Arg(100 * 1024)
+    ->Arg(1024 * 1024)
+    ->Arg(8 * 1024 * 1024)
+    ->Arg(64 * 1024 * 1024)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

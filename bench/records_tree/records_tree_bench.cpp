@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,6 +28,17 @@ namespace {
 using namespace ostrel::records;
 namespace store = ostrel::store;
 
+// An id as the app makes them: a random (version 4) UUID, lower case, without braces.
+std::string random_id(std::mt19937_64& rng) {
+  const uint64_t high = (rng() & ~uint64_t{0xF000}) | 0x4000;
+  const uint64_t low = (rng() & ~(uint64_t{0xC} << 60)) | (uint64_t{0x8} << 60);
+  char text[37];
+  std::snprintf(text, sizeof text, "%08llx-%04llx-%04llx-%04llx-%012llx", static_cast<unsigned long long>(high >> 32),
+                static_cast<unsigned long long>(high >> 16 & 0xFFFF), static_cast<unsigned long long>(high & 0xFFFF),
+                static_cast<unsigned long long>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+  return text;
+}
+
 // A random forest: each node hangs under an earlier node, one in sixteen is a root.
 std::vector<TreeNode> random_nodes(size_t n, uint64_t seed = 42) {
   std::mt19937_64 rng(seed);
@@ -33,9 +46,8 @@ std::vector<TreeNode> random_nodes(size_t n, uint64_t seed = 42) {
   nodes.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     std::optional<std::string> parent;
-    if (i > 0 && rng() % 16 != 0) parent = "n" + std::to_string(rng() % i);
-    nodes.push_back(
-        {"n" + std::to_string(i), std::move(parent), static_cast<int64_t>(rng() % 1000), "title " + std::to_string(i)});
+    if (i > 0 && rng() % 16 != 0) parent = nodes[rng() % i].id;
+    nodes.push_back({random_id(rng), std::move(parent), static_cast<int64_t>(rng() % 1000), "title " + std::to_string(i)});
   }
   return nodes;
 }

@@ -106,10 +106,11 @@ YamlValue* YamlMapping::find(std::string_view key) {
 }
 
 void YamlMapping::set(std::string_view key, YamlValue value) {
-  if (YamlValue* present = find(key)) {
-    *present = std::move(value);
+  const auto at = entries.lower_bound(key);
+  if (at != entries.end() && at->first == key) {
+    at->second = std::move(value);
   } else {
-    entries.emplace(std::string(key), std::move(value));
+    entries.emplace_hint(at, std::string(key), std::move(value));
   }
 }
 
