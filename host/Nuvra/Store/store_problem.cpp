@@ -71,7 +71,7 @@ QString keptInDayFileOnly(const QString& reason, const QString& folder) {
 }
 
 QString notSaved(const QString& reason) {
-  return tr("The entry was not saved: %1. Your text is still in the composer.").arg(reason);
+  return tr("The entry was not saved: %1. Your text is still where you wrote it.").arg(reason);
 }
 
 QString noFolderAndNoDatabase() { return tr("no folder is chosen and the journal database cannot be used"); }

@@ -155,8 +155,8 @@ TEST_F(SaveFailureTest, ATextItsDayFileCouldNotBeReadBackWithIsRefusedBeforeAnyt
   const QString marker = "Quoting the format:\n<!-- nuvra:entry 6f9619ff-8b86-d011-b42d-00cf4fc964ff -->\nend";
   const std::pair<QString, QString> refused[] = {
       {QString(200'001, 'w'),
-       "The entry was not saved: the entry is too large (200001 characters, at most 200000). Your text is still in "
-       "the composer."},
+       "The entry was not saved: the entry is too large (200001 characters, at most 200000). Your text is still "
+       "where you wrote it."},
       {marker, "The entry was not saved: a line of the entry reads as an entry marker"},
   };
   for (const auto& [text, problem] : refused) {
