@@ -16,9 +16,12 @@ class Defaults {
   virtual void remove(const QString& key) = 0;
 };
 
-// The user's settings store of the application (QSettings with the application's names).
+// The user's settings store of the application (QSettings with the application's names), or the
+// settings file at a path (what a restart of the app reads again; for tests).
 class SettingsDefaults final : public Defaults {
  public:
+  SettingsDefaults() = default;
+  explicit SettingsDefaults(const QString& path) : settings_(path, QSettings::IniFormat) {}
   QVariant value(const QString& key) const override { return settings_.value(key); }
   void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
   void remove(const QString& key) override { settings_.remove(key); }

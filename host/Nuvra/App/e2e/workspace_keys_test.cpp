@@ -40,17 +40,6 @@ using namespace ostrel::workspace;
 
 namespace {
 
-// Defaults in a settings file of the test's home: what a restart reads again.
-class FileDefaults final : public ostrel::platform::Defaults {
- public:
-  explicit FileDefaults(const QString& path) : settings_(path, QSettings::IniFormat) {}
-  QVariant value(const QString& key) const override { return settings_.value(key); }
-  void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
-  void remove(const QString& key) override { settings_.remove(key); }
-
- private:
-  QSettings settings_;
-};
 
 // The version recorded in a meta table of a database file; -1 when it cannot be read.
 int schemaVersion(const QString& path, const char* sql) {
@@ -76,14 +65,14 @@ QAction* itemTitled(const QList<QAction*>& actions, const QString& title) {
 
 struct RunningApp {
   std::unique_ptr<QSettings> settings;
-  std::unique_ptr<FileDefaults> defaults;
+  std::unique_ptr<ostrel::platform::SettingsDefaults> defaults;
   std::unique_ptr<NuvraApp> app;
   JournalWindow* window = nullptr;
 };
 
 void launch(RunningApp& l, const QTemporaryDir& home) {
   l.settings = std::make_unique<QSettings>(home.filePath("nuvra.ini"), QSettings::IniFormat);
-  l.defaults = std::make_unique<FileDefaults>(home.filePath("nuvra.ini"));
+  l.defaults = std::make_unique<ostrel::platform::SettingsDefaults>(home.filePath("nuvra.ini"));
   l.app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{l.settings.get(), l.defaults.get(),
                                                              home.filePath("data"), {"nuvra"}});
   l.app->finishLaunching();

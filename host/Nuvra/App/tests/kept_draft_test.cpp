@@ -15,17 +15,6 @@ using nuvra::KeptDraft;
 
 namespace {
 
-// The user defaults in an INI file, as the app keeps them.
-class FileDefaults final : public ostrel::platform::Defaults {
- public:
-  explicit FileDefaults(const QString& path) : settings_(path, QSettings::IniFormat) {}
-  QVariant value(const QString& key) const override { return settings_.value(key); }
-  void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
-  void remove(const QString& key) override { settings_.remove(key); }
-
- private:
-  QSettings settings_;
-};
 
 const QString kKey = QStringLiteral("nuvra.composer.draft");
 
@@ -48,11 +37,11 @@ TEST(KeptDraft, EveryTextComesBackExactlyFromTheSettingsFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      FileDefaults defaults(path);
+      ostrel::platform::SettingsDefaults defaults(path);
       KeptDraft draft(defaults, kKey);
       draft.keep(c.text);
     }
-    FileDefaults reopened(path);
+    ostrel::platform::SettingsDefaults reopened(path);
     EXPECT_EQ(KeptDraft(reopened, kKey).text(), c.text);
   }
 }
