@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool ccache
   libxcb-keysyms1-dev  # the global hot key's X grab
   dbus-daemon dbus-session-bus-common  # test-only: private session buses for the portal's and the tray's fakes
+  at-spi2-core  # benchmark-only: the accessibility bus a screen reader's bridge talks to
 )
 # One query for all: a start with nothing to install should not wait on a query per package.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)
