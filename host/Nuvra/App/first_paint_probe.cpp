@@ -1,5 +1,6 @@
 #include "Nuvra/App/first_paint_probe.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 
+#include "Nuvra/App/main_thread_gaps.h"
 #include "Nuvra/Store/nuvra_store.h"
 
 namespace nuvra {
@@ -42,6 +44,7 @@ class FirstPaint : public QObject {
   void painted() {
     std::printf("first-paint-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     std::fflush(stdout);
+    gaps_ = new MainThreadGaps(this);
     if (store_ && store_->readingFolder()) {
       connect(store_, &NuvraStore::changed, this, [this] {
         if (store_ && !store_->readingFolder()) capture();
@@ -56,6 +59,11 @@ class FirstPaint : public QObject {
     captured_ = true;
     // A moment later: the layouts that a large change sets off settle over several turns of the loop.
     QTimer::singleShot(kSettleMs, this, [this] {
+      gaps_->stop();
+      const MainThreadGaps::Gap gap = gaps_->longest();
+      std::printf("longest-gap-ms %.1f %.1f\n", gap.wallMs, gap.cpuMs);
+      std::printf("accessibility %d\n", QAccessible::isActive() ? 1 : 0);
+      std::fflush(stdout);
       const bool saved = window_ && window_->grab().save(path_);
       QCoreApplication::exit(saved ? 0 : 1);
     });
@@ -66,6 +74,7 @@ class FirstPaint : public QObject {
   bool captured_ = false;
   QString path_;
   bool done_ = false;
+  MainThreadGaps* gaps_ = nullptr;
 };
 
 }  // namespace

@@ -640,7 +640,13 @@ void NuvraStore::merge(OpenConflict conflict, const QString& body) {
 // --- Reads from the folder -------------------------------------------------------------------
 
 void NuvraStore::openFolder(const QString& folder) {
-  if (binding_) binding_->openFolder(folder);
+  if (!binding_) return;
+  if (!readInBackground_) return binding_->openFolder(folder);
+  // As at the start: the folder is read behind the window, which shows its days as they come.
+  if (!binding_->openFolderInBackground(folder)) return;
+  readingFolder_ = true;
+  readProgress_ = {};
+  emit readingChanged();
 }
 
 void NuvraStore::takeOutsideChanges(const QStringList& paths) {

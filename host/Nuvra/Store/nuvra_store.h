@@ -54,8 +54,9 @@ struct NuvraStoreServices {
   ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
   ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
   // With a mounted folder, the first listing of the database's entries and the first full read of
-  // the folder run on the mount's event queue and are applied later, so that a window can show
-  // before a large journal has been listed and its folder read; default: at once.
+  // the folder, and the read of a folder opened later, run on the mount's event queue and are
+  // applied later, so that a window can show and answer before a large journal has been listed and
+  // its folder read; default: at once.
   bool readFolderInBackground = false;
   // A store without a database takes a new entry only when its day file holds it; otherwise the
   // entry lives in memory only (sample and test stores).
@@ -160,7 +161,8 @@ class NuvraStore final : public QObject {
   // thread over a copy of the entries.
   static QList<SearchHit> scanHits(const QList<JournalEntry>& entries, QStringView trimmed);
 
-  // Mounts another folder and takes in its day files.
+  // Mounts another folder and takes in its day files; a store that reads its folder in the
+  // background at the start reads this one so too, readingFolder() meanwhile.
   void openFolder(const QString& folder);
   // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
   // have changed) when it touches this store's journal, on the calling thread, and applies it on the

@@ -8,7 +8,8 @@
 // a value it has just read, so that a load never writes itself back.
 //
 // Threads: everything runs on the main thread except the read step of an outside change (and of a
-// first load started in the background), which runs on the mount's event queue; its value reaches the main thread through the event loop. Destroying
+// load started in the background), which runs on the mount's event queue; its value reaches the
+// main thread through the event loop. Destroying
 // the binding waits for a read in progress and makes every later outside change a no-op for it.
 #pragma once
 
@@ -79,6 +80,14 @@ class FolderMountBinding {
   void openFolder(const QString& folder) {
     if (!state_->mount) return;
     if (state_->mount->set(folder)) loadNow();
+  }
+
+  // As openFolder(), except that the load reads on the mount's event queue, as startInBackground()
+  // has it. True when the folder is mounted and its load queued.
+  bool openFolderInBackground(const QString& folder) {
+    if (!state_->mount || !state_->mount->set(folder)) return false;
+    state_->mount->post([weak = std::weak_ptr<State>(state_)] { onExternalChange(weak, {}); });
+    return true;
   }
 
   // Writes the model back after a change, unless the change came from applying a read value.

@@ -227,7 +227,8 @@ TEST_F(Commands, OpenFolderMountsTheFolderOfTheWindowsWorkspace) {
   EXPECT_EQ(QDir(defaults_.value("nuvra.folderMount").toString()).canonicalPath(), QDir(first).canonicalPath());
   EXPECT_EQ(QDir(defaults_.value("nuvra.folderMount.work").toString()).canonicalPath(), QDir(second).canonicalPath());
 
-  // A save goes into the chosen folder.
+  // A save goes into the chosen folder, once it is read.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !root(work).windowSession().store().readingFolder(); }));
   ASSERT_TRUE(root(work).windowSession().store().save("into the second folder", QDateTime::currentMSecsSinceEpoch()));
   QStringList written;
   for (QDirIterator it(second, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {

@@ -108,6 +108,25 @@ TEST_F(BindingTest, AStartInTheBackgroundReadsOnTheQueueAndAppliesLater) {
   EXPECT_TRUE(reads_.isEmpty());
 }
 
+TEST_F(BindingTest, AFolderOpenedInTheBackgroundIsReadOnTheQueueAndAppliedLater) {
+  auto mount = shared(makeMount());
+  binding_ = bind(mount);
+  binding_->start();
+  EXPECT_FALSE(binding_->openFolderInBackground(base_ + "/missing"));
+  queue_->runPending();
+  EXPECT_TRUE(reads_.isEmpty());
+
+  EXPECT_TRUE(binding_->openFolderInBackground(root_));
+  EXPECT_TRUE(mount->isMounted());
+  EXPECT_TRUE(reads_.isEmpty()) << "nothing is read on the main thread";
+  queue_->runPending();
+  EXPECT_EQ(reads_, QStringList{"model:all"});
+  EXPECT_TRUE(model_.isEmpty());
+  drainMainThread();
+  EXPECT_EQ(model_, QStringList{"model value 1"});
+  EXPECT_TRUE(syncs_.isEmpty()) << "a load never writes itself back";
+}
+
 TEST_F(BindingTest, ModelChangesWriteBackOnlyWhileMounted) {
   auto mount = shared(mountAt(root_));
   binding_ = bind(mount);
