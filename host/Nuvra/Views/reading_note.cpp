@@ -23,6 +23,7 @@ ReadingNote::ReadingNote(QWidget* parent) : QLabel(parent) {
   QFont small = font();
   small.setPixelSize(13);
   setFont(small);
+  setWordWrap(true);  // a narrow sidebar shows the whole of it on two lines
   applyColors();
   refresh();
 }
