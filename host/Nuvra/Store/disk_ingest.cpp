@@ -251,6 +251,9 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   paths.removeIf([&](const QString& path) {
     return !path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
   });
+  // A full read takes the newest days first: a window following it shows the top of the journal at
+  // once, and each day read later goes below what it shows.
+  if (!changedPaths) std::reverse(paths.begin(), paths.end());
   QList<JournalEntry> takenIn;  // since the last report
   const auto report = [&](qsizetype done) {
     if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
@@ -291,7 +294,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
     if (!start) continue;
     const std::optional<QString>& text = file.text;
-    pathByDay.insert(*key, path);
+    // Of two files of one day, the later by path is the day's, whichever is read first.
+    if (changedPaths || !pathByDay.contains(*key)) pathByDay.insert(*key, path);
     readDigests.insert(path, text ? std::optional(DayFileLedger::digest(*text)) : std::nullopt);
     if (changedPaths) touched.insert(*key);
 

@@ -72,7 +72,8 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // entries; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
-// `onFilesRead`, when given, hears before each file and once after the last.
+// A full scan reads the newest day first; `onFilesRead`, when given, hears before each file and
+// once after the last.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:
 // each commit writes every page its entries touched, but a save waits for a whole part.
 constexpr size_t kPlanPart = 200;

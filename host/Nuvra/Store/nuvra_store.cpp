@@ -252,18 +252,26 @@ void NuvraStore::showFilesRead(DiskIngest::FilesRead read) {
   readProgress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
+  const bool inOrder = newestFirst_;
   QList<JournalEntry> shown = entries_;
-  const bool inOrder = std::is_sorted(shown.cbegin(), shown.cend(), newerFirst);
   if (!inOrder) std::stable_sort(shown.begin(), shown.end(), newerFirst);  // a save went in ahead
   QList<JournalEntry> fresh = std::move(read.entries);
   fresh.removeIf([&](const JournalEntry& entry) { return holdsEntry(shown, entry); });
   if (!fresh.isEmpty()) {
     std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
-    QList<JournalEntry> merged;
-    merged.reserve(shown.size() + fresh.size());
-    std::merge(shown.cbegin(), shown.cend(), fresh.cbegin(), fresh.cend(), std::back_inserter(merged), newerFirst);
     std::optional<QList<EntryDay>> days = inOrder ? std::exchange(days_, std::nullopt) : std::nullopt;
     if (days) addToDays(*days, fresh, zone_);
+    QList<JournalEntry> merged;
+    if (inOrder && (shown.isEmpty() || !newerFirst(fresh.constFirst(), shown.constLast()))) {
+      // Older than all shown, as a read that takes the newest days first finds them: they go at the
+      // end, in place, since copying tens of thousands of entries costs the window a pause.
+      shown = {};
+      merged = std::exchange(entries_, {});
+      merged.append(fresh);
+    } else {
+      merged.reserve(shown.size() + fresh.size());
+      std::merge(shown.cbegin(), shown.cend(), fresh.cbegin(), fresh.cend(), std::back_inserter(merged), newerFirst);
+    }
     assign(std::move(merged), false, std::move(days));
   }
   emit readingChanged();
@@ -405,6 +413,14 @@ std::optional<std::string> NuvraStore::journalArgument() const {
 
 QList<JournalEntry> NuvraStore::entriesOn(qint64 ms, const QTimeZone& zone) const {
   const QDate date = localDate(ms, zone);
+  if (zone == zone_) {
+    // Looked up in the grouping the windows draw from, not found by a pass over the whole journal.
+    if (!days_) days_ = NuvraDay::group(entries_, zone_);
+    const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
+    const auto at = std::lower_bound(days_->cbegin(), days_->cend(), start,
+                                     [](const EntryDay& d, qint64 v) { return d.date > v; });
+    return at != days_->cend() && at->date == start ? at->entries : QList<JournalEntry>{};
+  }
   QList<JournalEntry> day;
   for (const JournalEntry& entry : entries_) {
     if (localDate(entry.createdAt, zone) == date) day.append(entry);

@@ -35,13 +35,17 @@ bool isFrozen(const EntryDay& day, qint64 nowMs) {
   return nowMs - newest->createdAt > kFreezeWindowMs;
 }
 
-QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs) {
+QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown) {
   QList<RailDay> out;
   out.reserve(days.size());
   const auto& shortDay = ostrel::shell::SuiteFormatters::shortDay();
+  auto before = shown.cbegin();
   for (const EntryDay& day : days) {
     if (day.entries.isEmpty()) continue;
-    out.append({day.date, isFrozen(day, nowMs), shortDay.format(QDateTime::fromMSecsSinceEpoch(day.date)),
+    while (before != shown.cend() && before->date > day.date) ++before;
+    const bool known = before != shown.cend() && before->date == day.date;
+    out.append({day.date, isFrozen(day, nowMs),
+                known ? before->label : shortDay.format(QDateTime::fromMSecsSinceEpoch(day.date)),
                 day.entries.size()});
   }
   return out;
@@ -320,7 +324,9 @@ bool DayRailContent::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void DayRailContent::setDays(const QList<EntryDay>& days) { dayList_->setRows(railDays(days, now_()), app_.view()); }
+void DayRailContent::setDays(const QList<EntryDay>& days) {
+  dayList_->setRows(railDays(days, now_(), dayList_->days()), app_.view());
+}
 
 void DayRailContent::updateSelection() {
   const NuvraView& view = app_.view();

@@ -31,8 +31,10 @@ struct RailDay {
   friend bool operator==(const RailDay&, const RailDay&) = default;
 };
 
-// The days that hold entries, in their order (the store's empty placeholder for today goes).
-QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs);
+// The days that hold entries, in their order (the store's empty placeholder for today goes). A day
+// that `shown` (rows made before, newest first) holds keeps its label: years of days are not
+// formatted again at every change of the journal.
+QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown = {});
 
 bool todaySelected(const NuvraView& view, bool searching);
 bool activitySelected(const NuvraView& view);

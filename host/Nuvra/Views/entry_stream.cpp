@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,7 +60,17 @@ void EntryDayView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending) {
+EntryDayView::Drawn EntryDayView::setEntries(const QList<JournalEntry>& all, qint64 nowMs,
+                                             const QSet<QString>& pending, qsizetype newRows) {
+  QHash<QString, EntryRow*> byId;
+  for (EntryRow* row : rows_) byId.insert(row->entry().id, row);
+  // Shown now: the entries that have a row, and as many more as may be made, in their order.
+  QList<JournalEntry> entries;
+  entries.reserve(all.size());
+  qsizetype made = 0;
+  for (const JournalEntry& entry : all) {
+    if (byId.contains(entry.id) || made++ < newRows) entries.append(entry);
+  }
   QList<bool> frozen, marked;
   frozen.reserve(entries.size());
   marked.reserve(entries.size());
@@ -67,17 +78,18 @@ qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 no
     frozen.append(FreezeWindow::isFrozen(entry.createdAt, nowMs, FreezeWindow::kDefaultMs));
     marked.append(pending.contains(entry.id));
   }
-  if (entries == entries_ && frozen == frozen_ && marked == pending_) return 0;
+  if (entries == entries_ && frozen == frozen_ && marked == pending_) return {};
 
-  QHash<QString, EntryRow*> byId;
-  for (EntryRow* row : rows_) byId.insert(row->entry().id, row);
   QList<EntryRow*> rows;
   rows.reserve(entries.size());
-  qsizetype drawn = 0;
+  Drawn drawn;
   for (qsizetype i = 0; i < entries.size(); ++i) {
     EntryRow* row = byId.take(entries[i].id);
-    if (!row) row = new EntryRow(app_, this);
-    if (row->setEntry(entries[i], frozen[i], marked[i])) ++drawn;
+    if (!row) {
+      row = new EntryRow(app_, this);
+      ++drawn.made;
+    }
+    if (row->setEntry(entries[i], frozen[i], marked[i])) ++drawn.redrawn;
     rows.append(row);
   }
   qDeleteAll(byId);
@@ -90,13 +102,21 @@ qsizetype EntryDayView::setEntries(const QList<JournalEntry>& entries, qint64 no
 }
 
 EntryStream::EntryStream(AppModel& app, QWidget* parent)
-    : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)), nextTurn_(new QTimer(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(24);
+  nextTurn_->setSingleShot(true);
+  nextTurn_->setInterval(0);
+  connect(nextTurn_, &QTimer::timeout, this, [this] {
+    madeThisTurn_ = 0;
+    if (!left_) return;
+    QHash<qint64, EntryDayView*> none;
+    build(none);
+  });
 }
 
 void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending) {
-  const qsizetype wanted = std::max(rowsShown(), kBatchRows);
+  wanted_ = std::max(wanted_, kBatchRows);
   days_.clear();
   for (const EntryDay& day : days) {
     if (!day.entries.isEmpty()) days_.append(day);
@@ -106,36 +126,50 @@ void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<
   QHash<qint64, EntryDayView*> reuse;
   for (EntryDayView* view : views_) reuse.insert(view->date(), view);
   views_.clear();
-  build(wanted, reuse);
+  build(reuse);
   qDeleteAll(reuse);
 }
 
-bool EntryStream::hasMore() const { return views_.size() < days_.size(); }
+bool EntryStream::hasMore() const { return left_ || views_.size() < days_.size(); }
 
 bool EntryStream::showMore() {
   if (!hasMore()) return false;
+  if (left_) return true;  // the batch asked for before is still being built
+  wanted_ = rowsShown() + kBatchRows;
   QHash<qint64, EntryDayView*> none;
-  build(rowsShown() + kBatchRows, none);
+  build(none);
   return true;
 }
 
 qsizetype EntryStream::rowsShown() const {
   qsizetype rows = 0;
-  for (qsizetype i = 0; i < views_.size(); ++i) rows += days_[i].entries.size();
+  for (const EntryDayView* view : views_) rows += view->rows().size();
   return rows;
 }
 
-void EntryStream::build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse) {
-  qsizetype shown = rowsShown();
-  while (views_.size() < days_.size() && shown < rows) {
-    const EntryDay& day = days_[views_.size()];
-    EntryDayView* view = reuse.take(day.date);
-    if (!view) view = new EntryDayView(app_, day.date, this);
-    rowsDrawn_ += view->setEntries(day.entries, nowMs_, pending_);
-    views_.append(view);
+void EntryStream::build(QHash<qint64, EntryDayView*>& reuse) {
+  qsizetype shown = 0;
+  left_ = false;
+  for (qsizetype i = 0; i < days_.size() && shown < wanted_; ++i) {
+    const EntryDay& day = days_[i];
+    EntryDayView* view = i < views_.size() ? views_[i] : reuse.take(day.date);
+    if (!view) {
+      if (madeThisTurn_ == kRowsPerTurn) {
+        left_ = true;
+        break;
+      }
+      view = new EntryDayView(app_, day.date, this);
+    }
+    if (i == views_.size()) views_.append(view);
+    const EntryDayView::Drawn drawn = view->setEntries(day.entries, nowMs_, pending_, kRowsPerTurn - madeThisTurn_);
+    madeThisTurn_ += drawn.made;
+    rowsDrawn_ += drawn.redrawn;
+    if (view->rows().size() < day.entries.size()) left_ = true;
     shown += day.entries.size();
   }
   order(layout_, views_, 0);
+  // The next turn gives this one's rows a fresh count, and builds what is left.
+  if (left_ || madeThisTurn_ > 0) nextTurn_->start();
 }
 
 QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {

@@ -3,7 +3,8 @@
 //
 // A journal may hold tens of thousands of entries, so the stream builds the widgets of its days in
 // batches as the reader reaches them (showMore()), keeps a day's widgets while its entries and
-// frozen states stay the same, and reuses a day's rows by entry id.
+// frozen states stay the same, and reuses a day's rows by entry id. A batch gets its rows over a
+// few turns of the event loop, a handful of new rows a turn, so that the window answers meanwhile.
 #pragma once
 
 #include <QHash>
@@ -11,11 +12,14 @@
 #include <QSet>
 #include <QWidget>
 
+#include <limits>
+
 #include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
 
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace nuvra {
@@ -31,9 +35,14 @@ class EntryDayView : public QWidget {
 
   qint64 date() const { return date_; }
   // Shows the entries, rows reused by id, those whose ids are in `pending` marked so; nothing
-  // changes when the entries and their frozen and pending states are the ones shown. Returns the
-  // number of rows that redrew.
-  qsizetype setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending = {});
+  // changes when the entries and their frozen and pending states are the ones shown. At most
+  // `newRows` rows are made, for the newest entries without one; the others wait for a later call.
+  struct Drawn {
+    qsizetype redrawn = 0;  // rows that redrew, the new ones among them
+    qsizetype made = 0;     // new rows
+  };
+  Drawn setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending = {},
+                   qsizetype newRows = std::numeric_limits<qsizetype>::max());
 
   QLabel* header() const { return header_; }
   QList<EntryRow*> rows() const { return rows_; }
@@ -58,20 +67,27 @@ class EntryStream : public QWidget {
   Q_OBJECT
 
  public:
-  // Days get widgets in batches of at least this many entries.
+  // Days get widgets in batches of at least this many entries,
   static constexpr qsizetype kBatchRows = 40;
+  // and the stream makes at most this many rows in one turn of the event loop: a row costs a few
+  // milliseconds, and a screen reader's bridge adds to it.
+  static constexpr qsizetype kRowsPerTurn = 4;
 
   // `app` must outlive the stream.
   explicit EntryStream(AppModel& app, QWidget* parent = nullptr);
 
   // Shows `days` (days without entries draw nothing) at the instant `nowMs`, the entries whose ids
   // are in `pending` marked so. Days that keep their entries and states keep their widgets
-  // untouched; at least as many entries as before keep widgets.
+  // untouched, and a row stays while its entry does; at least as many entries as before get
+  // widgets, a first batch at least, the rows still missing in the turns to come.
   void setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending = {});
 
-  // Builds the widgets of the next batch of days; false when every day has them already.
+  // Asks for widgets for the next batch of days, unless a batch is still being built; false when
+  // every day has them already.
   bool showMore();
   bool hasMore() const;
+  // True while rows asked for are still to be made in the turns to come.
+  bool building() const { return left_; }
 
   // The days with widgets, in order.
   QList<EntryDayView*> dayViews() const { return views_; }
@@ -79,9 +95,10 @@ class EntryStream : public QWidget {
   qsizetype rowsDrawn() const { return rowsDrawn_; }
 
  private:
-  // Gives widgets to further days until `rows` entries have them, taking a day's widgets from
-  // `reuse` when it holds them; then puts the days' widgets in order.
-  void build(qsizetype rows, QHash<qint64, EntryDayView*>& reuse);
+  // Gives widgets to the days in order until `wanted_` entries have them, taking a day's widgets
+  // from `reuse` when it holds them, while this turn of the event loop has made fewer than
+  // kRowsPerTurn rows; then puts the days' widgets in order. What is left is built in the next turn.
+  void build(QHash<qint64, EntryDayView*>& reuse);
   qsizetype rowsShown() const;
 
   AppModel& app_;
@@ -89,7 +106,11 @@ class EntryStream : public QWidget {
   QList<EntryDay> days_;  // only days with entries
   qint64 nowMs_ = 0;
   QSet<QString> pending_;
-  QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size())
+  QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size()), some rows possibly missing yet
+  qsizetype wanted_ = 0;        // entries that are to have rows
+  bool left_ = false;           // some of them wait for the next turn
+  qsizetype madeThisTurn_ = 0;  // rows made since the event loop last came back
+  QTimer* nextTurn_;
   qsizetype rowsDrawn_ = 0;
 };
 

@@ -88,6 +88,13 @@ QList<JournalEntry> journal(qint64 nowMs, int days, int perDay) {
   return entries;
 }
 
+// Whether the stream made every row asked for, the turns of the event loop that took over.
+bool builtOver(const EntryStream& stream) {
+  const bool built = QTest::qWaitFor([&] { return !stream.building(); });
+  QCoreApplication::processEvents();  // the last turn ends
+  return built;
+}
+
 QList<EntryRow*> allRows(const EntryStream& stream) {
   QList<EntryRow*> rows;
   for (EntryDayView* day : stream.dayViews()) rows += day->rows();
@@ -101,6 +108,7 @@ TEST_F(TodayViews, ASaveRedrawsOnlyTheNewRow) {
   TodayStream today(app_, clock());
   today.setStore(store.get(), nullptr, QTimeZone::utc());
   EntryStream& stream = *today.entryStream();
+  ASSERT_TRUE(builtOver(stream));
   const QList<EntryDayView*> daysBefore = stream.dayViews();
   const QList<EntryRow*> rowsBefore = allRows(stream);
   const qsizetype drawnBefore = stream.rowsDrawn();
@@ -110,6 +118,7 @@ TEST_F(TodayViews, ASaveRedrawsOnlyTheNewRow) {
   EXPECT_EQ(stream.rowsDrawn(), drawnBefore);
   ASSERT_TRUE(store->save(u"new one"_qs, now()));
 
+  ASSERT_TRUE(builtOver(stream));
   EXPECT_EQ(stream.rowsDrawn(), drawnBefore + 1);
   EXPECT_EQ(stream.dayViews(), daysBefore);  // the same day widgets, today's among them
   const QList<EntryRow*> rowsAfter = allRows(stream);
@@ -124,14 +133,20 @@ TEST_F(TodayViews, DaysGetWidgetsAsTheReaderReachesThem) {
   today.resize(800, 600);
   today.setStore(store.get(), nullptr, QTimeZone::utc());
   EntryStream& stream = *today.entryStream();
+  // A few rows a turn of the event loop, up to a batch.
+  EXPECT_EQ(allRows(stream).size(), EntryStream::kRowsPerTurn);
+  ASSERT_TRUE(builtOver(stream));
   EXPECT_EQ(allRows(stream).size(), EntryStream::kBatchRows);
   EXPECT_TRUE(stream.hasMore());
   EXPECT_TRUE(stream.showMore());
+  ASSERT_TRUE(builtOver(stream));
   EXPECT_EQ(allRows(stream).size(), 2 * EntryStream::kBatchRows);
 
   // A redraw keeps what the reader has reached.
+  const QList<EntryRow*> reached = allRows(stream);
   ASSERT_TRUE(store->save(u"new"_qs, now()));
-  EXPECT_GE(allRows(stream).size(), 2 * EntryStream::kBatchRows);
+  ASSERT_TRUE(builtOver(stream));
+  EXPECT_EQ(allRows(stream).mid(1), reached);
 
   today.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
