@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "editor/big_buffer.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
@@ -87,6 +88,8 @@ class Rewriter {
   }
 
   std::vector<NewText> run() {
+    // Room for every line rewritten, taken only as it is written.
+    reserve_big(out_, lines_.size());
     for (size_t i = 0; i < lines_.size();) i = step(i);
     return std::move(out_);
   }
