@@ -115,7 +115,7 @@ class Assembler {
   }
 
   // Line `index` as written, or with a new text.
-  void line(size_t index, const Scalars* fresh) {
+  void line(size_t index, const std::string* fresh) {
     const LineClass cls = a_.cls.classes[index];
     const fmt::Line& l = a_.lines[index];
     // A white-space line kept as written separates as an empty one does.
@@ -136,8 +136,8 @@ class Assembler {
     const std::string_view old_bytes = line_bytes(index);
     if (fresh) {
       const Scalars was = decode_utf8(old_bytes);
-      map_line(map_, l.start, l.end, was, *fresh);
-      append_utf8(text_, *fresh);
+      map_line(map_, l.start, l.end, was, decode_utf8(*fresh));
+      text_ += *fresh;
     } else {
       map_.visible(l.start, l.end);
       text_ += old_bytes;
@@ -209,7 +209,7 @@ class Assembler {
 FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   const Analysis a = analyse(bytes, opts.tab_width);
   const size_t n = a.lines.size();
-  static const Scalars kEmpty;
+  static const std::string kEmpty;
   size_t next_new = 0;  // the first rewritten line not yet output
   Assembler out(a, bytes);
   for (size_t i = 0; i < n;) {

@@ -99,7 +99,7 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i)) out_.push_back({i, Scalars(fresh)});
+    if (fresh != text(i)) out_.push_back({i, encode_utf8(fresh)});
   }
 
   // The text with its trailing white space stripped, turned into a backslash
