@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <md4c.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -58,29 +59,47 @@ void BM_Segment(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
-void BM_FormatSource(benchmark::State& state) {
-  const std::string& doc = document(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(ostrel::editor::format_source(doc));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
-}
-
 int count_block(MD_BLOCKTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
 int count_span(MD_SPANTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
 int count_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void* user) { return ++*static_cast<long*>(user), 0; }
 
-void BM_Md4c(benchmark::State& state) {
-  const std::string& doc = document(state.range(0));
+long md4c_events(const std::string& doc) {
   MD_PARSER parser{};
   parser.flags = MD_DIALECT_GITHUB;
   parser.enter_block = parser.leave_block = count_block;
   parser.enter_span = parser.leave_span = count_span;
   parser.text = count_text;
+  long events = 0;
+  md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &events);
+  return events;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// The formatter against md4c parsing the same bytes, one after the other in
+// every iteration, so a busy machine slows both alike. The time reported is
+// the formatter's (its result freed included); md4c's cost per byte and the
+// formatter's multiple of it are counters.
+void BM_FormatSourceVsMd4c(benchmark::State& state) {
+  const std::string& doc = document(state.range(0));
+  double format_s = 0, md4c_s = 0;
   for (auto _ : state) {
-    long events = 0;
-    md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &events);
-    benchmark::DoNotOptimize(events);
+    auto at = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ostrel::editor::format_source(doc));
+    const double format_one = seconds_since(at);
+    format_s += format_one;
+    state.SetIterationTime(format_one);
+    at = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(md4c_events(doc));
+    md4c_s += seconds_since(at);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(doc.size());
+  state.counters["format_ns/B"] = format_s * 1e9 / bytes;
+  state.counters["md4c_ns/B"] = md4c_s * 1e9 / bytes;
+  state.counters["x_md4c"] = format_s / md4c_s;
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
 }  // namespace
@@ -88,17 +107,12 @@ void BM_Md4c(benchmark::State& state) {
 BENCHMARK(BM_HighlightSpans)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Segment)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 // Up to 64 MB as well: the cost per byte should stay flat as the document grows.
-BENCHMARK(BM_FormatSource)
+BENCHMARK(BM_FormatSourceVsMd4c)
     ->Arg(100 * 1024)
     ->Arg(1024 * 1024)
     ->Arg(8 * 1024 * 1024)
     ->Arg(64 * 1024 * 1024)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Md4c)
-    ->Arg(100 * 1024)
-    ->Arg(1024 * 1024)
-    ->Arg(8 * 1024 * 1024)
-    ->Arg(64 * 1024 * 1024)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/big_buffer.h"
 #include "editor/format_lines.h"
 
 namespace ostrel::editor {
@@ -12,7 +13,7 @@ using fmt::LineClass;
 
 class MapBuilder {
  public:
-  explicit MapBuilder(size_t expected_segments) { segments_.reserve(expected_segments); }
+  explicit MapBuilder(size_t expected_segments) { reserve_big(segments_, expected_segments); }
 
   void replace(size_t from, size_t to, size_t new_len) {
     if (from >= to && new_len == 0) return;
@@ -75,8 +76,8 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   const Scalars chars = decode_utf8(bytes);
   a.total = chars.size();
   const size_t line_feeds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  a.lines.reserve(line_feeds + 1);
-  a.byte_start.reserve(line_feeds + 1);
+  reserve_big(a.lines, line_feeds + 1);
+  reserve_big(a.byte_start, line_feeds + 1);
   a.byte_start.push_back(0);
   for (size_t start = 0, i = 0; i <= chars.size(); ++i) {
     if (i == chars.size() || chars[i] == U'\n') {
@@ -110,11 +111,11 @@ class Assembler {
  public:
   Assembler(const Analysis& a, std::string_view bytes)
       : a_(a), bytes_(bytes), map_(2 * a.lines.size() + 2 * a.rewritten.size() + 16) {
-    text_.reserve(bytes.size() + bytes.size() / 16 + 16);
+    reserve_big(text_, bytes.size() + bytes.size() / 16 + 16);
   }
 
   // Line `index` as written, or with a new text.
-  void line(size_t index, const Scalars* fresh) {
+  void line(size_t index, const std::string* fresh) {
     const LineClass cls = a_.cls.classes[index];
     const fmt::Line& l = a_.lines[index];
     // A white-space line kept as written separates as an empty one does.
@@ -135,8 +136,8 @@ class Assembler {
     const std::string_view old_bytes = line_bytes(index);
     if (fresh) {
       const Scalars was = decode_utf8(old_bytes);
-      map_line(map_, l.start, l.end, was, *fresh);
-      append_utf8(text_, *fresh);
+      map_line(map_, l.start, l.end, was, decode_utf8(*fresh));
+      text_ += *fresh;
     } else {
       map_.visible(l.start, l.end);
       text_ += old_bytes;
@@ -208,7 +209,7 @@ class Assembler {
 FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   const Analysis a = analyse(bytes, opts.tab_width);
   const size_t n = a.lines.size();
-  static const Scalars kEmpty;
+  static const std::string kEmpty;
   size_t next_new = 0;  // the first rewritten line not yet output
   Assembler out(a, bytes);
   for (size_t i = 0; i < n;) {

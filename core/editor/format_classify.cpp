@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "editor/big_buffer.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
@@ -381,6 +382,9 @@ class Classifier {
  public:
   Classifier(const std::vector<Line>& lines, uint32_t tab_width) : lines_(lines), tw_(tab_width) {
     const size_t n = lines.size();
+    reserve_big(out_.classes, n);
+    reserve_big(out_.bullet_pos, n);
+    reserve_big(out_.context, n);
     out_.classes.assign(n, LineClass::Paragraph);
     out_.bullet_pos.assign(n, std::nullopt);
     out_.item_alone.assign(n, false);

@@ -130,7 +130,7 @@ Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 
 struct NewText {
   size_t line = 0;
-  Scalars text;
+  std::string text;  // UTF-8: a large document rewrites many lines, and scalars take four times the room
 };
 
 // The lines that get a new text, in line order; every other line stays as written.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "editor/big_buffer.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
@@ -87,6 +88,8 @@ class Rewriter {
   }
 
   std::vector<NewText> run() {
+    // Room for every line rewritten, taken only as it is written.
+    reserve_big(out_, lines_.size());
     for (size_t i = 0; i < lines_.size();) i = step(i);
     return std::move(out_);
   }
@@ -96,7 +99,7 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i)) out_.push_back({i, Scalars(fresh)});
+    if (fresh != text(i)) out_.push_back({i, encode_utf8(fresh)});
   }
 
   // The text with its trailing white space stripped, turned into a backslash

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "editor/big_buffer.h"
+
 namespace ostrel::editor {
 
 namespace {
@@ -200,7 +202,9 @@ constexpr CodeRange kAlphanumeric[] = {
 }  // namespace
 
 Scalars decode_utf8(std::string_view bytes) {
-  Scalars out(bytes.size(), U'\0');  // never more scalars than bytes
+  Scalars out;
+  reserve_big(out, bytes.size());
+  out.resize(bytes.size());  // never more scalars than bytes
   char32_t* w = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
