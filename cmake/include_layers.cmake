@@ -4,7 +4,9 @@
 #   - the host never includes a core header: it reaches the core through abi/ and host/OstrelCore
 #     (the bindings' differential tests in host/OstrelCore/tests compare with the core and may);
 #   - host/platform includes neither the shell nor the app, host/OstrelShell not the app, and the
-#     bindings in host/OstrelCore none of the three.
+#     bindings in host/OstrelCore none of the three;
+#   - the app's rooms go one way, Model → Store → State → Views → App: each includes only the rooms
+#     before it (and host/Nuvra/tests' shared test helpers).
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
@@ -25,7 +27,11 @@ set(rules
     "host|^(${core_alternatives})/"
     "host/platform|^(Nuvra|OstrelShell|OstrelCore)/"
     "host/OstrelShell|^Nuvra/"
-    "host/OstrelCore|^(Nuvra|OstrelShell|platform)/")
+    "host/OstrelCore|^(Nuvra|OstrelShell|platform)/"
+    "host/Nuvra/Model|^Nuvra/(Store|State|Views|App)/"
+    "host/Nuvra/Store|^Nuvra/(State|Views|App)/"
+    "host/Nuvra/State|^Nuvra/(Views|App)/"
+    "host/Nuvra/Views|^Nuvra/App/")
 
 set(failures "")
 foreach(rule IN LISTS rules)

@@ -11,5 +11,5 @@ cmake --build build/release -j4 --target nuvra_settings_shots > /dev/null
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for appearance in light dark; do
   mkdir -p "$out/$appearance"
-  build/release/host/Nuvra/App/nuvra_settings_shots "$out/$appearance" "$appearance"
+  build/release/tools/shots/nuvra_settings_shots "$out/$appearance" "$appearance"
 done

@@ -15,7 +15,7 @@ for appearance in light dark system; do
   home=$(mktemp -d)
   bash bench/startup/workspace.sh "$home" ten-years
   mkdir -p "$out/$appearance"
-  HOME=$home build/release/host/Nuvra/App/nuvra_view_shots "$out/$appearance" -appearance.override "$appearance" ||
+  HOME=$home build/release/tools/shots/nuvra_view_shots "$out/$appearance" -appearance.override "$appearance" ||
     { rm -rf "$home"; exit 1; }
   rm -rf "$home"
 done

@@ -16,9 +16,9 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/window_root.h"
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/today_stream.h"

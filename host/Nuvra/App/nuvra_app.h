@@ -17,12 +17,12 @@
 #include <memory>
 #include <optional>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/tray_controller.h"
 #include "Nuvra/App/window_scope.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Appearance/theme_app_delegate.h"
 #include "OstrelShell/Chrome/ostrel_settings_view.h"
 #include "OstrelShell/Updater/suite_updater.h"

@@ -6,8 +6,8 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/App/quick_entry_controller.h"
+#include "Nuvra/State/app_model.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Updater/check_for_updates_command.h"

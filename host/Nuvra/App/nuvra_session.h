@@ -13,6 +13,7 @@
 
 #include "Nuvra/App/journal_folder_work.h"
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
 #include "platform/result.h"
@@ -20,7 +21,7 @@
 namespace nuvra {
 
 struct NuvraSession {
-  using MakeScoped = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
+  using MakeScoped = WindowSession::MakeScoped;
 
   std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
   // None in screenshot mode; shut down when the application quits.

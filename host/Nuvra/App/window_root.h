@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "Nuvra/App/window_scope.h"
-#include "Nuvra/App/window_session.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/entry_search.h"
 #include "OstrelShell/Workspace/workspace_controller.h"
 

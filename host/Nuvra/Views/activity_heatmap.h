@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QTimeZone>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/State/app_model.h"
 #include "platform/clock.h"
 
 class QLabel;

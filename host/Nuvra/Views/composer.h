@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QWidget>
 
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
 #include "platform/clock.h"

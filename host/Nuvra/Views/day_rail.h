@@ -8,8 +8,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
 #include "platform/clock.h"
 

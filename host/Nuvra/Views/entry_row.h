@@ -13,8 +13,8 @@
 #include <QList>
 #include <QWidget>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
 class QAbstractButton;

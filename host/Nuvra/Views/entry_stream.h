@@ -14,8 +14,8 @@
 
 #include <limits>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/State/app_model.h"
 
 class QLabel;
 class QScrollArea;

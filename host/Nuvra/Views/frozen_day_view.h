@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QTimeZone>
 
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 #include "platform/clock.h"
 
 namespace nuvra {

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QMenu>
 
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 

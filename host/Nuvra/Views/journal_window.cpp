@@ -18,7 +18,7 @@
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/focus_ring_tracker.h"
 #include "Nuvra/Views/frozen_day_view.h"
-#include "Nuvra/App/window_session.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QTimeZone>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Chrome/suite_navigation_shell.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"

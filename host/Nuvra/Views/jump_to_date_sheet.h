@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Chrome/os_sheet.h"
 
 class QCalendarWidget;

@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/journal_sheet_parts.h"
 
 #include <QHBoxLayout>

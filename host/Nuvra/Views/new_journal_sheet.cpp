@@ -7,9 +7,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/journal_sheet_parts.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Fairglow/fairglow.h"

@@ -7,8 +7,8 @@
 #include <QAbstractButton>
 #include <QList>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/State/app_model.h"
 #include "OstrelShell/Chrome/os_sheet.h"
 
 class QLabel;

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 #include "Nuvra/Store/entry_search.h"
 #include "platform/clock.h"
 

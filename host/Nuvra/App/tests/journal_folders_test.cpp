@@ -12,9 +12,9 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/window_root.h"
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/journal_folders.h"
 #include "Nuvra/Store/journal_tables.h"
 

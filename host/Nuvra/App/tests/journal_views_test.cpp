@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/App/nuvra_session.h"
-#include "Nuvra/App/window_session.h"
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/journal_sheet_parts.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"

@@ -1,5 +1,5 @@
 #include "Nuvra/App/nuvra_session.h"
-#include "Nuvra/App/window_session.h"
+#include "Nuvra/State/window_session.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Nuvra/App/app_model.h"
 #include "Nuvra/Model/journal_store.h"
+#include "Nuvra/State/app_model.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "Nuvra/Views/journal_window.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/manual_queue.h"
 #include "platform/notification_center.h"

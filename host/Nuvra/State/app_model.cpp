@@ -1,4 +1,4 @@
-#include "Nuvra/App/app_model.h"
+#include "Nuvra/State/app_model.h"
 
 namespace nuvra {
 

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/reading_note.h"
 #include "Nuvra/Views/revision_history.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 
 using namespace nuvra;

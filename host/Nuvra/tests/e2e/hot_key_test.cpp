@@ -26,13 +26,13 @@
 #include <iostream>
 #include <memory>
 
-#include "Nuvra/App/e2e/mounted_app.h"
-#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/quick_entry_hot_key.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
+#include "Nuvra/tests/e2e/xdotool.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "platform/defaults.h"
 

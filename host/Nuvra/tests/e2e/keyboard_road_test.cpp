@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/day_rail.h"
@@ -22,6 +21,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
+#include "Nuvra/tests/e2e/xdotool.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
 #include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Forms/capture_field.h"

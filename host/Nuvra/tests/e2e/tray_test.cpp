@@ -14,10 +14,10 @@
 
 #include <iostream>
 
-#include "Nuvra/App/e2e/mounted_app.h"
-#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/tray_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
+#include "Nuvra/tests/e2e/xdotool.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 
 using namespace nuvra;

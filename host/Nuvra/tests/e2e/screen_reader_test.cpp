@@ -16,9 +16,9 @@
 
 #include <optional>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/settings_view.h"
 #include "Nuvra/Views/revision_history.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 
 using namespace nuvra;
 

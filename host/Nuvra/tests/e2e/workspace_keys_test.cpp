@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "Nuvra/App/nuvra_app.h"
-#include "Nuvra/App/e2e/xdotool.h"
+#include "Nuvra/tests/e2e/xdotool.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"

@@ -10,11 +10,11 @@
 
 #include <functional>
 
-#include "Nuvra/App/e2e/mounted_app.h"
-#include "Nuvra/App/e2e/window_pixels.h"
 #include "Nuvra/Views/entry_row.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/today_stream.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
+#include "Nuvra/tests/e2e/window_pixels.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
 using namespace nuvra;

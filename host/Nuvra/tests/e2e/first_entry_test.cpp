@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Editor/markdown_editor.h"
 
 using namespace nuvra;

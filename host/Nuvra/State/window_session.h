@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "Nuvra/App/nuvra_session.h"
+#include "Nuvra/Store/nuvra_store.h"
 
 namespace nuvra {
 
@@ -16,10 +16,12 @@ class WindowSession : public QObject {
   Q_OBJECT
 
  public:
+  // A new store of another journal of the workspace session, by the journal's id and name.
+  using MakeScoped = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
   using NameForJournal = std::function<QString(const QString& journalId)>;
 
   // Starts on the primary store's journal.
-  WindowSession(std::shared_ptr<NuvraStore> primaryStore, NuvraSession::MakeScoped makeScoped,
+  WindowSession(std::shared_ptr<NuvraStore> primaryStore, MakeScoped makeScoped,
                 NameForJournal nameForJournal, QObject* parent = nullptr);
 
   const QString& activeJournalId() const { return activeJournalId_; }
@@ -45,7 +47,7 @@ class WindowSession : public QObject {
   QString activeJournalId_;
   std::shared_ptr<NuvraStore> store_;
   std::shared_ptr<NuvraStore> primaryStore_;
-  NuvraSession::MakeScoped makeScoped_;
+  MakeScoped makeScoped_;
   NameForJournal nameForJournal_;
 };
 

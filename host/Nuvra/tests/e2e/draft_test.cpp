@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "Nuvra/App/e2e/xdotool.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/xdotool.h"
 #include "platform/defaults.h"
 #include "program_path.h"
 

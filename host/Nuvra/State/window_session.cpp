@@ -1,10 +1,10 @@
-#include "Nuvra/App/window_session.h"
+#include "Nuvra/State/window_session.h"
 
 #include "Nuvra/Model/journal.h"
 
 namespace nuvra {
 
-WindowSession::WindowSession(std::shared_ptr<NuvraStore> primaryStore, NuvraSession::MakeScoped makeScoped,
+WindowSession::WindowSession(std::shared_ptr<NuvraStore> primaryStore, MakeScoped makeScoped,
                              NameForJournal nameForJournal, QObject* parent)
     : QObject(parent),
       activeJournalId_(primaryStore->journalId()),

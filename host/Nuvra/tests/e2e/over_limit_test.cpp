@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/menu_bar_entry_view.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/store_problem_banner.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Chrome/menu_bar_capture_field.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"

@@ -6,13 +6,13 @@
 
 #include <functional>
 
-#include "Nuvra/App/e2e/mounted_app.h"
-#include "Nuvra/App/e2e/window_pixels.h"
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
+#include "Nuvra/tests/e2e/window_pixels.h"
 
 using namespace nuvra;
 using ostrel::shell::ThemeOverride;

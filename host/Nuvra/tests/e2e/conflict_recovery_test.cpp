@@ -18,12 +18,12 @@
 #include <functional>
 #include <memory>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 
 using namespace nuvra;
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Nuvra/App/e2e/mounted_app.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/search_results.h"
 #include "Nuvra/Views/today_stream.h"

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "Nuvra/App/e2e/mounted_app.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/manage_journals_sheet.h"
 #include "Nuvra/Views/new_journal_sheet.h"
+#include "Nuvra/tests/e2e/mounted_app.h"
 
 using namespace nuvra;
 
