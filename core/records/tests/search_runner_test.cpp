@@ -257,8 +257,9 @@ TEST_F(Workspace, RankingUsesTheColumnWeights) {
 // Only the best-ranked matches are read in full; the hits, their order and excerpts stay those of
 // ranking every match: with matches of other kinds or deleted ranked first, ties in score broken
 // by creation time, and too few live rows among the best so that every match is ranked after all.
-// Whether the matches are many enough to be ranked first is counted: with 50, "otter" (105
-// matches) is ranked first and "pond" (5) is not.
+// The first matches answer when they are all; else, guessed few by the rowids they took, the rest
+// are read and merged with them, or the best-ranked are read: with 1 and 50 "otter" (105 matches)
+// is ranked first, with 1000 it is read in two parts, and "pond" (5) is read at once.
 TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   for (int i = 0; i < 40; ++i) add(Doc{"page", "page" + std::to_string(i), nullptr, "otter otter", 1000 + i});
   for (int i = 0; i < 60; ++i) {
@@ -279,7 +280,7 @@ TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   } cases[] = {
       {"otter", "log", 5, 0},   {"otter", "log", 20, 3},      {"otter", "log", 200, 0}, {"otter", "page", 5, 0},
       {"otter", "log", 0, 0},   {"-#work otter", "log", 10, 0}, {"otter pond", "log", 3, 0},
-      {"otter", "log", 60, 0},  {"heron", "log", 1, 0},       {"pond", "log", 2, 1},
+      {"otter", "log", 60, 0},  {"heron", "log", 1, 0},       {"pond", "log", 2, 1},    {"otter", "log", 10, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.query) + " " + c.kind + " " + std::to_string(c.limit) + "+" + std::to_string(c.offset));
