@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "search/query.h"
+#include "text/utf8.h"
 #include "store/render.h"
 
 namespace ostrel::records {
@@ -227,25 +228,37 @@ SearchResult<std::optional<std::vector<Row>>> SearchEngine::answer_ranked_first(
   // Room for the matches that are not live or of another kind among the best-ranked.
   const std::int64_t candidates = 2 * (static_cast<std::int64_t>(limit) + offset) + 64;
   const std::int64_t wanted = static_cast<std::int64_t>(limit) + offset;
+  // Twice the ranked: the excerpts of that many cost a few milliseconds where ranking takes
+  // tens, and a query that a few hundred records match is answered in one read.
+  const std::int64_t first_read = 2 * candidates;
   auto first = search::build_first_matches_sql(parsed, config, wanted, std::numeric_limits<std::int64_t>::min(),
-                                               candidates);
+                                               first_read);
   if (!first) return err(SearchError::from(first.error()));
   if (!*first) return std::optional<std::vector<Row>>();
-  auto head = execute(*store_, **first);
-  if (!head) return err(std::move(head).error());
-  const std::optional<MatchesRead> read = matches_read(*head);
-  // No row kept among the first matches: the single statement answers, whatever their number.
-  if (!read) return std::optional<std::vector<Row>>();
-  if (read->count < candidates || read->last == std::numeric_limits<std::int64_t>::max())
-    return std::optional(cut(std::move(*head), offset, limit));
-  if (read->count * (static_cast<double>(read->rows) / static_cast<double>(std::max<std::int64_t>(read->last, 1))) <
-      static_cast<double>(ranked_first_from_)) {
-    // Few enough in all, by the share of the rowids the first ones took: the rest read the same way.
-    auto rest = search::build_first_matches_sql(parsed, config, wanted, read->last + 1, -1);
-    if (!rest) return err(SearchError::from(rest.error()));
-    auto tail = execute(*store_, **rest);
-    if (!tail) return err(std::move(tail).error());
-    return std::optional(cut(merged(std::move(*head), std::move(*tail)), offset, limit));
+  // A single word is counted no further than its first matches, so its count is cheap; words
+  // together are counted only once all their matches are found, which may cost as much as the
+  // single statement: they are read with their excerpts as far as the first ones instead.
+  if (text::split_white_space(parsed.fts).size() < 2) {
+    auto many = many_matches(parsed, config);
+    if (!many) return err(std::move(many).error());
+    if (!*many) return std::optional<std::vector<Row>>();
+  } else {
+    auto head = execute(*store_, **first);
+    if (!head) return err(std::move(head).error());
+    const std::optional<MatchesRead> read = matches_read(*head);
+    // No row kept among the first matches: the single statement answers, whatever their number.
+    if (!read) return std::optional<std::vector<Row>>();
+    if (read->count < first_read || read->last == std::numeric_limits<std::int64_t>::max())
+      return std::optional(cut(std::move(*head), offset, limit));
+    if (read->count * (static_cast<double>(read->rows) / static_cast<double>(std::max<std::int64_t>(read->last, 1))) <
+        static_cast<double>(ranked_first_from_)) {
+      // Few enough in all, by the share of the rowids the first ones took: the rest read the same way.
+      auto rest = search::build_first_matches_sql(parsed, config, wanted, read->last + 1, -1);
+      if (!rest) return err(SearchError::from(rest.error()));
+      auto tail = execute(*store_, **rest);
+      if (!tail) return err(std::move(tail).error());
+      return std::optional(cut(merged(std::move(*head), std::move(*tail)), offset, limit));
+    }
   }
   auto top = search::build_top_ranked_sql(parsed, config, limit, offset, candidates);
   if (!top) return err(SearchError::from(top.error()));
@@ -254,6 +267,17 @@ SearchResult<std::optional<std::vector<Row>>> SearchEngine::answer_ranked_first(
   if (!holds_the_best(*best, limit, candidates)) return std::optional<std::vector<Row>>();
   return std::optional(std::move(*best));
 }
+
+SearchResult<bool> SearchEngine::many_matches(const search::ParsedQuery& parsed, const search::SearchConfig& config) {
+  auto built = search::build_match_count_sql(parsed, config, ranked_first_from_);
+  if (!built) return err(SearchError::from(built.error()));
+  if (!*built) return false;
+  auto rows = execute(*store_, **built);
+  if (!rows) return err(std::move(rows).error());
+  const std::optional<std::int64_t> n = rows->empty() ? std::nullopt : as_i64(rows->front().column("n"));
+  return n && *n >= ranked_first_from_;
+}
+
 
 SearchResult<std::vector<SearchHit>> SearchEngine::search_items(std::string_view query,
                                                                 std::int32_t tzOffsetMinutes, std::uint32_t limit,

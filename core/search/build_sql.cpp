@@ -338,6 +338,16 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_first_matches_sql(const Par
   return std::optional<BuiltSql>(std::move(out));
 }
 
+Result<std::optional<BuiltSql>, InvalidConfig> build_match_count_sql(const ParsedQuery& q, const SearchConfig& c,
+                                                                     std::int64_t at_most) {
+  if (auto valid = validate_config(c); !valid) return err(valid.error());
+  const std::string match = escape_fts_query(trim_white_space(q.fts));
+  if (match.empty()) return std::optional<BuiltSql>();
+  const std::string& f = c.ftsTable;
+  return std::optional<BuiltSql>(
+      BuiltSql{"SELECT COUNT(*) AS n FROM (SELECT 1 FROM " + f + " WHERE " + f + " MATCH ? LIMIT ?)", {match, at_most}});
+}
+
 Result<BuiltSql, InvalidConfig> build_suggest_tags_sql(const SearchConfig& c, std::string_view prefix,
                                                        std::uint32_t limit) {
   if (auto valid = validate_config(c); !valid) return err(valid.error());

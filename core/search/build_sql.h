@@ -99,6 +99,13 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_first_matches_sql(const Par
                                                                        const SearchConfig& config, std::int64_t rows,
                                                                        std::int64_t from, std::int64_t first);
 
+// Result column: n, how many records the free text matches, counted no further than `at_most`.
+// None for a query without free text.
+Result<std::optional<BuiltSql>, InvalidConfig> build_match_count_sql(const ParsedQuery& query,
+                                                                     const SearchConfig& config,
+                                                                     std::int64_t at_most);
+
+
 // Result columns: tag, count; tags of live records starting with the lower-cased prefix. Ties in
 // count go by tag.
 Result<BuiltSql, InvalidConfig> build_suggest_tags_sql(const SearchConfig& config, std::string_view prefix,

@@ -304,6 +304,34 @@ TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   }
 }
 
+// Words together are read with their excerpts as far as the first matches; past them the rest
+// are read and merged, or the best-ranked are read: each gives the single statement's hits.
+TEST_F(Workspace, WordsTogetherGiveTheHitsOfReadingEveryMatch) {
+  for (int i = 0; i < 200; ++i) {
+    std::string body = "fern moss";
+    for (int w = 0; w < i % 23; ++w) body += " leaf";
+    add(Doc{"log", "fern" + std::to_string(i), nullptr, body, 1000 + (i * 37) % 200});
+  }
+  for (const auto& [limit, offset] : {std::pair{5u, 3u}, std::pair{50u, 0u}, std::pair{120u, 60u}}) {
+    SCOPED_TRACE(std::to_string(limit) + "+" + std::to_string(offset));
+    auto every = search::build_search_sql(search::parse_query("fern moss", 0), must(documents_config("log")), limit,
+                                          offset);
+    ASSERT_TRUE(every.ok());
+    Params params;
+    for (const search::SqlParam& p : every->params) std::visit([&](const auto& v) { params.emplace_back(v); }, p);
+    Strings want;
+    for (const Row& row : must(writer_->all(every->sql, params))) want.push_back(*row.column("id")->as_text());
+    for (std::int64_t ranked_first_from : {std::int64_t{1}, kRankedFirstFrom}) {
+      SCOPED_TRACE(ranked_first_from);
+      SearchEngine engine(std::make_unique<NativeStore>(must(NativeStore::open(path_))), ranked_first_from);
+      Strings got;
+      for (const SearchHit& h : must(engine.search_documents("fern moss", "log", 0, limit, offset)))
+        got.push_back(h.id);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 // Tag filters pick the same records whether the query ranks free text or lists newest first:
 // every tag of an and-clause, any of an or-clause, none of a not-clause, live rows of the kind only.
 TEST_F(Workspace, TagFiltersAgreeWithAndWithoutFreeText) {

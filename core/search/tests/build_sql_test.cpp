@@ -222,6 +222,17 @@ TEST(BuildFirstMatchesSql, ReadsMatchesFromARowidOn) {
   EXPECT_FALSE(build_first_matches_sql(parse_query("river", 0), DocumentsConfig("log"), 60, 0, 164)->has_value());
 }
 
+// The matches of the free text alone, counted no further than asked; none without free text.
+TEST(BuildMatchCountSql, CountsTheFreeTextsMatchesUpToALimit) {
+  auto built = build_match_count_sql(parse_query("river #work after:2024-01-02", 0), DocumentsConfig("log"), 1000);
+  ASSERT_TRUE(built.ok() && built->has_value());
+  EXPECT_EQ(**built, (BuiltSql{"SELECT COUNT(*) AS n FROM (SELECT 1 FROM documents_fts WHERE documents_fts MATCH ? "
+                               "LIMIT ?)",
+                               P{"\"river\"", 1000}}));
+  EXPECT_FALSE(build_match_count_sql(parse_query("#work", 0), DocumentsConfig("log"), 1000)->has_value());
+}
+
+
 TEST(ValidateConfig, RefusesUnsafeNames) {
   struct Case {
     void (*mutate)(SearchConfig&);
