@@ -68,7 +68,11 @@ class Workspace {
     engine_ = std::make_unique<SearchEngine>(std::make_unique<NativeStore>(std::move(store).value()));
     check(sqlite3_open_v2(path_.c_str(), &raw_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK,
           "open raw");
-    check(sqlite3_exec(raw_, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;", nullptr, nullptr, nullptr) ==
+    // The settings the app's own connection runs with, its page cache above all.
+    check(sqlite3_exec(raw_,
+                       "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY; "
+                       "PRAGMA cache_size=-16384;",
+                       nullptr, nullptr, nullptr) ==
               SQLITE_OK,
           "raw pragmas");
   }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <utility>
 #include <variant>
 
 #include "search/query.h"
+#include "text/utf8.h"
 #include "store/render.h"
 
 namespace ostrel::records {
@@ -106,6 +108,45 @@ bool holds_the_best(const std::vector<Row>& rows, std::uint32_t limit, std::int6
   return rows.size() == limit && last && bound && *last < *bound;
 }
 
+// What build_first_matches_sql says of the matches it read; nothing without a row.
+struct MatchesRead {
+  std::int64_t count = 0;  // matches read
+  std::int64_t last = 0;   // the last one's rowid
+  std::int64_t rows = 0;   // the largest rowid of the table
+};
+
+std::optional<MatchesRead> matches_read(const std::vector<Row>& rows) {
+  if (rows.empty()) return std::nullopt;
+  const Row& row = rows.front();
+  const std::optional<std::int64_t> count = as_i64(row.column("matches")), last = as_i64(row.column("last")),
+                                    table = as_i64(row.column("rows"));
+  if (!count || !last || !table) return std::nullopt;
+  return MatchesRead{*count, *last, *table};
+}
+
+// Rows of two reads of build_first_matches_sql, each in its order, as one read would give them:
+// by score, then newest creation, the first read's first on a tie.
+std::vector<Row> merged(std::vector<Row> head, std::vector<Row> tail) {
+  const auto before = [](const Row& a, const Row& b) {
+    const double x = as_double(a.column("score")).value_or(0), y = as_double(b.column("score")).value_or(0);
+    if (x != y) return x < y;
+    return as_i64(a.column("created_at")).value_or(0) > as_i64(b.column("created_at")).value_or(0);
+  };
+  std::vector<Row> out;
+  out.reserve(head.size() + tail.size());
+  std::merge(std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()),
+             std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()), std::back_inserter(out),
+             before);
+  return out;
+}
+
+// The rows from `offset` on, at most `limit`.
+std::vector<Row> cut(std::vector<Row> rows, std::uint32_t offset, std::uint32_t limit) {
+  rows.erase(rows.begin(), rows.begin() + std::min<std::size_t>(offset, rows.size()));
+  if (rows.size() > limit) rows.resize(limit);
+  return rows;
+}
+
 search::SearchConfig documents_config_of(std::string_view kind) {
   search::SearchConfig c;
   c.entityTable = "documents";
@@ -159,23 +200,12 @@ SearchResult<std::vector<SearchHit>> SearchEngine::run(std::string_view query, c
                                                        std::string_view kind, std::int32_t tzOffsetMinutes,
                                                        std::uint32_t limit, std::uint32_t offset) {
   const search::ParsedQuery parsed = search::parse_query(query, tzOffsetMinutes);
-  // Room for the matches that are not live or of another kind among the best-ranked.
-  const std::int64_t candidates = 2 * (static_cast<std::int64_t>(limit) + offset) + 64;
-  auto top = search::build_top_ranked_sql(parsed, config, limit, offset, candidates);
-  if (!top) return err(SearchError::from(top.error()));
+  auto ranked = answer_ranked_first(parsed, config, limit, offset);
+  if (!ranked) return err(std::move(ranked).error());
   SearchResult<std::vector<Row>> rows = std::vector<Row>{};
-  bool answered = false;
-  if (*top) {
-    auto many = many_matches(parsed, config);
-    if (!many) return err(std::move(many).error());
-    if (!*many) top->reset();
-  }
-  if (*top) {
-    rows = execute(*store_, **top);
-    if (!rows) return err(std::move(rows).error());
-    answered = holds_the_best(*rows, limit, candidates);
-  }
-  if (!answered) {
+  if (*ranked) {
+    rows = std::move(**ranked);
+  } else {
     auto built = search::build_search_sql(parsed, config, limit, offset);
     if (!built) return err(SearchError::from(built.error()));
     rows = execute(*store_, *built);
@@ -191,6 +221,53 @@ SearchResult<std::vector<SearchHit>> SearchEngine::run(std::string_view query, c
   return hits;
 }
 
+SearchResult<std::optional<std::vector<Row>>> SearchEngine::answer_ranked_first(const search::ParsedQuery& parsed,
+                                                                                 const search::SearchConfig& config,
+                                                                                 std::uint32_t limit,
+                                                                                 std::uint32_t offset) {
+  // Room for the matches that are not live or of another kind among the best-ranked.
+  const std::int64_t candidates = 2 * (static_cast<std::int64_t>(limit) + offset) + 64;
+  const std::int64_t wanted = static_cast<std::int64_t>(limit) + offset;
+  // Twice the ranked: the excerpts of that many cost a few milliseconds where ranking takes
+  // tens, and a query that a few hundred records match is answered in one read.
+  const std::int64_t first_read = 2 * candidates;
+  auto first = search::build_first_matches_sql(parsed, config, wanted, std::numeric_limits<std::int64_t>::min(),
+                                               first_read);
+  if (!first) return err(SearchError::from(first.error()));
+  if (!*first) return std::optional<std::vector<Row>>();
+  // A single word is counted no further than its first matches, so its count is cheap; words
+  // together are counted only once all their matches are found, which may cost as much as the
+  // single statement: they are read with their excerpts as far as the first ones instead.
+  if (text::split_white_space(parsed.fts).size() < 2) {
+    auto many = many_matches(parsed, config);
+    if (!many) return err(std::move(many).error());
+    if (!*many) return std::optional<std::vector<Row>>();
+  } else {
+    auto head = execute(*store_, **first);
+    if (!head) return err(std::move(head).error());
+    const std::optional<MatchesRead> read = matches_read(*head);
+    // No row kept among the first matches: the single statement answers, whatever their number.
+    if (!read) return std::optional<std::vector<Row>>();
+    if (read->count < first_read || read->last == std::numeric_limits<std::int64_t>::max())
+      return std::optional(cut(std::move(*head), offset, limit));
+    if (read->count * (static_cast<double>(read->rows) / static_cast<double>(std::max<std::int64_t>(read->last, 1))) <
+        static_cast<double>(ranked_first_from_)) {
+      // Few enough in all, by the share of the rowids the first ones took: the rest read the same way.
+      auto rest = search::build_first_matches_sql(parsed, config, wanted, read->last + 1, -1);
+      if (!rest) return err(SearchError::from(rest.error()));
+      auto tail = execute(*store_, **rest);
+      if (!tail) return err(std::move(tail).error());
+      return std::optional(cut(merged(std::move(*head), std::move(*tail)), offset, limit));
+    }
+  }
+  auto top = search::build_top_ranked_sql(parsed, config, limit, offset, candidates);
+  if (!top) return err(SearchError::from(top.error()));
+  auto best = execute(*store_, **top);
+  if (!best) return err(std::move(best).error());
+  if (!holds_the_best(*best, limit, candidates)) return std::optional<std::vector<Row>>();
+  return std::optional(std::move(*best));
+}
+
 SearchResult<bool> SearchEngine::many_matches(const search::ParsedQuery& parsed, const search::SearchConfig& config) {
   auto built = search::build_match_count_sql(parsed, config, ranked_first_from_);
   if (!built) return err(SearchError::from(built.error()));
@@ -200,6 +277,7 @@ SearchResult<bool> SearchEngine::many_matches(const search::ParsedQuery& parsed,
   const std::optional<std::int64_t> n = rows->empty() ? std::nullopt : as_i64(rows->front().column("n"));
   return n && *n >= ranked_first_from_;
 }
+
 
 SearchResult<std::vector<SearchHit>> SearchEngine::search_items(std::string_view query,
                                                                 std::int32_t tzOffsetMinutes, std::uint32_t limit,

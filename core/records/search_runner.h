@@ -57,9 +57,9 @@ search::SearchConfig items_config();
 // kind (compared exactly) is InvalidScope.
 SearchResult<search::SearchConfig> documents_config(std::string_view kind);
 
-// Free text matching at least this many records is ranked before the records are read: reading
-// the best-ranked few and their excerpts costs about as much as the single statement spends on
-// this many matches.
+// Free text matching at least this many records (counted, or for words together guessed from
+// the first ones read) is ranked before the records are read: reading the best-ranked few and their excerpts costs about as much
+// as reading every match with its excerpt does at this many.
 inline constexpr std::int64_t kRankedFirstFrom = 1000;
 
 // Not safe for use from two threads at once; the owner serialises calls.
@@ -96,6 +96,12 @@ class SearchEngine {
   SearchResult<std::vector<TagCount>> tag_counts(const search::SearchConfig& config, std::string_view prefix,
                                                  std::uint32_t limit);
 
+  // The rows of a query whose free text may be ranked before its records are read: for words
+  // together the first matches when they are all, else the rest of them too when they are few;
+  // else the best-ranked. Nothing when the single statement must answer.
+  SearchResult<std::optional<std::vector<store::Row>>> answer_ranked_first(const search::ParsedQuery& parsed,
+                                                                           const search::SearchConfig& config,
+                                                                           std::uint32_t limit, std::uint32_t offset);
   // Whether the free text matches at least ranked_first_from_ records.
   SearchResult<bool> many_matches(const search::ParsedQuery& parsed, const search::SearchConfig& config);
 

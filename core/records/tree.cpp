@@ -26,8 +26,8 @@ uint64_t load_bytes(const char* at, size_t bytes) {
   return word;
 }
 
-// Ids are short: read eight bytes at a time, then mixed so both the slot bits (low) and the
-// tag (high) vary with every byte.
+// Ids are short: read eight bytes at a time, then mixed so both the slot bits (high) and the
+// tag (low) vary with every byte.
 uint64_t hash_of(std::string_view text) {
   const char* at = text.data();
   const size_t size = text.size();
@@ -49,151 +49,108 @@ uint64_t hash_of(std::string_view text) {
   return h ^ (h >> 29);
 }
 
-// Texts one after the other in one block, each behind its size in groups of seven bits, low
-// first: a text is known by where it starts, and a node's title follows its id. An id has four
-// more bytes in front for the number the table gives it.
-class TextBlock {
- public:
-  explicit TextBlock(size_t expected) { bytes_.reserve(expected); }
-
-  uint64_t add(std::string_view text) {
-    const uint64_t where = bytes_.size();
-    size_t size = text.size();
-    for (; size >= 0x80; size >>= 7) bytes_ += static_cast<char>(0x80 | (size & 0x7F));
-    bytes_ += static_cast<char>(size);
-    bytes_ += text;
-    return where;
-  }
-
-  std::string_view at(uint64_t where) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + where);
-    size_t size = 0;
-    for (int shift = 0;; shift += 7) {
-      size |= size_t{*p & 0x7Fu} << shift;
-      if ((*p++ & 0x80) == 0) break;
-    }
-    return {reinterpret_cast<const char*>(p), size};
-  }
-  uint64_t after(uint64_t where) const {
-    const std::string_view text = at(where);
-    return static_cast<uint64_t>(text.data() + text.size() - bytes_.data());
-  }
-  uint64_t add_keyed(std::string_view text, uint32_t key) {
-    bytes_.append(reinterpret_cast<const char*>(&key), sizeof key);
-    return add(text);
-  }
-  uint32_t key(uint64_t where) const {
-    uint32_t key;
-    std::memcpy(&key, bytes_.data() + where - sizeof key, sizeof key);
-    return key;
-  }
-  void set_key(uint64_t where, uint32_t key) { std::memcpy(bytes_.data() + where - sizeof key, &key, sizeof key); }
-  void fetch(uint64_t where) const { __builtin_prefetch(bytes_.data() + where); }
-  void clear() { bytes_.clear(); }
-
- private:
-  std::string bytes_;
-};
-
-// Every text among the ids and parent ids in one slot of an open-addressing table, numbered from 1
-// as first met. The number keys a family from then on: nodes of one id share their children, and
-// a parent id no node holds has a family no node expands; 0 keys the roots. Numbers rather than
-// slots keep the arrays indexed by family as short as the texts are many. A slot packs where its
-// text lies in the block (the low 40 bits: no block held in memory reaches a terabyte) with 24
-// bits of the hash, so a probe reads a text, and with it its number, only on a likely match.
+// Every text among the ids and parent ids, numbered from 1 as first met. The number keys a family
+// from then on: nodes of one id share their children, and a parent id no node holds has a family
+// no node expands; 0 keys the roots. A slot points at its text where the input holds it, nothing
+// is copied; with 32 bits of the hash beside, a probe reads a text only on a likely match.
 class TextTable {
  public:
-  static constexpr uint64_t kEmpty = ~uint64_t{0};
-
-  explicit TextTable(size_t capacity) : slots_(capacity, kEmpty) {}
+  explicit TextTable(size_t capacity) : slots_(std::make_unique<Slot[]>(capacity)), capacity_(capacity) {}
   // Beyond this many texts the probes grow long: the table is built again, twice as large.
-  bool crowded() const { return used_ * 4 > slots_.size() * 3; }
-  size_t size() const { return used_; }
-  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  bool crowded() const { return size_t{used_} * 4 > capacity_ * 3; }
+  uint32_t size() const { return used_; }
+  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
 
-  // The number of `text`; a new text takes the next one, and `place(number)` says where it put
-  // the text, behind that number, in the block.
-  template <class Place>
-  uint32_t add(uint64_t hash, std::string_view text, const TextBlock& texts, Place place) {
-    const size_t mask = slots_.size() - 1;
-    const uint64_t tag = hash >> 40 << 40;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      uint64_t& slot = slots_[i];
-      if (slot == kEmpty) {
-        const auto key = static_cast<uint32_t>(++used_);
-        slot = tag | place(key);
-        return key;
+  // Asks for the text that looking `hash` up would compare with, before the lookup needs it.
+  void fetch_text(uint64_t hash) const {
+    for (size_t i = home(hash); slots_[i].key != 0; i = next(i)) {
+      if (slots_[i].tag == static_cast<uint32_t>(hash)) {
+        __builtin_prefetch(slots_[i].data);
+        return;
       }
-      if ((slot & ~kWhere) == tag && texts.at(slot & kWhere) == text) return texts.key(slot & kWhere);
+    }
+  }
+
+  // The number of `text`, a new one for a text not met before. The text must outlive the table.
+  uint32_t add(uint64_t hash, std::string_view text) {
+    const auto tag = static_cast<uint32_t>(hash);
+    for (size_t i = home(hash);; i = next(i)) {
+      Slot& slot = slots_[i];
+      if (slot.key == 0) {
+        slot = {text.data(), text.size(), tag, ++used_};
+        return used_;
+      }
+      if (slot.tag == tag && std::string_view(slot.data, slot.size) == text) return slot.key;
     }
   }
 
  private:
-  static constexpr uint64_t kWhere = (uint64_t{1} << 40) - 1;
-  std::vector<uint64_t> slots_;
-  size_t used_ = 0;
+  struct Slot {
+    const char* data;
+    size_t size;
+    uint32_t tag;
+    uint32_t key;  // 0: empty
+  };
+  // The hash's high bits scaled to the capacity, which need not be a power of two.
+  size_t home(uint64_t hash) const {
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
+  }
+  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+
+  std::unique_ptr<Slot[]> slots_;
+  size_t capacity_;
+  uint32_t used_ = 0;
 };
 
 // A node as the later passes need it: its id's number keys its children, its parent's the family
-// it belongs to, and its id and title are where `text` says in the block, in input order.
-struct NodeEntry {
+// it belongs to. Nodes are known by their place in the input.
+struct NodeKeys {
   int64_t position;
-  uint64_t text;
   uint32_t own;
   uint32_t parent;
 };
 
 struct NodeEntries {
-  std::vector<NodeEntry> list;
-  uint32_t keys;  // family keys run below this
+  std::vector<NodeKeys> list;  // in input order
+  uint32_t keys;               // family keys run below this
 };
 
-// Every node read once, in order: its texts copied to the block and its ids resolved to
-// numbers. Nothing when the table grew crowded.
-std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, TextBlock& texts) {
+// Every node read once, in order, its ids resolved to numbers. Nothing when the table grew
+// crowded.
+std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity) {
   TextTable table(capacity);
   NodeEntries r{{}, 0};
   r.list.reserve(nodes.size());
-  // A node's slots are asked for a few nodes before its turn, so the table's misses overlap.
-  constexpr size_t kAhead = 8;
+  // A node's slots are asked for well before its turn, and the text its parent id will be
+  // compared with a few nodes later, once the slot is there: the misses overlap.
+  constexpr size_t kAhead = 16, kTextAhead = 6;
   uint64_t hashes[kAhead][2] = {};
   const auto hash_ahead = [&](size_t k) {
-    if (k >= nodes.size()) return;
     uint64_t* h = hashes[k % kAhead];
     table.fetch(h[0] = hash_of(nodes[k].id));
     if (nodes[k].parent) table.fetch(h[1] = hash_of(*nodes[k].parent));
   };
-  for (size_t k = 0; k < kAhead; ++k) hash_ahead(k);
+  for (size_t k = 0; k < std::min(kAhead, nodes.size()); ++k) hash_ahead(k);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const TreeNode& node = nodes[i];
     const uint64_t own_hash = hashes[i % kAhead][0], parent_hash = hashes[i % kAhead][1];
-    hash_ahead(i + kAhead);
-    const uint64_t text = texts.add_keyed(node.id, 0);
-    texts.add(node.title);
-    const uint32_t own = table.add(own_hash, node.id, texts, [&](uint32_t key) {
-      texts.set_key(text, key);
-      return text;
-    });
-    uint32_t parent = 0;
-    if (node.parent) {
-      parent = table.add(parent_hash, *node.parent, texts,
-                         [&](uint32_t key) { return texts.add_keyed(*node.parent, key); });
-    }
+    if (i + kAhead < nodes.size()) hash_ahead(i + kAhead);
+    if (i + kTextAhead < nodes.size() && nodes[i + kTextAhead].parent)
+      table.fetch_text(hashes[(i + kTextAhead) % kAhead][1]);
+    const uint32_t own = table.add(own_hash, node.id);
+    const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent) : 0;
     if (table.crowded()) return std::nullopt;
-    r.list.push_back({node.position, text, own, parent});
+    r.list.push_back({node.position, own, parent});
   }
-  r.keys = static_cast<uint32_t>(table.size() + 1);
+  r.keys = table.size() + 1;
   return r;
 }
 
-// The nodes read with a table of at least two slots a node, larger where many parent ids are
-// no node's.
-NodeEntries read_all(const std::vector<TreeNode>& nodes, TextBlock& texts) {
-  size_t capacity = 16;
-  while (capacity < nodes.size() * 2) capacity *= 2;
-  for (;; capacity *= 2) {
-    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts)) return std::move(*r);
-    texts.clear();
+// The nodes read with a table of about two slots a node, larger where many parent ids are no
+// node's.
+NodeEntries read_all(const std::vector<TreeNode>& nodes) {
+  for (size_t capacity = std::max<size_t>(16, nodes.size() * 2);; capacity *= 2) {
+    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity)) return std::move(*r);
   }
 }
 
@@ -201,11 +158,13 @@ NodeEntries read_all(const std::vector<TreeNode>& nodes, TextBlock& texts) {
 struct Sibling {
   union {
     int64_t position;  // while its family is sorted
-    uint64_t first;    // then: where its children start
+    struct {
+      uint32_t first;     // then: where its children start
+      uint32_t children;  // and how many nodes have its id for parent
+    } below;
   };
-  uint64_t text;
+  uint32_t node;  // its place in the input
   uint32_t own;
-  uint32_t children;  // how many nodes have its id for parent
 };
 
 // A family in input order sorted by position a byte at a time, lowest first, over the span its
@@ -234,21 +193,20 @@ bool sort_by_position_bytes(Sibling* first, Sibling* last) {
   return true;
 }
 
-// Siblings by position, then title, then input order (the order of their texts, and the order a
-// family arrives in). Titles are read only where positions tie, each run of equal positions on its
-// own.
-void sort_family(const TextBlock& texts, Sibling* first, Sibling* last) {
+// Siblings by position, then title, then input order (the order a family arrives in). Titles are
+// read only where positions tie, each run of equal positions on its own.
+void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* last) {
   if (last - first < 2) return;
   // Below this many, comparing is as quick as counting.
   constexpr ptrdiff_t kCountedFamily = 64;
   if (last - first < kCountedFamily || !sort_by_position_bytes(first, last)) {
     std::sort(first, last, [](const Sibling& a, const Sibling& b) {
-      return a.position != b.position ? a.position < b.position : a.text < b.text;
+      return a.position != b.position ? a.position < b.position : a.node < b.node;
     });
   }
   const auto by_title = [&](const Sibling& a, const Sibling& b) {
-    const int order = texts.at(texts.after(a.text)).compare(texts.at(texts.after(b.text)));
-    return order != 0 ? order < 0 : a.text < b.text;
+    const int order = nodes[a.node].title.compare(nodes[b.node].title);
+    return order != 0 ? order < 0 : a.node < b.node;
   };
   for (Sibling* run = first; run != last;) {
     Sibling* end = run + 1;
@@ -266,35 +224,39 @@ struct Families {
   uint32_t keys;
 };
 
-// Takes the records by value: they are gone before the walk needs its memory.
-Families families(NodeEntries r, const TextBlock& texts) {
-  auto siblings = std::make_unique_for_overwrite<Sibling[]>(r.list.size());
+// Takes the entries by value: they are gone before the walk needs its memory.
+Families families(NodeEntries r, const std::vector<TreeNode>& nodes) {
+  const size_t count = r.list.size();
+  auto siblings = std::make_unique_for_overwrite<Sibling[]>(count);
   // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
   std::vector<uint32_t> begin(r.keys + 1, 0);
-  for (const NodeEntry& rec : r.list) ++begin[rec.parent];
+  for (const NodeKeys& e : r.list) ++begin[e.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
   // without a second array of places. A place is asked for a few nodes before it is written.
   constexpr size_t kAhead = 16;
-  for (size_t i = r.list.size(); i-- > 0;) {
+  for (size_t i = count; i-- > 0;) {
     if (i >= kAhead) __builtin_prefetch(&siblings[begin[r.list[i - kAhead].parent] - 1], 1);
-    const NodeEntry& rec = r.list[i];
-    siblings[--begin[rec.parent]] = {{rec.position}, rec.text, rec.own, 0};
+    const NodeKeys& e = r.list[i];
+    Sibling& s = siblings[--begin[e.parent]];
+    s.position = e.position;
+    s.node = static_cast<uint32_t>(i);
+    s.own = e.own;
   }
-  for (uint32_t k = 0; k < r.keys; ++k) sort_family(texts, &siblings[begin[k]], &siblings[begin[k + 1]]);
+  for (uint32_t k = 0; k < r.keys; ++k) sort_family(nodes, &siblings[begin[k]], &siblings[begin[k + 1]]);
   // Where each node's children lie, in one pass along the siblings: the walk reads nothing else.
-  for (size_t i = 0; i < r.list.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&begin[siblings[i + kAhead].own]);
     Sibling& s = siblings[i];
-    s.first = begin[s.own];
-    s.children = begin[s.own + 1] - begin[s.own];
+    s.below = {begin[s.own], begin[s.own + 1] - begin[s.own]};
   }
   return {std::move(siblings), begin[1], r.keys};
 }
 
-// One step of the depth-first walk: a node's texts, how many children follow it, and how many
-// nodes its subtree holds.
+// One step of the depth-first walk: the node, how many children follow it, and how many nodes its
+// subtree holds.
 struct Visit {
-  uint64_t text;
+  uint32_t node;
   uint32_t children;
   uint32_t size;
 };
@@ -319,12 +281,13 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
     }
     const Sibling& s = *top.next++;
     // The next sibling's children are read once this one's subtree is done.
-    if (top.next != top.end) __builtin_prefetch(siblings + top.next->first);
-    const uint32_t count = expanded[s.own] ? 0 : s.children;
-    visits.push_back({s.text, count, 1});
+    if (top.next != top.end) __builtin_prefetch(siblings + top.next->below.first);
+    const uint32_t count = expanded[s.own] ? 0 : s.below.children;
+    visits.push_back({s.node, count, 1});
     if (count == 0) continue;
     expanded[s.own] = true;
-    stack.push_back({siblings + s.first, siblings + s.first + count, static_cast<uint32_t>(visits.size() - 1)});
+    const Sibling* children = siblings + s.below.first;
+    stack.push_back({children, children + count, static_cast<uint32_t>(visits.size() - 1)});
   }
   return visits;
 }
@@ -333,24 +296,28 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= (size_t{1} << 28)) return {};  // beyond any workspace; table sizes and keys must fit 32 bits
-  TextBlock texts(nodes.size() * 24);
   // Taken before the passes' memory, so it lies below theirs and what they free joins up.
   std::vector<Visit> visits;
   visits.reserve(nodes.size());
   {
-    const Families f = families(read_all(nodes, texts), texts);
+    const Families f = families(read_all(nodes), nodes);
     visits = walk(f, std::move(visits));
   }
 
-  // The nodes in walk order, each node's texts fetched a few steps ahead of their copy.
-  constexpr size_t kAhead = 16;
+  // The nodes in walk order, copied from the input: each node asked for well ahead, and its id's
+  // text once the node is there.
+  constexpr size_t kAhead = 16, kTextAhead = 8;
   std::vector<AssembledNode> result;
   result.reserve(visits.size());
   for (size_t k = 0; k < visits.size(); ++k) {
-    if (k + kAhead < visits.size()) texts.fetch(visits[k + kAhead].text);
-    const uint64_t text = visits[k].text;
-    result.push_back({std::string(texts.at(text)), std::string(texts.at(texts.after(text))), visits[k].children,
-                      visits[k].size});
+    if (k + kAhead < visits.size()) {
+      const TreeNode* ahead = &nodes[visits[k + kAhead].node];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->title);
+    }
+    if (k + kTextAhead < visits.size()) __builtin_prefetch(nodes[visits[k + kTextAhead].node].id.data());
+    const TreeNode& node = nodes[visits[k].node];
+    result.push_back({node.id, node.title, visits[k].children, visits[k].size});
   }
   return result;
 }

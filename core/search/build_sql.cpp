@@ -258,6 +258,26 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
   return out;
 }
 
+namespace {
+
+// The free text as matched, for a query whose matches may be ranked before their records are
+// read: with no filter that may keep few of them, on a configuration that keeps most rows. Empty
+// otherwise.
+std::string ranked_match(const ParsedQuery& q, const SearchConfig& c) {
+  if (!c.mostRowsKept || may_narrow(q)) return {};
+  return escape_fts_query(trim_white_space(q.fts));
+}
+
+// The conditions on a record beyond the match, for a query whose free text is ranked first.
+std::string ranked_where(const SearchConfig& c, const Filters& filters) {
+  std::vector<std::string> where = {c.entityAlias + "." + c.deletedAtColumn + " IS NULL"};
+  if (c.entityFilter) where.push_back(*c.entityFilter);
+  where.insert(where.end(), filters.where.begin(), filters.where.end());
+  return join(where, " AND ");
+}
+
+}  // namespace
+
 // Ranking costs a look-up of each match's length, and checking a match is live another of its
 // record: both are paid for all matches only in the first step; records, filters and excerpts
 // are read for the best-ranked few.
@@ -265,16 +285,12 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const Parsed
                                                                     std::uint32_t limit, std::uint32_t offset,
                                                                     std::int64_t candidates) {
   if (auto valid = validate_config(c); !valid) return err(valid.error());
-  const std::string match = escape_fts_query(trim_white_space(q.fts));
-  if (match.empty() || !c.mostRowsKept || may_narrow(q)) return std::optional<BuiltSql>();
+  const std::string match = ranked_match(q, c);
+  if (match.empty()) return std::optional<BuiltSql>();
   const std::string& a = c.entityAlias;
   const std::string& f = c.ftsTable;
   auto col = [&](const std::string& column) { return a + "." + column; };
-
-  std::vector<std::string> where = {col(c.deletedAtColumn) + " IS NULL"};
-  if (c.entityFilter) where.push_back(*c.entityFilter);
-  Filters filters = filters_of(q, c, true);
-  where.insert(where.end(), filters.where.begin(), filters.where.end());
+  const Filters filters = filters_of(q, c, true);
 
   BuiltSql out;
   out.sql = "WITH top AS MATERIALIZED (SELECT rowid AS r, " + bm25_call(c) + " AS score FROM " + f + " WHERE " + f +
@@ -284,13 +300,41 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const Parsed
             "candidates, (SELECT MAX(score) FROM top) AS bound FROM (SELECT " + col(c.idColumn) + " AS id, " +
             col(c.titleColumn) + " AS title, " + col(c.createdAtColumn) + " AS created_at, " +
             col(c.updatedAtColumn) + " AS updated_at, top.r AS r, top.score AS score FROM top JOIN " +
-            c.entityTable + " " + a + " ON " + a + ".rowid = top.r WHERE " + join(where, " AND ") +
+            c.entityTable + " " + a + " ON " + a + ".rowid = top.r WHERE " + ranked_where(c, filters) +
             " ORDER BY top.score ASC, " + col(c.createdAtColumn) + " DESC LIMIT ? OFFSET ?) hit ORDER BY score ASC, "
             "created_at DESC";
   out.params = {match, candidates, match};
   out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
   out.params.emplace_back(static_cast<std::int64_t>(limit));
   out.params.emplace_back(static_cast<std::int64_t>(offset));
+  return std::optional<BuiltSql>(std::move(out));
+}
+
+// The matches are read in the index's order from `from` and stop at `first`: a query that few
+// records match is answered in one pass, excerpts and all, and one that many match costs no more
+// than `first` excerpts before it is ranked instead.
+Result<std::optional<BuiltSql>, InvalidConfig> build_first_matches_sql(const ParsedQuery& q, const SearchConfig& c,
+                                                                       std::int64_t rows, std::int64_t from,
+                                                                       std::int64_t first) {
+  if (auto valid = validate_config(c); !valid) return err(valid.error());
+  const std::string match = ranked_match(q, c);
+  if (match.empty()) return std::optional<BuiltSql>();
+  const std::string& a = c.entityAlias;
+  const std::string& f = c.ftsTable;
+  auto col = [&](const std::string& column) { return a + "." + column; };
+  const Filters filters = filters_of(q, c, true);
+
+  BuiltSql out;
+  out.sql = "WITH m AS MATERIALIZED (SELECT rowid AS r, " + snippet_call(c) + " AS snippet, " + bm25_call(c) +
+            " AS score FROM " + f + " WHERE " + f + " MATCH ? AND rowid >= ? LIMIT ?) SELECT " + col(c.idColumn) +
+            " AS id, " + col(c.titleColumn) + " AS title, " + col(c.createdAtColumn) + " AS created_at, " +
+            col(c.updatedAtColumn) + " AS updated_at, m.snippet AS snippet, m.score AS score, (SELECT COUNT(*) FROM "
+            "m) AS matches, (SELECT MAX(r) FROM m) AS last, (SELECT MAX(rowid) FROM " + c.entityTable +
+            ") AS rows FROM m JOIN " + c.entityTable + " " + a + " ON " + a + ".rowid = m.r WHERE " +
+            ranked_where(c, filters) + " ORDER BY m.score ASC, " + col(c.createdAtColumn) + " DESC LIMIT ?";
+  out.params = {match, from, first};
+  out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
+  out.params.emplace_back(rows);
   return std::optional<BuiltSql>(std::move(out));
 }
 

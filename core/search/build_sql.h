@@ -89,11 +89,22 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const Parsed
                                                                     std::uint32_t limit, std::uint32_t offset,
                                                                     std::int64_t candidates);
 
+// The first `first` full-text matches in the index's order from rowid `from` on (all of them
+// when `first` is -1), and of those the first `rows` the query keeps, in build_search_sql's
+// order. Result columns: those of build_search_sql, and on each row "matches" (how many matches
+// were read), "last" (the rowid of the last) and "rows" (the entity table's largest rowid). The
+// rows are build_search_sql's first `rows` when fewer than `first` matched from the start. None
+// for the queries build_top_ranked_sql gives none.
+Result<std::optional<BuiltSql>, InvalidConfig> build_first_matches_sql(const ParsedQuery& query,
+                                                                       const SearchConfig& config, std::int64_t rows,
+                                                                       std::int64_t from, std::int64_t first);
+
 // Result column: n, how many records the free text matches, counted no further than `at_most`.
 // None for a query without free text.
 Result<std::optional<BuiltSql>, InvalidConfig> build_match_count_sql(const ParsedQuery& query,
                                                                      const SearchConfig& config,
                                                                      std::int64_t at_most);
+
 
 // Result columns: tag, count; tags of live records starting with the lower-cased prefix. Ties in
 // count go by tag.

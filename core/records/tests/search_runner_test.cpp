@@ -257,8 +257,9 @@ TEST_F(Workspace, RankingUsesTheColumnWeights) {
 // Only the best-ranked matches are read in full; the hits, their order and excerpts stay those of
 // ranking every match: with matches of other kinds or deleted ranked first, ties in score broken
 // by creation time, and too few live rows among the best so that every match is ranked after all.
-// Whether the matches are many enough to be ranked first is counted: with 50, "otter" (105
-// matches) is ranked first and "pond" (5) is not.
+// The first matches answer when they are all; else, guessed few by the rowids they took, the rest
+// are read and merged with them, or the best-ranked are read: with 1 and 50 "otter" (105 matches)
+// is ranked first, with 1000 it is read in two parts, and "pond" (5) is read at once.
 TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   for (int i = 0; i < 40; ++i) add(Doc{"page", "page" + std::to_string(i), nullptr, "otter otter", 1000 + i});
   for (int i = 0; i < 60; ++i) {
@@ -279,7 +280,7 @@ TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
   } cases[] = {
       {"otter", "log", 5, 0},   {"otter", "log", 20, 3},      {"otter", "log", 200, 0}, {"otter", "page", 5, 0},
       {"otter", "log", 0, 0},   {"-#work otter", "log", 10, 0}, {"otter pond", "log", 3, 0},
-      {"otter", "log", 60, 0},  {"heron", "log", 1, 0},       {"pond", "log", 2, 1},
+      {"otter", "log", 60, 0},  {"heron", "log", 1, 0},       {"pond", "log", 2, 1},    {"otter", "log", 10, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.query) + " " + c.kind + " " + std::to_string(c.limit) + "+" + std::to_string(c.offset));
@@ -298,6 +299,34 @@ TEST_F(Workspace, BestRankedMatchesGiveTheHitsOfRankingEveryMatch) {
       Strings got;
       for (const SearchHit& h : must(engine.search_documents(c.query, c.kind, 0, c.limit, c.offset)))
         got.push_back(h.id + " " + h.snippet);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+// Words together are read with their excerpts as far as the first matches; past them the rest
+// are read and merged, or the best-ranked are read: each gives the single statement's hits.
+TEST_F(Workspace, WordsTogetherGiveTheHitsOfReadingEveryMatch) {
+  for (int i = 0; i < 200; ++i) {
+    std::string body = "fern moss";
+    for (int w = 0; w < i % 23; ++w) body += " leaf";
+    add(Doc{"log", "fern" + std::to_string(i), nullptr, body, 1000 + (i * 37) % 200});
+  }
+  for (const auto& [limit, offset] : {std::pair{5u, 3u}, std::pair{50u, 0u}, std::pair{120u, 60u}}) {
+    SCOPED_TRACE(std::to_string(limit) + "+" + std::to_string(offset));
+    auto every = search::build_search_sql(search::parse_query("fern moss", 0), must(documents_config("log")), limit,
+                                          offset);
+    ASSERT_TRUE(every.ok());
+    Params params;
+    for (const search::SqlParam& p : every->params) std::visit([&](const auto& v) { params.emplace_back(v); }, p);
+    Strings want;
+    for (const Row& row : must(writer_->all(every->sql, params))) want.push_back(*row.column("id")->as_text());
+    for (std::int64_t ranked_first_from : {std::int64_t{1}, kRankedFirstFrom}) {
+      SCOPED_TRACE(ranked_first_from);
+      SearchEngine engine(std::make_unique<NativeStore>(must(NativeStore::open(path_))), ranked_first_from);
+      Strings got;
+      for (const SearchHit& h : must(engine.search_documents("fern moss", "log", 0, limit, offset)))
+        got.push_back(h.id);
       EXPECT_EQ(got, want);
     }
   }

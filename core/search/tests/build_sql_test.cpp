@@ -209,6 +209,19 @@ TEST(BuildTopRankedSql, OnlyForFreeTextOverMostRows) {
   EXPECT_TRUE(build_top_ranked_sql(parse_query("river", 0), items, 5, 0, 74)->has_value());
 }
 
+// The first matches are read from a rowid on, as many as asked or all of them, for the same
+// queries whose matches may be ranked first; the words bind before the filters, the rows after.
+TEST(BuildFirstMatchesSql, ReadsMatchesFromARowidOn) {
+  SearchConfig logs = DocumentsConfig("log");
+  logs.mostRowsKept = true;
+  auto built = build_first_matches_sql(parse_query("river -#work", 0), logs, 60, 7, -1);
+  ASSERT_TRUE(built.ok() && built->has_value());
+  EXPECT_EQ((*built)->params, (P{"\"river\"", 7, -1, "work", 60}));
+  for (const char* query : {"river #work", "#work", "river after:2024-01-02"})
+    EXPECT_FALSE(build_first_matches_sql(parse_query(query, 0), logs, 60, 0, 164)->has_value()) << query;
+  EXPECT_FALSE(build_first_matches_sql(parse_query("river", 0), DocumentsConfig("log"), 60, 0, 164)->has_value());
+}
+
 // The matches of the free text alone, counted no further than asked; none without free text.
 TEST(BuildMatchCountSql, CountsTheFreeTextsMatchesUpToALimit) {
   auto built = build_match_count_sql(parse_query("river #work after:2024-01-02", 0), DocumentsConfig("log"), 1000);
@@ -218,6 +231,7 @@ TEST(BuildMatchCountSql, CountsTheFreeTextsMatchesUpToALimit) {
                                P{"\"river\"", 1000}}));
   EXPECT_FALSE(build_match_count_sql(parse_query("#work", 0), DocumentsConfig("log"), 1000)->has_value());
 }
+
 
 TEST(ValidateConfig, RefusesUnsafeNames) {
   struct Case {
