@@ -1,25 +1,35 @@
-// Journals over a real workspace database and mounted folder: switching a window to a journal of
-// ten years (36,500 entries) to its first painted stream, its newest rows shown (counter "read_ms":
-// until its folder is read too), and renaming and deleting a journal of a
-// year (3,650 entries over 365 days) until its day files stand where they belong, with the longest
-// pause of the main thread meanwhile. Runs headless unless a platform is named.
+// Journals in the running app and over a real workspace database and mounted folder: switching a
+// journal window, through its journal menu, to a journal of ten years (36,500 entries) against the
+// same switch to a small one (300 entries), interleaved: to its first painted rows, to the journal
+// read whole, and the longest stop of the main thread on the way there and back. And renaming and
+// deleting a journal of a year (3,650 entries over 365 days) until its day files stand where they
+// belong, with the longest pause of the main thread meanwhile. Runs headless unless a platform is
+// named.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
+#include "Nuvra/App/main_thread_gaps.h"
+#include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/today_stream.h"
 
@@ -29,6 +39,25 @@ using namespace nuvra;
 
 constexpr qint64 kDay = 86'400'000;
 constexpr qint64 kNow = 1'765'290'000'000;  // 2025-12-09, mid-afternoon in Europe
+
+// Day files of `days` days of `perDay` entries, the newest an hour before `nowMs`, in `folder` under
+// the journal's prefix.
+void writeDays(const QString& folder, const QString& prefix, int days, int perDay, qint64 nowMs) {
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  for (int d = 0; d < days; ++d) {
+    QList<JournalEntry> entries;
+    for (int i = 0; i < perDay; ++i) {
+      entries.append({newEntryId(), nowMs - kDay * d - 3'600'000LL * i - 60'000,
+                      QStringLiteral("**Notes %1**\nA line of the day with a #tag and `code`.").arg(i)});
+    }
+    const qint64 at = entries.first().createdAt;
+    const QString path = QDir(folder).filePath(NuvraArchive::dayFilePath(at, zone, prefix));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write a day file");
+    file.write(NuvraArchive::serializeDay(entries, at, zone).toUtf8());
+  }
+}
 
 struct Workspace {
   QTemporaryDir data, folder;
@@ -43,20 +72,7 @@ struct Workspace {
   // A journal whose folder holds `days` day files of `perDay` entries, taken into the database.
   Journal journalOf(const QString& name, int days, int perDay) {
     const Journal journal = *session.journals->create(name);
-    const QString prefix = Journals::archivePrefix(journal.id, journal.name);
-    for (int d = 0; d < days; ++d) {
-      QList<JournalEntry> entries;
-      for (int i = 0; i < perDay; ++i) {
-        entries.append({newEntryId(), kNow - kDay * d - 3'600'000LL * i - 60'000,
-                        QStringLiteral("**Notes %1**\nA line of the day with a #tag and `code`.").arg(i)});
-      }
-      const qint64 at = entries.first().createdAt;
-      const QString path = folder.filePath(NuvraArchive::dayFilePath(at, QTimeZone::systemTimeZone(), prefix));
-      QDir().mkpath(QFileInfo(path).path());
-      QFile file(path);
-      file.open(QIODevice::WriteOnly);
-      file.write(NuvraArchive::serializeDay(entries, at, QTimeZone::systemTimeZone()).toUtf8());
-    }
+    writeDays(folder.path(), Journals::archivePrefix(journal.id, journal.name), days, perDay, kNow);
     const auto store = session.makeScoped(journal.id, journal.name);
     while (store->readingFolder()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The watch reports the files written here as outside changes a little later; they settle first.
@@ -88,46 +104,136 @@ std::unique_ptr<WindowSession> selectionOn(const NuvraSession& session) {
   return selection;
 }
 
-void BM_SwitchToTenYearJournal(benchmark::State& state) {
-  Workspace workspace;
-  const Journal big = workspace.journalOf("Ten years", 3650, 10);
-  AppModel app;
-  JournalWindow window(app);
-  window.resize(1100, 720);
-  window.show();
-  auto selection = selectionOn(workspace.session);
-  // As the window root does: the window shows the selection's store and follows its changes.
-  QMetaObject::Connection storeChanged;
-  const auto showDays = [&] { window.setDays(selection->store().days(QTimeZone::systemTimeZone(), kNow)); };
-  const auto show = [&] {
-    QObject::disconnect(storeChanged);
-    storeChanged = QObject::connect(&selection->store(), &NuvraStore::changed, &window, showDays);
-    window.setStore(&selection->store(), nullptr, QTimeZone::systemTimeZone());
-    showDays();
-  };
-  QObject::connect(selection.get(), &WindowSession::storeChanged, &window, show);
-  show();
-  const EntryStream& stream = *window.todayStream()->entryStream();
-  double readMs = 0;
-  qint64 longest = 0;
-  for (auto _ : state) {
+// The app with one window on the default workspace, whose folder holds a journal of ten years
+// (3,650 days of 10 entries) and a small one (30 days of 10 entries), both taken in once before
+// timing; the window starts on the empty root journal.
+struct AppHome {
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath("nuvra.ini"), QSettings::IniFormat};
+  ostrel::platform::MemoryDefaults defaults;
+  std::unique_ptr<NuvraApp> app;
+  JournalWindow* window = nullptr;
+  Journal small, big;
+
+  AppHome() {
+    const QString folder = dir.filePath("journal");
+    QDir().mkpath(folder);
+    defaults.setValue("nuvra.folderMount", folder);
+    app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, dir.filePath("data"), {"nuvra"}});
+    app->finishLaunching();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    small = *app->defaultSession().journals->create("Small");
+    big = *app->defaultSession().journals->create("Ten years");
+    writeDays(folder, Journals::archivePrefix(small.id, small.name), 30, 10, now);
+    writeDays(folder, Journals::archivePrefix(big.id, big.name), 3650, 10, now);
+    window = app->makeWindow(std::nullopt);
+    window->resize(1100, 720);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("the window does not show");
+    for (const Journal& journal : {small, big}) {
+      switchTo(journal.id);
+      if (!QTest::qWaitFor([&] { return takenIn(journal); }, 600'000)) qFatal("a journal was not taken in");
+      switchTo(kRootJournalId);
+    }
+    QTest::qWait(3000);  // the watch reports the files written here a little later
+  }
+
+  WindowSession& selection() const { return window->findChild<WorkspaceWindowRoot*>()->windowSession(); }
+
+  qsizetype entriesOf(const Journal& journal) const { return journal.id == small.id ? 300 : 36'500; }
+
+  bool takenIn(const Journal& journal) const {
+    const NuvraStore& store = selection().store();
+    return !store.readingFolder() && store.entries().size() == entriesOf(journal);
+  }
+
+  // As the user does: the journal's item in the window's journal menu.
+  void switchTo(const QString& id) const {
+    for (QAction* item : window->journalSwitcher()->journalMenu()->actions()) {
+      if (item->data().toString() == id) {
+        item->trigger();
+        return;
+      }
+    }
+    qFatal("no such journal in the menu");
+  }
+
+  bool streamShowsRows() const { return !window->todayStream()->entryStream()->dayViews().isEmpty(); }
+};
+
+// What one switch cost: to the stream painted with the journal's newest rows, to the journal read
+// whole and its rows built, and the longest stop of the main thread meanwhile, on the way there
+// and on the way back to the root journal.
+struct SwitchFigures {
+  double paintMs = 0, readMs = 0;
+  MainThreadGaps::Gap to, back;
+
+  void add(const SwitchFigures& run) {
+    paintMs += run.paintMs;
+    readMs += run.readMs;
+    for (auto [sum, one] : {std::pair{&to, run.to}, std::pair{&back, run.back}}) {
+      sum->wallMs = std::max(sum->wallMs, one.wallMs);
+      sum->cpuMs = std::max(sum->cpuMs, one.cpuMs);
+    }
+  }
+};
+
+constexpr int kSettleMs = 300;
+
+SwitchFigures switchOnce(AppHome& home, const Journal& journal) {
+  SwitchFigures figures;
+  const EntryStream& stream = *home.window->todayStream()->entryStream();
+  {
+    MainThreadGaps gaps;
     QElapsedTimer timer;
     timer.start();
-    selection->switchTo(big.id);
-    // To the stream painted with the journal's newest rows; the rest of the read goes on behind.
-    longest = std::max(longest, runUntil([&] { return !stream.dayViews().isEmpty(); }));
-    window.repaint();
-    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    longest = std::max(longest, runUntil([&] { return !selection->store().readingFolder(); }));
-    readMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (selection->store().entries().size() != 36'500) state.SkipWithError("entries missing after the read");
-    selection->switchTo("root-journal");
-    runUntil([&] { return stream.dayViews().isEmpty(); });
+    home.switchTo(journal.id);
+    if (!QTest::qWaitFor([&] { return home.streamShowsRows(); }, 60'000)) qFatal("no rows shown");
+    home.window->repaint();
+    figures.paintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (!QTest::qWaitFor([&] { return home.takenIn(journal) && !stream.building(); }, 600'000)) {
+      qFatal("the journal was not read");
+    }
+    figures.readMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QTest::qWait(kSettleMs);
+    figures.to = gaps.longest();
   }
-  state.counters["read_ms"] = readMs / static_cast<double>(state.iterations());
-  state.counters["longest_pause_ms"] = static_cast<double>(longest);
+  MainThreadGaps gaps;
+  home.switchTo(kRootJournalId);
+  if (!QTest::qWaitFor([&] { return !home.streamShowsRows() && !home.selection().store().readingFolder(); }, 60'000)) {
+    qFatal("the root journal does not show");
+  }
+  QTest::qWait(kSettleMs);
+  figures.back = gaps.longest();
+  return figures;
 }
-BENCHMARK(BM_SwitchToTenYearJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+// The switch to the ten-year journal against the same switch to the small one, interleaved in
+// each iteration; the iteration time is the ten-year journal's to its first painted rows.
+// Counters: paint_ms and read_ms (to the journal read whole), each journal's; the longest stop of
+// the main thread switching to it and back, wall and thread time; paint_ratio, ten years to small.
+void BM_SwitchToTenYearJournal(benchmark::State& state) {
+  AppHome home;
+  SwitchFigures ten, small;
+  for (auto _ : state) {
+    small.add(switchOnce(home, home.small));
+    const SwitchFigures run = switchOnce(home, home.big);
+    ten.add(run);
+    state.SetIterationTime(run.paintMs / 1e3);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  for (auto [name, f] : {std::pair{"ten", &ten}, std::pair{"small", &small}}) {
+    const std::string p = name;
+    state.counters[p + "_paint_ms"] = f->paintMs / n;
+    state.counters[p + "_read_ms"] = f->readMs / n;
+    state.counters[p + "_to_gap_ms"] = f->to.wallMs;
+    state.counters[p + "_to_gap_cpu_ms"] = f->to.cpuMs;
+    state.counters[p + "_back_gap_ms"] = f->back.wallMs;
+    state.counters[p + "_back_gap_cpu_ms"] = f->back.cpuMs;
+  }
+  state.counters["paint_ratio"] = ten.paintMs / small.paintMs;
+}
+BENCHMARK(BM_SwitchToTenYearJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_RenameYearJournal(benchmark::State& state) {
   Workspace workspace;

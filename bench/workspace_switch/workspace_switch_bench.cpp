@@ -1,8 +1,12 @@
-// Switching a journal window in place from the default workspace to another one, up to the window
-// painted on the new workspace: a workspace of ten years (3,650 day files of 10 entries, mounted and
-// taken in once before timing) against an empty one. Target: under 1 s, and under 3x the empty one.
-// The counter "opened_ms" is the time until the window shows the workspace's own session, its
-// database checked and brought up to date behind the window. Runs headless unless a platform is named.
+// Switching a journal window in place from the default workspace to another one: a workspace of ten
+// years (3,650 day files of 10 entries, mounted and taken in once before timing) against an empty
+// one, interleaved in each iteration. The iteration time is the ten-year workspace's to the window
+// painted on it (target: under 1 s). Counters, each workspace's: paint_ms, that time;
+// opened_ms, until the window shows the workspace's own session, its database checked and brought up
+// to date behind the window (target: the ten-year one within 3x the empty one, opened_ratio); the
+// longest stop of the main thread switching there until its entries are in (to_gap_ms) and switching
+// back to the default workspace (back_gap_ms), in wall and in the thread's own time. Runs headless
+// unless a platform is named.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,9 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <memory>
 
+#include "Nuvra/App/main_thread_gaps.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Store/nuvra_store.h"
@@ -88,28 +95,65 @@ Home& home() {
   return *homeSlot();
 }
 
-void switchBench(benchmark::State& state, const QString& id) {
-  Home& h = home();
-  double openedMs = 0;
-  for (auto _ : state) {
+// What switches to one workspace cost, summed over the iterations; the stops, the longest.
+struct SwitchFigures {
+  double paintMs = 0, openedMs = 0;
+  MainThreadGaps::Gap to, back;
+
+  static void keepLongest(MainThreadGaps::Gap& kept, const MainThreadGaps::Gap& run) {
+    kept.wallMs = std::max(kept.wallMs, run.wallMs);
+    kept.cpuMs = std::max(kept.cpuMs, run.cpuMs);
+  }
+
+  void report(benchmark::State& state, const std::string& name) const {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[name + "_paint_ms"] = paintMs / n;
+    state.counters[name + "_opened_ms"] = openedMs / n;
+    state.counters[name + "_to_gap_ms"] = to.wallMs;
+    state.counters[name + "_to_gap_cpu_ms"] = to.cpuMs;
+    state.counters[name + "_back_gap_ms"] = back.wallMs;
+    state.counters[name + "_back_gap_cpu_ms"] = back.cpuMs;
+  }
+};
+
+constexpr int kSettleMs = 300;
+
+// One switch to `id`, until its entries are in, and back to the default workspace: the session let
+// go might still be reading them.
+void switchOnce(Home& h, const QString& id, SwitchFigures& figures) {
+  {
+    MainThreadGaps gaps;
     QElapsedTimer timer;
     timer.start();
     h.switchTo(id);
-    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    figures.paintMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     h.waitForSession();
-    openedMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    // Back, untimed, once the entries are in: the session let go may still be reading them.
+    figures.openedMs += static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (id == "ten-years") h.waitForEntries();
-    h.switchTo("default");
+    QTest::qWait(kSettleMs);
+    SwitchFigures::keepLongest(figures.to, gaps.longest());
   }
-  state.counters["opened_ms"] = openedMs / static_cast<double>(state.iterations());
+  MainThreadGaps gaps;
+  h.switchTo("default");
+  QTest::qWait(kSettleMs);
+  SwitchFigures::keepLongest(figures.back, gaps.longest());
 }
 
-void BM_SwitchToTenYears(benchmark::State& state) { switchBench(state, "ten-years"); }
-void BM_SwitchToEmpty(benchmark::State& state) { switchBench(state, "empty"); }
+void BM_SwitchToTenYears(benchmark::State& state) {
+  Home& h = home();
+  SwitchFigures ten, empty;
+  for (auto _ : state) {
+    switchOnce(h, "empty", empty);
+    const double before = ten.paintMs;
+    switchOnce(h, "ten-years", ten);
+    state.SetIterationTime((ten.paintMs - before) / 1e3);
+  }
+  ten.report(state, "ten");
+  empty.report(state, "empty");
+  state.counters["opened_ratio"] = ten.openedMs / empty.openedMs;
+}
 
-BENCHMARK(BM_SwitchToTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SwitchToEmpty)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SwitchToTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

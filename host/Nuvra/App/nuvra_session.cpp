@@ -72,8 +72,34 @@ NuvraSession openingSession(const SessionEnvironment& environment) {
   return singleStoreSession(std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, environment.zone, services));
 }
 
+SessionDatabase openSessionDatabase(PreparedDatabase prepared, const QString& device) {
+  SessionDatabase database;
+  database.prepared = std::move(prepared);
+  database.device = device;
+  if (!database.prepared) return database;
+  const std::string file = database.prepared->toStdString();
+  const std::string id = device.toStdString();
+  using ostrel::binding::records::ConflictFacade;
+  using ostrel::binding::records::JournalsFacade;
+  using ostrel::binding::records::RecordsFacade;
+  database.records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, id, journalRecordTable()); });
+  if (!database.records) return database;
+  database.conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
+  database.journals = openOrNone<JournalsFacade>([&] { return JournalsFacade::open(file, id); });
+  return database;
+}
+
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
                          const PreparedDatabase& prepared) {
+  SessionDatabase database;  // none in screenshot mode, which touches no file
+  if (!ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
+    database = openSessionDatabase(prepared, prepared ? deviceId(*environment.defaults) : QString());
+  }
+  return makeSession(workspaceId, environment, database);
+}
+
+NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
+                         const SessionDatabase& database) {
   if (ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
     return singleStoreSession(std::make_shared<NuvraStore>(screenshotSeed(ostrel::platform::wallClockMs()),
                                                            nullptr, environment.zone));
@@ -89,22 +115,14 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
     store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
     return singleStoreSession(std::move(store), mount);
   };
-  const PreparedDatabase& path = prepared;
+  const PreparedDatabase& path = database.prepared;
   if (!path) return fallback(path.error());
-  const std::string file = path->toStdString();
-  const std::string device = deviceId(*environment.defaults).toStdString();
-  using ostrel::binding::records::ConflictFacade;
-  using ostrel::binding::records::JournalsFacade;
-  using ostrel::binding::records::RecordsFacade;
-  auto records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, device, journalRecordTable()); });
-  if (!records) {
+  if (!database.records) {
     return fallback(QCoreApplication::translate("WorkspaceDatabase", "The journal database \"%1\" cannot be opened.")
                         .arg(*path));
   }
-  // Without it the session goes on with no conflicts and no revision history.
-  auto conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
-  // Without it the journal list stays empty.
-  auto journals = openOrNone<JournalsFacade>([&] { return JournalsFacade::open(file, device); });
+  const auto& records = database.records;
+  const auto& conflicts = database.conflicts;
 
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services;
@@ -114,7 +132,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   session.mount = mount;
   session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
                                                       QString::fromLatin1(kRootJournalId), std::nullopt, services);
-  session.journals = std::make_shared<JournalStore>(journals, QString::fromStdString(device));
+  session.journals = std::make_shared<JournalStore>(database.journals, database.device);
   session.journals->setGate(services.gate);
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {

@@ -40,9 +40,9 @@ struct SessionEnvironment {
   QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
-// Builds a new session for the workspace, in this order: the folder mount (which restores and
-// watches its folder), the workspace database file brought up to date and let go, the device id,
-// the facades, the primary store, then the journal list. Every store of a database session listens
+// Builds a new session for the workspace, in this order: the workspace database file brought up to
+// date and let go, the device id, the facades, the folder mount (which restores and watches its
+// folder), the primary store, then the journal list. Every store of a database session listens
 // to the mount's outside changes of its own journal's folder while it lives. Nothing is shared
 // between two calls, not even for one workspace.
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
@@ -51,9 +51,26 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
 // (prepareWorkspaceDatabase()): the slow step of a session, which may run on any thread.
 using PreparedDatabase = ostrel::Result<QString, QString>;
 PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment);
+
+// The facades a session works through, opened over a prepared database file: the next slow step,
+// which may run on any thread too.
+struct SessionDatabase {
+  PreparedDatabase prepared = PreparedDatabase(QString());
+  // None when the file cannot be used or this facade not opened: the session then works from memory.
+  std::shared_ptr<NuvraStore::RecordsFacade> records;
+  std::shared_ptr<NuvraStore::ConflictFacade> conflicts;  // none: no conflicts, no revision history
+  std::shared_ptr<JournalStore::Facade> journals;         // none: the journal list stays empty
+  QString device;                                         // the device id they record under
+};
+// `device` is deviceId() of the session's defaults, read on the main thread.
+SessionDatabase openSessionDatabase(PreparedDatabase prepared, const QString& device);
+
 // makeSession() over a database file prepared before, on another thread.
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
                          const PreparedDatabase& prepared);
+// makeSession() over the facades opened before, on another thread.
+NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
+                         const SessionDatabase& database);
 
 // What a window shows while its workspace's database is prepared behind it: no entries, a store
 // that says it is reading and takes no save.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "Nuvra/App/session_keys.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "platform/thread_queue.h"
 
@@ -63,23 +64,24 @@ void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   worker_ = workerFor(id);
   emit rebound();
   if (!opening_) return;
-  // Checking a large database file takes a while: the window shows and answers meanwhile.
+  // Checking a large database file and opening it take a while: the window shows and answers
+  // meanwhile.
   if (!preparer_) preparer_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.session.open"));
-  preparer_->post([id, environment, ticket, self = QPointer(this)] {
-    PreparedDatabase prepared = prepareSessionDatabase(id, environment);
+  preparer_->post([id, environment, device = deviceId(*environment.defaults), ticket, self = QPointer(this)] {
+    SessionDatabase database = openSessionDatabase(prepareSessionDatabase(id, environment), device);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, id, ticket, prepared = std::move(prepared)] {
-          if (self) self->opened(id, ticket, prepared);
+        [self, id, ticket, database = std::move(database)] {
+          if (self) self->opened(id, ticket, database);
         },
         Qt::QueuedConnection);
   });
 }
 
-void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const PreparedDatabase& prepared) {
+void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database) {
   if (ticket != rebinds_) return;  // switched again meanwhile
   opening_ = false;
-  nuvraSession_ = makeSession(workspaceId, scopes_.environment, prepared);
+  nuvraSession_ = makeSession(workspaceId, scopes_.environment, database);
   search_ = searchFor(workspaceId);
   worker_ = workerFor(workspaceId);
   emit rebound();

@@ -3,8 +3,8 @@
 // workspace menu actions it offers. The default workspace's
 // session is made once and shared by every window showing it; any other workspace gets a session
 // of the window's own, made anew at every rebind. A rebind shows the new workspace at once: its
-// database is checked and brought up to date behind the window, which meanwhile shows an opening
-// session. Main thread only.
+// database is checked, brought up to date and opened behind the window, which meanwhile shows an
+// opening session. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -60,9 +60,9 @@ class NuvraWindowScope : public QObject {
 
  private:
   void rebind(const ostrel::workspace::WorkspaceBinding& binding);
-  // Shows the workspace's own session, made over its prepared database, unless the window has been
-  // switched again since `ticket`.
-  void opened(const QString& workspaceId, quint64 ticket, const PreparedDatabase& prepared);
+  // Shows the workspace's own session, made over its prepared and opened database, unless the window
+  // has been switched again since `ticket`.
+  void opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database);
   NuvraSession sessionFor(const QString& workspaceId) const;
   // Unbacked in screenshot mode and while the workspace's database is being opened.
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;

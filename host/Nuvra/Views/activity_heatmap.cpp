@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,12 +57,24 @@ QDate heatmapStart(QDate today) {
   return saturday.addDays(-(kHeatmapDays - 1));
 }
 
+namespace {
+
+// Whether the day starting at `dayMs` may fall on a date of [first, last] in `zone`, a day's margin
+// either side: the test that spares years of days their conversion to a local date.
+bool mayFallWithin(qint64 dayMs, QDate first, QDate last, const QTimeZone& zone) {
+  constexpr qint64 kMarginMs = 86'400'000;
+  return dayMs >= first.startOfDay(zone).toMSecsSinceEpoch() - kMarginMs &&
+         dayMs < last.addDays(1).startOfDay(zone).toMSecsSinceEpoch() + kMarginMs;
+}
+
+}  // namespace
+
 qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, QDate today) {
   constexpr int kYear = 365;
   const QDate first = today.addDays(-(kYear - 1));
   QSet<QDate> within;
   for (const EntryDay& day : days) {
-    if (day.entries.isEmpty()) continue;
+    if (day.entries.isEmpty() || !mayFallWithin(day.date, first, today, zone)) continue;
     const QDate date = localDate(day.date, zone);
     if (date >= first && date <= today) within.insert(date);
   }
@@ -72,20 +83,20 @@ qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, Q
 
 ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& zone, QDate today) {
   ActivitySummary out;
-  QHash<QDate, qint64> perDay;
-  for (const EntryDay& day : days) {
-    if (day.entries.isEmpty()) continue;
-    perDay[localDate(day.date, zone)] += day.entries.size();
-    out.entries += day.entries.size();
-  }
-  out.activeDays = perDay.size();
-  out.coveragePercent = yearCoveragePercent(days, zone, today);
   out.start = heatmapStart(today);
   out.daysShown = static_cast<int>(out.start.daysTo(today)) + 1;
-  out.counts.reserve(kHeatmapDays);
-  for (int i = 0; i < kHeatmapDays; ++i) {
-    out.counts.append(i < out.daysShown ? perDay.value(out.start.addDays(i), 0) : 0);
+  out.counts = QList<qint64>(kHeatmapDays, 0);
+  QSet<qint64> active;  // one EntryDay per local day: its start names the day
+  for (const EntryDay& day : days) {
+    if (day.entries.isEmpty()) continue;
+    active.insert(day.date);
+    out.entries += day.entries.size();
+    if (!mayFallWithin(day.date, out.start, today, zone)) continue;
+    const qint64 index = out.start.daysTo(localDate(day.date, zone));
+    if (index >= 0 && index < out.daysShown) out.counts[index] += day.entries.size();
   }
+  out.activeDays = active.size();
+  out.coveragePercent = yearCoveragePercent(days, zone, today);
   out.levels = HeatmapBuckets::levels(out.counts);
   return out;
 }
@@ -199,15 +210,21 @@ ActivityHeatmap::ActivityHeatmap(AppModel& app, ostrel::platform::NowMs now, con
 
   connect(grid_, &HeatmapGrid::clicked, this, &ActivityHeatmap::openDay);
   applyColors();
-  refresh();
 }
 
 void ActivityHeatmap::setDays(const QList<EntryDay>& days) {
   days_ = days;
-  refresh();
+  stale_ = true;
+  if (isVisible()) refresh();
+}
+
+const ActivitySummary& ActivityHeatmap::summary() const {
+  if (stale_) refresh();
+  return summary_;
 }
 
 QStringList ActivityHeatmap::figureTexts() const {
+  if (stale_) refresh();
   QStringList out;
   for (const QLabel* value : values_) out.append(value->text());
   return out;
@@ -223,12 +240,13 @@ void ActivityHeatmap::changeEvent(QEvent* event) {
   QScrollArea::changeEvent(event);
 }
 
-void ActivityHeatmap::refresh() {
+void ActivityHeatmap::refresh() const {
   summary_ = summarizeActivity(days_, zone_, localDate(now_(), zone_));
   values_[0]->setText(QString::number(summary_.activeDays));
   values_[1]->setText(QString::number(summary_.coveragePercent) + QStringLiteral("%"));
   values_[2]->setText(QString::number(summary_.entries));
   grid_->setLevels(summary_.levels.mid(0, summary_.daysShown));
+  stale_ = false;
 }
 
 void ActivityHeatmap::applyColors() {
@@ -238,8 +256,9 @@ void ActivityHeatmap::applyColors() {
 }
 
 void ActivityHeatmap::openDay(int index) {
-  if (index < 0 || index >= summary_.counts.size() || summary_.counts[index] == 0) return;
-  app_.setView(NuvraView::day(summary_.start.addDays(index).startOfDay(zone_).toMSecsSinceEpoch()));
+  const ActivitySummary& shown = summary();
+  if (index < 0 || index >= shown.counts.size() || shown.counts[index] == 0) return;
+  app_.setView(NuvraView::day(shown.start.addDays(index).startOfDay(zone_).toMSecsSinceEpoch()));
 }
 
 }  // namespace nuvra

@@ -2,8 +2,9 @@
 // coverage of the last year, entries) and a grid of 53 Sunday-to-Saturday weeks ending with this
 // week, one square per day up to today, shaded by that day's share of entries. The squares shrink
 // to fit the column; where even the smallest do not fit, the oldest weeks drop out of sight, never
-// this one. A click on a day with entries opens that day in every window. Nothing is kept between
-// draws: the figures are made anew from the journal's days.
+// this one. A click on a day with entries opens that day in every window. The figures are made anew
+// from the journal's days as the view shows, and at each change of them while it shows; a hidden
+// view only keeps the days.
 #pragma once
 
 #include <QDate>
@@ -41,7 +42,8 @@ QDate heatmapStart(QDate today);
 qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, QDate today);
 
 // The figures and the grid for `today`. `days` are the journal's days as the store groups them in
-// `zone`; a day without entries counts for nothing.
+// `zone`, one per local day; a day without entries counts for nothing. Only the days near the grid
+// are converted to local dates, so years of days cost little more than one.
 ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& zone, QDate today);
 
 // The grid: 53 columns of 7 squares, Sunday on top, at most 13 points square and 3 apart. The
@@ -96,9 +98,10 @@ class ActivityHeatmap : public QScrollArea {
   // The journal's days, newest first, as the store groups them.
   void setDays(const QList<EntryDay>& days);
 
-  const ActivitySummary& summary() const { return summary_; }
+  // The figures of the days given last, made now when the view has not shown them yet.
+  const ActivitySummary& summary() const;
   HeatmapGrid* grid() const { return grid_; }
-  // The value texts of "active days", "coverage" and "entries".
+  // The value texts of "active days", "coverage" and "entries", as summary().
   QStringList figureTexts() const;
 
  protected:
@@ -106,7 +109,7 @@ class ActivityHeatmap : public QScrollArea {
   void changeEvent(QEvent* event) override;
 
  private:
-  void refresh();
+  void refresh() const;
   void applyColors();
   void openDay(int index);
 
@@ -114,7 +117,9 @@ class ActivityHeatmap : public QScrollArea {
   ostrel::platform::NowMs now_;
   QTimeZone zone_;
   QList<EntryDay> days_;
-  ActivitySummary summary_;
+  // Made from days_ as the view shows or is asked; stale while hidden since the days changed.
+  mutable ActivitySummary summary_;
+  mutable bool stale_ = true;
   QList<QLabel*> values_;
   QList<QLabel*> labels_;
   HeatmapGrid* grid_;

@@ -35,17 +35,20 @@ bool isFrozen(const EntryDay& day, qint64 nowMs) {
   return nowMs - newest->createdAt > kFreezeWindowMs;
 }
 
-QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown) {
+QString railDayLabel(qint64 date) {
+  return ostrel::shell::SuiteFormatters::shortDay().format(QDateTime::fromMSecsSinceEpoch(date));
+}
+
+QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown, RailLabels labels) {
   QList<RailDay> out;
   out.reserve(days.size());
-  const auto& shortDay = ostrel::shell::SuiteFormatters::shortDay();
   auto before = shown.cbegin();
   for (const EntryDay& day : days) {
     if (day.entries.isEmpty()) continue;
     while (before != shown.cend() && before->date > day.date) ++before;
-    const bool known = before != shown.cend() && before->date == day.date;
+    const bool known = before != shown.cend() && before->date == day.date && !before->label.isEmpty();
     out.append({day.date, isFrozen(day, nowMs),
-                known ? before->label : shortDay.format(QDateTime::fromMSecsSinceEpoch(day.date)),
+                known ? before->label : labels == RailLabels::all ? railDayLabel(day.date) : QString(),
                 day.entries.size()});
   }
   return out;
@@ -83,13 +86,26 @@ SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon&
 DayRowList::DayRowList(QWidget* parent)
     : QWidget(parent), stamp_(new SidebarRow({}, this)), snowflake_(RailIcons::snowflake()) {
   stamp_->hide();
+  measureRow();
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(0);
   installViewAccessibility();
 }
 
+namespace {
+
+// The same rows, labelled or not.
+bool sameRows(const QList<RailDay>& a, const QList<RailDay>& b) {
+  return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const RailDay& x, const RailDay& y) {
+    return x.date == y.date && x.frozen == y.frozen && x.count == y.count;
+  });
+}
+
+}  // namespace
+
 void DayRowList::setRows(QList<RailDay> days, const NuvraView& view) {
+  if (sameRows(days, days_)) return setView(view);  // most changes of a journal leave its days as they are
   // The keyboard stays on its day when the days change around it.
   const qint64 currentDate = current_ >= 0 && current_ < days_.size() ? days_[current_].date : 0;
   days_ = std::move(days);
@@ -184,13 +200,27 @@ void DayRowList::setView(const NuvraView& view) {
   updateRow(selected_);
 }
 
-int DayRowList::rowHeight() const {
+void DayRowList::measureRow() {
   stamp_->setFields(railDayFields({0, false, QStringLiteral("Mon, Jan 1"), 1}, false, snowflake_));
-  return stamp_->sizeHint().height();
+  rowHeight_ = stamp_->sizeHint().height();
+}
+
+void DayRowList::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    measureRow();
+    setFixedHeight(static_cast<int>(days_.size()) * rowHeight_);
+  }
+  QWidget::changeEvent(event);
+}
+
+const RailDay& DayRowList::day(qsizetype index) const {
+  RailDay& row = days_[index];
+  if (row.label.isEmpty()) row.label = railDayLabel(row.date);
+  return row;
 }
 
 SidebarRow::Fields DayRowList::fields(qsizetype index) const {
-  return railDayFields(days_.at(index), index == selected_, snowflake_);
+  return railDayFields(day(index), index == selected_, snowflake_);
 }
 
 QSize DayRowList::sizeHint() const { return {stamp_->sizeHint().width(), static_cast<int>(days_.size()) * rowHeight()}; }
@@ -325,7 +355,7 @@ bool DayRailContent::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DayRailContent::setDays(const QList<EntryDay>& days) {
-  dayList_->setRows(railDays(days, now_(), dayList_->days()), app_.view());
+  dayList_->setRows(railDays(days, now_(), dayList_->days(), RailLabels::known), app_.view());
 }
 
 void DayRailContent::updateSelection() {

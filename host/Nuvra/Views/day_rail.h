@@ -25,16 +25,25 @@ bool isFrozen(const EntryDay& day, qint64 nowMs);
 struct RailDay {
   qint64 date = 0;  // the day's start, its identity
   bool frozen = false;
-  QString label;    // "EEE, MMM d"
+  QString label;    // "EEE, MMM d"; empty while not made yet (see RailLabels)
   qint64 count = 0;
 
   friend bool operator==(const RailDay&, const RailDay&) = default;
 };
 
+// The label of the day starting at `date`: "Thu, Mar 5".
+QString railDayLabel(qint64 date);
+
+// Which rows railDays() labels: all of them, or only those `shown` labelled before, the others
+// being labelled as they are drawn or read (DayRowList::day()): formatting the dates of years of
+// days would stop the window at each new journal.
+enum class RailLabels { all, known };
+
 // The days that hold entries, in their order (the store's empty placeholder for today goes). A day
 // that `shown` (rows made before, newest first) holds keeps its label: years of days are not
 // formatted again at every change of the journal.
-QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown = {});
+QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown = {},
+                        RailLabels labels = RailLabels::all);
 
 bool todaySelected(const NuvraView& view, bool searching);
 bool activitySelected(const NuvraView& view);
@@ -60,8 +69,11 @@ class DayRowList : public QWidget {
   void setRows(QList<RailDay> days, const NuvraView& view);
   void setView(const NuvraView& view);
 
+  // The rows, some of them possibly not labelled yet.
   const QList<RailDay>& days() const { return days_; }
-  int rowHeight() const;
+  // Row `index`, labelled.
+  const RailDay& day(qsizetype index) const;
+  int rowHeight() const { return rowHeight_; }
   // The index of the highlighted day, or -1.
   qsizetype selectedIndex() const { return selected_; }
   // The row the keyboard is on while the list has the focus, or -1 when there are no days.
@@ -85,17 +97,21 @@ class DayRowList : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // Every row is as tall as a day's row drawn by the stamp: measured once, not at every use.
+  void measureRow();
   qsizetype indexAt(const QPoint& point) const;
   void setHovered(qsizetype index);
   void updateRow(qsizetype index);
 
   ostrel::shell::SidebarRow* stamp_;
   QIcon snowflake_;
-  QList<RailDay> days_;
+  mutable QList<RailDay> days_;  // labelled as day() is asked for them
+  int rowHeight_ = 0;
   qsizetype selected_ = -1;
   qsizetype hovered_ = -1;
   qsizetype pressed_ = -1;
@@ -111,7 +127,8 @@ class DayRailContent : public QWidget {
   explicit DayRailContent(AppModel& app, ostrel::platform::NowMs now = ostrel::platform::wallClockMs,
                           QWidget* parent = nullptr);
 
-  // Rebuilds the "Journal" section from the store's days, with the frozen marks as of now.
+  // Rebuilds the "Journal" section from the store's days, with the frozen marks as of now; a day's
+  // label is made as its row is first drawn.
   void setDays(const QList<EntryDay>& days);
 
   const QList<RailDay>& days() const { return dayList_->days(); }

@@ -32,7 +32,7 @@ class DayRowAccessible final : public QAccessibleInterface, public QAccessibleAc
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !isValid()) return {};
-    return railDayName(list_->days().at(index_));
+    return railDayName(list_->day(index_));
   }
 
   QRect rect() const override {

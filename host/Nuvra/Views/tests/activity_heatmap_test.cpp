@@ -1,5 +1,6 @@
 #include "Nuvra/Views/activity_heatmap.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,19 @@ TEST(ActivityHeatmap, ClickingADayWithEntriesOpensIt) {
   EXPECT_EQ(app.view(), NuvraView::activity());  // not drawn yet
   QTest::mouseClick(grid, Qt::LeftButton, {}, grid->cellRect(index).center());
   EXPECT_EQ(app.view(), NuvraView::day(at(busy, QTime(0, 0))));
+}
+
+TEST(ActivityHeatmap, AShownViewFollowsItsDaysAHiddenOneMakesItsFiguresWhenShown) {
+  AppModel app;
+  ActivityHeatmap view(app, [] { return at(kThu, QTime(18, 0)); }, kBerlin);
+  const QLabel* activeDays = view.findChildren<QLabel*>().constFirst();
+  view.setDays(daysOf(onDay(kThu, 2)));
+  EXPECT_EQ(activeDays->text(), QString());  // hidden: nothing made yet
+  view.show();
+  EXPECT_EQ(activeDays->text(), "1");
+  view.setDays(daysOf(onDay(kThu, 2) + onDay(kThu.addDays(-400), 1)));
+  EXPECT_EQ(activeDays->text(), "2");
+  EXPECT_EQ(view.figureTexts(), (QStringList{"2", "0%", "3"}));
 }
 
 TEST(ActivityHeatmap, GridShrinksToItsWidthAndKeepsTheNewestWeeks) {

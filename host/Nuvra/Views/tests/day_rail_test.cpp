@@ -115,3 +115,29 @@ TEST(DayRail, ThousandsOfDaysDrawOnlyTheRowsInView) {
   app.setView(NuvraView::day(kMar5 - 3000 * kDay));
   EXPECT_EQ(list->selectedIndex(), 3000);
 }
+
+TEST(DayRail, ANewJournalsDaysAreLabelledAsTheirRowsAreDrawnOrRead) {
+  AppModel app;
+  DayRailContent rail(app, [] { return kMar5; });
+  QList<EntryDay> days;
+  for (int d = 0; d < 3650; ++d) days.append(EntryDay{kMar5 - d * kDay, {entry(kMar5 - d * kDay, "text")}});
+  rail.setDays(days);
+  const auto labelled = [&] {
+    return std::count_if(rail.days().begin(), rail.days().end(), [](const RailDay& day) { return !day.label.isEmpty(); });
+  };
+  EXPECT_EQ(labelled(), 0);
+  DayRowList* list = rail.dayList();
+  list->resize(240, list->height());
+  QPixmap visible(240, 10 * list->rowHeight());
+  list->render(&visible, QPoint(), QRegion(0, 0, 240, 10 * list->rowHeight()));
+  EXPECT_EQ(labelled(), 10);
+  EXPECT_EQ(rail.days()[9].label, railDayLabel(kMar5 - 9 * kDay));
+  EXPECT_EQ(list->day(3000).label, railDayLabel(kMar5 - 3000 * kDay));  // as a screen reader asks
+  EXPECT_EQ(labelled(), 11);
+  // A change of the journal keeps the labels made.
+  days[0].entries.append(entry(kMar5 + 60'000, "more"));
+  rail.setDays(days);
+  EXPECT_EQ(rail.days()[0].count, 2);
+  EXPECT_EQ(labelled(), 11);
+  EXPECT_EQ(rail.days()[0].label, "Thu, Mar 5");
+}
