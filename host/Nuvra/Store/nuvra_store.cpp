@@ -608,49 +608,66 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) const {
   return decoded ? std::move(*decoded) : QList<Revision>{};
 }
 
-void NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t) {
-  attempt([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+NuvraStore::Resolution NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body,
+                                            qint64 t) {
+  const auto resolved =
+      callCore([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+  if (!resolved) return ostrel::err(StoreProblem::resolutionRefused(resolved.error()));
+  return {};
 }
 
-void NuvraStore::keepMine(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  resolve(conflict, std::nullopt, now_());
+CoreResult<QString> NuvraStore::theirsBody(const OpenConflict& conflict) const {
+  const auto body = callCore([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
+  if (!body) return ostrel::err(StoreProblem::theirsUnreadable(body.error()));
+  if (!*body) return ostrel::err(StoreProblem::theirsGone());
+  return QString::fromStdString(**body);
+}
+
+NuvraStore::Resolution NuvraStore::keepMine(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  if (Resolution done = resolve(conflict, std::nullopt, now_()); !done) return done;
   reserializeDay(conflict.documentId);
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
-void NuvraStore::keepTheirs(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
-  if (!body || !*body) return;
-  resolve(conflict, **body, now_());
+NuvraStore::Resolution NuvraStore::keepTheirs(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  const CoreResult<QString> body = theirsBody(conflict);
+  if (!body) return ostrel::err(body.error());
+  if (Resolution done = resolve(conflict, body->toStdString(), now_()); !done) return done;
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
-void NuvraStore::keepBoth(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
-  if (!body || !*body) return;
+NuvraStore::Resolution NuvraStore::keepBoth(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  const CoreResult<QString> body = theirsBody(conflict);
+  if (!body) return ostrel::err(body.error());
   const qint64 t = now_();
   const QString copy = newEntryId();
-  const bool stored = attempt([&] {
-    return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
-  }).has_value();
-  if (stored) resolve(conflict, std::nullopt, t);
+  const auto stored = callCore(
+      [&] { return records_->createInJournal(body->toStdString(), copy.toStdString(), t, t, journalArgument()); });
+  if (!stored) return ostrel::err(StoreProblem::resolutionRefused(stored.error()));
+  // The copy is stored either way: it is shown, and a failed resolution leaves the conflict open.
+  const Resolution done = resolve(conflict, std::nullopt, t);
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId}, {copy});
+  return done;
 }
 
-void NuvraStore::merge(OpenConflict conflict, const QString& body) {
-  if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
-  resolve(conflict, body.toStdString(), now_());
+NuvraStore::Resolution NuvraStore::merge(OpenConflict conflict, const QString& body) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  if (body.trimmed().isEmpty()) return ostrel::err(StoreProblem::emptyMerge());
+  if (Resolution done = resolve(conflict, body.toStdString(), now_()); !done) return done;
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
 // --- Reads from the folder -------------------------------------------------------------------

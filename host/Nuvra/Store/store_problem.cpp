@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "Nuvra/Store/core_call.h"
+
 namespace nuvra::StoreProblem {
 namespace {
 
@@ -44,6 +46,18 @@ QString refusal(const ostrel::binding::records::RecordsError& error) {
     default: return QString::fromStdString(error.text);
   }
 }
+
+QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
+
+QString theirsUnreadable(const QString& reason) {
+  return tr("The version on disk could not be read from the journal database: %1.").arg(reason);
+}
+
+QString theirsGone() { return tr("The version on disk is no longer stored in the journal database."); }
+
+QString emptyMerge() { return tr("The merged text is empty."); }
+
+QString noDatabaseToResolve() { return tr("The journal database cannot be used."); }
 
 QString unwritable(const NuvraArchive::Unwritable& why) {
   using Kind = NuvraArchive::Unwritable::Kind;
@@ -93,3 +107,16 @@ QString databaseUnusable(const QString& problem, const std::optional<QString>& f
 }
 
 }  // namespace nuvra::StoreProblem
+
+namespace nuvra {
+
+QString coreFailure(const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const ostrel::binding::records::RecordsError*>(&error)) {
+    return StoreProblem::refusal(*refused);
+  }
+  return QString::fromUtf8(error.what());
+}
+
+QString unknownCoreFailure() { return QCoreApplication::translate("StoreProblem", "an unknown failure in the core"); }
+
+}  // namespace nuvra

@@ -33,6 +33,13 @@ QString noFolderAndNoDatabase();
 QString journalDeleted();
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
 
+// Why a conflict was not resolved, each a sentence shown under the way out chosen.
+QString resolutionRefused(const QString& reason);  // the database refused the write
+QString theirsUnreadable(const QString& reason);   // the outside version could not be read
+QString theirsGone();                              // no revision holds the outside version any more
+QString emptyMerge();
+QString noDatabaseToResolve();
+
 // The workspace database `problem` cannot be used; the session works from the day files in
 // `folder`, or keeps nothing without one.
 QString databaseUnusable(const QString& problem, const std::optional<QString>& folder);

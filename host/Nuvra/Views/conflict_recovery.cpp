@@ -254,9 +254,12 @@ QWidget* ConflictRow::buildVersions() {
   lower->addWidget(merge_);
   column->addLayout(lower);
 
-  connect(keepMine_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepMine(conflict_); }); });
-  connect(keepTheirs_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepTheirs(conflict_); }); });
-  connect(keepBoth_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepBoth(conflict_); }); });
+  connect(keepMine_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepMine(conflict_); }); });
+  connect(keepTheirs_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepTheirs(conflict_); }); });
+  connect(keepBoth_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepBoth(conflict_); }); });
   connect(merge_, &QPushButton::clicked, this, &ConflictRow::startMerge);
   return page;
 }
@@ -294,7 +297,7 @@ QWidget* ConflictRow::buildMergeEditor() {
   connect(back_, &QPushButton::clicked, this, [this] { showDraft(std::nullopt); });
   connect(saveMerge_, &QPushButton::clicked, this, [this] {
     const QString text = editor_->toPlainText();  // stored as written, not trimmed
-    if (!text.trimmed().isEmpty()) resolve([this, text] { store_.merge(conflict_, text); });
+    if (!text.trimmed().isEmpty()) resolve([this, text] { return store_.merge(conflict_, text); });
   });
   return page;
 }
@@ -357,12 +360,14 @@ void ConflictRow::showDraft(const std::optional<QString>& draft) {
   redraw();
 }
 
-void ConflictRow::resolve(const std::function<void()>& action) {
+void ConflictRow::resolve(const std::function<ostrel::Result<void, QString>()>& action) {
   note_->clear();
-  action();
+  const ostrel::Result<void, QString> done = action();
   // A row that is settled goes with the refreshed list; one still listed was not stored.
-  if (isOpen(store_, conflict_.documentId)) {
-    note_->setText(tr("Not saved — the conflict is still open."));
+  if (!done || isOpen(store_, conflict_.documentId)) {
+    QString note = tr("Not saved — the conflict is still open.");
+    if (!done) note += QLatin1Char('\n') + done.error();
+    note_->setText(note);
     setInk(note_, ColorName::danger);
   }
   redraw();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Nuvra/Model/entry_codec.h"
+#include "platform/result.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -99,8 +100,8 @@ class ConflictRow : public QFrame {
   void redraw();
   void startMerge();
   void showDraft(const std::optional<QString>& draft);
-  // Runs a resolution; when the conflict is still open afterwards, says so.
-  void resolve(const std::function<void()>& action);
+  // Runs a resolution; when the conflict is still open afterwards, says so, and why.
+  void resolve(const std::function<ostrel::Result<void, QString>()>& action);
 
   NuvraStore& store_;
   const JournalStore* journals_;
