@@ -4,9 +4,9 @@
 
 #include <QString>
 #include <exception>
-#include <optional>
 #include <type_traits>
 
+#include "Nuvra/Model/wire_json.h"
 #include "platform/result.h"
 
 namespace nuvra {
@@ -18,6 +18,15 @@ using CoreResult = ostrel::Result<T, QString>;
 // any other failure by its own description.
 QString coreFailure(const std::exception& error);
 QString unknownCoreFailure();
+// Why an answer of the core could not be read.
+QString unreadableAnswer(const WireError& error);
+
+// A decoded answer of the core, or why it could not be read.
+template <class T>
+CoreResult<T> decoded(WireResult<T> answer) {
+  if (!answer) return ostrel::err(unreadableAnswer(answer.error()));
+  return std::move(answer).value();
+}
 
 // The call's value, or why it failed; nothing the core throws goes past here.
 template <class F>
@@ -33,15 +42,6 @@ auto callCore(F&& call) -> CoreResult<std::invoke_result_t<F>> {
     return ostrel::err(coreFailure(error));
   } catch (...) {
     return ostrel::err(unknownCoreFailure());
-  }
-}
-
-template <class F>
-auto attempt(F&& call) -> std::optional<decltype(call())> {
-  try {
-    return call();
-  } catch (...) {
-    return std::nullopt;
   }
 }
 

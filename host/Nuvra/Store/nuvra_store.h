@@ -185,13 +185,17 @@ class NuvraStore final : public QObject {
   // of that list.
   using Resolution = ostrel::Result<void, QString>;
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
+  // Reads the open conflicts again; a failure empties the list and is reported.
   void refreshConflicts();
-  // The entry's body as the database holds it; none without a database, on any failure, and for an
-  // entry that is deleted or not there.
-  std::optional<QString> storedBody(const QString& documentId) const;
-  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
-  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
-  QList<Revision> revisions(const QString& documentId) const;
+  // The entry's body as the database holds it, or why it could not be read; none without a database
+  // and for an entry that is deleted or not there.
+  CoreResult<std::optional<QString>> storedBody(const QString& documentId) const;
+  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
+  // list that cannot be read is reported.
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds);
+  // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
+  // is reported.
+  QList<Revision> revisions(const QString& documentId);
   Resolution keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
   Resolution keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
   Resolution keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now

@@ -59,6 +59,34 @@ QString emptyMerge() { return tr("The merged text is empty."); }
 
 QString noDatabaseToResolve() { return tr("The journal database cannot be used."); }
 
+QString notListed(const QString& reason) {
+  return tr("The journal's entries could not be read from the journal database: %1.").arg(reason);
+}
+
+QString conflictsNotRead(const QString& reason) {
+  return tr("The open conflicts could not be read from the journal database: %1.").arg(reason);
+}
+
+QString historyNotRead(const QString& reason) {
+  return tr("The entry's history could not be read from the journal database: %1.").arg(reason);
+}
+
+QString journalNotFound(const QString& reason) {
+  return tr("Which journal holds the entry could not be read from the journal database: %1.").arg(reason);
+}
+
+QString entryGone(const QString& id) { return tr("the entry %1 was gone when it was read").arg(id); }
+
+QString noSuchDay(const QDate& date) {
+  return tr("the day %1 has no start in the time zone").arg(date.toString(Qt::ISODate));
+}
+
+QString dayNotTakenIn(const QString& path, const QString& reason) {
+  return tr("The day file \"%1\" was not taken into the journal database: %2. It is left as it is and tried "
+            "again when it changes or the app starts.")
+      .arg(path, reason);
+}
+
 QString unwritable(const NuvraArchive::Unwritable& why) {
   using Kind = NuvraArchive::Unwritable::Kind;
   switch (why.kind) {
@@ -115,6 +143,10 @@ QString coreFailure(const std::exception& error) {
     return StoreProblem::refusal(*refused);
   }
   return QString::fromUtf8(error.what());
+}
+
+QString unreadableAnswer(const WireError& error) {
+  return QCoreApplication::translate("StoreProblem", "its answer cannot be read (%1)").arg(error.message());
 }
 
 QString unknownCoreFailure() { return QCoreApplication::translate("StoreProblem", "an unknown failure in the core"); }

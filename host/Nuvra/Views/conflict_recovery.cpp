@@ -304,7 +304,9 @@ QWidget* ConflictRow::buildMergeEditor() {
 
 void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint64>& createdAt) {
   conflict_ = conflict;
-  versions_.mine = store_.storedBody(conflict_.documentId);
+  CoreResult<std::optional<QString>> mine = store_.storedBody(conflict_.documentId);
+  versions_.mine = mine.value_or(std::nullopt);
+  versions_.mineUnread = mine ? std::nullopt : std::optional(mine.error());
   versions_.theirs = diskText(store_, conflict_.theirsRev);
   versions_.createdAt = createdAt;
   // A live entry the store lacks may belong to another journal; only its own journal can settle
@@ -330,7 +332,9 @@ void ConflictRow::redraw() {
                       : QStringLiteral("Journal entry"));
   detected_->setText(tr("detected %1").arg(SuiteFormatters::shortDay().format(
       QDateTime::fromMSecsSinceEpoch(conflict_.detectedAt))));
-  mine_->setText(versions_.mine.value_or(QStringLiteral("(no longer in the app)")));
+  mine_->setText(versions_.mine           ? *versions_.mine
+                 : versions_.mineUnread ? QStringLiteral("(unavailable)")
+                                        : QStringLiteral("(no longer in the app)"));
   theirs_->setText(versions_.theirs.value_or(QStringLiteral("(unavailable)")));
 
   const bool settlesHere = !versions_.otherJournal;
@@ -343,6 +347,9 @@ void ConflictRow::redraw() {
   if (!settlesHere) {
     note_->setText(tr("Open the journal “%1” to resolve this.").arg(*versions_.otherJournal));
     setInk(note_, ColorName::fgMuted);
+  } else if (versions_.mineUnread && note_->text().isEmpty()) {
+    note_->setText(tr("The app's version cannot be read from the journal database: %1.").arg(*versions_.mineUnread));
+    setInk(note_, ColorName::danger);
   }
   note_->setVisible(!note_->text().isEmpty());
 }

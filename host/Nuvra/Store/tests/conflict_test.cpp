@@ -130,10 +130,12 @@ TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {
                {"unknown", "00000000-0000-4000-8000-000000000000", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(store_->storedBody(c.id), c.body);
+    const CoreResult<std::optional<QString>> body = store_->storedBody(c.id);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, c.body);
   }
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
-  EXPECT_EQ(offline.storedBody(id_), std::nullopt);
+  EXPECT_EQ(offline.storedBody(id_).value_or(QString("read")), std::nullopt);
 }
 
 TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
