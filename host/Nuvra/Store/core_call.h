@@ -1,16 +1,47 @@
-// The store shows no errors: a failed core call is an absent result, whatever the failure.
+// Calls into the core through its bindings with the reason of a failure kept: a typed error of the
+// core, or a failure inside the binding, comes back as words the window can show.
 #pragma once
 
-#include <optional>
+#include <QString>
+#include <exception>
+#include <type_traits>
+
+#include "Nuvra/Model/wire_json.h"
+#include "platform/result.h"
 
 namespace nuvra {
 
+template <class T>
+using CoreResult = ostrel::Result<T, QString>;
+
+// Why a core call failed, in words: the records facade's refusal as StoreProblem::refusal says it,
+// any other failure by its own description.
+QString coreFailure(const std::exception& error);
+QString unknownCoreFailure();
+// Why an answer of the core could not be read.
+QString unreadableAnswer(const WireError& error);
+
+// A decoded answer of the core, or why it could not be read.
+template <class T>
+CoreResult<T> decoded(WireResult<T> answer) {
+  if (!answer) return ostrel::err(unreadableAnswer(answer.error()));
+  return std::move(answer).value();
+}
+
+// The call's value, or why it failed; nothing the core throws goes past here.
 template <class F>
-auto attempt(F&& call) -> std::optional<decltype(call())> {
+auto callCore(F&& call) -> CoreResult<std::invoke_result_t<F>> {
   try {
-    return call();
+    if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+      call();
+      return {};
+    } else {
+      return call();
+    }
+  } catch (const std::exception& error) {
+    return ostrel::err(coreFailure(error));
   } catch (...) {
-    return std::nullopt;
+    return ostrel::err(unknownCoreFailure());
   }
 }
 

@@ -10,8 +10,8 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/wire_json.h"
-#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/store_problem.h"
 #include "OstrelCore/ostrel_markdown.h"
 
 namespace nuvra {
@@ -23,12 +23,13 @@ QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
 
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
+using Applied = CoreResult<ostrel::binding::records::ReconcileApplied>;
 
 // The plans of several days applied together, in one transaction, while they hold no more than
 // `part` items between them: a first mount commits once per many day files, and a save on the
 // main thread waits for one part at most. A day of more items is applied alone, in parts. A day
-// whose plan was applied is noted in the ledger; one whose application failed is held, and one
-// whose plan records a conflict is held for it.
+// whose plan was applied is noted in the ledger; one whose application failed is held, with the
+// reason among the problems, and one whose plan records a conflict is held for it.
 class PlanBatch {
  public:
   struct Sets {
@@ -36,6 +37,7 @@ class PlanBatch {
     QSet<QString>& heldForConflict;
     DayFileLedger& ledger;
     QList<JournalEntry>& takenIn;  // the entries of the days applied
+    QStringList& problems;
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
             const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets,
@@ -62,10 +64,12 @@ class PlanBatch {
 
   void flush() {
     if (days_.isEmpty()) return;
-    const auto applied = items_.empty() ? std::optional(ostrel::binding::records::ReconcileApplied{}) : apply(items_);
+    const std::optional<Applied> applied =
+        items_.empty() ? std::optional(Applied(ostrel::binding::records::ReconcileApplied{})) : apply(items_);
     for (const Day& day : std::as_const(days_)) {
-      if (!applied) {
+      if (!applied || !*applied) {
         sets_.held.insert(day.key);
+        if (applied) sets_.problems.append(StoreProblem::dayNotTakenIn(day.path, applied->error()));
         continue;
       }
       if (day.conflicts) sets_.heldForConflict.insert(day.key);
@@ -86,16 +90,18 @@ class PlanBatch {
     QList<JournalEntry> entries;
   };
 
-  // Nothing is written into a journal deleted meanwhile: the day is held.
-  std::optional<ostrel::binding::records::ReconcileApplied> apply(const Plan& items) {
-    std::optional<ostrel::binding::records::ReconcileApplied> applied;
-    const auto write = [&] { applied = attempt([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); }); };
+  // None for a journal deleted meanwhile: nothing is written into it, and the day is held.
+  std::optional<Applied> apply(const Plan& items) {
+    std::optional<Applied> applied;
+    const auto write = [&] {
+      applied = callCore([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
+    };
     if (journal_.gate) {
       journal_.gate->pass(journal_.id, write);
     } else {
       write();
     }
-    if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
+    if (applied && *applied) lamport_ += qint64{(*applied)->ingested} + (*applied)->created + (*applied)->deleted;
     return applied;
   }
 
@@ -110,12 +116,13 @@ class PlanBatch {
       }
       const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
                       plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + part_)));
-      const auto applied = apply(part);
-      if (!applied) {
+      const std::optional<Applied> applied = apply(part);
+      if (!applied || !*applied) {
         sets_.held.insert(key);
+        if (applied) sets_.problems.append(StoreProblem::dayNotTakenIn(path, applied->error()));
         return;
       }
-      if (applied->conflicts > 0) sets_.heldForConflict.insert(key);
+      if ((*applied)->conflicts > 0) sets_.heldForConflict.insert(key);
     }
     sets_.ledger.note(path, text);
     sets_.takenIn.append(entries);
@@ -135,47 +142,61 @@ class PlanBatch {
 
 }  // namespace
 
-std::optional<QList<JournalEntry>> DiskIngest::loadAll(RecordsFacade& records, const QString& journalId) {
-  const std::optional<std::string> json =
-      attempt([&] { return records.list(Journals::recordQueryJson(journalId).toStdString()); });
-  if (!json) return std::nullopt;
-  WireResult<QList<JournalEntry>> entries = EntryCodec::decodeList(*json);
-  if (!entries) return std::nullopt;
-  return std::move(*entries);
+CoreResult<QList<JournalEntry>> DiskIngest::loadAll(RecordsFacade& records, const QString& journalId) {
+  const CoreResult<std::string> json =
+      callCore([&] { return records.list(Journals::recordQueryJson(journalId).toStdString()); });
+  if (!json) return ostrel::err(json.error());
+  return decoded(EntryCodec::decodeList(*json));
 }
 
-std::optional<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, const QString& journalId,
-                                                       const QSet<QDate>& dates, const QTimeZone& zone) {
+namespace {
+
+// The live entries of these documents, each read by its id.
+CoreResult<QList<JournalEntry>> readDocs(DiskIngest::RecordsFacade& records, const std::vector<md::DbDoc>& docs) {
+  QList<JournalEntry> entries;
+  entries.reserve(static_cast<qsizetype>(docs.size()));
+  for (const md::DbDoc& doc : docs) {
+    const auto json = callCore([&] { return records.get(doc.id); });
+    if (!json) return ostrel::err(json.error());
+    if (!*json) return ostrel::err(StoreProblem::entryGone(QString::fromStdString(doc.id)));
+    CoreResult<JournalEntry> entry = decoded(EntryCodec::decode(**json));
+    if (!entry) return ostrel::err(entry.error());
+    entries.append(std::move(*entry));
+  }
+  return entries;
+}
+
+}  // namespace
+
+CoreResult<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, const QString& journalId,
+                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
   const std::string journal = journalId.toStdString();
   QList<JournalEntry> entries;
   for (const QDate& date : dates) {
     const QDateTime start = date.startOfDay(zone), end = date.addDays(1).startOfDay(zone);
-    if (!start.isValid() || !end.isValid()) return std::nullopt;
+    if (!start.isValid() || !end.isValid()) return ostrel::err(StoreProblem::noSuchDay(date));
     const auto docs =
-        attempt([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
-    if (!docs) return std::nullopt;
-    for (const md::DbDoc& doc : *docs) {
-      const auto json = attempt([&] { return records.get(doc.id); });
-      if (!json || !*json) return std::nullopt;
-      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-      if (!entry) return std::nullopt;
-      entries.append(std::move(*entry));
-    }
+        callCore([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
+    if (!docs) return ostrel::err(docs.error());
+    CoreResult<QList<JournalEntry>> day = readDocs(records, *docs);
+    if (!day) return day;
+    entries.append(std::move(*day));
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
   return entries;
 }
 
-std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records, const QString& journalId,
+CoreResult<std::optional<DiskIngest::Newest>> DiskIngest::loadNewest(RecordsFacade& records, const QString& journalId,
                                                          const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
   const std::string journal = journalId.toStdString();
   const QDate today = localDate(nowMs, zone);
-  // The documents of the days from `days` days back on; none on any failure.
-  const auto docsOf = [&](int days) -> std::optional<std::vector<md::DbDoc>> {
-    const QDateTime start = today.addDays(1 - days).startOfDay(zone);
-    if (!start.isValid()) return std::nullopt;
-    return attempt([&] {
+  // The documents of the days from `days` days back on.
+  const auto docsOf = [&](int days) -> CoreResult<std::vector<md::DbDoc>> {
+    const QDate from = today.addDays(1 - days);
+    const QDateTime start = from.startOfDay(zone);
+    if (!start.isValid()) return ostrel::err(StoreProblem::noSuchDay(from));
+    return callCore([&] {
       return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
     });
   };
@@ -184,8 +205,8 @@ std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records,
   // the shortest, so that a journal last written long ago is listed from its own newest days.
   int fewer = 0;
   for (const int span : {2, 8, 32, 128, 512, 2048, 8192}) {
-    std::optional<std::vector<md::DbDoc>> docs = docsOf(span);
-    if (!docs) return std::nullopt;
+    CoreResult<std::vector<md::DbDoc>> docs = docsOf(span);
+    if (!docs) return ostrel::err(docs.error());
     if (!enough(*docs)) {
       fewer = span;
       continue;
@@ -193,8 +214,8 @@ std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records,
     int shortest = span;
     while (shortest - fewer > 1) {
       const int middle = fewer + (shortest - fewer) / 2;
-      std::optional<std::vector<md::DbDoc>> some = docsOf(middle);
-      if (!some) return std::nullopt;
+      CoreResult<std::vector<md::DbDoc>> some = docsOf(middle);
+      if (!some) return ostrel::err(some.error());
       if (enough(*some)) {
         shortest = middle;
         docs = std::move(some);
@@ -202,31 +223,26 @@ std::optional<DiskIngest::Newest> DiskIngest::loadNewest(RecordsFacade& records,
         fewer = middle;
       }
     }
-    Newest newest{{}, today.addDays(1 - shortest)};
-    newest.entries.reserve(static_cast<qsizetype>(docs->size()));
-    for (const md::DbDoc& doc : *docs) {
-      const auto json = attempt([&] { return records.get(doc.id); });
-      if (!json || !*json) return std::nullopt;
-      WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-      if (!entry) return std::nullopt;
-      newest.entries.append(std::move(*entry));
-    }
+    CoreResult<QList<JournalEntry>> entries = readDocs(records, *docs);
+    if (!entries) return ostrel::err(entries.error());
+    Newest newest{std::move(*entries), today.addDays(1 - shortest)};
     std::stable_sort(newest.entries.begin(), newest.entries.end(),
                      [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
-    return newest;
+    return std::optional(std::move(newest));
   }
-  return std::nullopt;
+  return std::optional<Newest>();
 }
 
-QSet<QString> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
+CoreResult<QSet<QString>> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
   QSet<QString> ids;
   if (!conflicts) return ids;
-  const std::optional<std::string> json = attempt([&] { return conflicts->listOpen(); });
-  if (!json) return ids;
+  const CoreResult<std::string> json = callCore([&] { return conflicts->listOpen(); });
+  if (!json) return ostrel::err(json.error());
   const WireResult<nlohmann::json> parsed = parseWireJson(*json);
-  if (!parsed || !parsed->is_array()) return ids;
+  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
+  if (!parsed->is_array()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
   for (const nlohmann::json& conflict : *parsed) {
-    if (!conflict.is_object()) return {};
+    if (!conflict.is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
     const auto id = conflict.find("documentId");
     if (id != conflict.end() && id->is_string()) ids.insert(QString::fromStdString(id->get<std::string>()));
   }
@@ -239,12 +255,14 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
                                        qint64 nowMs, const OnFilesRead& onFilesRead, size_t planPart) {
   const std::string journalId = journal.id.toStdString();
   qint64 lamport = nowMs;
-  const QSet<QString> conflicted = openConflictDocumentIds(conflicts);
+  DiskRead read;
+  const CoreResult<QSet<QString>> open = openConflictDocumentIds(conflicts);
+  if (!open) read.problems.append(StoreProblem::conflictsNotRead(open.error()));
+  const QSet<QString> conflicted = open.value_or({});
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
   QSet<QString> held, heldForConflict, touched, refusedPaths;
-  DiskRead read;
   read.fullScan = !changedPaths;
 
   QStringList paths = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
@@ -260,7 +278,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   };
   // Deleted meanwhile: what is left of the run is the delete's.
   const auto closed = [&] { return journal.gate && journal.gate->isClosed(journal.id); };
-  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn},
+  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn, read.problems},
                   planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
@@ -302,17 +320,19 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     const QDate date = QDate::fromString(*key, Qt::ISODate);
     QDateTime endOfDay = date.addDays(1).startOfDay(zone);
     const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : *start + 86'400'000;
-    const auto docs = attempt([&] { return records.listDayDocs(*start, end, journalId); });
+    const auto docs = callCore([&] { return records.listDayDocs(*start, end, journalId); });
     if (!docs) {
       held.insert(*key);
+      read.problems.append(StoreProblem::dayNotTakenIn(path, docs.error()));
       continue;
     }
     for (const md::DbDoc& doc : *docs) {
       if (conflicted.contains(QString::fromStdString(doc.id))) heldForConflict.insert(*key);
     }
-    auto plan = attempt([&] { return md::reconcileDay(*docs, parsed); });
+    auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
     if (!plan) {
       held.insert(*key);
+      read.problems.append(StoreProblem::dayNotTakenIn(path, plan.error()));
       continue;
     }
     QList<JournalEntry> entries;  // for the report, once applied
@@ -327,20 +347,25 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
+  CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
   const auto list = [&] {
     if (changedPaths) {
       // Priced by the days read, not by the journal.
       QSet<QDate> dates;
       for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
-      read.entries = loadDays(records, journal.id, dates, zone);
+      listed = loadDays(records, journal.id, dates, zone);
       read.onlyDays = std::move(dates);
     } else {
-      read.entries = loadAll(records, journal.id);
+      listed = loadAll(records, journal.id);
     }
   };
   // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
   if (journal.gate ? !journal.gate->pass(journal.id, list) : (list(), false)) return {};
-  if (!read.entries) return read;
+  if (!listed) {
+    read.problems.append(StoreProblem::notListed(listed.error()));
+    return read;
+  }
+  read.entries = std::move(listed).value();
 
   QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed
   // Listed in order of time, so a day's entries come together: its key is made once, not per entry.

@@ -12,6 +12,7 @@
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/journal_gate.h"
+#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
 #include "OstrelCore/ostrel_records.h"
@@ -29,27 +30,27 @@ struct Journal {
   std::shared_ptr<JournalGate> gate;
 };
 
-// The journal's live entries as the database holds them, newest first; none on any failure.
-std::optional<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
+// The journal's live entries as the database holds them, newest first; why not, on any failure.
+CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
 
 // The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
-// first: each day listed alone, each entry read by its id. None on any failure.
-std::optional<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
+// first: each day listed alone, each entry read by its id. Why not, on any failure.
+CoreResult<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
                                             const QSet<QDate>& dates, const QTimeZone& zone);
 
 // The journal's newest live entries as the database holds them, newest first: those of the local
 // days from `since` on (later days included), for the shortest span of days back from the day of
-// `nowMs` that holds at least `atLeast` entries. None on any failure, and when even 8,192 days hold
-// fewer: the whole journal is listed then.
+// `nowMs` that holds at least `atLeast` entries. None when even 8,192 days hold fewer: the whole
+// journal is listed then. Why not, on any failure.
 struct Newest {
   QList<JournalEntry> entries;
   QDate since;
 };
-std::optional<Newest> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
+CoreResult<std::optional<Newest>> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
                                  qint64 nowMs, qsizetype atLeast);
 
-// The document ids of the workspace's open conflicts; empty without a facade or on any failure.
-QSet<QString> openConflictDocumentIds(ConflictFacade* conflicts);
+// The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
+CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);
 
 // How far a run has come: `done` of its `total` day files, and the entries of the files taken in
 // since the last report, as their files hold them.
@@ -63,13 +64,13 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
 // database. A day is held, its file left as it is, when its listing, plan or application fails
-// or when one of its entries is in conflict; a day whose file would not read back as its entries
+// (the read's problems say why) or when one of its entries is in conflict; a day whose file would not read back as its entries
 // is left as it is and listed as not written. A file the app cannot read exactly is not taken in
 // at all and is listed as refused; a file another program is still writing is left for the report
 // of its close. A file is rewritten or removed only while it still holds the text this run read.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // lists the whole journal. When that listing fails, nothing is rewritten and the result has no
-// entries; likewise when the mount begins to shut down, which ends the run between two files, two
+// entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
 // A full scan reads the newest day first; `onFilesRead`, when given, hears before each file and

@@ -37,6 +37,8 @@ struct DiskRead {
   QStringList readable;
   // Day files not rewritten, by relative path, since they would not read back as their entries.
   QHash<QString, NuvraArchive::Unwritable> notWritten;
+  // Why days were held or the journal not listed, each a sentence for the window.
+  QStringList problems;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
   // The day-file blocks of the entries the read wrote or compared, for the store's later

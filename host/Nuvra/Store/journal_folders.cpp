@@ -6,6 +6,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/store_problem.h"
 
 namespace nuvra {
 
@@ -42,12 +43,11 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
                                                         const QString& prefix) {
   Outcome outcome;
   const QStringList paths = dayFiles(mount, prefix);
-  const std::optional<QList<JournalEntry>> taken =
-      paths.isEmpty() ? std::nullopt : DiskIngest::loadAll(records, QString::fromLatin1(kRootJournalId));
+  const CoreResult<QList<JournalEntry>> taken =
+      paths.isEmpty() ? QList<JournalEntry>() : DiskIngest::loadAll(records, QString::fromLatin1(kRootJournalId));
+  if (!taken) outcome.problem = StoreProblem::notListed(taken.error());
   QHash<QString, QString> bodyOf;
-  if (taken) {
-    for (const JournalEntry& entry : *taken) bodyOf.insert(entry.id, entry.body);
-  }
+  for (const JournalEntry& entry : taken.value_or({})) bodyOf.insert(entry.id, entry.body);
   for (const QString& path : paths) {
     if (mount.stopping()) return outcome;
     const DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);

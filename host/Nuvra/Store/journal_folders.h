@@ -18,6 +18,7 @@ QStringList dayFiles(const ostrel::shell::FolderMount& mount, const QString& pre
 struct Outcome {
   int done = 0;  // files moved or removed
   int left = 0;  // files left where they were
+  QString problem{};  // why files were left, when the database could not be read
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

@@ -58,15 +58,17 @@ QString leadingCharacters(const QString& text, qsizetype count) {
   return text.left(end);
 }
 
-// The entry as the database holds it: none when the read fails; an empty value when no live entry
-// has the id (none there, or deleted).
-std::optional<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFacade& records, const QString& id) {
-  const std::optional<std::optional<std::string>> json = attempt([&] { return records.get(id.toStdString()); });
-  if (!json) return std::nullopt;
+// The entry as the database holds it, or why it could not be read; an empty value when no live
+// entry has the id (none there, or deleted).
+CoreResult<std::optional<JournalEntry>> readLiveEntry(DiskIngest::RecordsFacade& records, const QString& id) {
+  const auto json = callCore([&] { return records.get(id.toStdString()); });
+  if (!json) return ostrel::err(json.error());
   if (!*json) return std::optional<JournalEntry>();
   const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
+  if (!parsed->is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
   WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-  if (!parsed || !parsed->is_object() || !entry) return std::nullopt;
+  if (!entry) return ostrel::err(unreadableAnswer(entry.error()));
   const auto deleted = parsed->find("deletedAt");
   if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
   return std::optional<JournalEntry>(std::move(*entry));
@@ -134,6 +136,8 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
     entries_ = std::move(*loaded);
     newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
     loaded_ = true;
+  } else {
+    reportProblem(StoreProblem::notListed(loaded.error()));
   }
   if (readInBackground_) reportFilesRead();
   startBinding(std::move(mount), [context = context_](FolderMount& m, const std::optional<QStringList>& changed) {
@@ -167,18 +171,20 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
   mount.post([context = context_, self = QPointer(this), nowMs = now_()]() mutable {
     const quint64 startedAt = context->changes.load();
     // The newest days first, which the stream shows, then the whole journal behind them.
-    if (auto newest = DiskIngest::loadNewest(*context->records, context->journal.id, context->zone, nowMs,
-                                             kNewestShownFirst)) {
+    // A failure here is the whole listing's too, which says why.
+    auto newest = DiskIngest::loadNewest(*context->records, context->journal.id, context->zone, nowMs,
+                                         kNewestShownFirst);
+    if (newest && *newest) {
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [self, entries = std::move(newest->entries)]() mutable {
+          [self, entries = std::move((*newest)->entries)]() mutable {
             if (self && !self->loaded_ && !self->quitting() && !self->retired()) {
               self->showNewest(std::move(entries));
             }
           },
           Qt::QueuedConnection);
     }
-    std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
+    CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
     // Grouped here: the main thread would pause for it.
     std::optional<QList<EntryDay>> days;
     if (loaded) days = NuvraDay::group(*loaded, context->zone);
@@ -188,7 +194,8 @@ void NuvraStore::loadInBackground(FolderMount& mount) {
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), days = std::move(days),
          startedAt]() mutable {
           // A read or a reload came first, the store was let go, or the app quits: nothing more is shown.
-          if (!self || !loaded || self->loaded_ || self->quitting() || self->retired()) return;
+          if (!self || self->loaded_ || self->quitting() || self->retired()) return;
+          if (!loaded) return self->reportProblem(StoreProblem::notListed(loaded.error()));
           self->loaded_ = true;
           const qsizetype listed = loaded->size();
           QList<JournalEntry> merged = self->saves_.mergedInto(std::move(*loaded), startedAt, self->zone_);
@@ -494,8 +501,9 @@ void NuvraStore::startCrossWindowSync() {
 
 void NuvraStore::reload() {
   if (!records_) return;
-  std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*records_, journalId_);
-  if (!loaded) return;  // an empty list here would remove every day file
+  CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*records_, journalId_);
+  // An empty list here would remove every day file.
+  if (!loaded) return reportProblem(StoreProblem::notListed(loaded.error()));
   QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), context_->changes.load(), zone_);
   if (!loaded_) {
     loaded_ = true;
@@ -513,7 +521,7 @@ void NuvraStore::reloadBehind() {
   mount->post([mount, context = context_, shown = entries_, skip = outsideEdits_.notTakenInPaths(),
                self = QPointer(this)]() mutable {
     const quint64 startedAt = context->changes.load();
-    std::optional<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
+    CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*context->records, context->journal.id);
     TouchedDays::Unseen unseen;
     if (loaded && !mount->stopping()) {
       unseen = TouchedDays::writeDays(
@@ -526,7 +534,8 @@ void NuvraStore::reloadBehind() {
         QCoreApplication::instance(),
         [context = std::move(context), self = std::move(self), loaded = std::move(loaded), unseen = std::move(unseen),
          startedAt]() mutable {
-          if (!self || !loaded || self->quitting()) return;
+          if (!self || self->quitting()) return;
+          if (!loaded) return self->reportProblem(StoreProblem::notListed(loaded.error()));
           self->reloadedBehind(std::move(*loaded), startedAt, std::move(unseen));
         },
         Qt::QueuedConnection);
@@ -548,8 +557,8 @@ void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList&
   if (!loaded_) return reload();
   QList<JournalEntry> next = entries_;
   for (const QString& id : changedIds + createdIds) {
-    std::optional<std::optional<JournalEntry>> read = readLiveEntry(*records_, id);
-    if (!read) return reload();
+    CoreResult<std::optional<JournalEntry>> read = readLiveEntry(*records_, id);
+    if (!read) return reload();  // which says why, should it fail too
     std::optional<JournalEntry>& live = *read;
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
     if (it != next.end() && live && it->createdAt == live->createdAt) {
@@ -568,8 +577,12 @@ void NuvraStore::reloadEntries(const QStringList& changedIds, const QStringList&
 void NuvraStore::refreshConflicts() {
   std::optional<QList<OpenConflict>> open;
   if (conflicts_) {
-    if (const auto json = attempt([&] { return conflicts_->listOpen(); })) {
-      if (auto decoded = decodeOpenConflicts(*json)) open = std::move(*decoded);
+    const auto json = callCore([&] { return conflicts_->listOpen(); });
+    CoreResult<QList<OpenConflict>> listed = json ? decoded(decodeOpenConflicts(*json)) : ostrel::err(json.error());
+    if (listed) {
+      open = std::move(*listed);
+    } else {
+      reportProblem(StoreProblem::conflictsNotRead(listed.error()));
     }
   }
   if (!open) {
@@ -580,18 +593,22 @@ void NuvraStore::refreshConflicts() {
   emit changed();
 }
 
-std::optional<QString> NuvraStore::storedBody(const QString& documentId) const {
-  if (!records_) return std::nullopt;
-  std::optional<std::optional<JournalEntry>> entry = readLiveEntry(*records_, documentId);
-  if (!entry || !*entry) return std::nullopt;
-  return std::move((*entry)->body);
+CoreResult<std::optional<QString>> NuvraStore::storedBody(const QString& documentId) const {
+  if (!records_) return std::optional<QString>();
+  CoreResult<std::optional<JournalEntry>> entry = readLiveEntry(*records_, documentId);
+  if (!entry) return ostrel::err(entry.error());
+  if (!*entry) return std::optional<QString>();
+  return std::optional(std::move((*entry)->body));
 }
 
-std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) const {
+std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) {
   if (!records_) return std::nullopt;
   for (const QString& journalId : journalIds) {
-    const std::optional<QList<JournalEntry>> entries = DiskIngest::loadAll(*records_, journalId);
-    if (!entries) continue;
+    const CoreResult<QList<JournalEntry>> entries = DiskIngest::loadAll(*records_, journalId);
+    if (!entries) {
+      reportProblem(StoreProblem::journalNotFound(entries.error()));
+      continue;
+    }
     const bool holds = std::any_of(entries->begin(), entries->end(), [&](const JournalEntry& e) {
       return e.id.compare(documentId, Qt::CaseInsensitive) == 0;
     });
@@ -600,57 +617,77 @@ std::optional<QString> NuvraStore::journalHolding(const QString& documentId, con
   return std::nullopt;
 }
 
-QList<Revision> NuvraStore::revisions(const QString& documentId) const {
+QList<Revision> NuvraStore::revisions(const QString& documentId) {
   if (!conflicts_) return {};
-  const auto json = attempt([&] { return conflicts_->listRevisions(documentId.toStdString()); });
-  if (!json) return {};
-  auto decoded = decodeRevisions(*json);
-  return decoded ? std::move(*decoded) : QList<Revision>{};
+  const auto json = callCore([&] { return conflicts_->listRevisions(documentId.toStdString()); });
+  CoreResult<QList<Revision>> listed = json ? decoded(decodeRevisions(*json)) : ostrel::err(json.error());
+  if (!listed) {
+    reportProblem(StoreProblem::historyNotRead(listed.error()));
+    return {};
+  }
+  return std::move(listed).value();
 }
 
-void NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t) {
-  attempt([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+NuvraStore::Resolution NuvraStore::resolve(const OpenConflict& conflict, const std::optional<std::string>& body,
+                                            qint64 t) {
+  const auto resolved =
+      callCore([&] { return records_->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+  if (!resolved) return ostrel::err(StoreProblem::resolutionRefused(resolved.error()));
+  return {};
 }
 
-void NuvraStore::keepMine(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  resolve(conflict, std::nullopt, now_());
+CoreResult<QString> NuvraStore::theirsBody(const OpenConflict& conflict) const {
+  const auto body = callCore([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
+  if (!body) return ostrel::err(StoreProblem::theirsUnreadable(body.error()));
+  if (!*body) return ostrel::err(StoreProblem::theirsGone());
+  return QString::fromStdString(**body);
+}
+
+NuvraStore::Resolution NuvraStore::keepMine(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  if (Resolution done = resolve(conflict, std::nullopt, now_()); !done) return done;
   reserializeDay(conflict.documentId);
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
-void NuvraStore::keepTheirs(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
-  if (!body || !*body) return;
-  resolve(conflict, **body, now_());
+NuvraStore::Resolution NuvraStore::keepTheirs(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  const CoreResult<QString> body = theirsBody(conflict);
+  if (!body) return ostrel::err(body.error());
+  if (Resolution done = resolve(conflict, body->toStdString(), now_()); !done) return done;
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
-void NuvraStore::keepBoth(OpenConflict conflict) {
-  if (!records_ || !conflicts_) return;
-  const auto body = attempt([&] { return conflicts_->revisionBody(conflict.theirsRev.toStdString()); });
-  if (!body || !*body) return;
+NuvraStore::Resolution NuvraStore::keepBoth(OpenConflict conflict) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  const CoreResult<QString> body = theirsBody(conflict);
+  if (!body) return ostrel::err(body.error());
   const qint64 t = now_();
   const QString copy = newEntryId();
-  const bool stored = attempt([&] {
-    return records_->createInJournal(**body, copy.toStdString(), t, t, journalArgument());
-  }).has_value();
-  if (stored) resolve(conflict, std::nullopt, t);
+  const auto stored = callCore(
+      [&] { return records_->createInJournal(body->toStdString(), copy.toStdString(), t, t, journalArgument()); });
+  if (!stored) return ostrel::err(StoreProblem::resolutionRefused(stored.error()));
+  // The copy is stored either way: it is shown, and a failed resolution leaves the conflict open.
+  const Resolution done = resolve(conflict, std::nullopt, t);
   reloadEntries({conflict.documentId}, {copy});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId}, {copy});
+  return done;
 }
 
-void NuvraStore::merge(OpenConflict conflict, const QString& body) {
-  if (!records_ || !conflicts_ || body.trimmed().isEmpty()) return;
-  resolve(conflict, body.toStdString(), now_());
+NuvraStore::Resolution NuvraStore::merge(OpenConflict conflict, const QString& body) {
+  if (!records_ || !conflicts_) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  if (body.trimmed().isEmpty()) return ostrel::err(StoreProblem::emptyMerge());
+  if (Resolution done = resolve(conflict, body.toStdString(), now_()); !done) return done;
   reloadEntries({conflict.documentId});
   refreshConflicts();
   sync_->postJournalChanged({conflict.documentId});
+  return {};
 }
 
 // --- Reads from the folder -------------------------------------------------------------------
@@ -710,6 +747,7 @@ void NuvraStore::apply(DiskRead read, bool writeBackAfter) {
   }
   if (outsideEdits_.noteRefusals(read)) emit notTakenInChanged();
   reportUnwritten(read.notWritten);
+  for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
   touched_.blocks().adopt(std::move(read.blocks));
   touched_.markDirtyFiles(read.heldForConflict);
   if (!read.entries) {

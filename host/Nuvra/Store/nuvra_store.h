@@ -32,6 +32,7 @@
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
@@ -179,20 +180,26 @@ class NuvraStore final : public QObject {
 
   // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
   // and marks the conflict resolved together, keeping first in the entry's history the database's
-  // text when no revision holds it. The resolutions take their conflict by value: one taken from
-  // openConflicts() outlives the refresh of that list.
+  // text when no revision holds it; when it cannot, it says why and the conflict stays open. The
+  // resolutions take their conflict by value: one taken from openConflicts() outlives the refresh
+  // of that list.
+  using Resolution = ostrel::Result<void, QString>;
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
+  // Reads the open conflicts again; a failure empties the list and is reported.
   void refreshConflicts();
-  // The entry's body as the database holds it; none without a database, on any failure, and for an
-  // entry that is deleted or not there.
-  std::optional<QString> storedBody(const QString& documentId) const;
-  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it.
-  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) const;
-  QList<Revision> revisions(const QString& documentId) const;
-  void keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
-  void keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
-  void keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now
-  void merge(OpenConflict conflict, const QString& body);
+  // The entry's body as the database holds it, or why it could not be read; none without a database
+  // and for an entry that is deleted or not there.
+  CoreResult<std::optional<QString>> storedBody(const QString& documentId) const;
+  // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
+  // list that cannot be read is reported.
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds);
+  // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
+  // is reported.
+  QList<Revision> revisions(const QString& documentId);
+  Resolution keepMine(OpenConflict conflict);    // the database version stays; the day file follows it
+  Resolution keepTheirs(OpenConflict conflict);  // the outside version replaces the entry
+  Resolution keepBoth(OpenConflict conflict);    // the outside version becomes a new entry, now
+  Resolution merge(OpenConflict conflict, const QString& body);
 
   // Three sample entries before `nowMs`, newest first, with fresh ids.
   static QList<JournalEntry> starterFixture(qint64 nowMs);
@@ -251,9 +258,10 @@ class NuvraStore final : public QObject {
   // this journal is added. A failed read reloads everything.
   void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
   std::optional<std::string> journalArgument() const;  // none for the root journal
-  // Resolves the conflict at `t`, replacing the entry's text with `body` when given. A refusal leaves
-  // it open, as the refreshed list shows.
-  void resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
+  // Resolves the conflict at `t`, replacing the entry's text with `body` when given.
+  Resolution resolve(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
+  // The outside version's text, as its revision holds it.
+  CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   // Lists the database's entries on the mount's event queue, ahead of the folder read, and shows
   // them unless the store has loaded by then.
   void loadInBackground(ostrel::shell::FolderMount& mount);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "Nuvra/Store/core_call.h"
+
 namespace nuvra::StoreProblem {
 namespace {
 
@@ -43,6 +45,46 @@ QString refusal(const ostrel::binding::records::RecordsError& error) {
     case Kind::TooLarge: return tooLarge(error.size, error.limit);
     default: return QString::fromStdString(error.text);
   }
+}
+
+QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
+
+QString theirsUnreadable(const QString& reason) {
+  return tr("The version on disk could not be read from the journal database: %1.").arg(reason);
+}
+
+QString theirsGone() { return tr("The version on disk is no longer stored in the journal database."); }
+
+QString emptyMerge() { return tr("The merged text is empty."); }
+
+QString noDatabaseToResolve() { return tr("The journal database cannot be used."); }
+
+QString notListed(const QString& reason) {
+  return tr("The journal's entries could not be read from the journal database: %1.").arg(reason);
+}
+
+QString conflictsNotRead(const QString& reason) {
+  return tr("The open conflicts could not be read from the journal database: %1.").arg(reason);
+}
+
+QString historyNotRead(const QString& reason) {
+  return tr("The entry's history could not be read from the journal database: %1.").arg(reason);
+}
+
+QString journalNotFound(const QString& reason) {
+  return tr("Which journal holds the entry could not be read from the journal database: %1.").arg(reason);
+}
+
+QString entryGone(const QString& id) { return tr("the entry %1 was gone when it was read").arg(id); }
+
+QString noSuchDay(const QDate& date) {
+  return tr("the day %1 has no start in the time zone").arg(date.toString(Qt::ISODate));
+}
+
+QString dayNotTakenIn(const QString& path, const QString& reason) {
+  return tr("The day file \"%1\" was not taken into the journal database: %2. It is left as it is and tried "
+            "again when it changes or the app starts.")
+      .arg(path, reason);
 }
 
 QString unwritable(const NuvraArchive::Unwritable& why) {
@@ -93,3 +135,20 @@ QString databaseUnusable(const QString& problem, const std::optional<QString>& f
 }
 
 }  // namespace nuvra::StoreProblem
+
+namespace nuvra {
+
+QString coreFailure(const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const ostrel::binding::records::RecordsError*>(&error)) {
+    return StoreProblem::refusal(*refused);
+  }
+  return QString::fromUtf8(error.what());
+}
+
+QString unreadableAnswer(const WireError& error) {
+  return QCoreApplication::translate("StoreProblem", "its answer cannot be read (%1)").arg(error.message());
+}
+
+QString unknownCoreFailure() { return QCoreApplication::translate("StoreProblem", "an unknown failure in the core"); }
+
+}  // namespace nuvra

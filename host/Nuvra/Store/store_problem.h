@@ -2,6 +2,7 @@
 // names the problem and the folder or file concerned.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,23 @@ QString notSaved(const QString& reason);
 QString noFolderAndNoDatabase();
 QString journalDeleted();
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
+
+// Why a conflict was not resolved, each a sentence shown under the way out chosen.
+QString resolutionRefused(const QString& reason);  // the database refused the write
+QString theirsUnreadable(const QString& reason);   // the outside version could not be read
+QString theirsGone();                              // no revision holds the outside version any more
+QString emptyMerge();
+QString noDatabaseToResolve();
+
+// What a read of the journal database or of the folder could not do, with the core's `reason`.
+QString notListed(const QString& reason);         // the journal's entries were not read
+QString conflictsNotRead(const QString& reason);  // the open conflicts were not read
+QString historyNotRead(const QString& reason);    // an entry's revisions were not read
+QString journalNotFound(const QString& reason);   // which journal holds an entry was not found
+QString entryGone(const QString& id);  // a listed entry was gone when read
+QString noSuchDay(const QDate& date);  // the day has no start in the store's zone
+// The day file at `path` was not taken into the database; it stays as it is and is tried again.
+QString dayNotTakenIn(const QString& path, const QString& reason);
 
 // The workspace database `problem` cannot be used; the session works from the day files in
 // `folder`, or keeps nothing without one.

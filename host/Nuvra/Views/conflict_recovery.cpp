@@ -254,9 +254,12 @@ QWidget* ConflictRow::buildVersions() {
   lower->addWidget(merge_);
   column->addLayout(lower);
 
-  connect(keepMine_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepMine(conflict_); }); });
-  connect(keepTheirs_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepTheirs(conflict_); }); });
-  connect(keepBoth_, &QPushButton::clicked, this, [this] { resolve([this] { store_.keepBoth(conflict_); }); });
+  connect(keepMine_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepMine(conflict_); }); });
+  connect(keepTheirs_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepTheirs(conflict_); }); });
+  connect(keepBoth_, &QPushButton::clicked, this,
+          [this] { resolve([this] { return store_.keepBoth(conflict_); }); });
   connect(merge_, &QPushButton::clicked, this, &ConflictRow::startMerge);
   return page;
 }
@@ -294,14 +297,16 @@ QWidget* ConflictRow::buildMergeEditor() {
   connect(back_, &QPushButton::clicked, this, [this] { showDraft(std::nullopt); });
   connect(saveMerge_, &QPushButton::clicked, this, [this] {
     const QString text = editor_->toPlainText();  // stored as written, not trimmed
-    if (!text.trimmed().isEmpty()) resolve([this, text] { store_.merge(conflict_, text); });
+    if (!text.trimmed().isEmpty()) resolve([this, text] { return store_.merge(conflict_, text); });
   });
   return page;
 }
 
 void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint64>& createdAt) {
   conflict_ = conflict;
-  versions_.mine = store_.storedBody(conflict_.documentId);
+  CoreResult<std::optional<QString>> mine = store_.storedBody(conflict_.documentId);
+  versions_.mine = mine.value_or(std::nullopt);
+  versions_.mineUnread = mine ? std::nullopt : std::optional(mine.error());
   versions_.theirs = diskText(store_, conflict_.theirsRev);
   versions_.createdAt = createdAt;
   // A live entry the store lacks may belong to another journal; only its own journal can settle
@@ -327,7 +332,9 @@ void ConflictRow::redraw() {
                       : QStringLiteral("Journal entry"));
   detected_->setText(tr("detected %1").arg(SuiteFormatters::shortDay().format(
       QDateTime::fromMSecsSinceEpoch(conflict_.detectedAt))));
-  mine_->setText(versions_.mine.value_or(QStringLiteral("(no longer in the app)")));
+  mine_->setText(versions_.mine           ? *versions_.mine
+                 : versions_.mineUnread ? QStringLiteral("(unavailable)")
+                                        : QStringLiteral("(no longer in the app)"));
   theirs_->setText(versions_.theirs.value_or(QStringLiteral("(unavailable)")));
 
   const bool settlesHere = !versions_.otherJournal;
@@ -340,6 +347,9 @@ void ConflictRow::redraw() {
   if (!settlesHere) {
     note_->setText(tr("Open the journal “%1” to resolve this.").arg(*versions_.otherJournal));
     setInk(note_, ColorName::fgMuted);
+  } else if (versions_.mineUnread && note_->text().isEmpty()) {
+    note_->setText(tr("The app's version cannot be read from the journal database: %1.").arg(*versions_.mineUnread));
+    setInk(note_, ColorName::danger);
   }
   note_->setVisible(!note_->text().isEmpty());
 }
@@ -357,12 +367,14 @@ void ConflictRow::showDraft(const std::optional<QString>& draft) {
   redraw();
 }
 
-void ConflictRow::resolve(const std::function<void()>& action) {
+void ConflictRow::resolve(const std::function<ostrel::Result<void, QString>()>& action) {
   note_->clear();
-  action();
+  const ostrel::Result<void, QString> done = action();
   // A row that is settled goes with the refreshed list; one still listed was not stored.
-  if (isOpen(store_, conflict_.documentId)) {
-    note_->setText(tr("Not saved — the conflict is still open."));
+  if (!done || isOpen(store_, conflict_.documentId)) {
+    QString note = tr("Not saved — the conflict is still open.");
+    if (!done) note += QLatin1Char('\n') + done.error();
+    note_->setText(note);
     setInk(note_, ColorName::danger);
   }
   redraw();

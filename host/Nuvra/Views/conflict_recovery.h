@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Store/core_call.h"
+#include "platform/result.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -57,6 +59,7 @@ class ConflictBanner : public QAbstractButton {
 // What a row knows of its conflict, read afresh from the store at each refresh.
 struct ConflictVersions {
   std::optional<QString> mine;    // the database's text of the entry
+  std::optional<QString> mineUnread;  // why the database's text could not be read
   std::optional<QString> theirs;  // the disk version's text
   std::optional<qint64> createdAt;  // the entry's, when the store's journal holds it
   std::optional<QString> otherJournal;  // the name of another journal that holds it
@@ -99,8 +102,8 @@ class ConflictRow : public QFrame {
   void redraw();
   void startMerge();
   void showDraft(const std::optional<QString>& draft);
-  // Runs a resolution; when the conflict is still open afterwards, says so.
-  void resolve(const std::function<void()>& action);
+  // Runs a resolution; when the conflict is still open afterwards, says so, and why.
+  void resolve(const std::function<ostrel::Result<void, QString>()>& action);
 
   NuvraStore& store_;
   const JournalStore* journals_;

@@ -74,6 +74,7 @@ FolderMount::FolderMount(const QString& defaultsKey, platform::Defaults& default
                                                           platform::FileBatchHandler onBatch) {
                             return platform::startInotifyWatcher(root, queue, std::move(onBatch), kStreamLatencyMs);
                           })),
+      fileFault_(std::move(services.fileFault)),
       eventQueue_(services.eventQueue ? std::move(services.eventQueue)
                                       : std::make_unique<platform::ThreadQueue>(kEventQueueLabel)) {
   restore();
@@ -213,6 +214,7 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     mountLog().error("read rejected path escaping mount: " + relativePath);
     return {FileState::unreadable, {}};
   }
+  if (fileFault_ && fileFault_("read", relativePath)) return {FileState::unreadable, {}};
   ConfinedRead read = inspectConfined(target->root, target->relative, kMaxReadBytes);
   switch (read.kind) {
     case ConfinedRead::Kind::content: {
@@ -290,6 +292,10 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
     surface(FolderMountError::writeFailed(relativePath, 0));
     return ostrel::err(CheckedError::failed);
   }
+  if (const int err = fileFault_ ? fileFault_("write", relativePath) : 0) {
+    surface(FolderMountError::writeFailed(relativePath, err));
+    return ostrel::err(CheckedError::failed);
+  }
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
@@ -317,6 +323,10 @@ FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
   const auto target = resolve(*root, relativePath);
   if (!target) {
     surface(FolderMountError::removeFailed(relativePath, 0));
+    return ostrel::err(CheckedError::failed);
+  }
+  if (const int err = fileFault_ ? fileFault_("remove", relativePath) : 0) {
+    surface(FolderMountError::removeFailed(relativePath, err));
     return ostrel::err(CheckedError::failed);
   }
   const QString path = target->root + '/' + target->relative;

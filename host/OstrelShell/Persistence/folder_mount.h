@@ -40,6 +40,9 @@ struct FolderMountServices {
   std::unique_ptr<platform::SerialQueue> eventQueue;  // default: a worker thread, kEventQueueLabel
   platform::FileWatcherFactory startWatcher;          // default: inotify with kStreamLatencyMs
   platform::NowMs nowMs;                              // default: the wall clock
+  // The errno with which a file call fails before it touches the disk, asked with the call ("read",
+  // "write" or "remove") and the relative path; 0: the call runs. Default: none fails (tests fail some).
+  std::function<int(const char* call, const QString& relativePath)> fileFault;
 };
 
 class FolderMount final : public QObject {
@@ -190,6 +193,7 @@ class FolderMount final : public QObject {
   platform::Defaults& defaults_;
   const platform::NowMs nowMs_;
   const platform::FileWatcherFactory startWatcher_;
+  const std::function<int(const char* call, const QString& relativePath)> fileFault_;
 
   mutable std::mutex lock_;  // never held while files are touched, the watch starts or stops, or a callback runs
   std::optional<QString> url_;                        // lock_

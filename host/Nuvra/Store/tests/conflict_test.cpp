@@ -46,7 +46,7 @@ class ConflictTest : public DatabaseFixture {
 
 struct Resolution {
   const char* name;
-  std::function<void(NuvraStore&, const OpenConflict&)> resolve;
+  std::function<NuvraStore::Resolution(NuvraStore&, const OpenConflict&)> resolve;
   QStringList stored;  // newest first
 };
 
@@ -57,7 +57,7 @@ class ResolutionTest : public ConflictTest, public ::testing::WithParamInterface
 TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
   makeConflict();
   timers_.advance(1000);
-  GetParam().resolve(*store_, conflict_);
+  EXPECT_TRUE(GetParam().resolve(*store_, conflict_));
   const QStringList& expected = GetParam().stored;
   EXPECT_EQ(bodies(stored()), expected);
   EXPECT_EQ(bodies(store_->entries()), expected);
@@ -73,7 +73,7 @@ TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
 // No text any side held is lost: each is the entry's, or in its history.
 TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
   makeConflict(true);
-  GetParam().resolve(*store_, conflict_);
+  EXPECT_TRUE(GetParam().resolve(*store_, conflict_));
   EXPECT_TRUE(store_->openConflicts().isEmpty());
   EXPECT_EQ(bodies(stored()), GetParam().stored);
   QStringList history;
@@ -86,21 +86,24 @@ TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, ResolutionTest,
     ::testing::Values(
-        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { s.keepMine(c); }, {"database side"}},
-        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { s.keepTheirs(c); }, {"their side"}},
-        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { s.keepBoth(c); },
+        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { return s.keepMine(c); }, {"database side"}},
+        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { return s.keepTheirs(c); }, {"their side"}},
+        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { return s.keepBoth(c); },
                    {"their side", "database side"}},
-        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { s.merge(c, " merged "); }, {" merged "}}),
+        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { return s.merge(c, " merged "); }, {" merged "}}),
     [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
 
 TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
   makeConflict();
-  store_->merge(conflict_, " \n ");
-  store_->merge(conflict_, QString(200'001, 'x'));  // refused by the database
+  const auto reason = [](const NuvraStore::Resolution& done) { return done ? QString() : done.error(); };
+  EXPECT_EQ(reason(store_->merge(conflict_, " \n ")), "The merged text is empty.");
+  EXPECT_EQ(reason(store_->merge(conflict_, QString(200'001, 'x'))),
+            "The journal database refused it: the entry is too large (200001 characters, at most 200000).");
   OpenConflict gone = conflict_;
   gone.theirsRev = "sha256:unknown";
-  store_->keepTheirs(gone);
-  store_->keepBoth(gone);
+  for (const NuvraStore::Resolution& done : {store_->keepTheirs(gone), store_->keepBoth(gone)}) {
+    EXPECT_EQ(reason(done), "The version on disk is no longer stored in the journal database.");
+  }
   EXPECT_EQ(store_->openConflicts(), QList<OpenConflict>{conflict_});
   EXPECT_EQ(bodies(stored()), QStringList({"database side"}));
 }
@@ -127,10 +130,12 @@ TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {
                {"unknown", "00000000-0000-4000-8000-000000000000", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(store_->storedBody(c.id), c.body);
+    const CoreResult<std::optional<QString>> body = store_->storedBody(c.id);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, c.body);
   }
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
-  EXPECT_EQ(offline.storedBody(id_), std::nullopt);
+  EXPECT_EQ(offline.storedBody(id_).value_or(QString("read")), std::nullopt);
 }
 
 TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
@@ -145,7 +150,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   EXPECT_EQ(store_->journalHolding(id_, {workId}), std::nullopt);
 
   const int listsBefore = spy_->lists;
-  store_->keepMine(conflict_);
+  EXPECT_TRUE(store_->keepMine(conflict_));
   EXPECT_TRUE(work->openConflicts().isEmpty());
   EXPECT_EQ(bodies(work->entries()), QStringList({"work note"}));
   EXPECT_EQ(spy_->lists, listsBefore);
@@ -154,7 +159,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   conflicts_->record(noted->id.toStdString(), std::nullopt, "sha256:work", "work on disk", noted->createdAt, now());
   store_->refreshConflicts();
   ASSERT_EQ(store_->openConflicts().size(), 1);
-  store_->keepTheirs(store_->openConflicts().first());
+  EXPECT_TRUE(store_->keepTheirs(store_->openConflicts().first()));
   for (const NuvraStore* root : {store_.get(), window_.get()}) {
     EXPECT_EQ(bodies(root->entries()), QStringList({"database side"}));
   }
@@ -164,10 +169,10 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0};
-  offline.keepMine(conflict);
-  offline.keepTheirs(conflict);
-  offline.keepBoth(conflict);
-  offline.merge(conflict, "text");
+  EXPECT_FALSE(offline.keepMine(conflict));
+  EXPECT_FALSE(offline.keepTheirs(conflict));
+  EXPECT_FALSE(offline.keepBoth(conflict));
+  EXPECT_FALSE(offline.merge(conflict, "text"));
   EXPECT_TRUE(offline.openConflicts().isEmpty());
   EXPECT_TRUE(offline.entries().isEmpty());
   EXPECT_TRUE(offline.revisions("x").isEmpty());

@@ -42,6 +42,9 @@ class StoreFixture : public ::testing::Test {
     ostrel::shell::FolderMountServices services;
     services.eventQueue = std::move(queue);
     services.nowMs = [q = events_] { return q->nowMs(); };
+    services.fileFault = [this](const char* call, const QString& path) {
+      return fileFault_ ? fileFault_(call, path) : 0;
+    };
     services.startWatcher = [this](const QString&, ostrel::platform::SerialQueue&,
                                    ostrel::platform::FileBatchHandler onBatch) {
       onBatch_ = std::move(onBatch);
@@ -108,6 +111,8 @@ class StoreFixture : public ::testing::Test {
   ostrel::platform::ManualQueue* events_ = nullptr;
   ostrel::platform::ManualQueue recorder_;  // records the saves made during a first read
   ostrel::platform::FileBatchHandler onBatch_;
+  // Fails the mount's file calls it answers with an errno, before they touch the disk.
+  std::function<int(const char* call, const QString& relativePath)> fileFault_;
   ostrel::platform::NotificationCenter center_;
   std::shared_ptr<ostrel::shell::FolderMount> mount_;
 };
@@ -137,54 +142,121 @@ class SpyRecords final : public RecordsFacade {
   mutable int applies = 0;      // reconcile plans applied, each in its own transaction
   bool failList = false;
   bool failApply = false;
+  // The name of one call ("createInJournal", "listDayDocs", ...) refused once, as a store error,
+  // after `passFirst` calls of that name went through.
+  mutable std::string failOnce;
+  mutable int passFirst = 0;
+
+  // Throws as the database would when `call` is the one to refuse.
+  void refuseOnce(const char* call) const { refuseNamed(failOnce, passFirst, call); }
+
+  static void refuseNamed(std::string& failing, int& passing, const char* call) {
+    if (failing != call) return;
+    if (passing > 0) {
+      --passing;
+      return;
+    }
+    failing.clear();
+    throw ostrel::binding::records::RecordsError::store(std::string("disk I/O error in ") + call);
+  }
 
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
   ostrel::binding::records::ReconcileApplied applyReconcile(const Plan& plan, int64_t nowMs, int64_t lamport,
                                                             const std::optional<std::string>& journalId) const override {
+    refuseOnce("applyReconcile");
     ++applies;
     if (failApply) throw ostrel::binding::records::RecordsError::store("refused by the test");
     return real_->applyReconcile(plan, nowMs, lamport, journalId);
   }
   std::string create(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    refuseOnce("create");
     return real_->create(body, id, nowMs, lamport);
   }
   std::string createInJournal(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport,
                               const std::optional<std::string>& journalId) const override {
+    refuseOnce("createInJournal");
     createdIn.push_back(journalId);
     if (beforeCreate) beforeCreate(body);
     return real_->createInJournal(body, id, nowMs, lamport, journalId);
   }
   std::optional<std::string> get(std::string_view id) const override {
+    refuseOnce("get");
     ++gets;
     return real_->get(id);
   }
   std::string list(std::string_view queryJson) const override {
+    refuseOnce("list");
     ++lists;
     if (failList) throw ostrel::binding::records::RecordsError::store("refused by the test");
     return real_->list(queryJson);
   }
   std::vector<ostrel::binding::records::DbDoc> listDayDocs(
       int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
+    refuseOnce("listDayDocs");
     ++dayListings;
     if (beforeDayListing) beforeDayListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
   std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
                               int64_t lamport) const override {
+    refuseOnce("resolveConflict");
     return real_->resolveConflict(id, body, nowMs, lamport);
   }
   void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    refuseOnce("restore");
     real_->restore(id, nowMs, lamport);
   }
   void softDelete(std::string_view id, int64_t nowMs, int64_t lamport) const override {
+    refuseOnce("softDelete");
     real_->softDelete(id, nowMs, lamport);
   }
   std::string update(std::string_view id, std::string_view body, int64_t nowMs, int64_t lamport) const override {
+    refuseOnce("update");
     return real_->update(id, body, nowMs, lamport);
   }
 
  private:
   std::shared_ptr<RecordsFacade> real_;
+};
+
+// A conflicts facade that passes every call to a real one, and can refuse one named call once.
+class SpyConflicts final : public ConflictFacade {
+ public:
+  explicit SpyConflicts(std::shared_ptr<ConflictFacade> real) : ConflictFacade(NoHandle{}), real_(std::move(real)) {}
+
+  mutable std::string failOnce;
+  mutable int passFirst = 0;
+
+  std::optional<std::string> get(std::string_view id) const override {
+    refuse("get");
+    return real_->get(id);
+  }
+  std::string listOpen() const override {
+    refuse("listOpen");
+    return real_->listOpen();
+  }
+  std::string listRevisions(std::string_view id) const override {
+    refuse("listRevisions");
+    return real_->listRevisions(id);
+  }
+  void markResolved(std::string_view id, int64_t at) const override {
+    refuse("markResolved");
+    real_->markResolved(id, at);
+  }
+  void record(std::string_view id, const std::optional<std::string>& base, std::string_view rev, std::string_view body,
+              int64_t createdAt, int64_t detectedAt) const override {
+    refuse("record");
+    real_->record(id, base, rev, body, createdAt, detectedAt);
+  }
+  std::optional<std::string> revisionBody(std::string_view rev) const override {
+    refuse("revisionBody");
+    return real_->revisionBody(rev);
+  }
+
+ private:
+  void refuse(const char* call) const { SpyRecords::refuseNamed(failOnce, passFirst, call); }
+
+  std::shared_ptr<ConflictFacade> real_;
 };
 
 // A real workspace database beside the mounted folder.

@@ -43,8 +43,9 @@ class ConflictViews : public DatabaseFixture {
  protected:
   // `count` (at most 3) entries of today, each changed by another device in the database and,
   // differently, in the day file: "mine N" in the app, "theirs N" on disk.
-  void makeConflicts(int count, std::shared_ptr<ConflictFacade> conflicts = nullptr) {
-    store_ = std::make_unique<NuvraStore>(records_, conflicts ? conflicts : conflicts_, mount_, kBerlin,
+  void makeConflicts(int count, std::shared_ptr<ConflictFacade> conflicts = nullptr,
+                     std::shared_ptr<RecordsFacade> records = nullptr) {
+    store_ = std::make_unique<NuvraStore>(records ? records : records_, conflicts ? conflicts : conflicts_, mount_, kBerlin,
                                           kRootJournalId, std::nullopt, services());
     for (int i = 1; i <= count; ++i) {
       const auto saved = store_->save(QString("old %1").arg(i), now() - i * kHour);
@@ -164,6 +165,46 @@ INSTANTIATE_TEST_SUITE_P(
             {" merged %1 "}}),
     [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.name); });
 
+// Each way out, its write refused once by the database: the row stays, says why under the button
+// pressed, and nothing of either version is lost.
+TEST_F(ConflictViews, ARefusedResolutionKeepsTheConflictAndShowsWhy) {
+  const struct {
+    const char* name;
+    const char* refused;  // the core call that fails
+    std::function<void(ConflictRow&)> press;
+  } cases[] = {
+      {"KeepMine", "resolveConflict", [](ConflictRow& r) { r.keepMineButton()->click(); }},
+      {"KeepTheirs", "resolveConflict", [](ConflictRow& r) { r.keepTheirsButton()->click(); }},
+      {"KeepBoth", "createInJournal", [](ConflictRow& r) { r.keepBothButton()->click(); }},
+      {"Merge", "resolveConflict",
+       [](ConflictRow& r) {
+         r.mergeButton()->click();
+         r.mergeEditor()->setPlainText("merged");
+         r.saveMergeButton()->click();
+       }},
+  };
+  makeConflicts(1, nullptr, spy_);
+  ConflictRecoverySheet sheet(*store_, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConflictRow* row = sheet.row(ids_[0]);
+    ASSERT_TRUE(row);
+    if (row->backButton()) row->backButton()->click();
+    spy_->failOnce = c.refused;
+    c.press(*row);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy_->failOnce.empty()) << "the call was made";
+    EXPECT_EQ(sheet.row(ids_[0]), row);
+    EXPECT_EQ(store_->openConflicts().size(), 1);
+    EXPECT_EQ(row->noteLabel()->text(),
+              QString("Not saved — the conflict is still open.\nThe journal database refused it: disk I/O error in %1.")
+                  .arg(c.refused));
+    EXPECT_FALSE(row->noteLabel()->isHidden());
+    EXPECT_EQ(bodies(stored()), QStringList({"mine 1"}));
+    EXPECT_TRUE(revisionBodies(ids_[0]).contains("theirs 1"));
+  }
+}
+
 TEST_F(ConflictViews, MergeDraftBackAndBlankMerges) {
   makeConflicts(1);
   ConflictRecoverySheet sheet(*store_, nullptr);
@@ -231,7 +272,9 @@ TEST_F(ConflictViews, FallbackTextsEnableOnlyWhatCanWork) {
 
   unreadable.keepTheirsButton()->click();  // changes nothing: the disk version cannot be read
   EXPECT_EQ(sheet.row(ids_[0]), &unreadable);
-  EXPECT_EQ(unreadable.noteLabel()->text(), "Not saved — the conflict is still open.");
+  EXPECT_EQ(unreadable.noteLabel()->text(),
+            "Not saved — the conflict is still open.\nThe version on disk is no longer stored in the journal "
+            "database.");
   EXPECT_EQ(bodies(stored()), QStringList({"mine 1"}));
 }
 
@@ -243,12 +286,15 @@ TEST_F(ConflictViews, ARefusedMergeKeepsTheRowAndSaysSo) {
   row.mergeButton()->click();
   row.mergeEditor()->setPlainText(QString(200'001, 'x'));  // more than the database takes
   row.saveMergeButton()->click();
+  const QString refused =
+      "Not saved — the conflict is still open.\nThe journal database refused it: the entry is too large (200001 "
+      "characters, at most 200000).";
   EXPECT_EQ(sheet.rows(), QList<ConflictRow*>{&row});
-  EXPECT_EQ(row.noteLabel()->text(), "Not saved — the conflict is still open.");
+  EXPECT_EQ(row.noteLabel()->text(), refused);
   EXPECT_FALSE(row.noteLabel()->isHidden());
   EXPECT_EQ(row.mergeDraft()->size(), 200'001) << "the merge is still there to shorten";
   store_->refreshConflicts();
-  EXPECT_EQ(row.noteLabel()->text(), "Not saved — the conflict is still open.");
+  EXPECT_EQ(row.noteLabel()->text(), refused);
   EXPECT_EQ(bodies(stored()), QStringList({"mine 1"}));
 }
 

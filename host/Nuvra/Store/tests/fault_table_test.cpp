@@ -1,0 +1,195 @@
+// One failure at a time on every road of a journal's words: each core call and each file call of
+// the save, the ingest of outside edits, the first read of the folder, the write-back and the
+// conflict resolutions fails once. Each case ends with nothing lost (every text in the database, a
+// day file or a revision) and the failure's reason where the window shows it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Nuvra/Store/tests/store_fixture.h"
+
+namespace nuvra::testing {
+namespace {
+
+enum class Road { save, ingest, firstRead, writeBack, keepMine, keepTheirs, keepBoth, merge };
+enum class Of { records, conflicts, files };  // whose call fails
+
+struct Fault {
+  const char* name;
+  Road road;
+  Of of;
+  const char* call;       // the call that fails
+  int passFirst;          // calls of that name let through before it
+  const char* reason;     // in what the window shows
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<Fault> {
+ protected:
+  void SetUp() override {
+    DatabaseFixture::SetUp();
+    spyConflicts_ = std::make_shared<SpyConflicts>(conflicts_);
+  }
+
+  std::unique_ptr<NuvraStore> makeSpiedStore() {
+    return std::make_unique<NuvraStore>(spy_, spyConflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                        services());
+  }
+
+  void arm() {
+    const Fault& fault = GetParam();
+    if (fault.of == Of::files) {
+      fileFault_ = [this, passing = fault.passFirst](const char* call, const QString&) mutable {
+        if (fileFailed_ || GetParam().call != std::string_view(call) || passing-- > 0) return 0;
+        fileFailed_ = true;
+        return EIO;
+      };
+      return;
+    }
+    std::string& failing = fault.of == Of::conflicts ? spyConflicts_->failOnce : spy_->failOnce;
+    int& passing = fault.of == Of::conflicts ? spyConflicts_->passFirst : spy_->passFirst;
+    failing = fault.call;
+    passing = fault.passFirst;
+  }
+
+  bool failed() const {
+    if (GetParam().of == Of::files) return fileFailed_;
+    return (GetParam().of == Of::conflicts ? spyConflicts_->failOnce : spy_->failOnce).empty();
+  }
+
+  // An entry of today changed in the database ("database side") and, differently, in its day file
+  // ("their side").
+  OpenConflict makeConflict(NuvraStore& store) {
+    const auto entry = store.save("mine", now() - kHour);
+    EXPECT_TRUE(entry);
+    records_->update(entry->id.toStdString(), "database side", now(), now());
+    QString text = *fileText(kTodayFile);
+    writeOutside(kTodayFile, text.replace("mine", "their side"));
+    reportOutsideChange({kTodayFile});
+    EXPECT_EQ(store.openConflicts().size(), 1);
+    return store.openConflicts().value(0);
+  }
+
+  // The text is the body of a stored entry or of one of its revisions, or stands in today's file.
+  bool kept(const QString& text) {
+    for (const JournalEntry& entry : stored()) {
+      if (entry.body == text) return true;
+      for (const Revision& revision : probe_->revisions(entry.id)) {
+        if (revision.body == text) return true;
+      }
+    }
+    return fileText(kTodayFile).value_or(QString()).contains(text);
+  }
+
+  std::shared_ptr<SpyConflicts> spyConflicts_;
+  bool fileFailed_ = false;
+  std::unique_ptr<NuvraStore> probe_;  // reads revisions for kept()
+};
+
+TEST_P(FaultTable, NothingIsLostAndTheWindowHearsWhy) {
+  const Fault& fault = GetParam();
+  QString shown;  // what the window shows of the failure
+  QStringList texts;  // every text that must be kept
+  std::unique_ptr<NuvraStore> store;
+  switch (fault.road) {
+    case Road::save: {
+      store = makeSpiedStore();
+      arm();
+      store->save("saved words", now());
+      texts = {"saved words"};
+      break;
+    }
+    case Road::ingest: {
+      store = makeSpiedStore();
+      ASSERT_TRUE(store->save("first words", now() - kHour));
+      QString text = *fileText(kTodayFile);
+      writeOutside(kTodayFile, text.replace("first words", "outside words"));
+      arm();
+      reportOutsideChange({kTodayFile});
+      texts = {"outside words"};
+      break;
+    }
+    case Road::firstRead: {
+      writeOutside(kTodayFile, "outside words\n");
+      arm();
+      store = makeSpiedStore();
+      texts = {"outside words"};
+      break;
+    }
+    case Road::writeBack: {
+      // The last entry of a day taken out: its file goes; an entry of another day: its file is written.
+      store = makeSpiedStore();
+      ASSERT_TRUE(store->save("yesterday's words", now() - 24 * kHour));
+      ASSERT_TRUE(store->save("today's words", now()));
+      arm();
+      QList<JournalEntry> next = store->entries();
+      if (std::string_view(fault.call) == "remove") next.removeLast();
+      else next.first().body = "today's words, edited";
+      store->setEntries(next);
+      texts = {"today's words"};
+      break;
+    }
+    case Road::keepMine:
+    case Road::keepTheirs:
+    case Road::keepBoth:
+    case Road::merge: {
+      store = makeSpiedStore();
+      const OpenConflict conflict = makeConflict(*store);
+      arm();
+      NuvraStore::Resolution done = fault.road == Road::keepMine     ? store->keepMine(conflict)
+                                    : fault.road == Road::keepTheirs ? store->keepTheirs(conflict)
+                                    : fault.road == Road::keepBoth   ? store->keepBoth(conflict)
+                                                                     : store->merge(conflict, "merged words");
+      if (!done) shown = done.error();
+      texts = {"database side", "their side"};
+      break;
+    }
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(failed()) << "the call was made";
+  shown += '\n' + store->problem();
+  for (const NotTakenIn& file : store->notTakenIn()) shown += '\n' + file.path + ": " + file.reason;
+  EXPECT_TRUE(shown.contains(fault.reason)) << shown.toStdString();
+  probe_ = makeStore();
+  for (const QString& text : texts) EXPECT_TRUE(kept(text)) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTable,
+    ::testing::Values(
+        Fault{"SaveCreate", Road::save, Of::records, "createInJournal", 0, "disk I/O error in createInJournal"},
+        Fault{"SaveWrite", Road::save, Of::files, "write", 0, "Input/output error"},
+        Fault{"IngestRead", Road::ingest, Of::files, "read", 0, "It could not be read."},
+        Fault{"IngestOpenConflicts", Road::ingest, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
+        Fault{"IngestDayListing", Road::ingest, Of::records, "listDayDocs", 0, "disk I/O error in listDayDocs"},
+        Fault{"IngestApply", Road::ingest, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},
+        Fault{"IngestDaysRead", Road::ingest, Of::records, "get", 0, "disk I/O error in get"},
+        Fault{"IngestRewrite", Road::ingest, Of::files, "write", 0, "Input/output error"},
+        Fault{"IngestConflictsAfter", Road::ingest, Of::conflicts, "listOpen", 1, "disk I/O error in listOpen"},
+        Fault{"FirstLoad", Road::firstRead, Of::records, "list", 0, "disk I/O error in list"},
+        Fault{"FirstReadRead", Road::firstRead, Of::files, "read", 0, "It could not be read."},
+        Fault{"FirstReadListing", Road::firstRead, Of::records, "list", 1, "disk I/O error in list"},
+        Fault{"FirstReadOpenConflicts", Road::firstRead, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
+        Fault{"FirstReadDayListing", Road::firstRead, Of::records, "listDayDocs", 0, "disk I/O error in listDayDocs"},
+        Fault{"FirstReadApply", Road::firstRead, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},
+        Fault{"FirstReadRewrite", Road::firstRead, Of::files, "write", 0, "Input/output error"},
+        Fault{"FirstReadConflictsAfter", Road::firstRead, Of::conflicts, "listOpen", 1, "disk I/O error in listOpen"},
+        Fault{"WriteBackWrite", Road::writeBack, Of::files, "write", 0, "Input/output error"},
+        Fault{"WriteBackRemove", Road::writeBack, Of::files, "remove", 0, "Input/output error"},
+        Fault{"KeepMineResolve", Road::keepMine, Of::records, "resolveConflict", 0, "disk I/O error in resolveConflict"},
+        Fault{"KeepMineWrite", Road::keepMine, Of::files, "write", 0, "Input/output error"},
+        Fault{"KeepMineConflictsAfter", Road::keepMine, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
+        Fault{"KeepTheirsBody", Road::keepTheirs, Of::conflicts, "revisionBody", 0, "disk I/O error in revisionBody"},
+        Fault{"KeepTheirsResolve", Road::keepTheirs, Of::records, "resolveConflict", 0,
+              "disk I/O error in resolveConflict"},
+        Fault{"KeepTheirsWrite", Road::keepTheirs, Of::files, "write", 0, "Input/output error"},
+        Fault{"KeepBothBody", Road::keepBoth, Of::conflicts, "revisionBody", 0, "disk I/O error in revisionBody"},
+        Fault{"KeepBothCreate", Road::keepBoth, Of::records, "createInJournal", 0, "disk I/O error in createInJournal"},
+        Fault{"KeepBothResolve", Road::keepBoth, Of::records, "resolveConflict", 0, "disk I/O error in resolveConflict"},
+        Fault{"MergeResolve", Road::merge, Of::records, "resolveConflict", 0, "disk I/O error in resolveConflict"},
+        Fault{"MergeWrite", Road::merge, Of::files, "write", 0, "Input/output error"}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nuvra::testing
