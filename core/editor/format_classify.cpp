@@ -91,9 +91,8 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width, size_
   return m;
 }
 
-ItemContent item_content(ScalarView line, uint32_t tab_width) {
+ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col) {
   ItemContent in;
-  size_t col = 0;  // where `line` starts
   std::optional<ListMarker> m;
   // A thematic break ("- --") is no item, after a marker too.
   while (!thematic_break(line) && (m = list_marker(line, tab_width, col))) {
@@ -112,6 +111,7 @@ ItemContent item_content(ScalarView line, uint32_t tab_width) {
     }
   }
   in.rest = line;
+  in.rest_col = col;
   return in;
 }
 
@@ -331,22 +331,65 @@ bool table_shape(const std::vector<Line>& lines, size_t k) {
   return d && d->size() == split_cells(lines[k].text).size();
 }
 
+// The text inside the quote markers of `s`, which starts at column `col`;
+// `col` becomes the column that text starts at, and `depth` counts the markers.
+// A tab right after a marker counts from the marker's column, one of its
+// columns taken by the marker: leading white space holding a tab is written
+// out in `buf` as the spaces it stands for.
+ScalarView inside_quotes(ScalarView s, size_t& col, uint32_t tab_width, Scalars& buf, size_t* depth = nullptr) {
+  for (;;) {
+    size_t k = 0;
+    while (k < s.size() && (s[k] == U' ' || s[k] == U'\t')) ++k;
+    if (contains(s.substr(0, k), U'\t')) {
+      Scalars spaced(leading_cols_at(s, col, tab_width), U' ');
+      spaced += s.substr(k);
+      buf = std::move(spaced);
+      s = buf;
+    }
+    const std::optional<ScalarView> q = strip_le3_spaces(s);
+    if (!q || !starts_with(*q, ">")) return s;
+    if (depth) ++*depth;
+    col += s.size() - q->size() + 1;
+    s = q->substr(1);
+    if (!s.empty() && (s[0] == U' ' || s[0] == U'\t')) {
+      Scalars spaced(leading_cols_at(s.substr(0, 1), col, tab_width) - 1, U' ');
+      spaced += s.substr(1);
+      buf = std::move(spaced);
+      s = buf;
+      ++col;
+    }
+  }
+}
+
+// A link label's text: more than white space, and no bracket not escaped.
+bool label_ok(ScalarView label) {
+  for (size_t k = 0; k < label.size(); ++k) {
+    if (label[k] == U'\\') {
+      ++k;
+    } else if (label[k] == U'[' || label[k] == U']') {
+      return false;
+    }
+  }
+  return !md_blank(label);
+}
+
 // What a link definition may still take from the next line.
-enum class DefinitionPart : uint8_t { Destination, Title, InTitle };
+enum class DefinitionPart : uint8_t { Destination, Title, InTitle, Done };
 struct DefinitionTail {
   DefinitionPart part = DefinitionPart::Destination;
   char32_t closer = 0;  // of the title open
 };
 
 // What the definition waits for after `rest` (the text after its "]:", or a
-// line after it); nothing once it is complete or cannot be one.
+// line after it): `Done` once its title is closed, nothing when it cannot be one.
 std::optional<DefinitionTail> definition_goes_on(ScalarView rest, DefinitionTail tail) {
   if (tail.part == DefinitionPart::InTitle) {
     for (size_t k = 0; k < rest.size(); ++k) {
       if (rest[k] == U'\\') {
         ++k;
       } else if (rest[k] == tail.closer) {
-        return std::nullopt;
+        if (!md_blank(rest.substr(k + 1))) return std::nullopt;
+        return DefinitionTail{DefinitionPart::Done};
       }
     }
     return tail;
@@ -357,7 +400,7 @@ std::optional<DefinitionTail> definition_goes_on(ScalarView rest, DefinitionTail
     size_t k = 0;
     if (s[0] == U'<') {
       k = s.find(U'>');
-      if (k == ScalarView::npos) return std::nullopt;
+      if (k == ScalarView::npos) return tail;  // an escaped line feed may go on with it
       ++k;
     } else {
       while (k < s.size() && !md_space(s[k])) ++k;
@@ -373,6 +416,7 @@ std::optional<DefinitionTail> definition_goes_on(ScalarView rest, DefinitionTail
 // Whether a line goes on with the definition above it: a title is optional,
 // so a line that opens none is text.
 bool continues(ScalarView line, DefinitionTail tail) {
+  if (tail.part == DefinitionPart::Done) return false;
   if (tail.part != DefinitionPart::Title) return true;
   const ScalarView s = md_trim_start(line);
   return !s.empty() && contains(U"\"'(", s[0]);
@@ -439,10 +483,12 @@ class Classifier {
     }
     // Under complete definitions an underline is text: the definitions leave no paragraph to underline.
     // Under an incomplete one it makes a heading. Kept as written either way.
-    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && setext_underline(line)) {
+    if (setext_underline(line) && under_definition(i)) {
       set(i, LineClass::LinkRefDef);
+      const bool complete = definition_ && (definition_->part == DefinitionPart::Title ||
+                                            definition_->part == DefinitionPart::Done);
       definition_.reset();
-      c = BlockContext::Paragraph;
+      c = complete ? BlockContext::Paragraph : BlockContext::None;
       return i + 1;
     }
     if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph)) {
@@ -485,9 +531,10 @@ class Classifier {
       c = BlockContext::Quote;
       return j;
     }
-    // A label holds more than white space ("[]:" defines nothing).
+    // A label holds more than white space ("[]:" defines nothing). Lazy text in a quote defines nothing.
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
-        s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos && !md_blank(s->substr(1, s->find(U"]:") - 1))) {
+        c != BlockContext::Quote && s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos &&
+        label_ok(s->substr(1, s->find(U"]:") - 1)) && !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
       definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
@@ -502,6 +549,13 @@ class Classifier {
     if (leading_cols(line, tw_) >= 4) {
       set(i, LineClass::IndentedCode);
       out_.protect[i] = true;
+      // Text of a paragraph may head a table.
+      if (c == BlockContext::Paragraph && table_shape(lines_, i)) c = BlockContext::Quote;
+      // Under a definition such a line goes on with it, or is text after it.
+      if (under_definition(i)) {
+        definition_ = definition_ && continues(line, *definition_) ? definition_goes_on(line, *definition_)
+                                                                    : std::nullopt;
+      }
       return i + 1;
     }
     // A label may run over lines, up to the one holding "]:".
@@ -513,7 +567,9 @@ class Classifier {
       return *last + 1;
     }
     // A definition's destination or title may stand on the lines after its label.
-    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_)) {
+    // A line that heads a table is the table's.
+    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_) &&
+        !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       definition_ = definition_goes_on(line, *definition_);
       return i + 1;
@@ -527,6 +583,18 @@ class Classifier {
     return i + 1;
   }
 
+  // Whether line i follows definitions that start a paragraph, or lines indented as code that go on with them.
+  bool under_definition(size_t i) const {
+    if (i == 0 || (out_.classes[i - 1] != LineClass::LinkRefDef && out_.classes[i - 1] != LineClass::IndentedCode)) {
+      return false;
+    }
+    while (i > 0 && out_.context[i - 1] == BlockContext::Paragraph &&
+           (out_.classes[i - 1] == LineClass::LinkRefDef || out_.classes[i - 1] == LineClass::IndentedCode)) {
+      --i;
+    }
+    return i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef;
+  }
+
   // The line holding "]:" of a label opened on line i and running over the
   // lines after it, none of them blank or starting a block.
   std::optional<size_t> label_end(size_t i) const {
@@ -535,7 +603,10 @@ class Classifier {
     size_t scanned = s->size();
     for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
-      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_)) break;
+      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_) ||
+          table_shape(lines_, j - 1)) {
+        break;
+      }
       if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
         if (j == i + 1 && md_blank(s->substr(1)) && md_blank(line.substr(0, p))) break;
         return j;
@@ -548,23 +619,100 @@ class Classifier {
   // Whether the quote is in code after its line i: a fence opened in it and
   // not closed, or text indented as code. No line continues such a quote lazily.
   bool quote_ends_in_code(size_t i) {
-    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) quote_fence_.reset();
-    ScalarView rest = text(i);
-    std::optional<ScalarView> s;
-    while ((s = strip_le3_spaces(rest)) && starts_with(*s, ">")) {
-      rest = s->substr(1);
-      if (!rest.empty() && (rest[0] == U' ' || rest[0] == U'\t')) rest.remove_prefix(1);
+    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) {
+      quote_fence_.reset();
+      quote_html_.reset();
     }
+    size_t col = 0, depth = 0;
+    Scalars buf;
+    const ScalarView rest = inside_quotes(text(i), col, tw_, buf, &depth);
+    // HTML in the quote goes on to its end (a blank line, or its end marker), while the quote holding it does.
+    if (quote_html_ && depth < quote_html_depth_) quote_html_.reset();
+    if (quote_html_) {
+      const bool ends = quote_html_->kind == HtmlKind::EndMarker
+                            ? lower(rest).find(quote_html_->end_marker) != Scalars::npos
+                            : md_blank(rest);
+      if (ends) quote_html_.reset();
+      return true;
+    }
+    // A line outside the quote that holds the fence ends the fence.
+    if (quote_fence_ && depth < quote_fence_depth_) quote_fence_.reset();
     if (quote_fence_) {
       if (is_fence_close(rest, quote_fence_->ch, quote_fence_->len)) quote_fence_.reset();
       return true;
     }
-    quote_fence_ = strict_fence_open(rest);
-    // A tab after the marker counts from the marker's column: such text may be lazy text's paragraph.
-    const bool tabbed = contains(rest.substr(0, rest.find_first_not_of(U" \t")), U'\t');
+    if (md_blank(rest)) return true;
+    const ScalarView content = md_trim_start(rest);
+    col += rest.size() - content.size();
+    // Under an item the quote line above opened, indentation counts from the item's content.
+    size_t lead = leading_cols(rest, tw_);
+    if (const size_t item = item_indent_above(i, depth); item > 0 && lead >= item) lead -= item;
+    // A line indented as code goes on with a paragraph the quote holds. So does, where the line
+    // stands in that paragraph's block, what cannot interrupt it: an empty item, one numbered other than
+    // 1, a tag other than a block tag. An underline there makes it a heading.
+    if (const std::optional<bool> in_block = in_quote_paragraph(i, col, depth)) {
+      if (lead >= 4 || (*in_block && !interrupts_paragraph(content))) return false;
+      if (*in_block && setext_underline(content)) return true;
+    }
+    if (lead < 4) quote_fence_ = strict_fence_open(content);
+    quote_fence_depth_ = depth;
+    if (const std::optional<HtmlStart> h = html_block_start(content); h && lead < 4) {
+      const bool closed = h->kind == HtmlKind::EndMarker && lower(content).find(h->end_marker) != Scalars::npos;
+      if (!closed) quote_html_ = h;
+      quote_html_depth_ = depth;
+      return true;
+    }
     // Nor one whose innermost block holds no text (an empty item, a heading).
-    return quote_fence_ || md_blank(rest) || (!tabbed && leading_cols(rest, tw_) >= 4) ||
-           (!tabbed && !opens_paragraph(md_trim_start(rest)));
+    if (quote_fence_ || lead >= 4 || !opens_paragraph(content, col, false)) return true;
+    quote_paragraph_ = i;
+    return false;
+  }
+
+  // Columns from the start of a quote's text to the content of the innermost item the quote line
+  // above line i opens at the same depth; 0 when it opens none.
+  size_t item_indent_above(size_t i, size_t depth) const {
+    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) return 0;
+    size_t col = 0, above_depth = 0;
+    Scalars buf;
+    const ScalarView above = inside_quotes(text(i - 1), col, tw_, buf, &above_depth);
+    const ItemContent in = item_content(above, tw_, col);
+    return above_depth == depth && !in.content_cols.empty() ? in.content_cols.back() - col : 0;
+  }
+
+  // Whether a line (its indentation taken off) ends the paragraph above it, or underlines it.
+  bool interrupts_paragraph(ScalarView s) const {
+    if (strict_fence_open(s) || atx_heading(s) || rule_or_setext(s) || interrupting_html(s) || quote_line(s)) {
+      return true;
+    }
+    const std::optional<ListMarker> m = list_marker(s, tw_);
+    return m && !m->is_empty && (m->bullet || m->is_one);
+  }
+
+  // Whether the quote lines above line i (and lazy text after them) hold a paragraph open: absent
+  // when not; else whether text at column `col` inside `depth` quote markers on line i stands in
+  // the paragraph's block: at the same depth, and not left of the content of an item its first line opens.
+  std::optional<bool> in_quote_paragraph(size_t i, size_t col, size_t depth) const {
+    if (i == 0 || out_.context[i] != BlockContext::Quote || !quote_or_lazy(i - 1)) return std::nullopt;
+    size_t first_col = 0, first_depth = 0;
+    Scalars buf;
+    const ScalarView first = inside_quotes(text(quote_paragraph_), first_col, tw_, buf, &first_depth);
+    const ItemContent in = item_content(first, tw_, first_col);
+    return first_depth == depth && (in.content_cols.empty() || col >= in.content_cols.back());
+  }
+
+  // A quote line, or text a quote may hold lazily.
+  bool quote_or_lazy(size_t k) const {
+    switch (out_.classes[k]) {
+      case LineClass::Quote:
+        return true;
+      case LineClass::Paragraph:
+      case LineClass::IndentedCode:
+        return out_.context[k] == BlockContext::Quote;
+      case LineClass::RuleOrSetext:
+        return out_.context[k] == BlockContext::Quote && !thematic_break(text(k));
+      default:
+        return false;
+    }
   }
 
   bool table_may_start(size_t i) const {
@@ -619,16 +767,11 @@ class Classifier {
 
   // A code fence opened after the list markers of a line ("- ```", "1. - ~~~").
   std::optional<RunFence> fence_after_markers(ScalarView line) const {
-    size_t col = 0;
-    std::optional<ListMarker> m;
     // The code's lines belong to the item from its content column on: after
     // the marker and the spaces that follow it.
-    while ((m = list_marker(line, tw_)) && !m->is_empty && !m->code_content) {
-      col += m->content_cols;
-      line = md_trim_start(line.substr(m->content_start - 1));
-    }
-    if (m && m->code_content) return std::nullopt;
-    if (const std::optional<FenceOpen> f = strict_fence_open(line)) return RunFence{*f, col};
+    const ItemContent in = item_content(line, tw_);
+    if (in.empty || in.code || in.content_cols.empty()) return std::nullopt;
+    if (const std::optional<FenceOpen> f = strict_fence_open(in.rest)) return RunFence{*f, in.content_cols.back()};
     return std::nullopt;
   }
 
@@ -650,14 +793,18 @@ class Classifier {
 
   // Whether an item's line leaves a paragraph open that a next line may
   // continue: not when the innermost of its markers ("- -", "1. *") is empty.
-  // Nor when it holds code (five or more columns after a marker), only a task
-  // box, or a quote without text.
-  bool opens_paragraph(ScalarView line) const {
-    const ItemContent in = item_content(line, tw_);
-    if (in.empty || in.code || holds_only_task_box(line)) return false;
+  // Nor when it holds code (five or more columns after a marker, or a fence),
+  // only a task box, or a quote without text.
+  // The line starts at column `col`; a task box counts only at the start of a line.
+  bool opens_paragraph(ScalarView line, size_t col = 0, bool line_start = true) const {
+    const ItemContent in = item_content(line, tw_, col);
+    if (in.empty || in.code || (line_start && holds_only_task_box(line))) return false;
     const ScalarView content = md_trim_start(in.rest);
-    if (in.rest.size() < line.size() && starts_with(content, ">")) return quote_holds_text(content);
-    return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content);
+    if (in.rest.size() < line.size() && starts_with(content, ">")) {
+      return quote_holds_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_));
+    }
+    return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&
+           !strict_fence_open(content);
   }
 
   // Whether a list with "-" bullets may stand next to the run [from, to),
@@ -709,9 +856,16 @@ class Classifier {
     };
     std::vector<Open> open;
     std::vector<int> top_kind;  // per list: 0 none yet, 1 top items, 2 others
+    bool empty_item = false;  // the last item holds nothing yet (or only a task box)
     for (size_t j = i; j < end; ++j) {
       const auto& m = markers[j - i];
-      if (!m) continue;
+      // A blank line ends an item that holds nothing: the next marker is of its list.
+      if (!m && empty_item && md_blank(text(j)) && !open.empty()) open.back().cc = SIZE_MAX;
+      if (!m) {
+        empty_item = empty_item && md_blank(text(j));
+        continue;
+      }
+      empty_item = !opens_item_content(text(j)) || holds_only_task_box(text(j));
       std::optional<size_t> closed;
       while (!open.empty() && m->indent_cols < open.back().cc) {
         closed = open.back().list;
@@ -727,16 +881,59 @@ class Classifier {
     return false;
   }
 
-  // Whether a quote line ends in paragraph text.
-  bool quote_holds_text(ScalarView s) const {
-    std::optional<ScalarView> q;
-    while ((q = strip_le3_spaces(s)) && starts_with(*q, ">")) {
-      s = q->substr(1);
-      if (!s.empty() && (s[0] == U' ' || s[0] == U'\t')) s.remove_prefix(1);
-    }
-    return !md_blank(s) && leading_cols(s, tw_) < 4 && !is_fence(s) && opens_paragraph(md_trim_start(s)) &&
-           !html_block_start(s);
+  // Whether the innermost item of a list line holds HTML.
+  bool holds_html(ScalarView line) const {
+    const ItemContent in = item_content(line, tw_);
+    return !in.empty && !in.code && html_block_start(md_trim_start(in.rest));
   }
+
+  // Whether `delim`, a list line's content, is a delimiter row under line j - 1 of as many cells.
+  bool heads_table(size_t j, ScalarView delim) const {
+    const std::optional<std::vector<TableAlign>> d = delim_row(delim);
+    if (!d) return false;
+    const ScalarView above = text(j - 1);
+    const ScalarView header = list_marker(above, tw_) ? item_content(above, tw_).rest : above;
+    return d->size() == split_cells(header).size();
+  }
+
+  // Whether the text in a quote, starting at column `col`, opens with a list marker or a tag.
+  bool quote_marker_or_tag(ScalarView s, size_t col) const {
+    Scalars buf;
+    const ScalarView rest = md_trim_start(inside_quotes(s, col, tw_, buf));
+    return list_marker(rest, tw_) || html_block_start(rest);
+  }
+
+  // Whether a quote line, starting at column `col`, goes on with the paragraph the quote holds.
+  // The paragraph stands inside `depth` quote markers; outside them only plain text goes on with it.
+  bool quote_goes_on(ScalarView s, size_t col, size_t depth) const {
+    Scalars buf;
+    size_t d = 0;
+    const ScalarView rest = inside_quotes(s, col, tw_, buf, &d);
+    if (md_blank(rest) || d > depth) return false;
+    const ScalarView content = md_trim_start(rest);
+    if (leading_cols(rest, tw_) >= 4) return true;
+    return !interrupts_paragraph(content) && (d == depth || (!list_marker(content, tw_) && !html_block_start(content)));
+  }
+
+  // How many quote markers open `s`.
+  size_t quote_depth(ScalarView s) const {
+    Scalars buf;
+    size_t col = 0, depth = 0;
+    inside_quotes(s, col, tw_, buf, &depth);
+    return depth;
+  }
+
+  // Whether a quote, starting at column `col`, ends in paragraph text.
+  bool quote_holds_text(ScalarView s, size_t col) const {
+    Scalars buf;
+    const ScalarView rest = inside_quotes(s, col, tw_, buf);
+    const ScalarView content = md_trim_start(rest);
+    return !md_blank(rest) && leading_cols(rest, tw_) < 4 && !strict_fence_open(rest) &&
+           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(rest);
+  }
+
+  // Whether the innermost item of an item's line holds a quote.
+  bool in_quote(ScalarView line) const { return starts_with(md_trim_start(item_content(line, tw_).rest), ">"); }
 
   // Whether the innermost item of an item's line holds something.
   bool opens_item_content(ScalarView line) const { return !item_content(line, tw_).empty; }
@@ -759,12 +956,23 @@ class Classifier {
     std::vector<size_t> items = item_content(text(i), tw_).content_cols;
     size_t cc = items.back();
     bool open = opens_paragraph(text(i));
+    // The paragraph open is in a quote: a line outside that quote is no text
+    // of it, and a marker there starts an item.
+    bool quoted = open && in_quote(text(i));
+    bool quote_item = quoted && quote_marker_or_tag(md_trim_start(item_content(text(i), tw_).rest), 0);
+    size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
+    size_t para_cc = cc;  // content column of the item holding that paragraph
+    // A table or HTML in the innermost item: its lines are no paragraph text.
+    bool no_text = holds_html(text(i));
+    size_t item_line = i;  // the line that opened the innermost item
+    bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
     // Lines of a fenced code block in an item are code, not list structure.
     std::optional<RunFence> fence = fence_after_markers(text(i));
     bool holds_fence = fence.has_value();
     size_t end = n;
     for (size_t j = i + 1; j < n;) {
       const ScalarView line = text(j);
+      defines = defines || line.find(U"]:") != ScalarView::npos;
       if (fence && !md_blank(line)) {
         if (leading_cols(line, tw_) >= fence->col) {
           if (is_fence_close(md_trim_start(line), fence->open.ch, fence->open.len)) {
@@ -797,7 +1005,7 @@ class Classifier {
         const ScalarView above = text(j - 1);
         size_t least = cc;
         for (size_t b = j; b < k; ++b) least = std::min(least, leading_cols(text(b), tw_));
-        if ((!opens_item_content(above) || holds_only_task_box(above)) && list_marker(above, tw_) && least < cc &&
+        if (item_line == j - 1 && (!opens_item_content(above) || holds_only_task_box(above)) && least < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
@@ -809,8 +1017,16 @@ class Classifier {
           end = j;
           break;
         }
-        open = false;
+        // An item holding only definitions is empty once a renderer takes them out, and a second blank
+        // line ends it: such a list stays as written.
+        holds_fence = holds_fence || (defines && k - j >= 2);
+        open = no_text = false;
         j = k;
+        continue;
+      }
+      // The innermost item's HTML or table goes on.
+      if (no_text && leading_cols(line, tw_) >= cc) {
+        ++j;
         continue;
       }
       if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
@@ -830,11 +1046,15 @@ class Classifier {
         holds_fence = true;  // code or text: the list stays as written
       }
       const std::optional<ListMarker> m = list_marker(line, tw_);
-      if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && m->indent_cols >= cc) {
+      if (m && (m->is_empty || !(m->bullet || m->is_one)) && open && !quoted && m->indent_cols >= para_cc) {
         // An empty item, or one numbered other than 1, cannot interrupt a paragraph: this is its text,
         // or "-" underlines it.
         marker_text_.push_back(j);
-        if (setext_underline(md_trim_start(line)) && m->indent_cols < cc + 4) open = false;
+        // Under definitions alone "-" is text: whether they are alone is left to the renderer.
+        if (setext_underline(md_trim_start(line)) && m->indent_cols < cc + 4) {
+          open = defines;
+          holds_fence = holds_fence || defines;
+        }
         ++j;
         continue;
       }
@@ -851,6 +1071,12 @@ class Classifier {
         items.insert(items.end(), opened.begin(), opened.end());
         cc = items.back();
         open = opens_paragraph(line);
+        quoted = open && in_quote(line);
+        quote_item = quoted && quote_marker_or_tag(md_trim_start(item_content(line, tw_).rest), 0);
+        depth = quoted ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
+        para_cc = cc;
+        item_line = j;
+        no_text = holds_html(line);
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
         ++j;
@@ -870,21 +1096,43 @@ class Classifier {
         }
       } else {
         const ScalarView s = md_trim_start(line);
+        // A tag other than a block tag starts HTML where no paragraph is open to take it as text.
+        const bool html = html_block_start(s) && (interrupting_html(s) || !open || quoted || w < para_cc);
         // Short of the innermost item's content, a line that is no lazy text closes the items it stands left of.
-        if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s) ||
-                       is_fence(line))) {
+        const bool f = strict_fence_open(s).has_value();
+        if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html || f)) {
           while (w < items.back()) items.pop_back();
           cc = items.back();
+          no_text = false;
         }
         if (starts_with(s, ">") && w < cc + 4) {
-          open = quote_holds_text(s);  // a quote's paragraph takes lazy lines too
-        } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || interrupting_html(s)) {
+          // A quote's paragraph takes lazy lines too. Whether a marker or tag goes on with the text of
+          // an item in the quote is left to the renderer: the list stays as written.
+          const bool goes_on = open && quoted && quote_goes_on(s, w, depth);
+          if (goes_on && quote_item && quote_marker_or_tag(s, w)) holds_fence = true;
+          open = quoted = goes_on || quote_holds_text(s, w);
+          if (!goes_on) {
+            quote_item = open && quote_marker_or_tag(s, w);
+            depth = quote_depth(s);
+          }
+          para_cc = cc;
+        } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html) {
+          // HTML in an item runs to its own end: the list stays as written.
+          if (html && w < cc + 4) holds_fence = no_text = true;
           open = open && w >= cc + 4;
-        } else if (open && setext_underline(s) && w >= cc && w < cc + 4) {
-          open = false;  // it underlines the item's paragraph: a heading
+        } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
+          // A table in an item: no text goes on lazily, and the list stays as written.
+          holds_fence = no_text = true;
+          open = false;
+        } else if (open && !quoted && setext_underline(s) && w >= cc && w < cc + 4) {
+          // It underlines the item's paragraph: a heading. Under definitions alone it is text, and
+          // whether they are alone is left to the renderer: the list stays as written.
+          open = defines;
+          holds_fence = holds_fence || defines;
         } else {
-          const bool f = is_fence(line);
-          open = open ? (!f || w >= cc + 4) : (w < cc + 4 && !f);
+          quoted = quoted && open;
+          if (!open) para_cc = cc;
+          open = open ? (!f || w >= cc + 4) : (w < cc + 4 && !f && !no_text);
         }
       }
       ++j;
@@ -1016,6 +1264,10 @@ class Classifier {
   const uint32_t tw_;
   Classified out_;
   std::optional<FenceOpen> quote_fence_;  // open in the quote being walked
+  size_t quote_fence_depth_ = 0;  // of the quote holding it
+  std::optional<HtmlStart> quote_html_;  // open in the quote being walked
+  size_t quote_html_depth_ = 0;
+  size_t quote_paragraph_ = 0;  // the quote line that opened the last paragraph in a quote
   std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
   std::vector<size_t> marker_text_;  // lines whose marker is paragraph text, ascending

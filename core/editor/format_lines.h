@@ -104,8 +104,10 @@ struct ItemContent {
   ScalarView rest;                  // the text after the markers walked
   bool code = false;                // the innermost item's content is indented code
   std::vector<size_t> content_cols;  // of each item opened on the line, the innermost last
+  size_t rest_col = 0;               // the column `rest` starts at
 };
-ItemContent item_content(ScalarView line, uint32_t tab_width);
+// `line` starts at column `col`.
+ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col = 0);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);
 bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
 bool atx_heading(ScalarView line);

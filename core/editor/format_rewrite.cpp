@@ -73,18 +73,27 @@ class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
       : lines_(lines), cls_(cls), tw_(tab_width) {
-    // Whether a backtick stands on text line i or on the text lines right
-    // before it, and whether "<pre" stands anywhere: one look at each scalar.
+    // Whether a backtick (or a "<") stands on text line i or on the text lines
+    // right before it, and whether "<pre" stands anywhere: one look at each scalar.
     tick_before_.resize(lines.size());
+    angle_before_.resize(lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
       const ScalarView t = lines[k].text;
-      bool tick = false;
+      bool tick = false, angle = false;
       for (size_t p = 0; p < t.size(); ++p) {
         tick = tick || t[p] == U'`';
+        angle = angle || t[p] == U'<';
         raw_pre_ = raw_pre_ || (t[p] == U'<' && pre_at(t, p));
       }
-      tick_before_[k] = holds_text(cls.classes[k]) && ((k > 0 && tick_before_[k - 1]) || tick);
+      const bool text = holds_text(cls.classes[k]);
+      tick_before_[k] = text && ((k > 0 && tick_before_[k - 1]) || tick);
+      angle_before_[k] = text && ((k > 0 && angle_before_[k - 1]) || angle);
     }
+  }
+
+  // Whether the end of line i may fall in a code span, or in a tag where raw "<pre" makes its spaces show.
+  bool may_end_inside(size_t i) const {
+    return (tick_before_[i] || (raw_pre_ && angle_before_[i])) && !next_blank(i);
   }
 
   std::vector<NewText> run() {
@@ -134,7 +143,7 @@ class Rewriter {
   // A delimiter row, an empty item's marker or an HTML start: what a line reads as by its shape alone.
   bool reads_alone(ScalarView content) const {
     const std::optional<ListMarker> m = list_marker(content, tw_);
-    return (m && m->is_empty) || delim_row(content) || html_block_start(content);
+    return (m && m->is_empty) || delim_row(md_trim_start(content)) || html_block_start(content);
   }
 
   static bool ends_in_delimiter(ScalarView content) {
@@ -250,6 +259,11 @@ class Rewriter {
   void track_items(size_t i) {
     const LineClass cls = cls_.classes[i];
     if (cls == LineClass::Blank || md_blank(text(i))) {
+      // A blank line short of an empty item's content ends that item.
+      if (empty_item_ && !items_.empty() && leading_cols(text(i), tw_) < items_.back()) {
+        items_.pop_back();
+        empty_item_ = false;
+      }
       after_blank_ = true;
       return;
     }
@@ -260,14 +274,24 @@ class Rewriter {
     }
     const ScalarView line = text(i);
     const size_t c = leading_cols(line, tw_);
-    // Lazy text keeps its items open; after a blank line it closes those it stands left of.
-    if (cls == LineClass::ListItem || after_blank_) {
+    // Lazy text keeps its items open; after a blank line, under an item without text, or starting a
+    // block, a line closes those it stands left of.
+    // A block starts within three columns of the item it stands in.
+    size_t within = items_.size();
+    while (within > 0 && c < items_[within - 1]) --within;
+    const ScalarView t = md_trim_start(line);
+    const bool block = c < (within > 0 ? items_[within - 1] : 0) + 4 &&
+                       (quote_line(t) || atx_heading(t) || strict_fence_open(t) || thematic_break(t));
+    if (cls == LineClass::ListItem || after_blank_ || textless_item_ || block) {
       while (!items_.empty() && c < items_.back()) items_.pop_back();
     }
     after_blank_ = false;
+    empty_item_ = textless_item_ = false;
     if (cls != LineClass::ListItem) return;
-    const std::vector<size_t> opened = item_content(line, tw_).content_cols;
-    items_.insert(items_.end(), opened.begin(), opened.end());
+    const ItemContent in = item_content(line, tw_);
+    items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());
+    empty_item_ = in.empty.has_value();
+    textless_item_ = empty_item_ || in.code;
   }
 
   size_t step(size_t i) {
@@ -299,7 +323,7 @@ class Rewriter {
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
         // After a backtick the line's end may fall in a code span, which keeps the spaces.
-        if (!quote_code_ && !quote_keeps_break(i) && !(tick_before_[i] && !next_blank(i))) {
+        if (!quote_code_ && !quote_keeps_break(i) && !may_end_inside(i)) {
           put_ws(i, line, WsAction::Strip);
         }
         break;
@@ -314,7 +338,7 @@ class Rewriter {
       case LineClass::ListContinuation:
         // A heading, rule or underline in an item ends no text with a break: it stays as written.
         if (!cls_.protect[i] && !cls_.break_in_inline[i] && !keeps_spaces(innermost(line)) &&
-            !atx_heading(md_trim_start(line)) && !rule_or_setext(md_trim_start(line))) {
+            !atx_heading(md_trim_start(line)) && !rule_or_setext(md_trim_start(line)) && !ends_in_box(line)) {
           put_ws(i, line, trailing_action(i, WsContext::List));
         }
         break;
@@ -392,14 +416,13 @@ class Rewriter {
     put(i, content);
   }
 
-  // A box alone in an item ("- [ ] ") is a task or text by the white space
-  // after it and by the markers before it: the line stays as written.
-  static bool lone_box(ScalarView content) {
-    size_t b = 0, e = content.size();
-    while (b < e && (md_space(content[b]) || content[b] == U'\v' || content[b] == U'\f')) ++b;
-    while (e > b && (md_space(content[e - 1]) || content[e - 1] == U'\v' || content[e - 1] == U'\f')) --e;
-    const ScalarView box = content.substr(b, e - b);
-    return box.size() == 3 && box[0] == U'[' && box[2] == U']';
+  // A box at the end of a line in an item ("- [ ] ", "  0a [x] ") is a task
+  // or text by the white space after it and by what stands before it: the
+  // line stays as written.
+  static bool ends_in_box(ScalarView content) {
+    size_t e = content.size();
+    while (e > 0 && (md_space(content[e - 1]) || content[e - 1] == U'\v' || content[e - 1] == U'\f')) --e;
+    return e >= 3 && content[e - 3] == U'[' && content[e - 1] == U']';
   }
 
   void list_item(size_t i) {
@@ -415,7 +438,7 @@ class Rewriter {
       t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
     }
     // An empty innermost marker ("- 2)") keeps its spaces: no break follows it.
-    if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || lone_box(in.rest)) {
+    if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || ends_in_box(in.rest)) {
       put(i, t);
     } else {
       put_ws(i, t, trailing_action(i, WsContext::List));
@@ -504,6 +527,11 @@ class Rewriter {
         }
       }
     }
+    // Code lines that start the run, before any definition, are code: nothing in them pairs with the text.
+    if (cls_.context[s] == BlockContext::None) {
+      while (s < i && cls_.classes[s] == LineClass::IndentedCode) ++s;
+      t = std::max(t, s);
+    }
 
     Scalars joined;
     Mask extra;
@@ -541,7 +569,9 @@ class Rewriter {
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
       const ScalarView fresh = ScalarView(normalized).substr(at, text(k).size());
-      const bool flag = k + 1 < end && line_mask[at + text(k).size()] != 0;
+      // Lazy text of a quote may go on with a code span the quote opened.
+      const bool flag = (k + 1 < end && line_mask[at + text(k).size()] != 0) ||
+                        (base == WsContext::Quote && may_end_inside(k));
       switch (cls_.classes[k]) {
         case LineClass::IndentedCode: break;
         case LineClass::LinkRefDef: link_ref_def(k); break;
@@ -593,8 +623,11 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
+  bool empty_item_ = false;     // the innermost open item holds nothing yet
+  bool textless_item_ = false;  // nor paragraph text (it may hold code)
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
+  std::vector<bool> angle_before_;
 };
 
 }  // namespace

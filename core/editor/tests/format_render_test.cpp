@@ -348,6 +348,79 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "[r]:\n--  \nn",
       // A form feed may be part of an address.
       "www.\f_x_",
+      // A tab after a quote's marker in an item counts from the marker's column: the quote holds text.
+      " + > \ta\na\n+",
+      "2) > \ta\na  \n=",
+      "0. > \ta\na  \n\t<?",
+      "1. > \ta\na\n2)     a\t",
+      " - > \ta\na\n   #",
+      "*\n   > \ta\na  \n  >a",
+      "-\t> \ta\na\n    a\na  \n0) a",
+      "> \t1.\na\n0) a  \n    * a",
+      // A task box counts only after one marker at a line's start; one ending an item's line keeps its spaces.
+      "* >1. [ ] \na\n*",
+      ">+ [ ] \na\n<a>\n__a__",
+      ">- [ ]\t\na  \n>a",
+      "*\n  0a [ ] ",
+      // A marker that is text, or code, above a blank line is no empty item the blank line ends.
+      "+\n\t\t*\n\n  #",
+      "1. a\n   1.\n\n   #",
+      "* a\n  +\n  \n\t0. 2)",
+      "+ a\n  2)\n\n  a\n+",
+      // Under a quote's paragraph in an item, a marker outside the quote starts an item.
+      "-\t>a\n    2) ~~~\n\n",
+      "0. >a\n   0)     a ",
+      "- >a\n  1.\na\n\n    -\ta\t",
+      "* >a\n  2)\na  \n    - a",
+      // What cannot interrupt a quote's paragraph goes on with it; a line outside the quote's fence or HTML ends it.
+      ">a\n><a>\na  \n2) a",
+      ">a\n>1.\na  \n>a",
+      "+ >a\n\t>0)\na\n-",
+      ">>~~~\n>a\na  \n>a",
+      "><a>\n>a\na\n+\n  a  \n    1.\ta",
+      // A backtick run whose info string holds a backtick opens no fence, in a quote or an item too.
+      "* >```a`\na\n* a",
+      ">0. ```\na\n0) a  \n    - a",
+      "2)\n\t```a`\na \n`",
+      // A code span may run from a quote into its lazy text; code lines that start a paragraph pair with nothing.
+      ">`\na \n`",
+      "\t`\n` \na `",
+      // Lazy text of a quote defines nothing; an invalid label or destination leaves a paragraph an underline makes
+      // a heading of, and a complete definition leaves "-" as text.
+      ">a\n[a]:\n2) [ ]\t",
+      "[a]:\n\ta\n-  \na",
+      "[a]:\n-\n0. <pre ",
+      "[a]:a a\n-\n0) +  \na",
+      "a\n[a]:a\n=\n2)\t   a\t",
+      "[]]:a\n-\n0)     a\t",
+      "[a]:<\\\na>  \na",
+      // An item holding only definitions ends at a second blank line; an underline under them is left to the renderer.
+      "* [a]:a\n\n\n\t2) a\t",
+      "-    [a]:a\n     =\n\ta\na  \n2) a",
+      "  *  [a]:a\n\t\t-\na\n*",
+      // A line under a definition or paragraph text may head a table, which ends the paragraph.
+      "[a]:\na\n|-\n2) -\n   * a",
+      "a\n\ta\n-|\n2) <pre ",
+      "a\n[|a\n-|-\n\t]: ",
+      // Text under an item without text, or a block left of an item, closes that item.
+      "* *\n  a  \n      #",
+      "* -     a\n  a  \n      #",
+      "*\n\n   - a  \n\t---",
+      "-\t1.\ta\n\t>a\na  \n\t\t#",
+      "- -    a\n      >\n  0) ```\n\n",
+      "1.\n   * [x] \n\n     *",
+      // HTML or a table in an item takes no lazy line; a tag left of an item's paragraph starts HTML.
+      "-\n\t<a>\na\n  <pre\na ",
+      "- <a>\n  a\na\n  ```\na ",
+      "* 2) a\n  <a>\na\n  ~~~\na ",
+      "+ - <pre\n    * a\na\n  <div\na\t",
+      "* a|a\n\t-|-\na  \n\t-\ta",
+      // A fence after a marker and a tab belongs to the item from its content column on.
+      "- -\t```\n\ta\na\n  ```\na\t",
+      // A break's backslash on an indented "- |" would make it text on a second pass.
+      "- a  \na\n    - |  \na",
+      // Where raw "<pre" stands, a tag's spaces over a quote's line end show.
+      "a<pre>\n><a \na>",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
