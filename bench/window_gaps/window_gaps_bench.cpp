@@ -164,19 +164,20 @@ void BM_FirstStartTenYears(benchmark::State& state, bool accessibility) {
     if (!program.waitForFinished(kReadLimitMs) || program.exitCode() != 0) {
       return state.SkipWithError("the program did not take the folder in");
     }
-    const qint64 endedMs = QDateTime::currentMSecsSinceEpoch();
     qint64 paintedMs = 0;
+    qint64 doneMs = 0;
     MainThreadGaps::Gap gap;
     bool bridged = false;
     for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
       const QList<QByteArray> words = line.split(' ');
       if (words.size() == 2 && words[0] == "first-paint-ms") paintedMs = words[1].toLongLong();
+      if (words.size() == 2 && words[0] == "read-done-ms") doneMs = words[1].toLongLong();
       if (words.size() == 3 && words[0] == "longest-gap-ms") gap = {words[1].toDouble(), words[2].toDouble()};
       if (words.size() == 2 && words[0] == "accessibility") bridged = words[1] == "1";
     }
-    if (paintedMs == 0) return state.SkipWithError("the program printed no first paint");
+    if (paintedMs == 0 || doneMs == 0) return state.SkipWithError("the program printed no first paint or end of read");
     if (bridged != accessibility) return state.SkipWithError("the screen reader's bridge is not as asked");
-    const double readMs = static_cast<double>(endedMs - paintedMs);
+    const double readMs = static_cast<double>(doneMs - paintedMs);
     state.SetIterationTime(readMs / 1e3);
     longest.add(gap, readMs);
   }

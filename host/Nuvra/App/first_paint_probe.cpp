@@ -3,12 +3,15 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -19,6 +22,22 @@ namespace nuvra {
 namespace {
 
 constexpr int kSettleMs = 300;
+constexpr int kIdleWindowMs = 250;
+constexpr double kIdleShare = 0.1;  // of one core
+constexpr int kIdleWaitMs = 120'000;
+
+double processCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+long peakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 class FirstPaint : public QObject {
  public:
@@ -57,16 +76,35 @@ class FirstPaint : public QObject {
   void capture() {
     if (captured_) return;
     captured_ = true;
+    readDone_.start();
+    std::printf("read-done-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+    std::fflush(stdout);
     // A moment later: the layouts that a large change sets off settle over several turns of the loop.
-    QTimer::singleShot(kSettleMs, this, [this] {
-      gaps_->stop();
-      const MainThreadGaps::Gap gap = gaps_->longest();
-      std::printf("longest-gap-ms %.1f %.1f\n", gap.wallMs, gap.cpuMs);
-      std::printf("accessibility %d\n", QAccessible::isActive() ? 1 : 0);
-      std::fflush(stdout);
-      const bool saved = window_ && window_->grab().save(path_);
-      QCoreApplication::exit(saved ? 0 : 1);
+    QTimer::singleShot(kSettleMs, this, [this] { waitForIdle(readDone_.elapsed(), processCpuMs()); });
+  }
+
+  // Idle once a window of kIdleWindowMs since `sinceMs` used under kIdleShare of a core.
+  void waitForIdle(qint64 sinceMs, double cpuMs) {
+    QTimer::singleShot(kIdleWindowMs, this, [this, sinceMs, cpuMs] {
+      const double used = processCpuMs() - cpuMs;
+      const qint64 nowMs = readDone_.elapsed();
+      if (used > kIdleShare * static_cast<double>(nowMs - sinceMs) && nowMs < kIdleWaitMs) {
+        return waitForIdle(nowMs, processCpuMs());
+      }
+      std::printf("idle-after-ms %lld\n", static_cast<long long>(sinceMs));
+      finish();
     });
+  }
+
+  void finish() {
+    gaps_->stop();
+    const MainThreadGaps::Gap gap = gaps_->longest();
+    std::printf("longest-gap-ms %.1f %.1f\n", gap.wallMs, gap.cpuMs);
+    std::printf("accessibility %d\n", QAccessible::isActive() ? 1 : 0);
+    std::printf("peak-rss-kb %ld\n", peakRssKb());
+    std::fflush(stdout);
+    const bool saved = window_ && window_->grab().save(path_);
+    QCoreApplication::exit(saved ? 0 : 1);
   }
 
   QPointer<QWidget> window_;
@@ -75,6 +113,7 @@ class FirstPaint : public QObject {
   QString path_;
   bool done_ = false;
   MainThreadGaps* gaps_ = nullptr;
+  QElapsedTimer readDone_;
 };
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "Nuvra/Views/entry_stream.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,30 +26,47 @@ namespace Fairglow = ostrel::shell::Fairglow;
 
 namespace {
 
-// Puts `widgets` into `layout` in order, unless they stand there in that order already.
-template <typename W>
-void order(QVBoxLayout* layout, const QList<W*>& widgets, int first) {
-  bool inOrder = layout->count() == first + widgets.size();
-  for (qsizetype i = 0; inOrder && i < widgets.size(); ++i) {
-    inOrder = layout->itemAt(first + int(i))->widget() == widgets[i];
-  }
-  if (inOrder) return;
-  for (W* widget : widgets) layout->removeWidget(widget);
-  for (W* widget : widgets) layout->addWidget(widget);
+// Below this the stream has not been laid out yet, and is measured as if it were this wide.
+constexpr int kNarrowest = 200;
+constexpr int kUnseenWidth = 640;
+constexpr int kSmallestView = 100;
+
+QFont headerFont() {
+  QFont font = ostrel::shell::FairglowType::sans(13, QFont::Bold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  return font;
+}
+
+bool holdsFocus(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+qsizetype indexOfEntry(const StreamLayout::Day& day, const QString& id) {
+  const auto it = std::find_if(day.entries.cbegin(), day.entries.cend(), [&](const JournalEntry& e) { return e.id == id; });
+  return it == day.entries.cend() ? -1 : it - day.entries.cbegin();
+}
+
+// The height of `row` at `width` as it is drawn now: its layout is brought up to date first, since
+// the heights its inner layouts keep are dropped only then.
+int heightNow(EntryRow& row, int width) {
+  row.layout()->activate();
+  return row.heightForWidth(width);
+}
+
+// Out of sight at once, gone at the next turn: a row may be letting go while its own click runs.
+void dispose(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
 }
 
 }  // namespace
 
-EntryDayView::EntryDayView(AppModel& app, qint64 date, QWidget* parent)
-    : QWidget(parent), app_(app), date_(date), header_(new QLabel), layout_(new QVBoxLayout(this)) {
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(12);
-  QFont font = ostrel::shell::FairglowType::sans(13, QFont::Bold);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-  header_->setFont(font);
+EntryDayView::EntryDayView(qint64 date, QWidget* parent)
+    : QWidget(parent), date_(date), header_(new QLabel(this)) {
+  header_->setFont(headerFont());
   applyColors();
   header_->setText(ostrel::shell::SuiteFormatters::dayHeader().format(QDateTime::fromMSecsSinceEpoch(date)).toUpper());
-  layout_->addWidget(header_);
 }
 
 void EntryDayView::applyColors() {
@@ -55,121 +75,269 @@ void EntryDayView::applyColors() {
   header_->setPalette(palette);
 }
 
+bool EntryDayView::event(QEvent* event) {
+  // The rows stand where the stream puts them: a row whose hint changed tells its parent so.
+  if (event->type() == QEvent::LayoutRequest) emit rowHintsChanged();
+  return QWidget::event(event);
+}
+
 void EntryDayView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyColors();  // the scheme changed
   QWidget::changeEvent(event);
 }
 
-EntryDayView::Drawn EntryDayView::setEntries(const QList<JournalEntry>& all, qint64 nowMs,
-                                             const QSet<QString>& pending, qsizetype newRows) {
-  QHash<QString, EntryRow*> byId;
-  for (EntryRow* row : rows_) byId.insert(row->entry().id, row);
-  // Shown now: the entries that have a row, and as many more as may be made, in their order.
-  QList<JournalEntry> entries;
-  entries.reserve(all.size());
-  qsizetype made = 0;
-  for (const JournalEntry& entry : all) {
-    if (byId.contains(entry.id) || made++ < newRows) entries.append(entry);
-  }
-  QList<bool> frozen, marked;
-  frozen.reserve(entries.size());
-  marked.reserve(entries.size());
-  for (const JournalEntry& entry : entries) {
-    frozen.append(FreezeWindow::isFrozen(entry.createdAt, nowMs, FreezeWindow::kDefaultMs));
-    marked.append(pending.contains(entry.id));
-  }
-  if (entries == entries_ && frozen == frozen_ && marked == pending_) return {};
-
-  QList<EntryRow*> rows;
-  rows.reserve(entries.size());
-  Drawn drawn;
-  for (qsizetype i = 0; i < entries.size(); ++i) {
-    EntryRow* row = byId.take(entries[i].id);
-    if (!row) {
-      row = new EntryRow(app_, this);
-      ++drawn.made;
-    }
-    if (row->setEntry(entries[i], frozen[i], marked[i])) ++drawn.redrawn;
-    rows.append(row);
-  }
-  qDeleteAll(byId);
-  order(layout_, rows, 1);
-  rows_ = rows;
-  entries_ = entries;
-  frozen_ = frozen;
-  pending_ = marked;
-  return drawn;
-}
-
-EntryStream::EntryStream(AppModel& app, QWidget* parent)
-    : QWidget(parent), app_(app), layout_(new QVBoxLayout(this)), nextTurn_(new QTimer(this)) {
-  layout_->setContentsMargins(0, 0, 0, 0);
-  layout_->setSpacing(24);
+EntryStream::EntryStream(AppModel& app, QWidget* parent) : QWidget(parent), app_(app), nextTurn_(new QTimer(this)) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   nextTurn_->setSingleShot(true);
   nextTurn_->setInterval(0);
   connect(nextTurn_, &QTimer::timeout, this, [this] {
     madeThisTurn_ = 0;
-    if (!left_) return;
-    QHash<qint64, EntryDayView*> none;
-    build(none);
+    if (left_) sync(anchor());
   });
+  measureRows();
+  setFixedHeight(0);
 }
+
+EntryStream::~EntryStream() = default;
 
 void EntryStream::setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending) {
-  wanted_ = std::max(wanted_, kBatchRows);
-  days_.clear();
-  for (const EntryDay& day : days) {
-    if (!day.entries.isEmpty()) days_.append(day);
-  }
+  const Anchor before = anchor();
   nowMs_ = nowMs;
   pending_ = pending;
-  QHash<qint64, EntryDayView*> reuse;
-  for (EntryDayView* view : views_) reuse.insert(view->date(), view);
-  views_.clear();
-  build(reuse);
-  qDeleteAll(reuse);
+  layout_.setDays(days);
+  sync(before);
 }
 
-bool EntryStream::hasMore() const { return left_ || views_.size() < days_.size(); }
-
-bool EntryStream::showMore() {
-  if (!hasMore()) return false;
-  if (left_) return true;  // the batch asked for before is still being built
-  wanted_ = rowsShown() + kBatchRows;
-  QHash<qint64, EntryDayView*> none;
-  build(none);
-  return true;
-}
-
-qsizetype EntryStream::rowsShown() const {
-  qsizetype rows = 0;
-  for (const EntryDayView* view : views_) rows += view->rows().size();
-  return rows;
-}
-
-void EntryStream::build(QHash<qint64, EntryDayView*>& reuse) {
-  qsizetype shown = 0;
-  left_ = false;
-  for (qsizetype i = 0; i < days_.size() && shown < wanted_; ++i) {
-    const EntryDay& day = days_[i];
-    EntryDayView* view = i < views_.size() ? views_[i] : reuse.take(day.date);
-    if (!view) {
-      if (madeThisTurn_ == kRowsPerTurn) {
-        left_ = true;
-        break;
-      }
-      view = new EntryDayView(app_, day.date, this);
-    }
-    if (i == views_.size()) views_.append(view);
-    const EntryDayView::Drawn drawn = view->setEntries(day.entries, nowMs_, pending_, kRowsPerTurn - madeThisTurn_);
-    madeThisTurn_ += drawn.made;
-    rowsDrawn_ += drawn.redrawn;
-    if (view->rows().size() < day.entries.size()) left_ = true;
-    shown += day.entries.size();
+void EntryStream::followScrolling(QScrollArea* area) {
+  if (area_) {
+    disconnect(area_->verticalScrollBar(), nullptr, this, nullptr);
+    area_->viewport()->removeEventFilter(this);
   }
-  order(layout_, views_, 0);
-  // The next turn gives this one's rows a fresh count, and builds what is left.
-  if (left_ || madeThisTurn_ > 0) nextTurn_->start();
+  area_ = area;
+  if (!area_) return;
+  connect(area_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sync(anchor()); });
+  area_->viewport()->installEventFilter(this);
+}
+
+QRect EntryStream::rowRect(const QString& id) const {
+  const QList<StreamLayout::Day>& days = layout_.days();
+  for (qsizetype d = 0; d < days.size(); ++d) {
+    const qsizetype row = indexOfEntry(days[d], id);
+    if (row >= 0) return {0, layout_.dayTop(d) + layout_.rowTop(d, row), width(), layout_.rowHeight(d, row)};
+  }
+  return {};
+}
+
+QSize EntryStream::sizeHint() const { return {kUnseenWidth, layout_.height()}; }
+
+void EntryStream::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->size().width() == event->oldSize().width()) return;
+  const Anchor before = anchor();
+  measureRows();
+  sync(before);
+}
+
+void EntryStream::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  sync(anchor());
+}
+
+void EntryStream::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    const Anchor before = anchor();
+    measureRows();
+    sync(before);
+  }
+}
+
+bool EntryStream::eventFilter(QObject* watched, QEvent* event) {
+  if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) sync(anchor());
+  return QWidget::eventFilter(watched, event);
+}
+
+int EntryStream::layoutWidth() const { return width() >= kNarrowest ? width() : kUnseenWidth; }
+
+QRect EntryStream::inView() const {
+  // Until its window is first shown, the area has no size of its own.
+  const bool laidOut = area_ && area_->window()->testAttribute(Qt::WA_WState_Created) &&
+                       area_->viewport()->height() >= kSmallestView && area_->viewport()->isAncestorOf(this);
+  if (laidOut) {
+    return {mapFrom(area_->viewport(), QPoint(0, 0)), area_->viewport()->size()};
+  }
+  return {0, 0, layoutWidth(), kUnseenHeight};
+}
+
+void EntryStream::measureRows() {
+  const int w = layoutWidth();
+  if (!sample_) sample_ = std::make_unique<EntryRow>(app_);
+  const auto heightOf = [&](const QString& body) {
+    sample_->setEntry({QString(), 0, body}, false);
+    return heightNow(*sample_, w);
+  };
+  RowMetrics metrics;
+  metrics.single = heightOf(QStringLiteral("a"));
+  metrics.bodyLine = heightOf(QStringLiteral("a\na")) - metrics.single;
+  metrics.headingLine = heightOf(QStringLiteral("**Heading**\na")) - metrics.single;
+  metrics.chips = heightOf(QStringLiteral("a #a")) - metrics.single;
+  metrics.charWidth = QFontMetricsF(sample_->bodyLabel()->font()).averageCharWidth();
+  sample_->resize(w, metrics.single);
+  sample_->layout()->activate();
+  metrics.bodyWidth = std::max(1, sample_->bodyLabel()->width());
+  QLabel header(QStringLiteral("MONDAY"));
+  header.setFont(headerFont());
+  metrics.header = header.sizeHint().height();
+  layout_.setMetrics(metrics);
+}
+
+EntryStream::Anchor EntryStream::anchor() const {
+  const QRect view = inView();
+  if (!area_ || view.top() <= 0) return {};
+  for (const EntryDayView* day : views_) {
+    for (const EntryRow* row : day->rows_) {
+      const int top = day->y() + row->y();
+      if (top + row->height() > view.top()) return {row->entry().id, day->date(), top - view.top()};
+    }
+  }
+  return {};
+}
+
+void EntryStream::keepInPlace(const Anchor& before) {
+  if (before.id.isEmpty() || !area_ || area_->verticalScrollBar()->isSliderDown()) return;
+  const qsizetype day = layout_.dayIndex(before.date);
+  const qsizetype row = day < 0 ? -1 : indexOfEntry(layout_.days()[day], before.id);
+  if (row < 0) return;
+  const int delta = layout_.dayTop(day) + layout_.rowTop(day, row) - before.offset - inView().top();
+  if (delta == 0) return;
+  // The page takes the stream's new height now, so that the bar can reach where it must go.
+  for (QWidget* w = parentWidget(); w && w != area_->viewport(); w = w->parentWidget()) {
+    if (w->layout()) w->layout()->activate();
+  }
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(area_, &request);
+  QScrollBar* bar = area_->verticalScrollBar();
+  bar->setValue(bar->value() + delta);
+}
+
+void EntryStream::sync(const Anchor& before) {
+  if (syncing_) {
+    again_ = true;
+    return;
+  }
+  syncing_ = true;
+  left_ = false;
+  for (int pass = 0; pass < 4; ++pass) {
+    again_ = false;
+    const QRect view = inView();
+    const QRect band = view.adjusted(0, -kAheadPx, 0, kAheadPx);
+    // What the reader sees first, then what is near it.
+    syncPass(band, view);
+    syncPass(band, band);
+    setFixedHeight(std::min(layout_.height(), QWIDGETSIZE_MAX));
+    keepInPlace(before);
+    if (!again_) break;
+  }
+  syncing_ = false;
+  if (left_ || madeThisTurn_ > 0) nextTurn_->start();  // the next turn counts afresh and makes what is left
+}
+
+void EntryStream::syncPass(const QRect& band, const QRect& makeIn) {
+  QHash<qint64, EntryDayView*> old;
+  for (EntryDayView* view : std::as_const(views_)) old.insert(view->date(), view);
+  QList<std::pair<qsizetype, EntryDayView*>> views;
+  for (const StreamLayout::Span& span : layout_.spansIn(band.top(), band.bottom() + 1)) {
+    const qint64 date = layout_.days()[span.day].date;
+    EntryDayView* view = old.take(date);
+    if (!view) {
+      view = new EntryDayView(date, this);
+      connect(view, &EntryDayView::rowHintsChanged, this, [this, view] { remeasure(view); });
+      view->show();
+    }
+    syncRows(*view, span, makeIn);
+    views.append({span.day, view});
+  }
+  for (EntryDayView* view : std::as_const(old)) {
+    const qsizetype day = holdsFocus(view) ? layout_.dayIndex(view->date()) : -1;
+    if (day >= 0) syncRows(*view, {day, 0, 0}, {});  // the focused row only
+    if (day >= 0 && !view->rows_.isEmpty()) {
+      views.append({day, view});
+    } else {
+      dispose(view);
+    }
+  }
+  std::sort(views.begin(), views.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  views_.clear();
+  for (const auto& [day, view] : views) {
+    views_.append(view);
+    place(*view, day);
+  }
+}
+
+void EntryStream::syncRows(EntryDayView& view, const StreamLayout::Span& span, const QRect& makeIn) {
+  const StreamLayout::Day& day = layout_.days()[span.day];
+  QHash<QString, EntryRow*> kept;
+  for (EntryRow* row : std::as_const(view.rows_)) kept.insert(row->entry().id, row);
+  QList<std::pair<qsizetype, EntryRow*>> rows;
+  const int dayTop = layout_.dayTop(span.day);
+  const int w = layoutWidth();
+  for (qsizetype r = span.first; r < span.last; ++r) {
+    const JournalEntry& entry = day.entries[r];
+    EntryRow* row = kept.take(entry.id);
+    if (!row) {
+      const int top = dayTop + layout_.rowTop(span.day, r);
+      if (top >= makeIn.bottom() || top + layout_.rowHeight(span.day, r) <= makeIn.top()) continue;
+      if (madeThisTurn_ >= kRowsPerTurn) {
+        left_ = true;
+        continue;
+      }
+      ++madeThisTurn_;
+      row = new EntryRow(app_, &view);
+      row->show();
+    }
+    const bool frozen = FreezeWindow::isFrozen(entry.createdAt, nowMs_, FreezeWindow::kDefaultMs);
+    const bool redrew = row->setEntry(entry, frozen, pending_.contains(entry.id));
+    if (redrew) ++rowsDrawn_;
+    if (redrew || !layout_.measured(entry.id)) layout_.setMeasured(span.day, r, heightNow(*row, w));
+    rows.append({r, row});
+  }
+  for (EntryRow* row : std::as_const(kept)) {
+    const qsizetype r = holdsFocus(row) ? indexOfEntry(day, row->entry().id) : -1;
+    if (r >= 0) {
+      rows.append({r, row});
+    } else {
+      dispose(row);
+    }
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  view.rows_.clear();
+  view.indices_.clear();
+  for (const auto& [r, row] : rows) {
+    view.indices_.append(r);
+    view.rows_.append(row);
+  }
+}
+
+void EntryStream::place(EntryDayView& view, qsizetype day) {
+  const int w = layoutWidth();
+  view.setGeometry(0, layout_.dayTop(day), w, layout_.dayHeight(day));
+  view.header_->setGeometry(0, 0, w, layout_.metrics().header);
+  for (qsizetype i = 0; i < view.rows_.size(); ++i) {
+    const qsizetype row = view.indices_[i];
+    view.rows_[i]->setGeometry(0, layout_.rowTop(day, row), w, layout_.rowHeight(day, row));
+  }
+}
+
+void EntryStream::remeasure(EntryDayView* view) {
+  if (syncing_) return;
+  const qsizetype day = layout_.dayIndex(view->date());
+  if (day < 0) return;
+  const Anchor before = anchor();
+  bool moved = false;
+  for (qsizetype i = 0; i < view->rows_.size(); ++i) {
+    moved |= layout_.setMeasured(day, view->indices_[i], heightNow(*view->rows_[i], layoutWidth()));
+  }
+  if (moved) sync(before);
 }
 
 QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {

@@ -1,21 +1,26 @@
 // Days of entries, in the order given: for each day that has entries, its upper-case header and
 // one row per entry, each frozen or not at the stream's instant.
 //
-// A journal may hold tens of thousands of entries, so the stream builds the widgets of its days in
-// batches as the reader reaches them (showMore()), keeps a day's widgets while its entries and
-// frozen states stay the same, and reuses a day's rows by entry id. A batch gets its rows over a
-// few turns of the event loop, a handful of new rows a turn, so that the window answers meanwhile.
+// A journal may hold tens of thousands of entries, and a day as many: the stream is as high as
+// all of its rows (StreamLayout), but has widgets only for the days and rows that meet the part of
+// it in view and a screen's worth either side, made as they come near and let go when they are
+// far. A row stays while its entry does and stays near; the row holding the keyboard's focus
+// stays wherever it goes. New rows are made a few a turn of the event loop, so that the window
+// answers meanwhile. While a row above what the reader sees changes height, the enclosing scroll
+// area is moved with it, so that what the reader sees stays in place.
 #pragma once
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
-#include <limits>
+#include <memory>
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/State/app_model.h"
+#include "Nuvra/Views/stream_layout.h"
 
 class QLabel;
 class QScrollArea;
@@ -26,91 +31,119 @@ namespace nuvra {
 
 class EntryRow;
 
-// The widgets of one day: the header and its rows.
+// The widgets of one day: its header and the rows made for it, each where the stream places it.
 class EntryDayView : public QWidget {
   Q_OBJECT
 
  public:
-  EntryDayView(AppModel& app, qint64 date, QWidget* parent = nullptr);
+  explicit EntryDayView(qint64 date, QWidget* parent = nullptr);
 
   qint64 date() const { return date_; }
-  // Shows the entries, rows reused by id, those whose ids are in `pending` marked so; nothing
-  // changes when the entries and their frozen and pending states are the ones shown. At most
-  // `newRows` rows are made, for the newest entries without one; the others wait for a later call.
-  struct Drawn {
-    qsizetype redrawn = 0;  // rows that redrew, the new ones among them
-    qsizetype made = 0;     // new rows
-  };
-  Drawn setEntries(const QList<JournalEntry>& entries, qint64 nowMs, const QSet<QString>& pending = {},
-                   qsizetype newRows = std::numeric_limits<qsizetype>::max());
-
   QLabel* header() const { return header_; }
+  // The rows made, in the order of their entries.
   QList<EntryRow*> rows() const { return rows_; }
 
+ signals:
+  // A row's size hint changed (its chips showed, say): the stream measures the day's rows again.
+  void rowHintsChanged();
+
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
+  friend class EntryStream;
+
   void applyColors();
 
-  AppModel& app_;
   qint64 date_;
   QLabel* header_;
-  QVBoxLayout* layout_;
-  QList<JournalEntry> entries_;
-  QList<bool> frozen_;
-  QList<bool> pending_;
   QList<EntryRow*> rows_;
+  QList<qsizetype> indices_;  // of the rows' entries in the day
 };
 
 class EntryStream : public QWidget {
   Q_OBJECT
 
  public:
-  // Days get widgets in batches of at least this many entries,
-  static constexpr qsizetype kBatchRows = 40;
-  // and the stream makes at most this many rows in one turn of the event loop: a row costs a few
-  // milliseconds, and a screen reader's bridge adds to it.
-  static constexpr qsizetype kRowsPerTurn = 4;
+  // The stream makes at most this many rows in one turn of the event loop: a row costs about a
+  // millisecond, and a screen reader's bridge adds to it.
+  static constexpr qsizetype kRowsPerTurn = 8;
+  // Beyond the part in view, rows are made this far above and below it; a stream that is not in
+  // view yet takes its first kUnseenHeight pixels as the part in view.
+  static constexpr int kAheadPx = 600;
+  static constexpr int kUnseenHeight = 1000;
 
   // `app` must outlive the stream.
   explicit EntryStream(AppModel& app, QWidget* parent = nullptr);
+  ~EntryStream() override;
 
   // Shows `days` (days without entries draw nothing) at the instant `nowMs`, the entries whose ids
-  // are in `pending` marked so. Days that keep their entries and states keep their widgets
-  // untouched, and a row stays while its entry does; at least as many entries as before get
-  // widgets, a first batch at least, the rows still missing in the turns to come.
+  // are in `pending` marked so. A day whose entries are the list shown before is not looked at
+  // again; a row is redrawn only when its entry, frozen or pending state changed.
   void setDays(const QList<EntryDay>& days, qint64 nowMs, const QSet<QString>& pending = {});
 
-  // Asks for widgets for the next batch of days, unless a batch is still being built; false when
-  // every day has them already.
-  bool showMore();
-  bool hasMore() const;
-  // True while rows asked for are still to be made in the turns to come.
-  bool building() const { return left_; }
+  // The scroll area the stream is shown in; its scrolling decides the rows made. Must outlive the
+  // stream, or be replaced first.
+  void followScrolling(QScrollArea* area);
 
-  // The days with widgets, in order.
+  // True while rows near the part in view are still to be made in the turns to come.
+  bool building() const { return left_; }
+  // The days with widgets, top to bottom.
   QList<EntryDayView*> dayViews() const { return views_; }
   // Rows drawn since the stream was made: what a redraw cost.
   qsizetype rowsDrawn() const { return rowsDrawn_; }
+  // Where the row of the entry `id` stands in the stream, made or not; empty when none.
+  QRect rowRect(const QString& id) const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Gives widgets to the days in order until `wanted_` entries have them, taking a day's widgets
-  // from `reuse` when it holds them, while this turn of the event loop has made fewer than
-  // kRowsPerTurn rows; then puts the days' widgets in order. What is left is built in the next turn.
-  void build(QHash<qint64, EntryDayView*>& reuse);
-  qsizetype rowsShown() const;
+  // A row in view and how far below the top of the view it stands, to keep it there.
+  struct Anchor {
+    QString id;
+    qint64 date = 0;
+    int offset = 0;
+  };
+
+  // Makes, keeps and lets go the widgets for the band near the part in view and places them, the
+  // scroll area moved so that `before` stays where it stood.
+  void sync(const Anchor& before);
+  // Keeps the widgets of the rows in `band`, makes those in `makeIn` that are missing while the
+  // turn has not made its share, and lets the others go.
+  void syncPass(const QRect& band, const QRect& makeIn);
+  // The rows of `view` for `span`; of the others only the one holding the focus stays.
+  void syncRows(EntryDayView& view, const StreamLayout::Span& span, const QRect& makeIn);
+  void place(EntryDayView& view, qsizetype day);
+  // Measures the rows of `view` again, and moves what follows those whose heights changed.
+  void remeasure(EntryDayView* view);
+  // The width rows are laid out at: the stream's, or a window's while it has none yet.
+  int layoutWidth() const;
+  // The part of the stream in view, or its first kUnseenHeight pixels while none is.
+  QRect inView() const;
+  Anchor anchor() const;
+  void keepInPlace(const Anchor& before);
+  // Measures sample rows at the layout width, for the guesses of the rows not drawn.
+  void measureRows();
 
   AppModel& app_;
-  QVBoxLayout* layout_;
-  QList<EntryDay> days_;  // only days with entries
+  StreamLayout layout_;
   qint64 nowMs_ = 0;
   QSet<QString> pending_;
-  QList<EntryDayView*> views_;  // widgets of days_[0 .. views_.size()), some rows possibly missing yet
-  qsizetype wanted_ = 0;        // entries that are to have rows
-  bool left_ = false;           // some of them wait for the next turn
-  qsizetype madeThisTurn_ = 0;  // rows made since the event loop last came back
+  QList<EntryDayView*> views_;  // top to bottom
+  QPointer<QScrollArea> area_;
+  std::unique_ptr<EntryRow> sample_;  // measures rows of a kind for the guesses
   QTimer* nextTurn_;
+  qsizetype madeThisTurn_ = 0;
+  bool left_ = false;
+  bool syncing_ = false;
+  bool again_ = false;
   qsizetype rowsDrawn_ = 0;
 };
 

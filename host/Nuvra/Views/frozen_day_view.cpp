@@ -78,6 +78,7 @@ FrozenDayView::FrozenDayView(AppModel& app, ostrel::platform::NowMs now, QWidget
   layout->addWidget(banner_);
   layout->addWidget(stream_);
   layout->addStretch(1);
+  stream_->followScrolling(this);
   redraw();
 }
 

@@ -1,6 +1,5 @@
 #include "Nuvra/Views/today_stream.h"
 
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,8 +49,7 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
   connect(results_, &SearchResults::selected, this, [this](const SearchHit& hit) { openDay(hit.createdAtMs); });
   connect(&app_, &AppModel::queryChanged, this, &TodayStream::appChanged);
   connect(&app_, &AppModel::searchingChanged, this, &TodayStream::appChanged);
-  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TodayStream::fillViewport);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TodayStream::fillViewport);
+  stream_->followScrolling(this);
   appChanged();
 }
 
@@ -136,13 +134,6 @@ void TodayStream::openDay(qint64 ms) {
   app_.setSearching(false);
   app_.setQuery(QString());
   app_.setView(NuvraView::day(ms));
-}
-
-void TodayStream::fillViewport() {
-  const QScrollBar* bar = verticalScrollBar();
-  if (!showsResults() && stream_->hasMore() && bar->maximum() - bar->value() < viewport()->height()) {
-    stream_->showMore();
-  }
 }
 
 }  // namespace nuvra

@@ -66,7 +66,6 @@ class TodayStream : public QScrollArea {
   void runSearch();
   void searchOnWorker(const QString& query);
   void openDay(qint64 ms);
-  void fillViewport();
 
   AppModel& app_;
   ostrel::platform::NowMs now_;

@@ -3,6 +3,9 @@
 #include "OstrelShell/Fairglow/fairglow.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
@@ -32,13 +35,36 @@ QFont systemFont(QFontDatabase::SystemFont kind, double size, QFont::Weight weig
   return sized(QFontDatabase::systemFont(kind), size, weight);
 }
 
+// Whether a family is installed, asked of the system once per family: every ask goes to the
+// system's font configuration, and a stream of rows makes fonts by the hundred. Forgotten when
+// the application's fonts change.
+bool installed(const QString& family) {
+  static QMutex mutex;
+  static QHash<QString, bool> known;
+  static const bool following = [] {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] {
+        QMutexLocker lock(&mutex);
+        known.clear();
+      });
+      return true;
+    }
+    return false;
+  }();
+  QMutexLocker lock(&mutex);
+  if (const auto it = known.constFind(family); it != known.cend()) return *it;
+  const bool present = QFontDatabase::hasFamily(family);
+  if (following) known.insert(family, present);
+  return present;
+}
+
 }  // namespace
 
 std::optional<QFont> fromStack(std::span<const std::string_view> stack, double size,
                                QFont::Weight weight) {
   if (stack.empty()) return std::nullopt;
   const QString first = toQString(stack.front());
-  if (!QFontDatabase::hasFamily(first)) return std::nullopt;
+  if (!installed(first)) return std::nullopt;
   QStringList families{first};
   for (std::string_view family : stack.subspan(1)) {
     if (std::optional<QString> native = nativeFamily(toQString(family))) families << *native;
@@ -53,7 +79,7 @@ std::optional<QFont> firstInstalled(std::span<const std::string_view> stack, dou
   for (std::string_view family : stack) {
     const std::optional<QString> native = nativeFamily(toQString(family));
     if (!native) continue;
-    if (!families.isEmpty() || QFontDatabase::hasFamily(*native)) families << *native;
+    if (!families.isEmpty() || installed(*native)) families << *native;
   }
   if (families.isEmpty()) return std::nullopt;
   QFont font;

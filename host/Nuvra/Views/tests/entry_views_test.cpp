@@ -13,6 +13,7 @@
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/flow_layout.h"
 #include "Nuvra/Views/frozen_day_view.h"
+#include "Nuvra/Views/stream_layout.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "Nuvra/Views/tests/views_fixture.h"
 
@@ -41,6 +42,80 @@ TEST(FlowGeometry, WrapsOnlyWhenAFilledRowWouldEndBeyondTheWidth) {
   EXPECT_EQ(FlowGeometry::sizeThatFits({QSize(200, 20)}, 100, 8), QSize(100, 20));
   EXPECT_EQ(FlowGeometry::positions({QSize(200, 20), QSize(10, 10)}, QRect(0, 0, 100, 100), 8),
             (QList<QPoint>{{0, 0}, {0, 28}}));
+}
+
+TEST(StreamGuess, CountsHeadingLinesAndChips) {
+  RowMetrics m;
+  m.single = 30;
+  m.headingLine = 25;
+  m.bodyLine = 20;
+  m.chips = 28;
+  m.charWidth = 10;
+  m.bodyWidth = 100;  // ten characters a line
+  const struct {
+    const char* body;
+    int height;
+  } cases[] = {
+      {"short", 30},
+      {"exactly ten", 30 + 20},                // eleven characters wrap once
+      {"one\ntwo\n\nfour", 30 + 3 * 20},     // an empty line is a line
+      {"**Heading**\nbody", 30 + 25},
+      {"**Heading**", 30 + 25},
+      {"**no** heading", 30 + 20},             // bold, but not the whole line
+      {"with #tag", 30 + 28},
+      {"no # tag, no a#", 30 + 20},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(guessRowHeight({u"id"_qs, 0, QString::fromUtf8(c.body)}, m), c.height) << c.body;
+  }
+}
+
+TEST(StreamLayoutTest, PlacesDaysAndFindsTheRowsOfABand) {
+  RowMetrics m;
+  m.header = 10;
+  m.single = 30;
+  m.chips = 0;
+  StreamLayout layout;
+  layout.setMetrics(m);
+  const auto day = [](qint64 date, int count) {
+    EntryDay d{date, {}};
+    for (int i = 0; i < count; ++i) d.entries.append({u"%1-%2"_qs.arg(date).arg(i), date, u"x"_qs});
+    return d;
+  };
+  // Day 2: header 0..10, rows at 22, 64, 106 (30 high, 12 apart), ends at 136; day 1 from 160.
+  const QList<EntryDay> days{day(2, 3), EntryDay{3, {}}, day(1, 2)};
+  layout.setDays(days);
+  ASSERT_EQ(layout.days().size(), 2);
+  EXPECT_EQ(layout.dayTop(1), 160);
+  EXPECT_EQ(layout.height(), 160 + 22 + 30 + 12 + 30);
+  using Span = std::tuple<qsizetype, qsizetype, qsizetype>;
+  const auto spans = [&](int top, int bottom) {
+    QList<Span> out;
+    for (const StreamLayout::Span& s : layout.spansIn(top, bottom)) out.append({s.day, s.first, s.last});
+    return out;
+  };
+  EXPECT_EQ(spans(0, 5), (QList<Span>{{0, 0, 0}}));             // the header alone
+  EXPECT_EQ(spans(60, 70), (QList<Span>{{0, 1, 2}}));
+  EXPECT_EQ(spans(55, 63), (QList<Span>{{0, 1, 1}}));          // between two rows
+  EXPECT_EQ(spans(100, 200), (QList<Span>{{0, 2, 3}, {1, 0, 1}}));
+  EXPECT_EQ(spans(-500, 1000), (QList<Span>{{0, 0, 3}, {1, 0, 2}}));
+  EXPECT_EQ(spans(1000, 2000), QList<Span>{});
+
+  // A measured row moves what follows it; the same lists keep it, a changed list keeps it by id.
+  EXPECT_TRUE(layout.setMeasured(0, 1, 50));
+  EXPECT_EQ(layout.rowTop(0, 2), 22 + 30 + 12 + 50 + 12);
+  EXPECT_EQ(layout.dayTop(1), 180);
+  layout.setDays(days);
+  EXPECT_EQ(layout.rowHeight(0, 1), 50);
+  QList<EntryDay> changed = days;
+  changed[0].entries.prepend({u"new"_qs, 3, u"x"_qs});
+  layout.setDays(changed);
+  EXPECT_EQ(layout.rowHeight(0, 2), 50);
+  EXPECT_EQ(layout.rowHeight(0, 0), 30);
+  // Other metrics forget what was measured.
+  m.single = 40;
+  layout.setMetrics(m);
+  EXPECT_EQ(layout.rowHeight(0, 2), 40);
 }
 
 TEST_F(EntryViews, RowShowsHeadingBodyAndOneChipPerTag) {

@@ -14,6 +14,7 @@
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/search_results.h"
+#include "Nuvra/Views/stream_layout.h"
 #include "Nuvra/Views/today_stream.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Search/search_worker.h"
@@ -127,34 +128,117 @@ TEST_F(TodayViews, ASaveRedrawsOnlyTheNewRow) {
   EXPECT_EQ(rowsAfter.mid(1), rowsBefore);
 }
 
-TEST_F(TodayViews, DaysGetWidgetsAsTheReaderReachesThem) {
-  auto store = makeStore(journal(now(), 100, 5));
+// The rows made stand where the stream's layout puts their entries, in the order of `entries`,
+// and every entry whose place meets the part in view has its row.
+void expectRowsInPlace(const TodayStream& today, const EntryStream& stream, const QList<JournalEntry>& entries) {
+  QStringList made;
+  for (const EntryRow* row : allRows(stream)) {
+    EXPECT_EQ(QRect(row->mapTo(&stream, QPoint()), row->size()), stream.rowRect(row->entry().id))
+        << row->entry().body.toStdString();
+    made.append(row->entry().id);
+  }
+  const QRect view(stream.mapFrom(today.viewport(), QPoint()), today.viewport()->size());
+  QStringList inView;
+  QStringList madeInOrder;
+  for (const JournalEntry& entry : entries) {
+    if (stream.rowRect(entry.id).intersects(view)) inView.append(entry.id);
+    if (made.contains(entry.id)) madeInOrder.append(entry.id);
+  }
+  EXPECT_FALSE(inView.isEmpty());
+  for (const QString& id : inView) EXPECT_TRUE(made.contains(id)) << "no row in view for " << id.toStdString();
+  EXPECT_EQ(made, madeInOrder);
+}
+
+TEST_F(TodayViews, ADayOfThousandsGetsRowsOnlyForWhatIsInViewAndNear) {
+  constexpr int kEntries = 3000;
+  QList<JournalEntry> day;
+  for (int i = 0; i < kEntries; ++i) day.append(entry(now() - kDay - i * 1000, u"entry %1"_qs.arg(i)));
+  auto store = makeStore(day);
   TodayStream today(app_, clock());
   today.resize(800, 600);
   today.setStore(store.get(), nullptr, QTimeZone::utc());
   EntryStream& stream = *today.entryStream();
-  // A few rows a turn of the event loop, up to a batch.
-  EXPECT_EQ(allRows(stream).size(), EntryStream::kRowsPerTurn);
-  ASSERT_TRUE(builtOver(stream));
-  EXPECT_EQ(allRows(stream).size(), EntryStream::kBatchRows);
-  EXPECT_TRUE(stream.hasMore());
-  EXPECT_TRUE(stream.showMore());
-  ASSERT_TRUE(builtOver(stream));
-  EXPECT_EQ(allRows(stream).size(), 2 * EntryStream::kBatchRows);
-
-  // A redraw keeps what the reader has reached.
-  const QList<EntryRow*> reached = allRows(stream);
-  ASSERT_TRUE(store->save(u"new"_qs, now()));
-  ASSERT_TRUE(builtOver(stream));
-  EXPECT_EQ(allRows(stream).mid(1), reached);
-
+  EXPECT_LE(allRows(stream).size(), EntryStream::kRowsPerTurn);  // a few a turn
   today.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  ASSERT_TRUE(builtOver(stream));
+  // A screen and some either side, the newest first.
+  const QList<EntryRow*> first = allRows(stream);
+  ASSERT_GT(first.size(), 5);
+  EXPECT_LT(first.size(), 100);
+  for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(first[i]->entry().body, u"entry %1"_qs.arg(i));
+  expectRowsInPlace(today, stream, store->entries());
+  // The whole day is there to scroll through.
+  EXPECT_GT(stream.height(), kEntries * 20);
+
   QScrollBar* bar = today.verticalScrollBar();
   ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));  // laid out
-  const qsizetype before = allRows(stream).size();
-  bar->setValue(bar->maximum());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return allRows(stream).size() > before; }));
+  for (const double at : {0.5, 1.0, 0.25}) {
+    SCOPED_TRACE(at);
+    bar->setValue(static_cast<int>(bar->maximum() * at));
+    ASSERT_TRUE(builtOver(stream));
+    const QList<EntryRow*> rows = allRows(stream);
+    EXPECT_LT(rows.size(), 100);
+    expectRowsInPlace(today, stream, store->entries());
+  }
+  // The rows of the top were let go.
+  QCoreApplication::processEvents();
+  EXPECT_LT(today.findChildren<EntryRow*>().size(), 100);
+}
+
+TEST_F(TodayViews, AnEditedRowRedrawsInPlaceAndTheRowsBelowMakeRoom) {
+  auto store = makeStore(journal(now() - kHour, 3, 3));
+  TodayStream today(app_, clock());
+  today.resize(800, 600);
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  EntryStream& stream = *today.entryStream();
+  ASSERT_TRUE(builtOver(stream));
+  EntryRow* edited = allRows(stream)[1];
+  const int before = edited->height();
+
+  QList<JournalEntry> entries = store->entries();
+  entries[1].body += u"\nand\nthree\nlines more"_qs;
+  store->setEntries(entries);
+  ASSERT_TRUE(builtOver(stream));
+  ASSERT_EQ(allRows(stream)[1], edited);  // the same row, redrawn
+  EXPECT_TRUE(edited->bodyLabel()->text().contains(u"lines more"_qs));
+  EXPECT_GT(edited->height(), before + 40);
+  expectRowsInPlace(today, stream, store->entries());
+}
+
+TEST_F(TodayViews, ASaveWhileTheReaderIsDownTheStreamLeavesWhatTheyReadInPlace) {
+  auto store = makeStore(journal(now() - kHour, 60, 4));
+  TodayStream today(app_, clock());
+  today.resize(800, 600);
+  today.setStore(store.get(), nullptr, QTimeZone::utc());
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  EntryStream& stream = *today.entryStream();
+  QScrollBar* bar = today.verticalScrollBar();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }));  // laid out
+  bar->setValue(bar->maximum() / 2);
+  ASSERT_TRUE(builtOver(stream));
+  // The first row in view, and where the reader sees it.
+  const auto firstInView = [&]() -> std::pair<QString, int> {
+    for (EntryRow* row : allRows(stream)) {
+      const int top = row->mapTo(today.viewport(), QPoint()).y();
+      if (top >= 0) return {row->entry().id, top};
+    }
+    return {};
+  };
+  const auto [id, top] = firstInView();
+  ASSERT_FALSE(id.isEmpty());
+
+  ASSERT_TRUE(store->save(u"a new entry\nof\nfour lines"_qs, now()));
+  ASSERT_TRUE(builtOver(stream));
+  EXPECT_EQ(firstInView(), std::make_pair(id, top));
+  expectRowsInPlace(today, stream, store->entries());
+
+  bar->setValue(0);  // the new entry is on top
+  ASSERT_TRUE(builtOver(stream));
+  EXPECT_EQ(allRows(stream).constFirst()->entry().body, u"a new entry\nof\nfour lines"_qs);
 }
 
 TEST_F(TodayViews, EmptyJournalAndEmptyTodayDrawNoDay) {

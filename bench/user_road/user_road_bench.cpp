@@ -1,0 +1,301 @@
+// The user's road in the running app, offscreen, each start a new user's first on a fresh copy of
+// a folder of day files (the program itself, started with "--screenshot", which reports its own
+// figures; NUVRA_APP names another build of it):
+// - FirstMountTenYears: 3,650 day files of 10 entries, from launch until the window shows today
+//   and the database holds every entry. Target: at least 10,000 entries/s, the main thread never
+//   away from its event loop over 50 ms meanwhile.
+// - BigDay: one day file of 50,000 entries against the same count over 5,000 day files, started
+//   in turn (A B A B). Targets: big_ms within 2x spread_ms, the app idle again within 2 s after
+//   the folder is taken in, a peak under 300 MB.
+// - BusyDay: in this process, a window on today's day file of 20 and of 500 entries, in turn;
+//   each takes saves through the composer, one a turn of 100 ms. Reported: the processor time and
+//   the resident memory each save adds, which should not grow with the entries shown today.
+// Counters: times are medians over the runs; gaps, idle times and peaks the largest.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/journal_window.h"
+#include "platform/defaults.h"
+
+namespace {
+
+using namespace nuvra;
+
+constexpr int kRunLimitMs = 10 * 60 * 1000;
+
+QString appBinary() { return qEnvironmentVariable("NUVRA_APP", QStringLiteral(NUVRA_BINARY)); }
+
+// A folder of `days` day files ending yesterday, `perDay` entries each, made once per shape.
+QString madeFolder(int days, int perDay) {
+  static QTemporaryDir dir;
+  static QHash<QString, QString> made;
+  const QString key = QStringLiteral("%1x%2").arg(days).arg(perDay);
+  if (!made.contains(key)) {
+    const QString path = dir.filePath(key);
+    if (QProcess::execute(MAKE_DAY_FILES, {path, QString::number(days), QString::number(perDay)}) != 0) {
+      qFatal("make_day_files failed");
+    }
+    made.insert(key, path);
+  }
+  return made.value(key);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double largest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// One first start of the program on a copy of `source`, as a new user whose folder it is.
+struct Start {
+  double doneMs = 0;       // launch to the folder taken in
+  double idleAfterMs = 0;  // the folder taken in to the process idle
+  double gapMs = 0;        // the main thread's longest stretch away from its event loop, wall time
+  double gapCpuMs = 0;     // the same in its own processor time
+  double peakMb = 0;
+};
+
+std::optional<Start> firstStart(const QString& source, QString& error) {
+  QTemporaryDir home;
+  const QString folder = home.filePath("journal");
+  if (QProcess::execute("cp", {"-a", source, folder}) != 0 || !QDir().mkpath(home.filePath(".config/Brackwheel")) ||
+      !QDir().mkpath(home.filePath("run"))) {
+    error = QStringLiteral("the home cannot be laid out");
+    return std::nullopt;
+  }
+  QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QSettings(home.filePath(".config/Brackwheel/nuvra.conf"), QSettings::IniFormat).setValue("nuvra.folderMount", folder);
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", home.path());
+  environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"}) {
+    environment.remove(name);
+  }
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  const qint64 launchedMs = QDateTime::currentMSecsSinceEpoch();
+  program.start(appBinary(), {"--screenshot", home.filePath("window.png")});
+  if (!program.waitForFinished(kRunLimitMs) || program.exitCode() != 0) {
+    error = QStringLiteral("the program did not take the folder in");
+    return std::nullopt;
+  }
+  Start start;
+  qint64 doneMs = 0;
+  for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() == 2 && words[0] == "read-done-ms") doneMs = words[1].toLongLong();
+    if (words.size() == 2 && words[0] == "idle-after-ms") start.idleAfterMs = words[1].toDouble();
+    if (words.size() == 3 && words[0] == "longest-gap-ms") {
+      start.gapMs = words[1].toDouble();
+      start.gapCpuMs = words[2].toDouble();
+    }
+    if (words.size() == 2 && words[0] == "peak-rss-kb") start.peakMb = words[1].toDouble() / 1024;
+  }
+  if (doneMs == 0 || start.peakMb == 0) {
+    error = QStringLiteral("the program printed no figures");
+    return std::nullopt;
+  }
+  start.doneMs = static_cast<double>(doneMs - launchedMs);
+  return start;
+}
+
+// The starts of one kind of folder, reported under `prefix`.
+struct Starts {
+  std::vector<double> doneMs, idleAfterMs, gapMs, gapCpuMs, peakMb;
+
+  void add(const Start& start) {
+    doneMs.push_back(start.doneMs);
+    idleAfterMs.push_back(start.idleAfterMs);
+    gapMs.push_back(start.gapMs);
+    gapCpuMs.push_back(start.gapCpuMs);
+    peakMb.push_back(start.peakMb);
+  }
+
+  void report(benchmark::State& state, const std::string& prefix) const {
+    state.counters[prefix + "ms"] = median(doneMs);
+    state.counters[prefix + "idle_after_ms"] = largest(idleAfterMs);
+    state.counters[prefix + "longest_gap_ms"] = largest(gapMs);
+    state.counters[prefix + "longest_gap_cpu_ms"] = largest(gapCpuMs);
+    state.counters[prefix + "peak_rss_mb"] = largest(peakMb);
+  }
+};
+
+void BM_FirstMountTenYears(benchmark::State& state) {
+  constexpr int kDays = 3650;
+  constexpr int kPerDay = 10;
+  const QString source = madeFolder(kDays, kPerDay);
+  Starts starts;
+  for (auto _ : state) {
+    QString error;
+    const std::optional<Start> start = firstStart(source, error);
+    if (!start) return state.SkipWithError(error.toStdString().c_str());
+    state.SetIterationTime(start->doneMs / 1e3);
+    starts.add(*start);
+  }
+  starts.report(state, "");
+  state.counters["entries_per_s"] = kDays * kPerDay / (median(starts.doneMs) / 1e3);
+}
+BENCHMARK(BM_FirstMountTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BigDay(benchmark::State& state) {
+  const QString big = madeFolder(1, 50'000);
+  const QString spread = madeFolder(5'000, 10);
+  Starts bigStarts, spreadStarts;
+  for (auto _ : state) {
+    QString error;
+    const std::optional<Start> one = firstStart(big, error);
+    if (!one) return state.SkipWithError(("one day: " + error).toStdString().c_str());
+    const std::optional<Start> many = firstStart(spread, error);
+    if (!many) return state.SkipWithError(("5,000 days: " + error).toStdString().c_str());
+    state.SetIterationTime(one->doneMs / 1e3);
+    bigStarts.add(*one);
+    spreadStarts.add(*many);
+  }
+  bigStarts.report(state, "big_");
+  spreadStarts.report(state, "spread_");
+  state.counters["big_over_spread"] = median(bigStarts.doneMs) / median(spreadStarts.doneMs);
+}
+BENCHMARK(BM_BigDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+double processCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double residentKb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> pages = statm.readAll().split(' ');
+  return pages.value(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+// Today's day file in `folder` holding `count` entries written since the day began.
+bool writeToday(const QString& folder, int count) {
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 dayStart = QDate::currentDate().startOfDay(zone).toMSecsSinceEpoch();
+  QList<JournalEntry> entries;
+  for (int i = count - 1; i >= 0; --i) {
+    entries.append({newEntryId(), dayStart + (now - 60'000 - dayStart) * i / count,
+                    QStringLiteral("Earlier today, entry %1, with a #tag and some *words*.").arg(i)});
+  }
+  const QString path = folder + QLatin1Char('/') + NuvraArchive::dayFilePath(now, zone, "Journal/");
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(NuvraArchive::serializeDay(entries, now, zone).toUtf8()) > 0;
+}
+
+struct Busy {
+  double cpuMsPerSave = 0;
+  double residentKbPerSave = 0;
+};
+
+// `saves` saves through the composer of a window on today's `todayEntries` entries, one a turn of
+// `kTurnMs`; the same wait without saves is taken off the processor time.
+std::optional<Busy> busyDay(int todayEntries, int saves, QString& error) {
+  constexpr int kTurnMs = 100;
+  QTemporaryDir home;
+  const QString folder = home.filePath("journal");
+  if (!writeToday(folder, todayEntries)) {
+    error = QStringLiteral("today's day file cannot be written");
+    return std::nullopt;
+  }
+  QSettings settings(home.filePath("nuvra.ini"), QSettings::IniFormat);
+  ostrel::platform::MemoryDefaults defaults;
+  defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
+  auto app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
+  app->finishLaunching();
+  JournalWindow* window = app->makeWindow(std::nullopt);
+  window->resize(1100, 720);
+  window->show();
+  const NuvraStore& store = *app->defaultSession().primaryStore;
+  if (!QTest::qWaitForWindowExposed(window) ||
+      !QTest::qWaitFor([&] { return !store.readingFolder() && store.entries().size() == todayEntries; }, kRunLimitMs)) {
+    error = QStringLiteral("today's entries were not taken in");
+    return std::nullopt;
+  }
+  QTest::qWait(1000);  // the first layouts and paints
+
+  const double idleStart = processCpuMs();
+  QTest::qWait(kTurnMs * 10);
+  const double idlePerTurn = (processCpuMs() - idleStart) / 10;
+
+  const double residentBefore = residentKb();
+  const double cpuBefore = processCpuMs();
+  for (int i = 0; i < saves; ++i) {
+    app->app().setDraft(QStringLiteral("A busy day, save %1, with a #tag and *words*.").arg(i));
+    window->composer()->saveButton()->click();
+    QTest::qWait(kTurnMs);
+  }
+  const double cpu = processCpuMs() - cpuBefore - idlePerTurn * saves;
+  const double resident = residentKb() - residentBefore;
+  if (store.entries().size() != todayEntries + saves) {
+    error = QStringLiteral("not every save was made");
+    return std::nullopt;
+  }
+  delete window;
+  return Busy{cpu / saves, resident / saves};
+}
+
+void BM_BusyDay(benchmark::State& state) {
+  constexpr int kSaves = 100;
+  const std::vector<int> sizes{20, 500};
+  std::vector<std::vector<double>> cpu(sizes.size()), resident(sizes.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      QString error;
+      const std::optional<Busy> busy = busyDay(sizes[i], kSaves, error);
+      if (!busy) return state.SkipWithError(error.toStdString().c_str());
+      cpu[i].push_back(busy->cpuMsPerSave);
+      resident[i].push_back(busy->residentKbPerSave);
+    }
+  }
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const std::string today = "today_" + std::to_string(sizes[i]) + "_";
+    state.counters[today + "cpu_ms_per_save"] = median(cpu[i]);
+    state.counters[today + "rss_kb_per_save"] = median(resident[i]);
+  }
+}
+BENCHMARK(BM_BusyDay)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
