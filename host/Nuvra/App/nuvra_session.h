@@ -15,7 +15,7 @@
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace nuvra {
 
