@@ -31,10 +31,12 @@ TEST(Binding, RecordsAndEnumsRoundTrip) {
   const Sample samples[] = {
       Sample{},
       Sample{true, 255, INT32_MIN, UINT32_MAX, INT64_MIN, UINT64_MAX, -0.5, "caf\xC3\xA9", {0, 0xFF}, "note",
-             Level::High},
-      Sample{false, 1, 2, 3, 4, 5, 6.0, "", {}, "", Level::Low},
+             Level::High, {"a", "", "caf\xC3\xA9"}},
+      Sample{false, 1, 2, 3, 4, 5, 6.0, "", {}, "", Level::Low, {}},
   };
   for (const auto& s : samples) EXPECT_EQ(echoRecord(s), s);
+  // The last field added to the list crosses both ways, after every field before it.
+  EXPECT_EQ(echoRecord(samples[1]).tags, (std::vector<std::string>{"a", "", "caf\xC3\xA9"}));
 
   const std::vector<std::optional<Shape>> shapes[] = {
       {},

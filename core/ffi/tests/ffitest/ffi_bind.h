@@ -41,6 +41,7 @@ struct Sample {
   std::vector<uint8_t> blob;
   std::optional<std::string> note;
   Level level = Level::Low;
+  std::vector<std::string> tags;
 };
 
 struct Even {
