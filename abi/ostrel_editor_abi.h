@@ -42,7 +42,9 @@ struct RichRunKind : Enum<"RichRunKind", Case<"copied">, Case<"concealed">, Case
 
 struct TableAlign : Enum<"TableAlign", Case<"none">, Case<"left">, Case<"center">, Case<"right">> {};
 
-struct Range : Record<"Range", Field<"start", UInt32>, Field<"end", UInt32>> {};
+struct Range : Record<"Range", Field<"start", UInt32>, Field<"end", UInt32>> {
+  static constexpr std::string_view doc = "Half-open; passed as built, also with start > end.";
+};
 
 struct EditResult : Record<"EditResult", Field<"new_source", String>, Field<"selection", Range>> {};
 
@@ -75,7 +77,9 @@ struct SelectionContext
 struct TaskListItem : Record<"TaskListItem", Field<"checked", Bool>, Field<"label", String>> {};
 
 struct GfmTable
-    : Record<"GfmTable", Field<"align", Sequence<TableAlign>>, Field<"cells", Sequence<Sequence<String>>>> {};
+    : Record<"GfmTable", Field<"align", Sequence<TableAlign>>, Field<"cells", Sequence<Sequence<String>>>> {
+  static constexpr std::string_view doc = "The header row first; the delimiter row is not stored.";
+};
 
 struct FormatResult : Record<"FormatResult", Field<"new_source", String>, Field<"map", OffsetMap>> {};
 

@@ -105,10 +105,13 @@ struct TypeList {
   static constexpr std::size_t size = sizeof...(T);
 };
 
-template <Name N, class T>
+// A field; Doc, what it means and its unit, heads it in the host's value and is no part of the
+// checksum.
+template <Name N, class T, Name Doc = "">
 struct Field {
   using type = T;
   static constexpr std::string_view name = N.view();
+  static constexpr std::string_view doc = Doc.view();
 };
 
 namespace detail {

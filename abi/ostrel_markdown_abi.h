@@ -34,7 +34,7 @@ struct SerializeDayFileInput
 struct DbDoc : Record<"DbDoc", Field<"id", String>, Field<"rev", Optional<String>>,
                       Field<"created_at", String>> {};
 
-struct HashtagSpan : Record<"HashtagSpan", Field<"start", UInt32>, Field<"len", UInt32>,
+struct HashtagSpan : Record<"HashtagSpan", Field<"start", UInt32, "in Unicode scalar values">, Field<"len", UInt32>,
                             Field<"name", String>> {};
 
 struct JournalHeading : Record<"JournalHeading", Field<"heading", String>, Field<"rest", String>> {};

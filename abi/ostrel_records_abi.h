@@ -14,36 +14,50 @@ using markdown::ReconcileItem;
 
 struct RecordTable
     : Record<"RecordTable", Field<"table", String>, Field<"tags_table", String>, Field<"tags_fk_col", String>,
-             Field<"max_body_chars", UInt32>, Field<"kind", Optional<String>>, Field<"fts_table", Optional<String>>,
-             Field<"revisions_table", Optional<String>>> {};
+             Field<"max_body_chars", UInt32>,
+             Field<"kind", Optional<String>, "the rows' document kind, when the table holds several">,
+             Field<"fts_table", Optional<String>>, Field<"revisions_table", Optional<String>>> {
+  static constexpr std::string_view doc = "The SQL tables of one records facade; every name is an SQL identifier.";
+};
 
 struct ReconcileApplied
     : Record<"ReconcileApplied", Field<"ingested", UInt32>, Field<"created", UInt32>, Field<"deleted", UInt32>,
              Field<"conflicts", UInt32>, Field<"ff_disk", UInt32>, Field<"in_sync", UInt32>,
-             Field<"skipped", UInt32>, Field<"lamports_consumed", UInt32>> {};
+             Field<"skipped", UInt32>, Field<"lamports_consumed", UInt32>> {
+  static constexpr std::string_view doc = "What applying one reconcile plan did, counted per outcome.";
+};
 
 struct CaptureResult
     : Record<"CaptureResult", Field<"body", String>, Field<"due_at_ms", Optional<Int64>>,
              Field<"defer_at_ms", Optional<Int64>>, Field<"time_estimate_minutes", Optional<UInt32>>,
-             Field<"energy", Optional<String>>> {};
+             Field<"energy", Optional<String>, "\"low\", \"medium\" or \"high\"">> {
+  static constexpr std::string_view doc = "A quick-capture line taken apart; times are UTC midnights in ms.";
+};
 
-struct TreeInput : Record<"TreeInput", Field<"id", String>, Field<"parent_id", Optional<String>>,
-                          Field<"position", Int64>, Field<"title", String>> {};
+struct TreeInput : Record<"TreeInput", Field<"id", String>, Field<"parent_id", Optional<String>, "absent: a root">,
+                          Field<"position", Int64>, Field<"title", String>> {
+  static constexpr std::string_view doc = "One flat node of a page tree.";
+};
 
 struct TreeNodeOut : Record<"TreeNodeOut", Field<"id", String>, Field<"title", String>,
-                            Field<"children", Sequence<TreeNodeOut>>> {};
+                            Field<"children", Sequence<TreeNodeOut>>> {
+  static constexpr std::string_view doc = "One node of an assembled tree, with its children nested to any depth.";
+};
 
-struct OrderableItem : Record<"OrderableItem", Field<"id", String>, Field<"sort_key", Optional<String>>> {};
+struct OrderableItem : Record<"OrderableItem", Field<"id", String>,
+                              Field<"sort_key", Optional<String>, "absent: the row has no key yet">> {};
 
 struct ItemOrderWrite : Record<"ItemOrderWrite", Field<"id", String>, Field<"sort_key", String>> {};
 
 struct SearchHit
     : Record<"SearchHit", Field<"id", String>, Field<"title", Optional<String>>, Field<"snippet", String>,
-             Field<"created_at_ms", Int64>, Field<"updated_at_ms", Int64>, Field<"score", Double>,
-             Field<"kind", String>> {};
+             Field<"created_at_ms", Int64>, Field<"updated_at_ms", Int64>, Field<"score", Double, "lower is better">,
+             Field<"kind", String, "\"item\", \"log\" or \"page\"">> {};
 
 struct DueLabelKind : Enum<"DueLabelKind", Case<"today">, Case<"tomorrow">, Case<"yesterday">, Case<"weekday">,
-                           Case<"overdue", Field<"days", UInt32>>, Case<"monthDay">> {};
+                           Case<"overdue", Field<"days", UInt32, "how many days past">>, Case<"monthDay">> {
+  static constexpr std::string_view doc = "How a due time reads relative to now, in UTC days.";
+};
 
 struct RecordsError
     : Enum<"RecordsError", Case<"BodyEmpty">, Case<"TooLarge", Field<"size", UInt32>, Field<"limit", UInt32>>,

@@ -6,19 +6,25 @@
 
 namespace ostrel::abi::store {
 
-struct Migration : Record<"Migration", Field<"version", UInt32>, Field<"statements", Sequence<String>>> {};
+struct Migration
+    : Record<"Migration", Field<"version", UInt32, "counted from 1">, Field<"statements", Sequence<String>>> {};
 
 struct RecentDoc : Record<"RecentDoc", Field<"id", String>, Field<"title", String>,
-                          Field<"last_opened_ms", Int64>, Field<"handle", Bytes>> {};
+                          Field<"last_opened_ms", Int64>, Field<"handle", Bytes, "opaque to the store">> {};
 
-struct SchemaBundle : Record<"SchemaBundle", Field<"meta_table", String>, Field<"schema_version", UInt32>,
-                             Field<"migrations", Sequence<Migration>>> {};
+struct SchemaBundle
+    : Record<"SchemaBundle", Field<"meta_table", String>,
+             Field<"schema_version", UInt32, "the version of the last migration">,
+             Field<"migrations", Sequence<Migration>>> {};
 
-struct AppSchema : Enum<"AppSchema", Case<"nuvra">, Case<"brackwheel">, Case<"documents">, Case<"edit">> {};
+struct AppSchema : Enum<"AppSchema", Case<"nuvra">, Case<"brackwheel">, Case<"documents">, Case<"edit">> {
+  static constexpr std::string_view doc = "The built-in schemas: journal, task, documents and editor state.";
+};
 
 struct StoreError
     : Enum<"StoreError",
-           Case<"SchemaNewerThanApp", Field<"file_version", UInt32>, Field<"app_version", UInt32>>,
+           Case<"SchemaNewerThanApp", Field<"file_version", UInt32, "the version recorded in the file">,
+                Field<"app_version", UInt32, "the newest version the list knows">>,
            Case<"CorruptSchema", Field<"text", String>>, Case<"InvalidMigrationList", Field<"text", String>>,
            Case<"InvalidIdentifier", Field<"text", String>>, Case<"Backend", Field<"text", String>>> {};
 

@@ -5,8 +5,11 @@
 
 namespace ostrel::abi::sync {
 
-struct MergeError : Enum<"MergeError", Case<"DifferentRecords", Field<"a", String>, Field<"b", String>>,
-                         Case<"InvalidJson", Field<"message", String>>> {};
+struct MergeError
+    : Enum<"MergeError",
+           Case<"DifferentRecords", Field<"a", String, "the first argument's id">,
+                Field<"b", String, "the second argument's id">>,
+           Case<"InvalidJson", Field<"message", String, "the JSON reader's description">>> {};
 
 }  // namespace ostrel::abi::sync
 

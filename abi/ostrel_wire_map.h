@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -59,6 +60,33 @@ void write_members(W& w, const T& t, Members<M...>) {
   }(std::make_index_sequence<sizeof...(M)>{});
 }
 
+// The members of an aggregate with exactly N of them, as references in declaration order.
+#define OSTREL_ABI_TIE(count, ...)                                               \
+  template <class T>                                                             \
+  auto tie_members(T& t, std::integral_constant<std::size_t, count>) {           \
+    auto& [__VA_ARGS__] = t;                                                     \
+    return std::tie(__VA_ARGS__);                                                \
+  }
+OSTREL_ABI_TIE(1, a)
+OSTREL_ABI_TIE(2, a, b)
+OSTREL_ABI_TIE(3, a, b, c)
+OSTREL_ABI_TIE(4, a, b, c, d)
+OSTREL_ABI_TIE(5, a, b, c, d, e)
+OSTREL_ABI_TIE(6, a, b, c, d, e, f)
+OSTREL_ABI_TIE(7, a, b, c, d, e, f, g)
+OSTREL_ABI_TIE(8, a, b, c, d, e, f, g, h)
+OSTREL_ABI_TIE(9, a, b, c, d, e, f, g, h, i)
+OSTREL_ABI_TIE(10, a, b, c, d, e, f, g, h, i, j)
+OSTREL_ABI_TIE(11, a, b, c, d, e, f, g, h, i, j, k)
+OSTREL_ABI_TIE(12, a, b, c, d, e, f, g, h, i, j, k, l)
+OSTREL_ABI_TIE(13, a, b, c, d, e, f, g, h, i, j, k, l, m)
+OSTREL_ABI_TIE(14, a, b, c, d, e, f, g, h, i, j, k, l, m, n)
+#undef OSTREL_ABI_TIE
+template <std::size_t N, class T>
+auto members_of(T& t) {
+  return tie_members(t, std::integral_constant<std::size_t, N>{});
+}
+
 template <class Abi, class R>
 int32_t read_case_index(R& r) {
   int32_t index = r.template get<Int32>();
@@ -85,6 +113,31 @@ struct RecordOf {
   template <class W>
   static void write(W& w, const T& t) {
     detail::write_members<typename Abi::fields>(w, t, Members<M...>{});
+  }
+};
+
+// A struct whose members are exactly the record's fields, in wire order: no list of members to
+// keep in step, so a field added to the record and to the struct is mapped.
+template <class Abi, class T>
+struct FieldsOf {
+  static_assert(std::is_base_of_v<RecordBase, Abi>);
+  using type = T;
+  static constexpr std::size_t N = Abi::fields::size;
+  template <class R>
+  static T read(R& r) {
+    T t{};
+    auto members = detail::members_of<N>(t);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (detail::read_into<detail::field_kind<typename Abi::fields, I>>(r, std::get<I>(members)), ...);
+    }(std::make_index_sequence<N>{});
+    return t;
+  }
+  template <class W>
+  static void write(W& w, const T& t) {
+    const auto members = detail::members_of<N>(t);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (w.template put<detail::field_kind<typename Abi::fields, I>>(std::get<I>(members)), ...);
+    }(std::make_index_sequence<N>{});
   }
 };
 

@@ -1,6 +1,6 @@
 # cmake -DROOT=<source tree> -P include_layers.cmake
 # Fails on any #include in host/ or core/ that goes the wrong way between the layers:
-#   - the core never includes the host;
+#   - the core never includes the host, and common/ (included by both) neither of them;
 #   - the host never includes a core header: it reaches the core through abi/ and host/OstrelCore
 #     (the bindings' differential tests in host/OstrelCore/tests compare with the core and may);
 #   - host/platform includes neither the shell nor the app, host/OstrelShell not the app, and the
@@ -24,6 +24,7 @@ set(host_alternatives "Nuvra|OstrelShell|OstrelCore|platform")
 # Each rule: the folder of the including files, and the pattern of an include it must not make.
 set(rules
     "core|^(${host_alternatives})/"
+    "common|^(${core_alternatives}|${host_alternatives})/"
     "host|^(${core_alternatives})/"
     "host/platform|^(Nuvra|OstrelShell|OstrelCore)/"
     "host/OstrelShell|^Nuvra/"

@@ -7,10 +7,15 @@
 //                                  which the library writes by hand
 //   abi_gen host-header <lib> <out>  the host binding's wrapper declarations (C++)
 //   abi_gen host <lib> <out>       the host binding's wrapper definitions (C++)
+//   abi_gen host-values-header <lib> <out>  the host's values of the crossing types, their wire
+//                                  maps and hashes (C++)
+//   abi_gen host-values <lib> <out>  what those leave to a source file: the errors' factories,
+//                                  descriptions and comparisons (C++)
 // Every text comes from the declarations, so it cannot drift from the checksums.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,6 +41,7 @@ struct LibraryText {
   std::string_view summary;
   Interface (*describe)();
   std::string_view host_header = {};  // the binding's hand-written header, when not in OstrelCore/
+  std::string_view requires_library = {};  // whose values it uses and whose check passes first
 };
 
 template <class Classes, class Declarations, const char* Name>
@@ -61,7 +67,7 @@ constexpr LibraryText kLibraries[] = {
     {"markdown", "pure text functions over day files, revisions, reconcile plans, tags, titles and pages.",
      OSTREL_DESCRIBE(markdown)},
     {"records", "the six facades over a workspace database and the pure record functions.",
-     OSTREL_DESCRIBE(records)},
+     OSTREL_DESCRIBE(records), {}, "markdown"},
     {"search", "the search language and the chip model of the search field.", OSTREL_DESCRIBE(search)},
     {"store", "database objects over SQLite files, schema bundles and migrations.", OSTREL_DESCRIBE(store)},
     {"sync", "the replica merge of syncable records, JSON text in and out.", OSTREL_DESCRIBE(sync)},
@@ -69,23 +75,30 @@ constexpr LibraryText kLibraries[] = {
      OSTREL_DESCRIBE(ffitest), "ostrel_ffitest.h"},
 };
 
+const LibraryText* library(std::string_view name) {
+  for (const LibraryText& l : kLibraries)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::cerr << "usage: abi_gen c-header|c-check|core|host-header|host <library> <out> [name...]\n";
+    std::cerr << "usage: abi_gen c-header|c-check|core|host-header|host|host-values-header|host-values <library> "
+                 "<out> [name...]\n";
     return 2;
   }
   const std::string_view mode = argv[1];
   const std::string_view lib = argv[2];
-  const LibraryText* found = nullptr;
-  for (const LibraryText& l : kLibraries)
-    if (l.name == lib) found = &l;
+  const LibraryText* found = library(lib);
   if (found == nullptr) {
     std::cerr << "abi_gen: no library " << lib << "\n";
     return 2;
   }
   const Interface iface = found->describe();
+  std::optional<Interface> required;
+  if (!found->requires_library.empty()) required = library(found->requires_library)->describe();
   const std::string header =
       found->host_header.empty() ? "OstrelCore/ostrel_" + std::string(lib) + ".h" : std::string(found->host_header);
   std::string text;
@@ -96,9 +109,13 @@ int main(int argc, char** argv) {
   else if (mode == "core")
     text = core_entries(iface, std::set<std::string>(argv + 4, argv + argc));
   else if (mode == "host-header")
-    text = host_declarations(iface, header);
+    text = host_declarations(iface, header, found->requires_library);
   else if (mode == "host")
-    text = host_wrappers(iface, lib == "records" ? "markdown" : "", header);
+    text = host_wrappers(iface, found->requires_library, header);
+  else if (mode == "host-values-header")
+    text = host_values_header(iface, required ? &*required : nullptr);
+  else if (mode == "host-values")
+    text = host_values_source(iface, required ? &*required : nullptr);
   else {
     std::cerr << "abi_gen: no mode " << mode << "\n";
     return 2;

@@ -38,20 +38,59 @@ struct ClassInfo {
   std::string name;  // "RecordsFacade"
 };
 
+// One field of a record or of an enumeration's case.
+struct FieldInfo {
+  std::string name;       // the core's snake-case name
+  std::string host_type;  // the host value's type
+  std::string init;       // its default initialiser (" = 0"), empty when the type has its own
+  std::string doc;
+  bool holds_self = false;  // a sequence of the record it belongs to
+};
+
+struct CaseInfo {
+  std::string name;
+  std::vector<FieldInfo> fields;
+};
+
+// A record or enumeration that crosses, as the host holds it: a record as a struct, an
+// enumeration without fields as an enum class, one with fields as a std::variant of one struct
+// per case, and a typed error as an exception class with a kind and its cases' fields.
+struct TypeInfo {
+  enum class Form { Record, Enum, Variant, Error };
+  Form form = Form::Record;
+  std::string name;
+  std::string doc;
+  std::vector<FieldInfo> fields;  // a record's
+  std::vector<CaseInfo> cases;    // an enumeration's
+  bool recursive() const {
+    for (const FieldInfo& f : fields)
+      if (f.holds_self) return true;
+    return false;
+  }
+};
+
 struct Interface {
   std::string library;
   std::vector<ClassInfo> classes;
   std::vector<Entry> entries;  // in check order
+  std::vector<TypeInfo> types;  // each after the types it holds
 };
 
 std::string c_header(const Interface& iface, std::string_view summary);
 std::string c_check(const Interface& iface);
 // by_hand: entries (by name) whose working entry point the library writes itself.
 std::string core_entries(const Interface& iface, const std::set<std::string>& by_hand);
-// header: the hand-written header of the binding, which includes the declarations.
-std::string host_declarations(const Interface& iface, std::string_view header);
+// header: the hand-written header of the binding, which includes the declarations; requires:
+// the library whose interface check must pass first, or empty.
+std::string host_declarations(const Interface& iface, std::string_view header, std::string_view requires_library);
 // requires: the library whose interface check must pass first, or empty.
 std::string host_wrappers(const Interface& iface, std::string_view requires_library, std::string_view header);
+// The host's values of the crossing types, their wire maps and hashes. required: the library
+// whose values this one uses as they are (its types are not written again), or null.
+std::string host_values_header(const Interface& iface, const Interface* required);
+// What the values' declarations leave to a source file: the errors' factories, descriptions
+// and comparisons, and the constructors and teardown of recursive records.
+std::string host_values_source(const Interface& iface, const Interface* required);
 
 // ---- Reading the declarations ---------------------------------------------------------------
 
@@ -108,6 +147,13 @@ struct Fieldless;
 template <class... C>
 struct Fieldless<TypeList<C...>> : std::bool_constant<((C::fields::size == 0) && ...)> {};
 
+// The host's name of an enumeration's first case.
+std::string case_ident(std::string_view name);
+template <class Kind>
+std::string first_case() {
+  return [&]<class C, class... Rest>(TypeList<C, Rest...>) { return case_ident(C::name); }(typename Kind::cases{});
+}
+
 // How a host wrapper takes an argument of a kind: scalars and plain enumerations by value,
 // texts as views, objects and anything else by reference.
 template <class Kind>
@@ -120,6 +166,81 @@ std::string host_param() {
     else return "const " + host_value<Kind>() + "&";
   } else
     return "const " + host_value<Kind>() + "&";
+}
+
+// A field's default initialiser: numbers 0, truth values false, an enum class its first case.
+template <class Kind>
+std::string default_init() {
+  if constexpr (std::is_same_v<Kind, Bool>) return " = false";
+  else if constexpr (std::is_base_of_v<EnumBase, Kind>) {
+    if constexpr (Fieldless<typename Kind::cases>::value) return " = " + host_value<Kind>() + "::" + first_case<Kind>();
+    else return "";
+  } else if constexpr (std::is_arithmetic_v<c_type<Kind>> && !is_class_v<Kind>) return " = 0";
+  else return "";
+}
+
+template <class Kind, class Self>
+constexpr bool holds() {
+  if constexpr (std::is_same_v<Kind, Self>) return true;
+  else if constexpr (!std::is_void_v<typename Element<Kind>::type>) return holds<typename Element<Kind>::type, Self>();
+  else return false;
+}
+
+template <class Kind>
+std::string doc_of() {
+  if constexpr (requires { Kind::doc; }) return std::string(Kind::doc);
+  else return "";
+}
+
+template <class Self, class... F>
+std::vector<FieldInfo> fields_of(TypeList<F...>) {
+  return {FieldInfo{std::string(F::name), host_value<typename F::type>(), default_init<typename F::type>(),
+                    std::string(F::doc), holds<typename F::type, Self>()}...};
+}
+
+template <class Self, class... C>
+std::vector<CaseInfo> cases_of(TypeList<C...>) {
+  return {CaseInfo{std::string(C::name), fields_of<Self>(typename C::fields{})}...};
+}
+
+template <class Kind>
+void collect(std::vector<TypeInfo>& out, std::set<std::string>& seen, bool error);
+
+template <class... F>
+void collect_fields(std::vector<TypeInfo>& out, std::set<std::string>& seen, TypeList<F...>) {
+  (collect<typename F::type>(out, seen, false), ...);
+}
+
+// Adds Kind, after every type it holds, unless it is there already.
+template <class Kind>
+void collect(std::vector<TypeInfo>& out, std::set<std::string>& seen, bool error) {
+  if constexpr (!std::is_void_v<typename Element<Kind>::type>) {
+    collect<typename Element<Kind>::type>(out, seen, error);
+  } else if constexpr (std::is_base_of_v<RecordBase, Kind> || std::is_base_of_v<EnumBase, Kind>) {
+    if (!seen.insert(std::string(Kind::name)).second) return;
+    TypeInfo t;
+    t.name = std::string(Kind::name);
+    t.doc = doc_of<Kind>();
+    if constexpr (std::is_base_of_v<RecordBase, Kind>) {
+      collect_fields(out, seen, typename Kind::fields{});
+      t.fields = fields_of<Kind>(typename Kind::fields{});
+    } else {
+      [&]<class... C>(TypeList<C...>) {
+        (collect_fields(out, seen, typename C::fields{}), ...);
+      }(typename Kind::cases{});
+      t.cases = cases_of<Kind>(typename Kind::cases{});
+      t.form = error ? TypeInfo::Form::Error
+                     : Fieldless<typename Kind::cases>::value ? TypeInfo::Form::Enum : TypeInfo::Form::Variant;
+    }
+    out.push_back(std::move(t));
+  }
+}
+
+template <class Decl, class... A>
+void collect_entry(std::vector<TypeInfo>& out, std::set<std::string>& seen, TypeList<A...>) {
+  (collect<typename A::type>(out, seen, false), ...);
+  collect<typename Decl::result>(out, seen, false);
+  if constexpr (!std::is_same_v<typename Decl::error, NoError>) collect<typename Decl::error>(out, seen, true);
 }
 
 template <class Decl, class... A>
@@ -167,9 +288,22 @@ std::vector<Entry> entries_of(TypeList<D...>) {
   return out;
 }
 
+template <class... D>
+std::vector<TypeInfo> types_of(TypeList<D...>) {
+  std::vector<TypeInfo> out;
+  std::set<std::string> seen;
+  (
+      [&] {
+        if constexpr (!std::is_same_v<D, End>) collect_entry<D>(out, seen, typename D::args{});
+      }(),
+      ...);
+  return out;
+}
+
 template <class Classes, class Declarations>
 Interface interface_of(std::string_view library) {
-  return Interface{std::string(library), classes_of(Classes{}), entries_of(Declarations{})};
+  return Interface{std::string(library), classes_of(Classes{}), entries_of(Declarations{}),
+                   types_of(Declarations{})};
 }
 
 }  // namespace ostrel::abi::gen

@@ -1,7 +1,7 @@
 // The host binding's wrappers of a library: their declarations (the functions, each class with
-// its protocol, the classes' wire converters, ensure<Lib>Initialized), and their definitions
-// with bindingOf (the values the interface check expects), each lowering, calling and lifting
-// through call/callMethod.
+// its protocol, the classes' wire converters, ensure<Lib>Initialized) after the library's values,
+// and their definitions with bindingOf (the values the interface check expects), each lowering,
+// calling and lifting through call/callMethod.
 #include <sstream>
 
 #include "gen/emit.h"
@@ -54,13 +54,15 @@ void declare_class(std::ostringstream& o, const Interface& iface, const ClassInf
 
 }  // namespace
 
-std::string host_declarations(const Interface& iface, std::string_view header) {
+std::string host_declarations(const Interface& iface, std::string_view header, std::string_view requires_library) {
   const std::string lib = "ostrel_" + iface.library;
   std::ostringstream o;
   o << "// Written by abi_gen from abi/" << lib << "_abi.h: the wrappers of every entry point, included\n"
-    << "// by " << header << " after the library's values and errors. A class's methods\n"
-    << "// take a fresh clone of its handle; an entry without a typed error stops the process when it fails.\n"
-    << "#pragma once\n\nnamespace ostrel::binding::" << iface.library << " {\n";
+    << "// by " << header << ". A class's methods take a fresh clone of its handle; an entry\n"
+    << "// without a typed error stops the process when it fails.\n"
+    << "#pragma once\n\n#include \"OstrelCore/call.h\"\n";
+  if (!requires_library.empty()) o << "#include \"OstrelCore/ostrel_" << requires_library << "_calls.h\"\n";
+  o << "#include \"OstrelCore/" << lib << "_values.h\"\n\nnamespace ostrel::binding::" << iface.library << " {\n";
   if (!iface.classes.empty()) o << "\n";
   for (const ClassInfo& c : iface.classes) o << "class " << c.name << ";\n";
   for (const ClassInfo& c : iface.classes) declare_class(o, iface, c);

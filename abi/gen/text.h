@@ -15,7 +15,8 @@ inline std::string upper(std::string s) {
 
 // A name as a C and C++ parameter: a keyword gets a trailing underscore.
 inline std::string ident(std::string name) {
-  for (const char* keyword : {"class", "default", "delete", "new", "operator", "template", "this", "union"})
+  for (const char* keyword :
+       {"and", "class", "default", "delete", "new", "not", "operator", "or", "template", "this", "union"})
     if (name == keyword) return name + "_";
   return name;
 }

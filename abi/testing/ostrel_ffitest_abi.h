@@ -14,7 +14,7 @@ struct Shape : Enum<"Shape", Case<"Dot">, Case<"Circle", Field<"radius", UInt32>
 struct Sample : Record<"Sample", Field<"flag", Bool>, Field<"byte", UInt8>, Field<"small", Int32>,
                        Field<"count", UInt32>, Field<"big", Int64>, Field<"huge", UInt64>,
                        Field<"real", Double>, Field<"text", String>, Field<"blob", Bytes>,
-                       Field<"note", Optional<String>>, Field<"level", Level>> {};
+                       Field<"note", Optional<String>>, Field<"level", Level>, Field<"tags", Sequence<String>>> {};
 
 // An Int32 that the core refuses when it is odd.
 struct Even : Record<"Even", Field<"value", Int32>> {};

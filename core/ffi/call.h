@@ -23,8 +23,8 @@
 #include "ffi/object.h"
 #include "ffi/utf8.h"
 #include "ffi/wire.h"
-#include "model/result.h"
 #include "ostrel_declare.h"
+#include "result/result.h"
 
 namespace ostrel::ffi {
 

@@ -9,7 +9,7 @@
 
 #include "markdown/dayfile.h"
 #include "markdown/rev.h"
-#include "model/result.h"
+#include "result/result.h"
 
 namespace ostrel::markdown {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/record.h"
-#include "model/result.h"
+#include "result/result.h"
 
 namespace ostrel::model {
 

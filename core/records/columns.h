@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "store/value.h"
 
 namespace ostrel::records {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
 #include "records/documents_error.h"
+#include "result/result.h"
 #include "store/value.h"
 
 namespace ostrel::records {

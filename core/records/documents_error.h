@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "store/error.h"
 #include "store/value.h"
 

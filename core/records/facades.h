@@ -14,7 +14,6 @@
 
 #include "ffi/object.h"
 #include "markdown/reconcile.h"
-#include "model/result.h"
 #include "records/boundary_errors.h"
 #include "records/conflict_repo.h"
 #include "records/documents_repo.h"
@@ -23,6 +22,7 @@
 #include "records/records_service.h"
 #include "records/search_runner.h"
 #include "records/write_gate.h"
+#include "result/result.h"
 #include "store/store.h"
 
 namespace ostrel::records {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/result.h"
 #include "records/items.h"
+#include "result/result.h"
 
 namespace ostrel::records {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
 #include "records/items.h"
+#include "result/result.h"
 #include "store/error.h"
 #include "store/store.h"
 

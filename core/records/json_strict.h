@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/result.h"
+#include "result/result.h"
 
 namespace ostrel::records {
 

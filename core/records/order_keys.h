@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 
 namespace ostrel::records {
 

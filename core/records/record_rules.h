@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
 #include "records/records_error.h"
+#include "result/result.h"
 
 namespace ostrel::records {
 

@@ -11,9 +11,9 @@
 
 #include "markdown/reconcile.h"
 #include "model/record.h"
-#include "model/result.h"
 #include "records/record_rules.h"
 #include "records/records_error.h"
+#include "result/result.h"
 #include "store/store.h"
 
 namespace ostrel::records {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "search/build_sql.h"
 #include "store/error.h"
 #include "store/store.h"

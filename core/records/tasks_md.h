@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "model/result.h"
 #include "records/records_error.h"
+#include "result/result.h"
 
 namespace ostrel::records {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "search/query.h"
 
 namespace ostrel::search {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/result.h"
+#include "result/result.h"
 
 namespace ostrel::store {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "store/error.h"
 #include "store/value.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "sync/record.h"
 
 namespace ostrel::sync {

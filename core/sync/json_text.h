@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "sync/record.h"
 
 namespace ostrel::sync {

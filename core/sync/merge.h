@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "sync/record.h"
 
 namespace ostrel::sync {

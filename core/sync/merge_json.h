@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/result.h"
+#include "result/result.h"
 #include "sync/record.h"
 
 namespace ostrel::sync {

@@ -39,6 +39,17 @@ class BindingInternalError : public std::exception {
 // A text as a quoted literal, escaped so that the rendering of an error reads back unambiguously.
 std::string quoted(std::string_view text);
 
+// what() of a typed error: its description, made once into cache.
+template <class E>
+const char* describedOnce(const E& e, std::string& cache) noexcept {
+  try {
+    if (cache.empty()) cache = e.errorDescription();
+  } catch (...) {
+    return "OstrelCore error";
+  }
+  return cache.c_str();
+}
+
 // Stops the process with the message on standard error.
 [[noreturn]] void fatalError(std::string_view message);
 

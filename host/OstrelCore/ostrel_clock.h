@@ -1,7 +1,4 @@
 // Host binding of libostrel_clock: strictly increasing clock values over a time source.
 #pragma once
 
-#include "OstrelCore/call.h"
-#include "ostrel_clock_abi.h"
-
 #include "OstrelCore/ostrel_clock_calls.h"

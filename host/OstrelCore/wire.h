@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -197,4 +198,22 @@ struct Wire<abi::Sequence<T>> {
   }
 };
 
+// Hashes a value by its wire bytes: equal values have equal bytes, so this agrees with ==.
+template <class Kind>
+std::size_t wireHash(const HostValue<Kind>& value) {
+  Writer w;
+  w.put<Kind>(value);
+  const auto& b = w.bytes();
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
 }  // namespace ostrel::binding
+
+// std::hash of binding::<lib>::<Host> by the wire bytes of abi::<lib>::<Kind>.
+#define OSTREL_BINDING_WIRE_HASH(lib, Host, Kind)                                           \
+  template <>                                                                               \
+  struct std::hash<::ostrel::binding::lib::Host> {                                          \
+    std::size_t operator()(const ::ostrel::binding::lib::Host& v) const {                   \
+      return ::ostrel::binding::wireHash<::ostrel::abi::lib::Kind>(v);                      \
+    }                                                                                       \
+  };

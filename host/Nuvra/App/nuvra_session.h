@@ -16,7 +16,7 @@
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "platform/defaults.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace nuvra {
 

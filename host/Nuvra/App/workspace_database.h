@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace nuvra {
 

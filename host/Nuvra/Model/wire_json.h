@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace nuvra {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "Nuvra/Model/wire_json.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace nuvra {
 

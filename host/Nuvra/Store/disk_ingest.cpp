@@ -56,7 +56,7 @@ class PlanBatch {
     if (items_.size() + plan.size() > part_) flush();
     if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries));
     const bool conflicts = std::any_of(plan.begin(), plan.end(), [](const auto& item) {
-      return std::holds_alternative<md::item::Conflict>(item);
+      return std::holds_alternative<md::reconcile_item::Conflict>(item);
     });
     days_.append({key, path, text, conflicts, std::move(entries)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));

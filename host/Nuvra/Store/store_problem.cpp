@@ -43,7 +43,9 @@ QString refusal(const ostrel::binding::records::RecordsError& error) {
   switch (error.kind) {
     case Kind::BodyEmpty: return tr("the entry is empty");
     case Kind::TooLarge: return tooLarge(error.size, error.limit);
-    default: return QString::fromStdString(error.text);
+    case Kind::NotFound: return QString::fromStdString(error.id);
+    case Kind::InvalidIdentifier: return QString::fromStdString(error.name);
+    default: return QString::fromStdString(error.message);
   }
 }
 

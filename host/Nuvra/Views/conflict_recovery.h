@@ -18,7 +18,7 @@
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Store/core_call.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -31,14 +31,17 @@ TEST(Binding, RecordsAndEnumsRoundTrip) {
   const Sample samples[] = {
       Sample{},
       Sample{true, 255, INT32_MIN, UINT32_MAX, INT64_MIN, UINT64_MAX, -0.5, "caf\xC3\xA9", {0, 0xFF}, "note",
-             Level::High},
-      Sample{false, 1, 2, 3, 4, 5, 6.0, "", {}, "", Level::Low},
+             Level::High, {"a", "", "caf\xC3\xA9"}},
+      Sample{false, 1, 2, 3, 4, 5, 6.0, "", {}, "", Level::Low, {}},
   };
   for (const auto& s : samples) EXPECT_EQ(echoRecord(s), s);
+  // The last field added to the list crosses both ways, after every field before it.
+  EXPECT_EQ(echoRecord(samples[1]).tags, (std::vector<std::string>{"a", "", "caf\xC3\xA9"}));
 
   const std::vector<std::optional<Shape>> shapes[] = {
       {},
-      {std::nullopt, Shape(Dot{}), Shape(Circle{7}), Shape(Label{"\xF0\x9F\x98\x80", 255}), std::nullopt},
+      {std::nullopt, Shape(shape::Dot{}), Shape(shape::Circle{7}), Shape(shape::Label{"\xF0\x9F\x98\x80", 255}),
+       std::nullopt},
   };
   for (const auto& list : shapes) EXPECT_EQ(echoShapes(list), list);
 }
@@ -72,18 +75,17 @@ std::optional<TestError> typedError(F&& f) {
 }
 
 TEST(Binding, TypedErrorsReachTheCaller) {
-  using TK = TestError::Kind;
   struct Case {
     const char* name;
     std::function<void()> call;
     TestError error;
   };
   const Case cases[] = {
-      {"divide by zero", [] { divide(1, 0); }, {TK::DivideByZero, 0, ""}},
-      {"overflow", [] { divide(INT32_MIN, -1); }, {TK::Overflow, 0, ""}},
-      {"refused by the argument's converter", [] { checkedHalf(Even{3}); }, {TK::Odd, 3, ""}},
-      {"constructor", [] { Counter::open(-1); }, {TK::Refused, 0, "negative start"}},
-      {"method", [] { Counter::open(1)->add(INT64_MAX); }, {TK::Overflow, 0, ""}},
+      {"divide by zero", [] { divide(1, 0); }, TestError::divideByZero()},
+      {"overflow", [] { divide(INT32_MIN, -1); }, TestError::overflow()},
+      {"refused by the argument's converter", [] { checkedHalf(Even{3}); }, TestError::odd(3)},
+      {"constructor", [] { Counter::open(-1); }, TestError::refused("negative start")},
+      {"method", [] { Counter::open(1)->add(INT64_MAX); }, TestError::overflow()},
   };
   for (const auto& c : cases) EXPECT_EQ(typedError(c.call), c.error) << c.name;
   EXPECT_EQ(divide(7, 2), 3);
@@ -152,7 +154,7 @@ TEST(Binding, EveryBindingErrorAndStatusCode) {
   for (const auto& c : cases) EXPECT_EQ(bindingError(c.call), std::pair(c.kind, c.description)) << c.name;
 
   EXPECT_EQ(typedError([] { respondAs<abi::Bytes, Err>(1, {0, 0, 0, 3, 0, 0, 0, 3}); }),
-            (TestError{TestError::Kind::Odd, 3, ""}));
+            TestError::odd(3));
 }
 
 TEST(BindingDeathTest, FailuresWithoutATypedErrorStopTheProcess) {

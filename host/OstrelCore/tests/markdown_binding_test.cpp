@@ -64,7 +64,7 @@ host::ReconcileClass toHost(core::ReconcileClass c) {
 }
 host::ReconcileItem toHost(const core::ReconcileItem& item) {
   namespace ci = core::item;
-  namespace hi = host::item;
+  namespace hi = host::reconcile_item;
   return std::visit(
       [](const auto& i) -> host::ReconcileItem {
         using T = std::decay_t<decltype(i)>;
@@ -81,9 +81,8 @@ host::ReconcileItem toHost(const core::ReconcileItem& item) {
       item);
 }
 host::RevError toHost(const core::RevError& e) {
-  return {e.kind == core::RevError::Kind::MissingTimezone ? host::RevError::Kind::MissingTimezone
-                                                          : host::RevError::Kind::InvalidInstant,
-          e.created_at};
+  return e.kind == core::RevError::Kind::MissingTimezone ? host::RevError::missingTimezone(e.created_at)
+                                                         : host::RevError::invalidInstant(e.created_at);
 }
 
 template <class T>
@@ -309,14 +308,14 @@ TEST(MarkdownBinding, WireForms) {
   using B = std::vector<uint8_t>;
   const std::pair<B, B> cases[] = {
       {bytesOf<a::DbDoc>({"a", std::nullopt, "b"}), {0, 0, 0, 1, 'a', 0, 0, 0, 0, 1, 'b'}},
-      {bytesOf<a::ReconcileItem>(host::item::InSync{"a"}), {0, 0, 0, 1, 0, 0, 0, 1, 'a'}},
-      {bytesOf<a::ReconcileItem>(host::item::Create{std::nullopt, "b", std::nullopt}),
+      {bytesOf<a::ReconcileItem>(host::reconcile_item::InSync{"a"}), {0, 0, 0, 1, 0, 0, 0, 1, 'a'}},
+      {bytesOf<a::ReconcileItem>(host::reconcile_item::Create{std::nullopt, "b", std::nullopt}),
        {0, 0, 0, 4, 0, 0, 0, 0, 1, 'b', 0}},
       {bytesOf<a::ParsedHeader>({1, std::nullopt, std::nullopt}), {1, 0, 0, 0, 1, 0, 0}},
       {bytesOf<a::ParsedHeader>({}), {0, 0, 0}},
       {bytesOf<a::HashtagSpan>({3, 4, "x"}), {0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 1, 'x'}},
       {bytesOf<a::ReconcileClass>(host::ReconcileClass::conflict), {0, 0, 0, 4}},
-      {bytesOf<a::RevError>({host::RevError::Kind::InvalidInstant, "t"}), {0, 0, 0, 2, 0, 0, 0, 1, 't'}},
+      {bytesOf<a::RevError>(host::RevError::invalidInstant("t")), {0, 0, 0, 2, 0, 0, 0, 1, 't'}},
   };
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }
@@ -367,16 +366,17 @@ TEST_F(MarkdownBindingDeathTest, ChecksumMismatchStopsTheFirstCall) {
 }
 
 TEST(MarkdownBinding, RevErrorDescribesItself) {
-  EXPECT_EQ((host::RevError{host::RevError::Kind::MissingTimezone, "2025-03-14T08:00:00"}).description(),
-            "RevError.MissingTimezone(createdAt: \"2025-03-14T08:00:00\")");
-  EXPECT_EQ((host::RevError{host::RevError::Kind::InvalidInstant, "a\"b"}).description(),
-            "RevError.InvalidInstant(createdAt: \"a\\\"b\")");
+  EXPECT_STREQ(host::RevError::missingTimezone("2025-03-14T08:00:00").what(),
+               "OstrelCore.RevError.MissingTimezone(createdAt: \"2025-03-14T08:00:00\")");
+  EXPECT_EQ(host::RevError::invalidInstant("a\"b").errorDescription(),
+            "OstrelCore.RevError.InvalidInstant(createdAt: \"a\\\"b\")");
 }
 
 TEST(MarkdownBinding, EqualValuesHashAlike) {
-  const std::vector<host::ReconcileItem> items = {host::item::InSync{"a"}, host::item::FfDisk{"a"},
-                                                  host::item::Create{std::nullopt, "", std::nullopt},
-                                                  host::item::Create{"", "", std::nullopt}};
+  namespace hi = host::reconcile_item;
+  const std::vector<host::ReconcileItem> items = {hi::InSync{"a"}, hi::FfDisk{"a"},
+                                                  hi::Create{std::nullopt, "", std::nullopt},
+                                                  hi::Create{"", "", std::nullopt}};
   std::unordered_set<host::ReconcileItem> set(items.begin(), items.end());
   set.insert(items.begin(), items.end());
   EXPECT_EQ(set.size(), items.size());

@@ -15,7 +15,10 @@
 
 namespace ostrel::binding::records {
 
-void PrintTo(const DueLabelKind& k, std::ostream* os) { *os << static_cast<int>(k.kind) << "/" << k.days; }
+void PrintTo(const DueLabelKind& k, std::ostream* os) {
+  *os << k.index();
+  if (const auto* overdue = std::get_if<due_label_kind::Overdue>(&k)) *os << "/" << overdue->days;
+}
 
 namespace {
 
@@ -52,15 +55,15 @@ TEST(RecordFunctions, UtcDaysFreezeWindowsAndDueLabels) {
            {0, 0}, {1, 3600000}, {-5, 3600000}, {86400000, 86400000}, {604800001, 604800000}})
     EXPECT_EQ(clampWindowMs(requested), clamped) << requested;
 
-  using K = DueLabelKind::Kind;
+  namespace k = due_label_kind;
   const int64_t today = startOfUtcDay(kNow);
   struct Label {
     int64_t due;
     DueLabelKind expected;
   };
-  for (const Label& c : {Label{today, {K::today, 0}}, Label{today - 1, {K::yesterday, 0}},
-                         Label{today - 2 * kDay, {K::overdue, 2}}, Label{today + kDay, {K::tomorrow, 0}},
-                         Label{today + 6 * kDay, {K::weekday, 0}}, Label{today + 7 * kDay, {K::monthDay, 0}}})
+  for (const Label& c : {Label{today, k::Today{}}, Label{today - 1, k::Yesterday{}},
+                         Label{today - 2 * kDay, k::Overdue{2}}, Label{today + kDay, k::Tomorrow{}},
+                         Label{today + 6 * kDay, k::Weekday{}}, Label{today + 7 * kDay, k::MonthDay{}}})
     EXPECT_EQ(dueLabelKind(c.due, kNow), c.expected) << c.due - today;
 }
 
@@ -255,7 +258,7 @@ TEST(RecordFunctions, TaskListsReadAndWriteBack) {
   });
   ASSERT_TRUE(far.has_value());
   EXPECT_EQ(far->kind, RecordsError::Kind::Store);
-  EXPECT_EQ(far->text.rfind("date ms 9000000000000000 out of range: ", 0), 0u) << far->text;
+  EXPECT_EQ(far->message.rfind("date ms 9000000000000000 out of range: ", 0), 0u) << far->message;
 }
 
 TEST(RecordFunctions, HeatMapLevelsAreQuartilesOfTheNonZeroCounts) {

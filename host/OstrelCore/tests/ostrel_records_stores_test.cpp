@@ -222,7 +222,7 @@ TEST_F(Workspace, SearchFacadeFindsEntriesPagesAndItems) {
   const std::optional<SearchError> scope = thrown<SearchError>([&] { search->searchDocuments("x", "Log", 0, 5, 0); });
   ASSERT_TRUE(scope.has_value());
   EXPECT_EQ(*scope, SearchError::invalidScope("Log"));
-  EXPECT_EQ(scope->errorDescription(), R"(OstrelCore.SearchError.InvalidScope("Log"))");
+  EXPECT_EQ(scope->errorDescription(), R"(OstrelCore.SearchError.InvalidScope(text: "Log"))");
   EXPECT_EQ(thrown<SearchError>([&] { search->suggestTags("m", "items", 5); }), SearchError::invalidScope("items"));
 
   auto empty = SearchFacade::open(dir.file("fresh.wheel"));

@@ -100,11 +100,11 @@ TEST_F(Workspace, RecordsFacadeAppliesAReconcilePlanAsAWhole) {
   records->create("old", "d1", 1000, 1);
 
   const std::vector<ReconcileItem> plan = {
-      markdown::item::Create{"n1", "new body", "1970-01-01T00:00:05Z"},
-      markdown::item::Create{std::nullopt, "no id", std::nullopt},
-      markdown::item::Delete{"d1"},
-      markdown::item::InSync{"x"},
-      markdown::item::FfDisk{"y"},
+      markdown::reconcile_item::Create{"n1", "new body", "1970-01-01T00:00:05Z"},
+      markdown::reconcile_item::Create{std::nullopt, "no id", std::nullopt},
+      markdown::reconcile_item::Delete{"d1"},
+      markdown::reconcile_item::InSync{"x"},
+      markdown::reconcile_item::FfDisk{"y"},
   };
   ReconcileApplied expected;
   expected.created = 1;
@@ -157,7 +157,8 @@ TEST_F(Workspace, RecordsFacadeErrorsArriveTypedWithTheirTexts) {
   const std::optional<RecordsError> unopenable =
       thrown<RecordsError>([&] { RecordsFacade::open(dir.file("no/such/dir/x.wheel"), "d", kJournalTable); });
   ASSERT_TRUE(unopenable.has_value());
-  EXPECT_EQ(unopenable->text.rfind("Storage backend error: unable to open database file", 0), 0u) << unopenable->text;
+  EXPECT_EQ(unopenable->message.rfind("Storage backend error: unable to open database file", 0), 0u)
+      << unopenable->message;
 
   EXPECT_EQ(RecordsError::tooLarge(5, 3).errorDescription(), "OstrelCore.RecordsError.TooLarge(size: 5, limit: 3)");
   EXPECT_EQ(RecordsError::notFound("a\"b").errorDescription(), R"(OstrelCore.RecordsError.NotFound(id: "a\"b"))");

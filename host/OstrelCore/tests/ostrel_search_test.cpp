@@ -69,9 +69,9 @@ struct ToHost {
   }
   static SearchSuggestion of(const core::SearchSuggestion& s) {
     if (const auto* f = std::get_if<core::FacetSuggestion>(&s))
-      return FacetSuggestion{of(f->facet), f->negated, f->completion};
+      return search_suggestion::Facet{of(f->facet), f->negated, f->completion};
     const auto& v = std::get<core::ValueSuggestion>(s);
-    return ValueSuggestion{of(v.facet), of(v.chip), v.count};
+    return search_suggestion::Value{of(v.facet), of(v.chip), v.count};
   }
   static CrystallizeResult of(const core::CrystallizeResult& r) { return {of(r.chips), r.text}; }
   static SplitText of(const core::SplitText& s) { return {s.head, s.token}; }
@@ -198,8 +198,9 @@ TEST(SearchBinding, SomeSuggestionsOfEachCaseCross) {
   const auto& facets = kFacetLists[1];
   const auto both = suggestionsFor(facets, "#h", {}, 10);
   ASSERT_EQ(both.size(), 2u);
-  EXPECT_EQ(both[1], SearchSuggestion(ValueSuggestion{facets[0], Tag("home"), 2u}));
-  EXPECT_EQ(suggestionsFor(facets, "-", {}, 10).at(0), SearchSuggestion(FacetSuggestion{facets[0], true, "-#"}));
+  EXPECT_EQ(both[1], SearchSuggestion(search_suggestion::Value{facets[0], Tag("home"), 2u}));
+  EXPECT_EQ(suggestionsFor(facets, "-", {}, 10).at(0),
+            SearchSuggestion(search_suggestion::Facet{facets[0], true, "-#"}));
 }
 
 // ---- Wire layouts ------------------------------------------------------------------------
@@ -229,7 +230,8 @@ TEST(SearchWire, Layouts) {
                0, 0, 0, 1, 0, 0, 0, 1, 'f', 0, 0, 0, 0, 0,  // field clauses
                0,                                           // updated after
                1, 0, 0, 0, 0, 0, 0, 0, 7}));                // updated before
-  EXPECT_EQ(bytesOf<a::SearchSuggestion>(SearchSuggestion(FacetSuggestion{{"k", "", {}, {}, {}, {}, {}}, true, "c"})),
+  EXPECT_EQ(bytesOf<a::SearchSuggestion>(
+                SearchSuggestion(search_suggestion::Facet{{"k", "", {}, {}, {}, {}, {}}, true, "c"})),
             (B{0, 0, 0, 1, 0, 0, 0, 1, 'k', 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 'c'}));
   EXPECT_EQ(bytesOf<a::SearchRevealState>(SearchRevealState::results), (B{0, 0, 0, 3}));
 }

@@ -177,8 +177,10 @@ TEST(StoreBinding, StoreErrorsReachTheHostWithTheirTexts) {
 
   EXPECT_STREQ(StoreError::schemaNewerThanApp(7, 6).what(),
                "OstrelCore.StoreError.SchemaNewerThanApp(fileVersion: 7, appVersion: 6)");
-  EXPECT_EQ(StoreError::backend("bad \"q\"\n").errorDescription(), R"(OstrelCore.StoreError.Backend("bad \"q\"\n"))");
-  EXPECT_EQ(StoreError::invalidIdentifier("x").errorDescription(), R"(OstrelCore.StoreError.InvalidIdentifier("x"))");
+  EXPECT_EQ(StoreError::backend("bad \"q\"\n").errorDescription(),
+            R"(OstrelCore.StoreError.Backend(text: "bad \"q\"\n"))");
+  EXPECT_EQ(StoreError::invalidIdentifier("x").errorDescription(),
+            R"(OstrelCore.StoreError.InvalidIdentifier(text: "x"))");
   // The object stays usable after errors.
   EXPECT_EQ(db->schemaVersion("m"), 7u);
 }

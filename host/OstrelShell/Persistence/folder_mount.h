@@ -27,11 +27,11 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
-#include "platform/result.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/file_watcher.h"
 #include "platform/serial_queue.h"
+#include "result/result.h"
 
 namespace ostrel::shell {
 

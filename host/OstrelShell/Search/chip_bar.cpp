@@ -162,16 +162,16 @@ SuggestionRow::SuggestionRow(SearchSuggestion suggestion, QWidget* parent)
 }
 
 QString SuggestionRow::mainText() const {
-  if (const auto* facet = std::get_if<binding::search::FacetSuggestion>(&suggestion_)) {
+  if (const auto* facet = std::get_if<binding::search::search_suggestion::Facet>(&suggestion_)) {
     return (facet->negated ? kMinus : QString()) + fromUtf8(facet->completion);
   }
-  const auto& value = std::get<binding::search::ValueSuggestion>(suggestion_);
+  const auto& value = std::get<binding::search::search_suggestion::Value>(suggestion_);
   const QString key = value.facet.sigil ? fromUtf8(*value.facet.sigil) : fromUtf8(value.facet.key) + ':';
   return (value.chip.negated ? kMinus : QString()) + key + fromUtf8(value.chip.value);
 }
 
 std::vector<QString> SuggestionRow::detailTexts() const {
-  const auto* facet = std::get_if<binding::search::FacetSuggestion>(&suggestion_);
+  const auto* facet = std::get_if<binding::search::search_suggestion::Facet>(&suggestion_);
   if (facet == nullptr) return {};
   std::vector<QString> texts{fromUtf8(facet->facet.label)};
   if (facet->facet.hint) texts.push_back(fromUtf8(*facet->facet.hint));
@@ -179,7 +179,7 @@ std::vector<QString> SuggestionRow::detailTexts() const {
 }
 
 std::optional<QString> SuggestionRow::countText() const {
-  const auto* value = std::get_if<binding::search::ValueSuggestion>(&suggestion_);
+  const auto* value = std::get_if<binding::search::search_suggestion::Value>(&suggestion_);
   if (value == nullptr || !value->count) return std::nullopt;
   return QString::asprintf("%u", static_cast<unsigned>(*value->count));
 }
@@ -191,7 +191,7 @@ QSize SuggestionRow::sizeHint() const {
 void SuggestionRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const bool isFacet = std::holds_alternative<binding::search::FacetSuggestion>(suggestion_);
+  const bool isFacet = std::holds_alternative<binding::search::search_suggestion::Facet>(suggestion_);
   const QRect content = rect().adjusted(16, 8, -16, -8);
   // The icon: a magnifier for a facet, a "#" or a filter mark for a value.
   const QRectF icon(content.left(), content.center().y() - 6.5, 18, 13);
@@ -199,7 +199,7 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
   if (isFacet) {
     painter.drawEllipse(QRectF(icon.left() + 3, icon.top() + 1, 8, 8));
     painter.drawLine(QPointF(icon.left() + 10, icon.top() + 8), QPointF(icon.left() + 14, icon.top() + 12));
-  } else if (std::get<binding::search::ValueSuggestion>(suggestion_).facet.sigil) {
+  } else if (std::get<binding::search::search_suggestion::Value>(suggestion_).facet.sigil) {
     painter.setFont(FairglowType::sans(13));
     painter.drawText(icon, Qt::AlignCenter, QStringLiteral("#"));
   } else {

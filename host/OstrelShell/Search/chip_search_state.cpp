@@ -101,11 +101,11 @@ void ChipSearchState::removeChip(int64_t index) { chips = SearchQueryModel::remo
 
 void ChipSearchState::accept(const SearchSuggestion& suggestion) {
   SplitText split = core::splitTrailingToken(text);
-  if (const auto* value = std::get_if<core::ValueSuggestion>(&suggestion)) {
+  if (const auto* value = std::get_if<core::search_suggestion::Value>(&suggestion)) {
     chips = core::addChip(chips, value->chip);
     text = std::move(split.head);
   } else {
-    text = split.head + std::get<core::FacetSuggestion>(suggestion).completion;
+    text = split.head + std::get<core::search_suggestion::Facet>(suggestion).completion;
   }
 }
 

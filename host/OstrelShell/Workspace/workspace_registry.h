@@ -12,7 +12,7 @@
 
 #include "OstrelShell/Workspace/workspace_info.h"
 #include "OstrelShell/Workspace/workspace_registry_store.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace ostrel::workspace {
 

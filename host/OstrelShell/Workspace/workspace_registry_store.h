@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "OstrelShell/Workspace/workspace_store.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace ostrel::workspace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "OstrelCore/ostrel_store.h"
-#include "platform/result.h"
+#include "result/result.h"
 
 namespace ostrel::workspace {
 

@@ -41,6 +41,7 @@ struct Sample {
   std::vector<uint8_t> blob;
   std::optional<std::string> note;
   Level level = Level::Low;
+  std::vector<std::string> tags;
 };
 
 struct Even {
@@ -89,11 +90,7 @@ template <> struct Wire<fa::Level> : abi::EnumOf<fa::Level, ft::Level> {};
 template <>
 struct Wire<fa::Shape> : abi::VariantOf<fa::Shape, ft::Shape, abi::Members<>, abi::Members<&ft::Circle::radius>,
                                        abi::Members<&ft::Label::text, &ft::Label::size>> {};
-template <>
-struct Wire<fa::Sample>
-    : abi::RecordOf<fa::Sample, ft::Sample, &ft::Sample::flag, &ft::Sample::byte, &ft::Sample::small,
-                    &ft::Sample::count, &ft::Sample::big, &ft::Sample::huge, &ft::Sample::real, &ft::Sample::text,
-                    &ft::Sample::blob, &ft::Sample::note, &ft::Sample::level> {};
+template <> struct Wire<fa::Sample> : abi::FieldsOf<fa::Sample, ft::Sample> {};
 template <>
 struct Wire<fa::TestError>
     : abi::TaggedOf<fa::TestError, ft::TestError, &ft::TestError::kind, abi::Members<>, abi::Members<>,

@@ -12,6 +12,7 @@ using namespace ostrel::shell;
 using ostrel::shell::testing::chipTestFacets;
 using ostrel::shell::testing::tagChip;
 namespace core = ostrel::binding::search;
+namespace suggestion = core::search_suggestion;
 
 TEST(ChipBar, ClicksReportTheChipIndexAndChangeNothing) {
   ChipBar bar;
@@ -64,12 +65,12 @@ TEST(SuggestionList, RowTextsAndCounts) {
     std::vector<QString> details;
     std::optional<QString> count;
   } cases[] = {
-      {"value without count", core::ValueSuggestion{facets[0], tagChip("work"), std::nullopt}, "#work", {}, {}},
-      {"value with 0", core::ValueSuggestion{facets[0], tagChip("work", true), 0u}, "\u2212#work", {}, "0"},
-      {"value with big count", core::ValueSuggestion{facets[1], {"has", "title", false}, 4000000000u},
+      {"value without count", suggestion::Value{facets[0], tagChip("work"), std::nullopt}, "#work", {}, {}},
+      {"value with 0", suggestion::Value{facets[0], tagChip("work", true), 0u}, "\u2212#work", {}, "0"},
+      {"value with big count", suggestion::Value{facets[1], {"has", "title", false}, 4000000000u},
        "has:title", {}, "4000000000"},
-      {"facet with hint", core::FacetSuggestion{facets[2], false, "after:"}, "after:", {"After", "YYYY-MM-DD"}, {}},
-      {"facet without hint", core::FacetSuggestion{facets[0], true, "#"}, "\u2212#", {"Tag"}, {}},
+      {"facet with hint", suggestion::Facet{facets[2], false, "after:"}, "after:", {"After", "YYYY-MM-DD"}, {}},
+      {"facet without hint", suggestion::Facet{facets[0], true, "#"}, "\u2212#", {"Tag"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,8 +83,8 @@ TEST(SuggestionList, RowTextsAndCounts) {
 
 TEST(SuggestionList, ClickAnywhereInARowAcceptsItsSuggestion) {
   const auto facets = chipTestFacets();
-  const std::vector<SearchSuggestion> suggestions{core::ValueSuggestion{facets[0], tagChip("wo"), std::nullopt},
-                                                  core::ValueSuggestion{facets[0], tagChip("work"), 3u}};
+  const std::vector<SearchSuggestion> suggestions{suggestion::Value{facets[0], tagChip("wo"), std::nullopt},
+                                                  suggestion::Value{facets[0], tagChip("work"), 3u}};
   SuggestionList list;
   list.resize(400, 200);
   list.setSuggestions(suggestions);

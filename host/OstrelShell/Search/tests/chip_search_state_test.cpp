@@ -85,7 +85,7 @@ TEST(ChipSearchState, RemoveChipIgnoresIndicesOutOfRange) {
 
 TEST(ChipSearchState, AcceptingAValueConsumesTheTokenAndAddsTheChipOnce) {
   ChipSearchState state{chipTestFacets({"work"}), "notes #wo", {}};
-  const core::SearchSuggestion value = core::ValueSuggestion{state.facets[0], tagChip("work"), std::nullopt};
+  const core::SearchSuggestion value = core::search_suggestion::Value{state.facets[0], tagChip("work"), std::nullopt};
   state.accept(value);
   EXPECT_EQ(state.text, "notes ");
   state.text += "#wo";
@@ -102,7 +102,7 @@ TEST(ChipSearchState, AcceptingAFacetCompletesTheToken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     ChipSearchState state{chipTestFacets(), c.text, {tagChip("work")}};
-    state.accept(core::FacetSuggestion{state.facets[2], false, "after:"});
+    state.accept(core::search_suggestion::Facet{state.facets[2], false, "after:"});
     EXPECT_EQ(state.text, c.expected);
     EXPECT_EQ(state.chips, std::vector<SearchChip>{tagChip("work")});
   }

@@ -1,4 +1,4 @@
-// Result<T, E>: a value or a typed error, the return shape of every fallible core function.
+// Result<T, E>: a value or a typed error, the return shape of every fallible function of the core and the host.
 #pragma once
 
 #include <cassert>
