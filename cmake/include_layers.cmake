@@ -1,10 +1,10 @@
 # cmake -DROOT=<source tree> -P include_layers.cmake
 # Fails on any #include in host/ or core/ that goes the wrong way between the layers:
 #   - the core never includes the host, and common/ (included by both) neither of them;
-#   - the host never includes a core header: it reaches the core through abi/ and host/OstrelCore
-#     (the bindings' differential tests in host/OstrelCore/tests compare with the core and may);
+#   - the host never includes a core header: it reaches the core through abi/ and host/OstrelBinding
+#     (the bindings' differential tests in host/OstrelBinding/tests compare with the core and may);
 #   - host/platform includes neither the shell nor the app, host/OstrelShell not the app, and the
-#     bindings in host/OstrelCore none of the three;
+#     bindings in host/OstrelBinding none of the three;
 #   - the app's rooms go one way, Model → Store → State → Views → App: each includes only the rooms
 #     before it (and host/Nuvra/tests' shared test helpers).
 if(NOT ROOT)
@@ -19,16 +19,16 @@ foreach(entry IN LISTS core_entries)
   endif()
 endforeach()
 list(JOIN core_dirs "|" core_alternatives)
-set(host_alternatives "Nuvra|OstrelShell|OstrelCore|platform")
+set(host_alternatives "Nuvra|OstrelShell|OstrelBinding|platform")
 
 # Each rule: the folder of the including files, and the pattern of an include it must not make.
 set(rules
     "core|^(${host_alternatives})/"
     "common|^(${core_alternatives}|${host_alternatives})/"
     "host|^(${core_alternatives})/"
-    "host/platform|^(Nuvra|OstrelShell|OstrelCore)/"
+    "host/platform|^(Nuvra|OstrelShell|OstrelBinding)/"
     "host/OstrelShell|^Nuvra/"
-    "host/OstrelCore|^(Nuvra|OstrelShell|platform)/"
+    "host/OstrelBinding|^(Nuvra|OstrelShell|platform)/"
     "host/Nuvra/Model|^Nuvra/(Store|State|Views|App)/"
     "host/Nuvra/Store|^Nuvra/(State|Views|App)/"
     "host/Nuvra/State|^Nuvra/(Views|App)/"
@@ -43,7 +43,7 @@ foreach(rule IN LISTS rules)
   string(SUBSTRING "${rule}" ${after} -1 forbidden)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
-    if(source MATCHES "^host/OstrelCore/tests/")
+    if(source MATCHES "^host/OstrelBinding/tests/")
       continue()
     endif()
     file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")

@@ -40,7 +40,7 @@ struct LibraryText {
   std::string_view name;
   std::string_view summary;
   Interface (*describe)();
-  std::string_view host_header = {};  // the binding's hand-written header, when not in OstrelCore/
+  std::string_view host_header = {};  // the binding's hand-written header, when not in OstrelBinding/
   std::string_view requires_library = {};  // whose values it uses and whose check passes first
 };
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   std::optional<Interface> required;
   if (!found->requires_library.empty()) required = library(found->requires_library)->describe();
   const std::string header =
-      found->host_header.empty() ? "OstrelCore/ostrel_" + std::string(lib) + ".h" : std::string(found->host_header);
+      found->host_header.empty() ? "OstrelBinding/ostrel_" + std::string(lib) + ".h" : std::string(found->host_header);
   std::string text;
   if (mode == "c-header")
     text = c_header(iface, found->summary);

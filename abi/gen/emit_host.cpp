@@ -60,9 +60,9 @@ std::string host_declarations(const Interface& iface, std::string_view header, s
   o << "// Written by abi_gen from abi/" << lib << "_abi.h: the wrappers of every entry point, included\n"
     << "// by " << header << ". A class's methods take a fresh clone of its handle; an entry\n"
     << "// without a typed error stops the process when it fails.\n"
-    << "#pragma once\n\n#include \"OstrelCore/call.h\"\n";
-  if (!requires_library.empty()) o << "#include \"OstrelCore/ostrel_" << requires_library << "_calls.h\"\n";
-  o << "#include \"OstrelCore/" << lib << "_values.h\"\n\nnamespace ostrel::binding::" << iface.library << " {\n";
+    << "#pragma once\n\n#include \"OstrelBinding/call.h\"\n";
+  if (!requires_library.empty()) o << "#include \"OstrelBinding/ostrel_" << requires_library << "_calls.h\"\n";
+  o << "#include \"OstrelBinding/" << lib << "_values.h\"\n\nnamespace ostrel::binding::" << iface.library << " {\n";
   if (!iface.classes.empty()) o << "\n";
   for (const ClassInfo& c : iface.classes) o << "class " << c.name << ";\n";
   for (const ClassInfo& c : iface.classes) declare_class(o, iface, c);

@@ -160,7 +160,7 @@ void declare_error(std::ostringstream& o, const TypeInfo& t) {
     o << "  " << m.field.host_type << " " << camel(m.field.name) << m.field.init << ";  // "
       << (m.field.doc.empty() ? cases : cases + ": " + m.field.doc) << "\n";
   }
-  o << "\n  // The value itself: OstrelCore." << t.name << ".<Case>(<field>: <value>, ...), texts quoted.\n"
+  o << "\n  // The value itself: OstrelBinding." << t.name << ".<Case>(<field>: <value>, ...), texts quoted.\n"
     << "  std::string errorDescription() const;\n  const char* what() const noexcept override;\n"
     << "  // Over the case and that case's fields.\n  bool operator==(const " << t.name << "& other) const;\n\n"
     << " private:\n  mutable std::string what_;\n};\n";
@@ -248,8 +248,8 @@ std::string host_values_header(const Interface& iface, const Interface* required
     << "// wire map and hash. Texts are UTF-8; every other meaning is the interface list's.\n"
     << "#pragma once\n\n#include <cstddef>\n#include <cstdint>\n#include <exception>\n#include <functional>\n"
     << "#include <optional>\n#include <string>\n#include <variant>\n#include <vector>\n\n"
-    << "#include \"OstrelCore/wire.h\"\n";
-  if (required != nullptr) o << "#include \"OstrelCore/ostrel_" << required->library << "_values.h\"\n";
+    << "#include \"OstrelBinding/wire.h\"\n";
+  if (required != nullptr) o << "#include \"OstrelBinding/ostrel_" << required->library << "_values.h\"\n";
   o << "#include \"" << lib << "_abi.h\"\n\nnamespace ostrel::binding::" << iface.library << " {\n";
   bool used = false;
   for (const TypeInfo& t : iface.types)
@@ -301,7 +301,7 @@ void define_error(std::ostringstream& o, const TypeInfo& t) {
   }
   o << "\nstd::string " << n << "::errorDescription() const {\n  switch (kind) {\n";
   for (const CaseInfo& c : t.cases) {
-    o << "    case Kind::" << case_ident(c.name) << ":\n      return \"OstrelCore." << n << "." << c.name;
+    o << "    case Kind::" << case_ident(c.name) << ":\n      return \"OstrelBinding." << n << "." << c.name;
     std::size_t line = 26 + n.size() + c.name.size();
     for (std::size_t i = 0; i < c.fields.size(); ++i) {
       const std::string piece = (i ? "\", " : "(") + camel(c.fields[i].name) + ": \" + " + described(c.fields[i]);
@@ -356,7 +356,7 @@ std::string host_values_source(const Interface& iface, const Interface* required
   const std::string lib = "ostrel_" + iface.library;
   std::ostringstream o;
   o << "// Written by abi_gen from abi/" << lib << "_abi.h: what " << lib << "_values.h declares.\n"
-    << "#include \"OstrelCore/" << lib << "_values.h\"\n\n#include <utility>\n\nnamespace ostrel::binding::"
+    << "#include \"OstrelBinding/" << lib << "_values.h\"\n\n#include <utility>\n\nnamespace ostrel::binding::"
     << iface.library << " {\n";
   for (const TypeInfo& t : iface.types) {
     if (foreign(required, t)) continue;

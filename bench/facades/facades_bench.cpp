@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "records/facades.h"
 #include "records/records_service.h"
 #include "store/native_store.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 #include "markdown/derive.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
-#include "OstrelCore/binding.h"
+#include "OstrelBinding/binding.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/manual_queue.h"
 

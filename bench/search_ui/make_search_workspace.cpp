@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 #include "bench/search_ui/search_ui_words.h"
 

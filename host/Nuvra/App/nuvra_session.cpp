@@ -8,7 +8,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/store_problem.h"
-#include "OstrelCore/binding_error.h"
+#include "OstrelBinding/binding_error.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 
 namespace nuvra {

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "OstrelCore/binding_error.h"
+#include "OstrelBinding/binding_error.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 
 namespace nuvra {

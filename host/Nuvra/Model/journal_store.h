@@ -14,7 +14,7 @@
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/journal_gate.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "platform/clock.h"
 
 namespace nuvra {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "Nuvra/Model/entry_codec.h"
-#include "OstrelCore/binding_error.h"
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/binding_error.h"
+#include "OstrelBinding/ostrel_markdown.h"
 
 namespace nuvra::NuvraArchive {
 namespace md = ostrel::binding::markdown;

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "Nuvra/Model/journal_entry.h"
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 
 namespace nuvra::NuvraArchive {
 

@@ -12,7 +12,7 @@
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/store_problem.h"
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 
 namespace nuvra {
 namespace md = ostrel::binding::markdown;

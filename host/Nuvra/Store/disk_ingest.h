@@ -15,7 +15,7 @@
 #include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 
 namespace nuvra::DiskIngest {

@@ -15,7 +15,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 
 namespace nuvra {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "OstrelCore/binding_error.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/binding_error.h"
+#include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 
 namespace nuvra::JournalFolders {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Nuvra/Model/nuvra_archive.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra {
 

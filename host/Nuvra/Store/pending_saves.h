@@ -21,7 +21,7 @@
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/journal_gate.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "platform/serial_queue.h"
 
 namespace nuvra {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "Nuvra/Model/nuvra_archive.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
 
 namespace nuvra::StoreProblem {

@@ -23,7 +23,7 @@
 #include "Nuvra/Views/row_focus.h"
 #include "Nuvra/Views/view_accessibility.h"
 #include "OstrelShell/Chrome/focus_ring.h"
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Editor/markdown_inline.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
 #include "OstrelShell/Editor/editor_core_facade.h"
 #include "OstrelShell/Editor/image_ref.h"

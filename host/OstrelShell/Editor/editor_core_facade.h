@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 
 namespace ostrel::shell {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Editor/capture_facet_format.h"
 #include "OstrelShell/Editor/markdown_editor_palette.h"
 #include "OstrelShell/Editor/markdown_highlighter.h"

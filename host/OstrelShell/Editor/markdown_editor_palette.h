@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QTextCharFormat>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 

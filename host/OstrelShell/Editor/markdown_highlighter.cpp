@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_highlight.h"
 #include "OstrelShell/Editor/markdown_editor_palette.h"
 #include "OstrelShell/Editor/scalar_offset.h"

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
 #include "OstrelShell/Editor/facet_pills.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"

@@ -1,6 +1,6 @@
 #include "OstrelShell/Editor/markdown_inline.h"
 
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelShell/Editor/scalar_offset.h"
 
 namespace ostrel::shell::MarkdownInline {

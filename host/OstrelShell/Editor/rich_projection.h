@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "OstrelCore/ostrel_editor.h"
+#include "OstrelBinding/ostrel_editor.h"
 #include "OstrelShell/CodeHighlight/code_tokenizer.h"
 
 namespace ostrel::shell {

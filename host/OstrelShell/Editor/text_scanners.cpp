@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelShell/Editor/scalar_offset.h"
 
 namespace ostrel::shell {

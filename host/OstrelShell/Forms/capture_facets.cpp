@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Editor/capture_facet_format.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "OstrelCore/ostrel_search.h"
+#include "OstrelBinding/ostrel_search.h"
 
 namespace ostrel::shell {
 

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QStringList>
 
-#include "OstrelCore/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_markdown.h"
 
 namespace ostrel::shell::DeepLink {
 

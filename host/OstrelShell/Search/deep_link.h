@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 
 namespace ostrel::shell::DeepLink {
 

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "OstrelCore/binding_error.h"
+#include "OstrelBinding/binding_error.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 
 namespace ostrel::shell {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 
 namespace ostrel::shell {
 

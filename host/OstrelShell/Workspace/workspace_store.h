@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "OstrelCore/ostrel_store.h"
+#include "OstrelBinding/ostrel_store.h"
 #include "result/result.h"
 
 namespace ostrel::workspace {

@@ -12,7 +12,7 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/Model/nuvra_archive.h"
-#include "OstrelCore/ostrel_store.h"
+#include "OstrelBinding/ostrel_store.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Store/tests/store_fixture.h"
-#include "OstrelCore/ostrel_markdown.h"
-#include "OstrelCore/ostrel_store.h"
+#include "OstrelBinding/ostrel_markdown.h"
+#include "OstrelBinding/ostrel_store.h"
 
 namespace nuvra::testing {
 namespace {

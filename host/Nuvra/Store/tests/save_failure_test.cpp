@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Nuvra/Store/tests/store_fixture.h"
-#include "OstrelCore/ostrel_records.h"
+#include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "OstrelCore/ostrel_store.h"
+#include "OstrelBinding/ostrel_store.h"
 #include "OstrelShell/Workspace/workspace_controller.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -1,4 +1,0 @@
-// Host binding of libostrel_clock: strictly increasing clock values over a time source.
-#pragma once
-
-#include "OstrelCore/ostrel_clock_calls.h"
