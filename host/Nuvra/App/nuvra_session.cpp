@@ -140,6 +140,11 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
     return mounted && !JournalFolders::dayFiles(*mounted, prefix).isEmpty();
   });
   session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals);
+  // The day files a delete had to leave say why in the default journal's windows.
+  QObject::connect(session.folderWork.get(), &JournalFolderWork::folderCleared, session.primaryStore.get(),
+                   [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
+                     if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);
+                   });
   session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
                                                                                       const QString& name) {
     return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),

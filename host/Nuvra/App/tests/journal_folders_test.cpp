@@ -17,6 +17,7 @@
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/journal_folders.h"
 #include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/Store/tests/spy_records.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;
@@ -247,6 +248,35 @@ TEST_F(JournalFolders, ADayFileGoesOnlyWhenTheDefaultJournalHoldsItsWordsExactly
             (nuvra::JournalFolders::Outcome{1, 1}));
   EXPECT_FALSE(exists(same));
   EXPECT_EQ(folderFileBytes(folder_.filePath(other)), day("the words changed"));
+}
+
+// When the default journal cannot be read, a deleted journal's day files stay, and its windows say why.
+TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefaultJournal) {
+  SessionDatabase database = openSessionDatabase(
+      prepareSessionDatabase("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()}), "TEST-DEVICE");
+  ASSERT_TRUE(database.records);
+  const auto spy = std::make_shared<nuvra::spies::SpyRecords>(database.records);
+  database.records = spy;
+  session_ = makeSession("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()}, database);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->readingFolder(); }, 10'000));
+  const std::optional<Journal> trip = session_.journals->create("Trip");
+  ASSERT_TRUE(trip);
+  auto shown = window();
+  shown->switchTo(trip->id);
+  waitUntilRead(*shown);
+  ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
+  ASSERT_TRUE(exists(dayFile("Journals/trip/")));
+
+  // The default journal's reload goes through; the listing the removal needs does not.
+  spy->failOnce = "list";
+  spy->passFirst = 1;
+  QSignalSpy cleared(session_.folderWork.get(), &JournalFolderWork::folderCleared);
+  ASSERT_TRUE(session_.journals->deleteJournal(trip->id));
+  ASSERT_TRUE(cleared.wait(10'000));
+  EXPECT_TRUE(exists(dayFile("Journals/trip/")));
+  EXPECT_EQ(cleared[0][1].value<nuvra::JournalFolders::Outcome>().left, 1);
+  EXPECT_TRUE(session_.primaryStore->problem().contains("disk I/O error in list"))
+      << session_.primaryStore->problem().toStdString();
 }
 
 }  // namespace
