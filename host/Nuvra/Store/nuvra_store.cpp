@@ -163,19 +163,8 @@ NuvraStore::~NuvraStore() {
   // A save still waiting to be recorded is recorded now: before the first read has written its day
   // file, the database is the only place that can hold it.
   saves_.recordTheRest(now_());
-  FolderMount* mount = binding_ ? binding_->mount() : nullptr;
   binding_.reset();
   if (freezeTimer_) timers_->cancel(*freezeTimer_);
-  if (mount) freeBehind(*mount);
-}
-
-void NuvraStore::freeBehind(FolderMount& mount) {
-  // Freeing a ten-year journal's blocks, ledger and entries stops the window for a tenth of a second.
-  TouchedDays::Held held = touched_.letGo();
-  // The ledger goes too unless a read still holds the context, which may be using it; the facades
-  // stay with the context, here.
-  if (context_.use_count() == 1) context_->ledger.reset();
-  mount.post([held = std::move(held), entries = std::exchange(entries_, {}), days = std::exchange(days_, {})] {});
 }
 
 void NuvraStore::loadInBackground(FolderMount& mount) {

@@ -297,8 +297,6 @@ class NuvraStore final : public QObject {
   // Shows the day files left as they are since they would not read back as their entries.
   void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void scheduleFreezeTimer(qint64 nowMs);
-  // Hands the journal's large state to the mount's event queue, where it is freed; for the end.
-  void freeBehind(ostrel::shell::FolderMount& mount);
 
   QList<JournalEntry> entries_;
   bool newestFirst_ = false;  // entries_ is known to be newest first

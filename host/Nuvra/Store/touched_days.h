@@ -15,7 +15,6 @@
 #include <QTimeZone>
 #include <functional>
 #include <memory>
-#include <utility>
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -74,14 +73,6 @@ class TouchedDays {
   // The day-file blocks of the entries written so far, each with its revision hash.
   NuvraArchive::BlockMemo& blocks() { return blocks_; }
   const NuvraArchive::BlockMemo& blocks() const { return blocks_; }
-
-  // What the days hold that is large, handed over for good (their ledger reference and blocks) so
-  // that it can be freed off the main thread; nothing may be asked of the days after.
-  struct Held {
-    std::shared_ptr<DayFileLedger> ledger;
-    NuvraArchive::BlockMemo blocks;
-  };
-  Held letGo() { return {std::move(ledger_), std::exchange(blocks_, {})}; }
 
  private:
   std::shared_ptr<DayFileLedger> ledger_;
