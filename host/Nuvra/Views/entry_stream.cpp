@@ -153,7 +153,8 @@ void EntryStream::changeEvent(QEvent* event) {
 }
 
 bool EntryStream::eventFilter(QObject* watched, QEvent* event) {
-  if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) sync(anchor());
+  // The type first: the viewport still sends events while its scroll area is being destroyed.
+  if (event->type() == QEvent::Resize && area_ && watched == area_->viewport()) sync(anchor());
   return QWidget::eventFilter(watched, event);
 }
 
