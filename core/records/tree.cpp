@@ -115,9 +115,52 @@ struct NodeEntries {
   uint32_t keys;               // family keys run below this
 };
 
-// Every node read once, in order, its ids resolved to numbers. Nothing when the table grew
-// crowded.
-std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity) {
+// What the copy at the end takes from a node, side by side in one cache line. The copy runs in walk
+// order, which jumps about the input: it reads this line, not the node. An id as the app makes it
+// and a short title are kept here whole; a longer text is pointed at, its size beside.
+struct alignas(64) NodeTexts {
+  static constexpr size_t kIdRoom = 40, kTitleRoom = 16;
+
+  uint32_t id_size;
+  uint32_t title_size;
+  char id[kIdRoom];
+  char title[kTitleRoom];
+};
+static_assert(sizeof(NodeTexts) == 64);
+
+// The size of a text too long even to point at with a 32-bit size: the copy reads the node.
+constexpr uint32_t kElsewhere = UINT32_MAX;
+
+// `text` in `room` bytes at `to` when it fits, else where the input holds it; its size.
+uint32_t keep(const std::string& text, char* to, size_t room) {
+  if (text.size() <= room) {
+    std::memcpy(to, text.data(), text.size());
+  } else {
+    if (text.size() >= kElsewhere) return kElsewhere;
+    const char* at = text.data();
+    std::memcpy(to, &at, sizeof at);
+  }
+  return static_cast<uint32_t>(text.size());
+}
+
+// Where a text kept by keep() lies when it is not in its room, else null.
+const char* far(uint32_t size, const char* kept, size_t room) {
+  if (size <= room || size == kElsewhere) return nullptr;
+  const char* at;
+  std::memcpy(&at, kept, sizeof at);
+  return at;
+}
+
+// The text keep() kept, or the input's own `text` when it was too long.
+std::string kept_text(uint32_t size, const char* kept, size_t room, const std::string& text) {
+  if (size == kElsewhere) return text;
+  const char* at = far(size, kept, room);
+  return std::string(at != nullptr ? at : kept, size);
+}
+
+// Every node read once, in order, its ids resolved to numbers and its texts kept. Nothing when the
+// table grew crowded.
+std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, NodeTexts* texts) {
   TextTable table(capacity);
   NodeEntries r{{}, 0};
   r.list.reserve(nodes.size());
@@ -141,6 +184,9 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
     const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent) : 0;
     if (table.crowded()) return std::nullopt;
     r.list.push_back({node.position, own, parent});
+    NodeTexts& t = texts[i];
+    t.id_size = keep(node.id, t.id, NodeTexts::kIdRoom);
+    t.title_size = keep(node.title, t.title, NodeTexts::kTitleRoom);
   }
   r.keys = table.size() + 1;
   return r;
@@ -148,9 +194,9 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
 
 // The nodes read with a table of about two slots a node, larger where many parent ids are no
 // node's.
-NodeEntries read_all(const std::vector<TreeNode>& nodes) {
+NodeEntries read_all(const std::vector<TreeNode>& nodes, NodeTexts* texts) {
   for (size_t capacity = std::max<size_t>(16, nodes.size() * 2);; capacity *= 2) {
-    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity)) return std::move(*r);
+    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts)) return std::move(*r);
   }
 }
 
@@ -299,25 +345,29 @@ std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   // Taken before the passes' memory, so it lies below theirs and what they free joins up.
   std::vector<Visit> visits;
   visits.reserve(nodes.size());
+  const auto texts = std::make_unique_for_overwrite<NodeTexts[]>(nodes.size());
   {
-    const Families f = families(read_all(nodes), nodes);
+    const Families f = families(read_all(nodes, texts.get()), nodes);
     visits = walk(f, std::move(visits));
   }
 
-  // The nodes in walk order, copied from the input: each node asked for well ahead, and its id's
-  // text once the node is there.
-  constexpr size_t kAhead = 16, kTextAhead = 8;
+  // The nodes in walk order, copied from their kept texts: each asked for well ahead, and a text
+  // kept elsewhere once where it lies is known.
+  constexpr size_t kAhead = 16, kFarAhead = 8;
   std::vector<AssembledNode> result;
   result.reserve(visits.size());
   for (size_t k = 0; k < visits.size(); ++k) {
-    if (k + kAhead < visits.size()) {
-      const TreeNode* ahead = &nodes[visits[k + kAhead].node];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->title);
+    if (k + kAhead < visits.size()) __builtin_prefetch(&texts[visits[k + kAhead].node]);
+    if (k + kFarAhead < visits.size()) {
+      const NodeTexts& ahead = texts[visits[k + kFarAhead].node];
+      if (const char* at = far(ahead.id_size, ahead.id, NodeTexts::kIdRoom)) __builtin_prefetch(at);
+      if (const char* at = far(ahead.title_size, ahead.title, NodeTexts::kTitleRoom)) __builtin_prefetch(at);
     }
-    if (k + kTextAhead < visits.size()) __builtin_prefetch(nodes[visits[k + kTextAhead].node].id.data());
-    const TreeNode& node = nodes[visits[k].node];
-    result.push_back({node.id, node.title, visits[k].children, visits[k].size});
+    const Visit& v = visits[k];
+    const NodeTexts& t = texts[v.node];
+    const TreeNode& node = nodes[v.node];
+    result.push_back({kept_text(t.id_size, t.id, NodeTexts::kIdRoom, node.id),
+                      kept_text(t.title_size, t.title, NodeTexts::kTitleRoom, node.title), v.children, v.size});
   }
   return result;
 }

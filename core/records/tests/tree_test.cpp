@@ -91,6 +91,32 @@ TEST(Tree, AssembleKeepsLongTextsWhole) {
   EXPECT_EQ(forest[1], (AssembledNode{child, title + "c", 0, 1}));
 }
 
+TEST(Tree, AssembleCopiesIdsAndTitlesOfEveryLength) {
+  // Lengths on both sides of what the assembly keeps beside each node, and far beyond. Each text's
+  // bytes differ along it, so a text cut, shifted or taken from its neighbour shows.
+  const auto text = [](size_t size, char first) {
+    std::string out(size, ' ');
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(first + i % 23);
+    return out;
+  };
+  const size_t lengths[] = {0, 1, 15, 16, 17, 36, 40, 41, 300};
+  std::vector<TreeNode> nodes;
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    for (size_t j = 0; j < std::size(lengths); ++j) {
+      const auto k = static_cast<int64_t>(nodes.size());
+      // The id's first byte tells it from the others of its length; the one empty id is unique.
+      if (lengths[i] == 0 && j != 0) continue;
+      nodes.push_back(node(text(lengths[i], static_cast<char>('!' + j)), {}, k, text(lengths[j], 'A')));
+    }
+  }
+  const auto forest = assemble(nodes);
+  ASSERT_EQ(forest.size(), nodes.size());
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    SCOPED_TRACE(std::to_string(nodes[k].id.size()) + " " + std::to_string(nodes[k].title.size()));
+    EXPECT_EQ(forest[k], (AssembledNode{nodes[k].id, nodes[k].title, 0, 1}));
+  }
+}
+
 TEST(Tree, AssembleDeepChainWithoutRecursion) {
   std::vector<TreeNode> nodes{node("n0", {}, 0)};
   for (int k = 1; k < 100000; ++k) nodes.push_back(node("n" + std::to_string(k), "n" + std::to_string(k - 1), 0));
