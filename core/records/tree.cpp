@@ -49,72 +49,6 @@ uint64_t hash_of(std::string_view text) {
   return h ^ (h >> 29);
 }
 
-// Every text among the ids and parent ids, numbered from 1 as first met. The number keys a family
-// from then on: nodes of one id share their children, and a parent id no node holds has a family
-// no node expands; 0 keys the roots. A slot points at its text where the input holds it, nothing
-// is copied; with 32 bits of the hash beside, a probe reads a text only on a likely match.
-class TextTable {
- public:
-  explicit TextTable(size_t capacity) : slots_(std::make_unique<Slot[]>(capacity)), capacity_(capacity) {}
-  // Beyond this many texts the probes grow long: the table is built again, twice as large.
-  bool crowded() const { return size_t{used_} * 4 > capacity_ * 3; }
-  uint32_t size() const { return used_; }
-  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
-
-  // Asks for the text that looking `hash` up would compare with, before the lookup needs it.
-  void fetch_text(uint64_t hash) const {
-    for (size_t i = home(hash); slots_[i].key != 0; i = next(i)) {
-      if (slots_[i].tag == static_cast<uint32_t>(hash)) {
-        __builtin_prefetch(slots_[i].data);
-        return;
-      }
-    }
-  }
-
-  // The number of `text`, a new one for a text not met before. The text must outlive the table.
-  uint32_t add(uint64_t hash, std::string_view text) {
-    const auto tag = static_cast<uint32_t>(hash);
-    for (size_t i = home(hash);; i = next(i)) {
-      Slot& slot = slots_[i];
-      if (slot.key == 0) {
-        slot = {text.data(), text.size(), tag, ++used_};
-        return used_;
-      }
-      if (slot.tag == tag && std::string_view(slot.data, slot.size) == text) return slot.key;
-    }
-  }
-
- private:
-  struct Slot {
-    const char* data;
-    size_t size;
-    uint32_t tag;
-    uint32_t key;  // 0: empty
-  };
-  // The hash's high bits scaled to the capacity, which need not be a power of two.
-  size_t home(uint64_t hash) const {
-    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
-  }
-  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
-
-  std::unique_ptr<Slot[]> slots_;
-  size_t capacity_;
-  uint32_t used_ = 0;
-};
-
-// A node as the later passes need it: its id's number keys its children, its parent's the family
-// it belongs to. Nodes are known by their place in the input.
-struct NodeKeys {
-  int64_t position;
-  uint32_t own;
-  uint32_t parent;
-};
-
-struct NodeEntries {
-  std::vector<NodeKeys> list;  // in input order
-  uint32_t keys;               // family keys run below this
-};
-
 // What the copy at the end takes from a node, side by side in one cache line. The copy runs in walk
 // order, which jumps about the input: it reads this line, not the node. An id as the app makes it
 // and a short title are kept here whole; a longer text is pointed at, its size beside.
@@ -152,16 +86,94 @@ const char* far(uint32_t size, const char* kept, size_t room) {
 }
 
 // The text keep() kept, or the input's own `text` when it was too long.
-std::string kept_text(uint32_t size, const char* kept, size_t room, const std::string& text) {
+std::string_view kept_view(uint32_t size, const char* kept, size_t room, const std::string& text) {
   if (size == kElsewhere) return text;
   const char* at = far(size, kept, room);
-  return std::string(at != nullptr ? at : kept, size);
+  return {at != nullptr ? at : kept, size};
 }
+
+// Every text among the ids and parent ids, numbered from 1 as first met. The number keys a family
+// from then on: nodes of one id share their children, and a parent id no node holds has a family
+// no node expands; 0 keys the roots. A slot names the node whose id or parent id its text is, in
+// twelve bytes with the number and 32 bits of the hash: the table stays small enough to be mostly
+// in cache, and a probe reads a text only on a likely match. The id's text is read where it is
+// kept beside the node, so a node's texts must be kept before its id is added.
+class TextTable {
+ public:
+  TextTable(size_t capacity, const std::vector<TreeNode>& nodes, const NodeTexts* texts)
+      : slots_(std::make_unique<Slot[]>(capacity)), capacity_(capacity), nodes_(nodes), texts_(texts) {}
+  // Beyond this many texts the probes grow long: the table is built again, twice as large.
+  bool crowded() const { return size_t{used_} * 4 > capacity_ * 3; }
+  uint32_t size() const { return used_; }
+  void fetch(uint64_t hash) const { __builtin_prefetch(&slots_[home(hash)]); }
+
+  // Asks for the text that looking `hash` up would compare with, before the lookup needs it.
+  void fetch_text(uint64_t hash) const {
+    for (size_t i = home(hash); slots_[i].key != 0; i = next(i)) {
+      if (slots_[i].tag == static_cast<uint32_t>(hash)) {
+        const uint32_t ref = slots_[i].ref;
+        if (ref % 2 == 0) __builtin_prefetch(&texts_[ref / 2]);
+        else __builtin_prefetch(&nodes_[ref / 2].parent);
+        return;
+      }
+    }
+  }
+
+  // The number of `text`, a new one for a text not met before: the id (`ref` = 2 × node) or the
+  // parent id (2 × node + 1) of a node.
+  uint32_t add(uint64_t hash, std::string_view text, uint32_t ref) {
+    const auto tag = static_cast<uint32_t>(hash);
+    for (size_t i = home(hash);; i = next(i)) {
+      Slot& slot = slots_[i];
+      if (slot.key == 0) {
+        slot = {tag, ++used_, ref};
+        return used_;
+      }
+      if (slot.tag == tag && text_of(slot.ref) == text) return slot.key;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t tag;
+    uint32_t key;  // 0: empty
+    uint32_t ref;
+  };
+  // The hash's high bits scaled to the capacity, which need not be a power of two.
+  size_t home(uint64_t hash) const {
+    return static_cast<size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
+  }
+  size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+  std::string_view text_of(uint32_t ref) const {
+    const TreeNode& node = nodes_[ref / 2];
+    return ref % 2 == 0 ? kept_view(texts_[ref / 2].id_size, texts_[ref / 2].id, NodeTexts::kIdRoom, node.id)
+                        : std::string_view(*node.parent);
+  }
+
+  std::unique_ptr<Slot[]> slots_;
+  size_t capacity_;
+  const std::vector<TreeNode>& nodes_;
+  const NodeTexts* texts_;
+  uint32_t used_ = 0;
+};
+
+// A node as the later passes need it: its id's number keys its children, its parent's the family
+// it belongs to. Nodes are known by their place in the input.
+struct NodeKeys {
+  int64_t position;
+  uint32_t own;
+  uint32_t parent;
+};
+
+struct NodeEntries {
+  std::vector<NodeKeys> list;  // in input order
+  uint32_t keys;               // family keys run below this
+};
 
 // Every node read once, in order, its ids resolved to numbers and its texts kept. Nothing when the
 // table grew crowded.
 std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, NodeTexts* texts) {
-  TextTable table(capacity);
+  TextTable table(capacity, nodes, texts);
   NodeEntries r{{}, 0};
   r.list.reserve(nodes.size());
   // A node's slots are asked for well before its turn, and the text its parent id will be
@@ -180,13 +192,14 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
     if (i + kAhead < nodes.size()) hash_ahead(i + kAhead);
     if (i + kTextAhead < nodes.size() && nodes[i + kTextAhead].parent)
       table.fetch_text(hashes[(i + kTextAhead) % kAhead][1]);
-    const uint32_t own = table.add(own_hash, node.id);
-    const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent) : 0;
-    if (table.crowded()) return std::nullopt;
-    r.list.push_back({node.position, own, parent});
     NodeTexts& t = texts[i];
     t.id_size = keep(node.id, t.id, NodeTexts::kIdRoom);
     t.title_size = keep(node.title, t.title, NodeTexts::kTitleRoom);
+    const auto ref = static_cast<uint32_t>(2 * i);
+    const uint32_t own = table.add(own_hash, node.id, ref);
+    const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent, ref + 1) : 0;
+    if (table.crowded()) return std::nullopt;
+    r.list.push_back({node.position, own, parent});
   }
   r.keys = table.size() + 1;
   return r;
@@ -366,8 +379,9 @@ std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
     const Visit& v = visits[k];
     const NodeTexts& t = texts[v.node];
     const TreeNode& node = nodes[v.node];
-    result.push_back({kept_text(t.id_size, t.id, NodeTexts::kIdRoom, node.id),
-                      kept_text(t.title_size, t.title, NodeTexts::kTitleRoom, node.title), v.children, v.size});
+    result.push_back({std::string(kept_view(t.id_size, t.id, NodeTexts::kIdRoom, node.id)),
+                      std::string(kept_view(t.title_size, t.title, NodeTexts::kTitleRoom, node.title)), v.children,
+                      v.size});
   }
   return result;
 }
