@@ -216,7 +216,8 @@ NodeEntries read_all(const std::vector<TreeNode>& nodes, NodeTexts* texts) {
 // A node among its siblings with what ordering and expanding it take.
 struct Sibling {
   union {
-    int64_t position;  // while its family is sorted
+    int64_t position;     // while its family is sorted
+    uint64_t title_head;  // while a run of equal positions is sorted by title
     struct {
       uint32_t first;     // then: where its children start
       uint32_t children;  // and how many nodes have its id for parent
@@ -252,9 +253,34 @@ bool sort_by_position_bytes(Sibling* first, Sibling* last) {
   return true;
 }
 
+// The first eight bytes of `text`, zeros past its end, as a number ordered as the bytes are.
+uint64_t head_of(std::string_view text) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return head;
+}
+
+// A run of siblings at one position by title, then input order. Each title is read once for its
+// first bytes, kept in the position's place; titles are read whole only where those tie. Titles are
+// read where they are kept beside their nodes.
+void sort_by_title(const std::vector<TreeNode>& nodes, const NodeTexts* texts, Sibling* first, Sibling* last) {
+  const auto title = [&](const Sibling& s) {
+    const NodeTexts& t = texts[s.node];
+    return kept_view(t.title_size, t.title, NodeTexts::kTitleRoom, nodes[s.node].title);
+  };
+  const int64_t position = first->position;
+  for (Sibling* s = first; s != last; ++s) s->title_head = head_of(title(*s));
+  std::sort(first, last, [&](const Sibling& a, const Sibling& b) {
+    if (a.title_head != b.title_head) return a.title_head < b.title_head;
+    const int order = title(a).compare(title(b));
+    return order != 0 ? order < 0 : a.node < b.node;
+  });
+  for (Sibling* s = first; s != last; ++s) s->position = position;
+}
+
 // Siblings by position, then title, then input order (the order a family arrives in). Titles are
 // read only where positions tie, each run of equal positions on its own.
-void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* last) {
+void sort_family(const std::vector<TreeNode>& nodes, const NodeTexts* texts, Sibling* first, Sibling* last) {
   if (last - first < 2) return;
   // Below this many, comparing is as quick as counting.
   constexpr ptrdiff_t kCountedFamily = 64;
@@ -263,14 +289,10 @@ void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* la
       return a.position != b.position ? a.position < b.position : a.node < b.node;
     });
   }
-  const auto by_title = [&](const Sibling& a, const Sibling& b) {
-    const int order = nodes[a.node].title.compare(nodes[b.node].title);
-    return order != 0 ? order < 0 : a.node < b.node;
-  };
   for (Sibling* run = first; run != last;) {
     Sibling* end = run + 1;
     while (end != last && end->position == run->position) ++end;
-    if (end - run > 1) std::sort(run, end, by_title);
+    if (end - run > 1) sort_by_title(nodes, texts, run, end);
     run = end;
   }
 }
@@ -284,7 +306,7 @@ struct Families {
 };
 
 // Takes the entries by value: they are gone before the walk needs its memory.
-Families families(NodeEntries r, const std::vector<TreeNode>& nodes) {
+Families families(NodeEntries r, const std::vector<TreeNode>& nodes, const NodeTexts* texts) {
   const size_t count = r.list.size();
   auto siblings = std::make_unique_for_overwrite<Sibling[]>(count);
   // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
@@ -302,7 +324,7 @@ Families families(NodeEntries r, const std::vector<TreeNode>& nodes) {
     s.node = static_cast<uint32_t>(i);
     s.own = e.own;
   }
-  for (uint32_t k = 0; k < r.keys; ++k) sort_family(nodes, &siblings[begin[k]], &siblings[begin[k + 1]]);
+  for (uint32_t k = 0; k < r.keys; ++k) sort_family(nodes, texts, &siblings[begin[k]], &siblings[begin[k + 1]]);
   // Where each node's children lie, in one pass along the siblings: the walk reads nothing else.
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(&begin[siblings[i + kAhead].own]);
@@ -360,7 +382,7 @@ std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   visits.reserve(nodes.size());
   const auto texts = std::make_unique_for_overwrite<NodeTexts[]>(nodes.size());
   {
-    const Families f = families(read_all(nodes, texts.get()), nodes);
+    const Families f = families(read_all(nodes, texts.get()), nodes, texts.get());
     visits = walk(f, std::move(visits));
   }
 
