@@ -1,10 +1,12 @@
 #include "records/tree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -78,7 +80,7 @@ uint32_t keep(const std::string& text, char* to, size_t room) {
 }
 
 // Where a text kept by keep() lies when it is not in its room, else null.
-const char* far(uint32_t size, const char* kept, size_t room) {
+const char* pointed_at(uint32_t size, const char* kept, size_t room) {
   if (size <= room || size == kElsewhere) return nullptr;
   const char* at;
   std::memcpy(&at, kept, sizeof at);
@@ -88,7 +90,7 @@ const char* far(uint32_t size, const char* kept, size_t room) {
 // The text keep() kept, or the input's own `text` when it was too long.
 std::string_view kept_view(uint32_t size, const char* kept, size_t room, const std::string& text) {
   if (size == kElsewhere) return text;
-  const char* at = far(size, kept, room);
+  const char* at = pointed_at(size, kept, room);
   return {at != nullptr ? at : kept, size};
 }
 
@@ -157,6 +159,12 @@ class TextTable {
   uint32_t used_ = 0;
 };
 
+// `count` objects of a type that needs no constructing, from `memory`.
+template <class T>
+T* take(std::pmr::memory_resource& memory, size_t count) {
+  return static_cast<T*>(memory.allocate(count * sizeof(T), alignof(T)));
+}
+
 // A node as the later passes need it: its id's number keys its children, its parent's the family
 // it belongs to. Nodes are known by their place in the input.
 struct NodeKeys {
@@ -166,15 +174,16 @@ struct NodeKeys {
 };
 
 struct NodeEntries {
-  std::vector<NodeKeys> list;  // in input order
-  uint32_t keys;               // family keys run below this
+  std::pmr::vector<NodeKeys> list;  // in input order
+  uint32_t keys;                    // family keys run below this
 };
 
 // Every node read once, in order, its ids resolved to numbers and its texts kept. Nothing when the
 // table grew crowded.
-std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, NodeTexts* texts) {
+std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, NodeTexts* texts,
+                                      std::pmr::memory_resource& memory) {
   TextTable table(capacity, nodes, texts);
-  NodeEntries r{{}, 0};
+  NodeEntries r{std::pmr::vector<NodeKeys>(&memory), 0};
   r.list.reserve(nodes.size());
   // A node's slots are asked for well before its turn, and the text its parent id will be
   // compared with a few nodes later, once the slot is there: the misses overlap.
@@ -207,9 +216,9 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
 
 // The nodes read with a table of about two slots a node, larger where many parent ids are no
 // node's.
-NodeEntries read_all(const std::vector<TreeNode>& nodes, NodeTexts* texts) {
+NodeEntries read_all(const std::vector<TreeNode>& nodes, NodeTexts* texts, std::pmr::memory_resource& memory) {
   for (size_t capacity = std::max<size_t>(16, nodes.size() * 2);; capacity *= 2) {
-    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts)) return std::move(*r);
+    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts, memory)) return std::move(*r);
   }
 }
 
@@ -300,17 +309,17 @@ void sort_family(const std::vector<TreeNode>& nodes, const NodeTexts* texts, Sib
 // Every family contiguous and in sibling order, laid out by a counting sort on the family key,
 // each sibling knowing where its own children are. The roots, key 0, come first.
 struct Families {
-  std::unique_ptr<Sibling[]> siblings;
+  const Sibling* siblings;
   uint32_t roots;  // the roots are siblings[0 .. roots)
   uint32_t keys;
 };
 
-// Takes the entries by value: they are gone before the walk needs its memory.
-Families families(NodeEntries r, const std::vector<TreeNode>& nodes, const NodeTexts* texts) {
+Families families(const NodeEntries& r, const std::vector<TreeNode>& nodes, const NodeTexts* texts,
+                  std::pmr::memory_resource& memory) {
   const size_t count = r.list.size();
-  auto siblings = std::make_unique_for_overwrite<Sibling[]>(count);
+  Sibling* siblings = take<Sibling>(memory, count);
   // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
-  std::vector<uint32_t> begin(r.keys + 1, 0);
+  std::pmr::vector<uint32_t> begin(r.keys + 1, 0, &memory);
   for (const NodeKeys& e : r.list) ++begin[e.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
@@ -331,7 +340,7 @@ Families families(NodeEntries r, const std::vector<TreeNode>& nodes, const NodeT
     Sibling& s = siblings[i];
     s.below = {begin[s.own], begin[s.own + 1] - begin[s.own]};
   }
-  return {std::move(siblings), begin[1], r.keys};
+  return {siblings, begin[1], r.keys};
 }
 
 // One step of the depth-first walk: the node, how many children follow it, and how many nodes its
@@ -344,13 +353,13 @@ struct Visit {
 
 // The walk over keys alone. Each family is expanded once at most, so repeated ids and loops
 // cannot make the result larger than the input or the walk endless.
-std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
+std::pmr::vector<Visit> walk(const Families& f, std::pmr::vector<Visit> visits) {
   struct Frame {
     const Sibling* next;
     const Sibling* end;
     uint32_t parent;  // the visit whose children these are
   };
-  const Sibling* siblings = f.siblings.get();
+  const Sibling* siblings = f.siblings;
   std::vector<bool> expanded(f.keys, false);
   std::vector<Frame> stack{{siblings, siblings + f.roots, 0}};
   while (!stack.empty()) {
@@ -377,13 +386,25 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= (size_t{1} << 28)) return {};  // beyond any workspace; table sizes and keys must fit 32 bits
-  // Taken before the passes' memory, so it lies below theirs and what they free joins up.
-  std::vector<Visit> visits;
-  visits.reserve(nodes.size());
-  const auto texts = std::make_unique_for_overwrite<NodeTexts[]>(nodes.size());
+  // The passes' memory in one block, given back at once. It is the call's largest allocation and
+  // taken at least as large as the forest it yields (its nodes, and room for an id's and a title's
+  // text apiece): an allocator that hands freed memory back to the system beyond twice the largest
+  // block it saw freed, as glibc's does, then keeps a call's memory for the next one instead of
+  // returning it, to be faulted in again page by page. What is taken and never touched costs no
+  // memory. The table, which may have to grow, is taken on its own.
+  const size_t n = nodes.size();
+  const size_t needed = n * (sizeof(NodeTexts) + sizeof(NodeKeys) + sizeof(Sibling) + sizeof(Visit)) +
+                        (2 * n + 2) * sizeof(uint32_t) + 8 * alignof(NodeTexts);
+  const size_t forest = n * (sizeof(AssembledNode) + 2 * sizeof(NodeTexts));
+  const size_t block = std::max(needed, forest);
+  const auto bytes = std::make_unique_for_overwrite<std::byte[]>(block);
+  std::pmr::monotonic_buffer_resource memory(bytes.get(), block);
+  NodeTexts* texts = take<NodeTexts>(memory, n);
+  std::pmr::vector<Visit> visits(&memory);
+  visits.reserve(n);
   {
-    const Families f = families(read_all(nodes, texts.get()), nodes, texts.get());
-    visits = walk(f, std::move(visits));
+    const NodeEntries r = read_all(nodes, texts, memory);
+    visits = walk(families(r, nodes, texts, memory), std::move(visits));
   }
 
   // The nodes in walk order, copied from their kept texts: each asked for well ahead, and a text
@@ -395,8 +416,8 @@ std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
     if (k + kAhead < visits.size()) __builtin_prefetch(&texts[visits[k + kAhead].node]);
     if (k + kFarAhead < visits.size()) {
       const NodeTexts& ahead = texts[visits[k + kFarAhead].node];
-      if (const char* at = far(ahead.id_size, ahead.id, NodeTexts::kIdRoom)) __builtin_prefetch(at);
-      if (const char* at = far(ahead.title_size, ahead.title, NodeTexts::kTitleRoom)) __builtin_prefetch(at);
+      if (const char* at = pointed_at(ahead.id_size, ahead.id, NodeTexts::kIdRoom)) __builtin_prefetch(at);
+      if (const char* at = pointed_at(ahead.title_size, ahead.title, NodeTexts::kTitleRoom)) __builtin_prefetch(at);
     }
     const Visit& v = visits[k];
     const NodeTexts& t = texts[v.node];
