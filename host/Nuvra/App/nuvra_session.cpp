@@ -63,7 +63,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
 }
 
 PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment) {
-  return prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+  return prepareWorkspaceDatabase(workspaceId, environment.dataLocation, environment.checked.get());
 }
 
 NuvraSession openingSession(const SessionEnvironment& environment) {
