@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
-#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"

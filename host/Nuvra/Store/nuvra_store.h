@@ -29,10 +29,10 @@
 #include <mutex>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
-#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
-#include "Nuvra/Store/core_call.h"
 #include "result/result.h"
 
 class QLabel;
