@@ -159,7 +159,10 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
     return tx.run(sql_.ingest_delete, {now_ms, now_ms, device_id_, d.lamport, d.id});
   };
 
-  auto done = store_->transaction([&](Store& tx) -> StoreStatus {
+  // Every row written here comes from a day file already on disk: were a power loss to undo the
+  // commit, the next read of that file would write it again. Waiting for the disk at each day of a
+  // first read of a large folder took longer than everything else the read did.
+  auto done = store_->transaction_unsynced([&](Store& tx) -> StoreStatus {
     ConflictRepo conflicts(tx);
     for (PreparedOp& op : planner.ops) {
       StoreStatus ok;

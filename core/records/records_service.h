@@ -81,7 +81,8 @@ class RecordsService {
                                                                   const std::optional<std::string>& journal_id);
 
   // Carries out a day file's plan in one transaction: all of it or nothing. Lamport
-  // values are handed out from `lamport` upwards, one per ingest, create and delete.
+  // values are handed out from `lamport` upwards, one per ingest, create and delete. The commit
+  // does not wait for the disk: the plan comes from a file on it.
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);

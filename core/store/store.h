@@ -1,6 +1,7 @@
 // Store: the narrow SQL interface every core library is written against.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ class Store {
   template <class Work>
   std::invoke_result_t<Work&, Store&> transaction(Work&& work);
 
+  // As transaction, but when it is the outermost its commit does not wait for the disk: in the
+  // write-ahead log a power loss may undo it, never tear it. Only for writes that the next start
+  // makes again from what is already on disk. Inside another transaction the outer one decides.
+  // Fails, after the work committed, when the connection's own level cannot be set back.
+  template <class Work>
+  std::invoke_result_t<Work&, Store&> transaction_unsynced(Work&& work);
+
  protected:
   virtual StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) = 0;
   virtual StoreStatus do_run(std::string_view sql, const Params& params) = 0;
@@ -66,6 +74,21 @@ std::invoke_result_t<Work&, Store&> Store::transaction(Work&& work) {
   }
   (void)exec("ROLLBACK TO " + name);
   (void)exec("RELEASE " + name);
+  return result;
+}
+
+template <class Work>
+std::invoke_result_t<Work&, Store&> Store::transaction_unsynced(Work&& work) {
+  using R = std::invoke_result_t<Work&, Store&>;
+  // SQLite refuses to change the level inside a transaction: then the outer one's stands.
+  const StoreResult<std::optional<Row>> level = get("PRAGMA synchronous");
+  const std::int64_t* was = level && *level && (*level)->size() == 1 ? (*level)->value(0).as_int() : nullptr;
+  const bool lowered = was && *was > 1 && exec("PRAGMA synchronous=NORMAL");
+  R result = transaction(work);
+  if (!lowered) return result;
+  if (StoreStatus back = exec("PRAGMA synchronous=" + std::to_string(*was)); !back) {
+    return R(err(std::move(back).error()));
+  }
   return result;
 }
 

@@ -120,6 +120,44 @@ TEST(Transaction, FailedReleaseLeavesNothingCommittedOrOpen) {
   must(store.exec("COMMIT"));
 }
 
+std::int64_t sync_level(Store& s) { return *must(s.get("PRAGMA synchronous"))->value(0).as_int(); }
+
+TEST(Transaction, UnsyncedLowersTheLevelForItsOwnCommitOnly) {
+  TracingStore store;
+  must(store.exec("CREATE TABLE t (x INTEGER)"));
+  std::int64_t during = 0;
+  must(store.transaction_unsynced([&](Store& s) {
+    during = sync_level(s);
+    return insert(s, 1);
+  }));
+  EXPECT_EQ(during, 1);  // NORMAL
+  EXPECT_EQ(sync_level(store), 2);  // FULL again
+  // Failed work is undone as by transaction, and the level is set back all the same.
+  EXPECT_EQ(failure(store.transaction_unsynced([](Store& s) -> StoreStatus {
+              must(insert(s, 2));
+              return fail();
+            })),
+            "Storage backend error: work failed");
+  EXPECT_EQ(sync_level(store), 2);
+  // Inside another transaction the level cannot change: the outer commit keeps it.
+  must(store.transaction([&](Store& s) {
+    return s.transaction_unsynced([&](Store& inner) {
+      during = sync_level(inner);
+      return insert(inner, 3);
+    });
+  }));
+  EXPECT_EQ(during, 2);
+  EXPECT_EQ(rows_of(store, "SELECT x FROM t ORDER BY x"), (std::vector<std::string>{"1", "3"}));
+}
+
+TEST(Transaction, UnsyncedReportsALevelNotSetBack) {
+  TracingStore store("PRAGMA synchronous=2");
+  must(store.exec("CREATE TABLE t (x INTEGER)"));
+  EXPECT_EQ(failure(store.transaction_unsynced([](Store& s) { return insert(s, 1); })),
+            "Storage backend error: refused");
+  EXPECT_EQ(rows_of(store, "SELECT x FROM t"), std::vector<std::string>{"1"});  // committed before
+}
+
 TEST(Transaction, SavepointStatementFailures) {
   struct Case {
     const char* fail_prefix;

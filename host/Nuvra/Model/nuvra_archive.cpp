@@ -149,10 +149,16 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
 }
 
 void BlockMemo::adopt(BlockMemo&& other) {
-  if (blocks_.isEmpty()) {
-    blocks_ = std::move(other.blocks_);
-  } else {
-    blocks_.insert(std::move(other.blocks_));
+  // The smaller table goes into the larger: a read of ten years hands over tens of thousands of
+  // blocks, which the main thread must neither copy nor free while the window waits.
+  const bool theirsWin = blocks_.size() <= other.blocks_.size();
+  if (theirsWin) std::swap(blocks_, other.blocks_);
+  for (auto it = other.blocks_.begin(); it != other.blocks_.end(); ++it) {
+    if (!theirsWin) {
+      blocks_.insert(it.key(), std::move(it.value()));
+    } else if (!blocks_.contains(it.key())) {
+      blocks_.emplace(it.key(), std::move(it.value()));
+    }
   }
   other.blocks_.clear();
 }

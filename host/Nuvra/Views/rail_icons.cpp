@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QtMath>
 
 #include <functional>
@@ -12,8 +13,12 @@ namespace {
 
 constexpr int kSize = 64;  // drawn large, scaled down by the icon
 
-QIcon draw(const QColor& color, const std::function<void(QPainter&)>& shape) {
-  QPixmap pixmap(kSize, kSize);
+// Drawn once per symbol and colour: every entry row shows one, and a journal read fills many rows.
+QIcon draw(const char* name, const QColor& color, const std::function<void(QPainter&)>& shape) {
+  const QString key = QStringLiteral("nuvra-rail-%1-%2").arg(QLatin1StringView(name)).arg(color.rgba(), 8, 16);
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return QIcon(pixmap);
+  pixmap = QPixmap(kSize, kSize);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -21,6 +26,7 @@ QIcon draw(const QColor& color, const std::function<void(QPainter&)>& shape) {
   painter.setBrush(Qt::NoBrush);
   shape(painter);
   painter.end();
+  QPixmapCache::insert(key, pixmap);
   return QIcon(pixmap);
 }
 
@@ -37,14 +43,14 @@ void rays(QPainter& p, int count, double r0, double r1, double startDeg) {
 }  // namespace
 
 QIcon sun(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("sun", color, [](QPainter& p) {
     p.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 12, 12);
     rays(p, 8, 20, 28, 0);
   });
 }
 
 QIcon grid(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("grid", color, [](QPainter& p) {
     p.setBrush(p.pen().color());
     p.setPen(Qt::NoPen);
     for (int row = 0; row < 3; ++row) {
@@ -54,7 +60,7 @@ QIcon grid(const QColor& color) {
 }
 
 QIcon snowflake(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("snowflake", color, [](QPainter& p) {
     rays(p, 6, 0, 28, 90);
     const QPointF c(kSize / 2.0, kSize / 2.0);
     for (int i = 0; i < 6; ++i) {  // a small chevron on each arm
@@ -69,7 +75,7 @@ QIcon snowflake(const QColor& color) {
 }
 
 QIcon ellipsis(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("ellipsis", color, [](QPainter& p) {
     p.drawEllipse(QPointF(kSize / 2.0, kSize / 2.0), 27, 27);
     p.setBrush(p.pen().color());
     p.setPen(Qt::NoPen);
@@ -79,7 +85,7 @@ QIcon ellipsis(const QColor& color) {
 
 // A clock face with an arrow around it.
 QIcon history(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("history", color, [](QPainter& p) {
     p.drawArc(QRectF(8, 8, 48, 48), 120 * 16, 300 * 16);  // open at the upper left, where the arrow turns
     p.drawLine(QPointF(8, 14), QPointF(14, 22));
     p.drawLine(QPointF(14, 22), QPointF(22, 16));
@@ -90,7 +96,7 @@ QIcon history(const QColor& color) {
 
 // A filled triangle with an exclamation mark cut out of it.
 QIcon warning(const QColor& color) {
-  return draw(color, [color](QPainter& p) {
+  return draw("warning", color, [color](QPainter& p) {
     QPainterPath triangle;
     triangle.moveTo(32, 6);
     triangle.lineTo(60, 56);
@@ -107,7 +113,7 @@ QIcon warning(const QColor& color) {
 }
 
 QIcon chevron(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("chevron", color, [](QPainter& p) {
     p.setPen(QPen(p.pen().color(), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(24, 12), QPointF(42, 32), QPointF(24, 52)}));
   });
@@ -115,7 +121,7 @@ QIcon chevron(const QColor& color) {
 
 // A scalloped seal with a check mark.
 QIcon seal(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("seal", color, [](QPainter& p) {
     QPolygonF edge;
     for (int i = 0; i < 24; ++i) {
       const double a = qDegreesToRadians(15.0 * i);
@@ -129,14 +135,14 @@ QIcon seal(const QColor& color) {
 
 // A closed book seen from the front, its spine on the left.
 QIcon book(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("book", color, [](QPainter& p) {
     p.drawRoundedRect(QRectF(14, 8, 38, 48), 4, 4);
     p.drawLine(QPointF(22, 8), QPointF(22, 56));
   });
 }
 
 QIcon plus(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("plus", color, [](QPainter& p) {
     p.drawLine(QPointF(32, 12), QPointF(32, 52));
     p.drawLine(QPointF(12, 32), QPointF(52, 32));
   });
@@ -144,7 +150,7 @@ QIcon plus(const QColor& color) {
 
 // Three horizontal sliders, each with its knob at another place.
 QIcon sliders(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("sliders", color, [](QPainter& p) {
     const double knobs[] = {22, 42, 30};
     for (int i = 0; i < 3; ++i) {
       const double y = 16 + i * 16;
@@ -158,7 +164,7 @@ QIcon sliders(const QColor& color) {
 
 // An open tray holding papers.
 QIcon tray(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("tray", color, [](QPainter& p) {
     QPainterPath path;
     path.moveTo(8, 34);
     path.lineTo(20, 34);
@@ -173,7 +179,7 @@ QIcon tray(const QColor& color) {
 }
 
 QIcon pencil(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("pencil", color, [](QPainter& p) {
     QPainterPath path;
     path.moveTo(44, 10);
     path.lineTo(54, 20);
@@ -187,7 +193,7 @@ QIcon pencil(const QColor& color) {
 }
 
 QIcon trash(const QColor& color) {
-  return draw(color, [](QPainter& p) {
+  return draw("trash", color, [](QPainter& p) {
     p.drawLine(QPointF(10, 16), QPointF(54, 16));
     p.drawLine(QPointF(26, 16), QPointF(28, 9));
     p.drawLine(QPointF(28, 9), QPointF(36, 9));

@@ -82,6 +82,29 @@ TEST(NuvraArchive, AnAdoptedMemoWritesTheSameBytesWithoutDerivingTheBlocksAgain)
   }
 }
 
+TEST(NuvraArchive, AnAdoptedMemoKeepsItsOwnBlockOfAnEntryBothHold) {
+  const JournalEntry before{kId, berlin("2026-03-05T09:00:00"), "before the edit"};
+  const JournalEntry after{kId, before.createdAt, "after the edit"};
+  QList<JournalEntry> many;  // makes one side the larger, which must not decide the winner
+  for (int i = 0; i < 20; ++i) {
+    many.append({newEntryId(), berlin("2026-03-04T08:00:00") + i * 60'000, QString("n%1").arg(i)});
+  }
+  for (const bool adoptedIsLarger : {false, true}) {
+    SCOPED_TRACE(adoptedIsLarger);
+    NuvraArchive::BlockMemo read, store;
+    NuvraArchive::serializeDay({after}, after.createdAt, kBerlin, &read);
+    NuvraArchive::serializeDay({before}, before.createdAt, kBerlin, &store);
+    NuvraArchive::serializeDay(many, many[0].createdAt, kBerlin, adoptedIsLarger ? &read : &store);
+    store.adopt(std::move(read));
+    const qsizetype derived = store.derived();
+    EXPECT_EQ(NuvraArchive::serializeDay({after}, after.createdAt, kBerlin, &store),
+              NuvraArchive::serializeDay({after}, after.createdAt, kBerlin));
+    EXPECT_EQ(NuvraArchive::serializeDay(many, many[0].createdAt, kBerlin, &store),
+              NuvraArchive::serializeDay(many, many[0].createdAt, kBerlin));
+    EXPECT_EQ(store.derived(), derived);  // neither derived again
+  }
+}
+
 TEST(NuvraArchive, AnIdTwiceInOneDayIsWrittenAsWithoutAMemo) {
   const QList<JournalEntry> day = {{kId, berlin("2026-03-05T17:30:00"), "later"},
                                    {kOtherId, berlin("2026-03-05T12:00:00"), "between"},

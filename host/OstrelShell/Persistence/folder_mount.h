@@ -178,8 +178,10 @@ class FolderMount final : public QObject {
   // Returns the path's key in the own-write table.
   QString markSelfWrite(const QString& path, qint64 untilMs);
   // After a write or removal whose `marked` paths (the target first) were marked with `untilMs`:
-  // their window runs from now. With `stamp`, what it left at the target, so that a change another
-  // program makes to it within the window still counts as theirs.
+  // their window runs from now, or from when the queue gets past the task that made the write,
+  // whichever ends later, since the write's events wait behind that task. With `stamp`, what it
+  // left at the target, so that a change another program makes to it within the window still
+  // counts as theirs.
   void settleSelfWrite(const QStringList& marked, qint64 untilMs, bool stamp);
   void removeLeftoverTemps();
   void forgetSelfWrite(const QString& path, qint64 untilMs);  // only the mark made with `untilMs`
@@ -202,6 +204,7 @@ class FolderMount final : public QObject {
   struct SelfWrite {
     qint64 untilMs = 0;
     std::optional<FileStamp> left;  // what the write left there; none while it runs, and for its folders and temporary file
+    bool queued = false;            // settled, its window not yet begun: it begins once the queue gets to it
   };
   QHash<QString, SelfWrite> pendingSelfWrites_;       // lock_: canonical path -> own write
   struct ChangeListener {

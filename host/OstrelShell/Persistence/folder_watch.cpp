@@ -51,13 +51,29 @@ void FolderMount::settleSelfWrite(const QStringList& marked, qint64 untilMs, boo
   const std::optional<FileStamp> left = stamp ? std::optional(stampOf(marked.first())) : std::nullopt;
   // A large write can outlast the window counted from its start; its events come after it ends.
   const qint64 end = nowMs_() + kSelfWriteWindowMs;
-  std::lock_guard guard(lock_);
-  for (const QString& path : marked) {
-    const auto it = pendingSelfWrites_.find(path);
-    if (it == pendingSelfWrites_.end() || it->untilMs != untilMs) continue;  // marked again since
-    if (path == marked.first()) it->left = left;
-    it->untilMs = std::max(untilMs, end);
+  const qint64 settled = std::max(untilMs, end);
+  {
+    std::lock_guard guard(lock_);
+    for (const QString& path : marked) {
+      const auto it = pendingSelfWrites_.find(path);
+      if (it == pendingSelfWrites_.end() || it->untilMs != untilMs) continue;  // marked again since
+      if (path == marked.first()) it->left = left;
+      it->untilMs = settled;
+      it->queued = true;
+    }
   }
+  // A write made by a long task on the queue, such as the first read of a large folder, has its
+  // events handled only after that task: counted from the write, its window would be over by then.
+  post([this, marked, settled] {
+    const qint64 from = nowMs_() + kSelfWriteWindowMs;
+    std::lock_guard guard(lock_);
+    for (const QString& path : marked) {
+      const auto it = pendingSelfWrites_.find(path);
+      if (it == pendingSelfWrites_.end() || it->untilMs != settled || !it->queued) continue;
+      it->untilMs = std::max(settled, from);
+      it->queued = false;
+    }
+  });
 }
 
 void FolderMount::forgetSelfWrite(const QString& path, qint64 untilMs) {
@@ -89,7 +105,8 @@ void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
 
 bool FolderMount::isEntirelySelfWrite(const QStringList& canonicalPaths, const QList<FileStamp>& stamps,
                                       qint64 nowMs) {
-  pendingSelfWrites_.removeIf([nowMs](const auto& entry) { return entry.value().untilMs <= nowMs; });
+  pendingSelfWrites_.removeIf(
+      [nowMs](const auto& entry) { return !entry.value().queued && entry.value().untilMs <= nowMs; });
   if (pendingSelfWrites_.isEmpty()) return false;
   for (qsizetype i = 0; i < canonicalPaths.size(); ++i) {
     const auto it = pendingSelfWrites_.constFind(canonicalPaths[i]);

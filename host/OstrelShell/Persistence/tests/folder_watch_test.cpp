@@ -110,6 +110,29 @@ TEST_F(WatchTest, TheWindowOfASlowWriteCountsFromItsEnd) {
   }
 }
 
+TEST_F(WatchTest, TheWindowOfAWriteInALongTaskCountsFromTheTasksEnd) {
+  // The first read of a large folder writes its day files in one task that lasts many seconds;
+  // the events of its first write wait behind it.
+  qint64 lag = 0;
+  auto mount = makeMount("nuvra.folderMount", [&] { return queue_->nowMs() + lag; });
+  ASSERT_TRUE(mount->set(root_));
+  queue_->runPending();
+  mount->addChangeListener({}, [this](const QStringList& paths) { deliveries_.append(sorted(paths)); });
+  const QStringList events{base_ + "/root/Journal/a.md"};
+  queue_->post([&] {
+    ASSERT_TRUE(mount->writeIfUnchanged("Journal/a.md", "mine", std::nullopt));
+    watch_.queue->post([handler = watch_.onBatch, events] { handler(events); });
+    lag += 10 * FolderMount::kSelfWriteWindowMs;  // the rest of the task
+  });
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_TRUE(deliveries_.isEmpty());
+
+  queue_->advance(FolderMount::kSelfWriteWindowMs);
+  batch({"root/Journal/a.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_, QList<QStringList>{{"Journal/a.md"}}) << "the window still ends";
+}
+
 TEST_F(WatchTest, OwnWritesIncludeTheirFoldersAndTemporaryFile) {
   mount_->write("Journal/2026/03/20260305_log.md", "mine");
   QStringList touched = {"root/Journal", "root/Journal/2026", "root/Journal/2026/03",
