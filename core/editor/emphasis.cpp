@@ -81,17 +81,19 @@ bool mask_code_spans(ScalarView c, Mask& m) {
 }
 
 void mask_angle_brackets(ScalarView c, Mask& m) {
+  // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
+  auto closer = [&](size_t i) {
+    const bool comment = c.substr(i, 4) == U"<!--";
+    if (!comment && c.substr(i, 2) != U"<?") return ScalarView::npos;
+    const size_t close = c.find(comment ? U"-->" : U"?>", i + 2);
+    return close == ScalarView::npos ? close : close + (comment ? 3 : 2);
+  };
   for (size_t i = 0; i + 1 < c.size(); ++i) {
     if (c[i] != U'<' || m[i]) continue;
-    // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
-    const bool comment = c.substr(i, 4) == U"<!--";
-    if (comment || c.substr(i, 2) == U"<?") {
-      const size_t close = c.find(comment ? U"-->" : U"?>", i + 2);
-      if (close != ScalarView::npos) {
-        flag(m, i, close + (comment ? 3 : 2));
-        i = close;
-        continue;
-      }
+    if (const size_t end = closer(i); end != ScalarView::npos) {
+      flag(m, i, end);
+      i = end - 1;
+      continue;
     }
     size_t j = i + 1;
     while (j < c.size() && (c[j] != U'>' || m[j])) {
@@ -101,6 +103,14 @@ void mask_angle_brackets(ScalarView c, Mask& m) {
     }
     if (j >= c.size()) return;  // no later ">" for any "<"
     flag(m, i, j + 1);
+    // Where "<" is no tag ("<<?>"), one inside may open a comment or instruction that runs on past ">".
+    size_t k = i + 1;
+    while (k < j && (c[k] != U'<' || closer(k) == ScalarView::npos)) ++k;
+    if (k < j) {
+      const size_t end = closer(k);
+      flag(m, k, end);
+      j = std::max(j, end - 1);
+    }
     i = j;
   }
 }

@@ -432,6 +432,7 @@ class Classifier {
     out_.classes.assign(n, LineClass::Paragraph);
     out_.bullet_pos.assign(n, std::nullopt);
     out_.item_alone.assign(n, false);
+    out_.item_text.assign(n, false);
     out_.protect.assign(n, false);
     out_.break_in_inline.assign(n, false);
     out_.context.assign(n, BlockContext::None);
@@ -884,7 +885,13 @@ class Classifier {
   // Whether the innermost item of a list line holds HTML.
   bool holds_html(ScalarView line) const {
     const ItemContent in = item_content(line, tw_);
-    return !in.empty && !in.code && html_block_start(md_trim_start(in.rest));
+    return !in.empty && !in.code && html_runs_on(md_trim_start(in.rest));
+  }
+
+  // Whether HTML starts on a line and goes on past it: not when its end marker stands there too.
+  static bool html_runs_on(ScalarView s) {
+    const std::optional<HtmlStart> h = html_block_start(s);
+    return h && (h->kind != HtmlKind::EndMarker || lower(s).find(h->end_marker) == Scalars::npos);
   }
 
   // Whether `delim`, a list line's content, is a delimiter row under line j - 1 of as many cells.
@@ -964,6 +971,7 @@ class Classifier {
     size_t para_cc = cc;  // content column of the item holding that paragraph
     // A table or HTML in the innermost item: its lines are no paragraph text.
     bool no_text = holds_html(text(i));
+    bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
     // Lines of a fenced code block in an item are code, not list structure.
@@ -987,6 +995,7 @@ class Classifier {
         fence.reset();
         const size_t w = leading_cols(line, tw_);
         while (!items.empty() && w < items.back()) items.pop_back();
+        no_text = false;
         if (!list_marker(line, tw_) && items.empty()) {
           end = j;
           break;
@@ -1009,6 +1018,7 @@ class Classifier {
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
+          no_text = false;
         }
         // Past every item, a marker indented four columns is code.
         const std::optional<ListMarker> after = k < n ? list_marker(text(k), tw_) : std::nullopt;
@@ -1024,10 +1034,13 @@ class Classifier {
         j = k;
         continue;
       }
-      // The innermost item's HTML or table goes on.
+      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe.
       if (no_text && leading_cols(line, tw_) >= cc) {
-        ++j;
-        continue;
+        if (!in_table || is_table_row(md_trim_start(line))) {
+          ++j;
+          continue;
+        }
+        no_text = false;
       }
       if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
         end = j;
@@ -1038,6 +1051,7 @@ class Classifier {
                                                     w >= items.front()) {
         while (w < items.back()) items.pop_back();
         cc = items.back();
+        no_text = false;
         if (w < cc + 4) {
           open = false;
           ++j;
@@ -1077,6 +1091,7 @@ class Classifier {
         para_cc = cc;
         item_line = j;
         no_text = holds_html(line);
+        in_table = false;
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
         ++j;
@@ -1118,11 +1133,15 @@ class Classifier {
           para_cc = cc;
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html) {
           // HTML in an item runs to its own end: the list stays as written.
-          if (html && w < cc + 4) holds_fence = no_text = true;
+          if (html && w < cc + 4) {
+            holds_fence = true;
+            no_text = html_runs_on(s);
+            in_table = false;
+          }
           open = open && w >= cc + 4;
         } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
           // A table in an item: no text goes on lazily, and the list stays as written.
-          holds_fence = no_text = true;
+          holds_fence = no_text = in_table = true;
           open = false;
         } else if (open && !quoted && setext_underline(s) && w >= cc && w < cc + 4) {
           // It underlines the item's paragraph: a heading. Under definitions alone it is text, and
@@ -1183,6 +1202,7 @@ class Classifier {
                  !std::binary_search(marker_text_.begin(), marker_text_.end(), j) &&
                  (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
+        out_.item_text[j] = opens_paragraph(line);
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
         set(j, LineClass::ListContinuation);

@@ -57,6 +57,7 @@ struct Classified {
   std::vector<LineClass> classes;
   std::vector<std::optional<uint32_t>> bullet_pos;  // bullet to turn into "-"
   std::vector<bool> item_alone;
+  std::vector<bool> item_text;  // an item's line leaves a paragraph open: a line left of it may be lazy text
   std::vector<bool> protect;  // text kept as is; blank lines between two kept
   std::vector<bool> break_in_inline;
   std::vector<BlockContext> context;  // in force before the line

@@ -291,7 +291,7 @@ class Rewriter {
     const ItemContent in = item_content(line, tw_);
     items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());
     empty_item_ = in.empty.has_value();
-    textless_item_ = empty_item_ || in.code;
+    textless_item_ = !cls_.item_text[i];
   }
 
   size_t step(size_t i) {
@@ -624,7 +624,7 @@ class Rewriter {
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
   bool empty_item_ = false;     // the innermost open item holds nothing yet
-  bool textless_item_ = false;  // nor paragraph text (it may hold code)
+  bool textless_item_ = false;  // nor paragraph text (code, a heading, a rule, a task box alone)
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;

@@ -421,6 +421,20 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- a  \na\n    - |  \na",
       // Where raw "<pre" stands, a tag's spaces over a quote's line end show.
       "a<pre>\n><a \na>",
+      // HTML whose end marker stands on its opening line ends there; a line left of an item's HTML closes
+      // the item, and the HTML with it.
+      "* <?>\n\ta\na\n\n*",
+      "* <?>\n  a\na\n2) <pre\n\n",
+      "-\t- <a>\n    ---\n    a\na  \n    >",
+      "   1. 2) <!--\n\t\t---\n      a\na  \n--",
+      // A table in an item ends at a line that is no row of it: a marker there opens an item.
+      "- a|a\n  -|-\n  * a\na  \n\t>",
+      // An item's line holding a heading, or only a task box, leaves no text that a line left of it goes on with.
+      "1.\t* #\n    a\na  \n        #",
+      "-\n\t0) [ ]\t\n  a  \n       #",
+      // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
+      "<<?>  \n?>",
+      "<<!--a>  \n-->",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
