@@ -422,6 +422,13 @@ bool continues(ScalarView line, DefinitionTail tail) {
   return !s.empty() && contains(U"\"'(", s[0]);
 }
 
+// The text after the label of a definition that `s` (a line without its indentation) opens.
+std::optional<ScalarView> after_label(ScalarView s) {
+  const size_t p = s.find(U"]:");
+  if (!starts_with(s, "[") || p == ScalarView::npos || !label_ok(s.substr(1, p - 1))) return std::nullopt;
+  return s.substr(p + 2);
+}
+
 class Classifier {
  public:
   Classifier(const std::vector<Line>& lines, uint32_t tab_width) : lines_(lines), tw_(tab_width) {
@@ -534,11 +541,10 @@ class Classifier {
     }
     // A label holds more than white space ("[]:" defines nothing). Lazy text in a quote defines nothing.
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
-        c != BlockContext::Quote && s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos &&
-        label_ok(s->substr(1, s->find(U"]:") - 1)) && !table_shape(lines_, i)) {
+        c != BlockContext::Quote && s && after_label(*s) && !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
-      definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
+      definition_ = definition_goes_on(*after_label(*s), {DefinitionPart::Destination});
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
@@ -552,10 +558,14 @@ class Classifier {
       out_.protect[i] = true;
       // Text of a paragraph may head a table.
       if (c == BlockContext::Paragraph && table_shape(lines_, i)) c = BlockContext::Quote;
-      // Under a definition such a line goes on with it, or is text after it.
-      if (under_definition(i)) {
-        definition_ = definition_ && continues(line, *definition_) ? definition_goes_on(line, *definition_)
-                                                                    : std::nullopt;
+      // Under a definition such a line goes on with it, opens the next one, or is text after it.
+      if (under_definition(i) && definition_) {
+        const std::optional<ScalarView> next = after_label(md_trim_start(line));
+        definition_ = continues(line, *definition_) ? definition_goes_on(line, *definition_)
+                      : next ? definition_goes_on(*next, {DefinitionPart::Destination})
+                             : std::nullopt;
+      } else if (under_definition(i)) {
+        definition_.reset();
       }
       return i + 1;
     }
@@ -567,10 +577,10 @@ class Classifier {
       c = BlockContext::Paragraph;
       return *last + 1;
     }
-    // A definition's destination or title may stand on the lines after its label.
-    // A line that heads a table is the table's.
-    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_) &&
-        !table_shape(lines_, i)) {
+    // A definition's destination or title may stand on the lines after its label, or after lines
+    // indented as code that go on with it. A line that heads a table is the table's.
+    if (i > 0 && (out_.classes[i - 1] == LineClass::LinkRefDef || under_definition(i)) && definition_ &&
+        continues(line, *definition_) && !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       definition_ = definition_goes_on(line, *definition_);
       return i + 1;

@@ -432,6 +432,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An item's line holding a heading, or only a task box, leaves no text that a line left of it goes on with.
       "1.\t* #\n    a\na  \n        #",
       "-\n\t0) [ ]\t\n  a  \n       #",
+      // A line indented as code under a definition may open the next one, and the lines after it go on with it.
+      "[a]:a\n\t[a]:\na\n=  \na",
+      "[a]:\n    a\n\"\"  \na",
       // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
       "<<?>  \n?>",
       "<<!--a>  \n-->",
