@@ -932,6 +932,14 @@ class Classifier {
     return !interrupts_paragraph(content) && (d == depth || (!list_marker(content, tw_) && !html_block_start(content)));
   }
 
+  // Whether a quote line, starting at column `col`, underlines the paragraph inside `depth` quote markers.
+  bool quote_underlines(ScalarView s, size_t col, size_t depth) const {
+    Scalars buf;
+    size_t d = 0;
+    const ScalarView rest = inside_quotes(s, col, tw_, buf, &d);
+    return d == depth && leading_cols(rest, tw_) < 4 && setext_underline(md_trim_start(rest));
+  }
+
   // How many quote markers open `s`.
   size_t quote_depth(ScalarView s) const {
     Scalars buf;
@@ -1131,11 +1139,15 @@ class Classifier {
           no_text = false;
         }
         if (starts_with(s, ">") && w < cc + 4) {
-          // A quote's paragraph takes lazy lines too. Whether a marker or tag goes on with the text of
-          // an item in the quote is left to the renderer: the list stays as written.
-          const bool goes_on = open && quoted && quote_goes_on(s, w, depth);
-          if (goes_on && quote_item && quote_marker_or_tag(s, w)) holds_fence = true;
-          open = quoted = goes_on || quote_holds_text(s, w);
+          // A quote's paragraph takes lazy lines too; left of the item holding it a quote marker opens
+          // another quote. Whether a marker or tag goes on with the text of an item in the quote, or
+          // underlines it, is left to the renderer: the list stays as written.
+          const bool within = open && quoted && w >= para_cc;
+          const bool goes_on = within && quote_goes_on(s, w, depth);
+          const bool underline = within && !goes_on && quote_underlines(s, w, depth);
+          if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
+          const bool heading = underline && !quote_item;
+          open = quoted = goes_on || (!heading && quote_holds_text(s, w));
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
             depth = quote_depth(s);

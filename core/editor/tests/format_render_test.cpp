@@ -432,6 +432,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // An item's line holding a heading, or only a task box, leaves no text that a line left of it goes on with.
       "1.\t* #\n    a\na  \n        #",
       "-\n\t0) [ ]\t\n  a  \n       #",
+      // Left of the item holding a quote's paragraph a quote marker opens another quote; "=" in the quote
+      // underlines the paragraph.
+      "*\t+ >a\n\t>+\na  \n\t* a",
+      "1.\t>a\n    >=\na\n\n\t1. a ",
       // A line indented as code under a definition may open the next one, and the lines after it go on with it.
       "[a]:a\n\t[a]:\na\n=  \na",
       "[a]:\n    a\n\"\"  \na",
