@@ -115,6 +115,15 @@ ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col) {
   return in;
 }
 
+// "[ ]", "[x]" or "[X]" with a space or tab after it, in an item that is the only one opened on the line.
+bool holds_only_task_box(ScalarView line, uint32_t tab_width) {
+  const std::optional<ListMarker> m = list_marker(line, tab_width);
+  if (!m || m->is_empty || m->code_content) return false;
+  const ScalarView box = md_trim_start(line.substr(m->content_start));
+  return box.size() > 3 && box[0] == U'[' && contains(U" xX", box[1]) && box[2] == U']' &&
+         (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
+}
+
 std::optional<FenceOpen> strict_fence_open(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s || s->empty() || ((*s)[0] != U'`' && (*s)[0] != U'~')) return std::nullopt;
@@ -654,14 +663,15 @@ class Classifier {
     }
     if (md_blank(rest)) return true;
     const ScalarView content = md_trim_start(rest);
-    col += rest.size() - content.size();
+    const size_t inset = rest.size() - content.size();  // columns: leading tabs there are written out
+    col += inset;
     // Under an item the quote line above opened, indentation counts from the item's content.
     size_t lead = leading_cols(rest, tw_);
     if (const size_t item = item_indent_above(i, depth); item > 0 && lead >= item) lead -= item;
     // A line indented as code goes on with a paragraph the quote holds. So does, where the line
     // stands in that paragraph's block, what cannot interrupt it: an empty item, one numbered other than
     // 1, a tag other than a block tag. An underline there makes it a heading.
-    if (const std::optional<bool> in_block = in_quote_paragraph(i, col, depth)) {
+    if (const std::optional<bool> in_block = in_quote_paragraph(i, inset, depth)) {
       if (lead >= 4 || (*in_block && !interrupts_paragraph(content))) return false;
       if (*in_block && setext_underline(content)) return true;
     }
@@ -700,15 +710,16 @@ class Classifier {
   }
 
   // Whether the quote lines above line i (and lazy text after them) hold a paragraph open: absent
-  // when not; else whether text at column `col` inside `depth` quote markers on line i stands in
-  // the paragraph's block: at the same depth, and not left of the content of an item its first line opens.
-  std::optional<bool> in_quote_paragraph(size_t i, size_t col, size_t depth) const {
+  // when not; else whether text `inset` columns into `depth` quote markers on line i stands in the
+  // paragraph's block: at the same depth, and not left of the content of an item its first line opens
+  // (columns count from where the quote's text starts on each line).
+  std::optional<bool> in_quote_paragraph(size_t i, size_t inset, size_t depth) const {
     if (i == 0 || out_.context[i] != BlockContext::Quote || !quote_or_lazy(i - 1)) return std::nullopt;
     size_t first_col = 0, first_depth = 0;
     Scalars buf;
     const ScalarView first = inside_quotes(text(quote_paragraph_), first_col, tw_, buf, &first_depth);
     const ItemContent in = item_content(first, tw_, first_col);
-    return first_depth == depth && (in.content_cols.empty() || col >= in.content_cols.back());
+    return first_depth == depth && (in.content_cols.empty() || inset >= in.content_cols.back() - first_col);
   }
 
   // A quote line, or text a quote may hold lazily.
@@ -809,7 +820,7 @@ class Classifier {
   // The line starts at column `col`; a task box counts only at the start of a line.
   bool opens_paragraph(ScalarView line, size_t col = 0, bool line_start = true) const {
     const ItemContent in = item_content(line, tw_, col);
-    if (in.empty || in.code || (line_start && holds_only_task_box(line))) return false;
+    if (in.empty || in.code || (line_start && holds_only_task_box(line, tw_))) return false;
     const ScalarView content = md_trim_start(in.rest);
     if (in.rest.size() < line.size() && starts_with(content, ">")) {
       return quote_holds_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_));
@@ -876,7 +887,7 @@ class Classifier {
         empty_item = empty_item && md_blank(text(j));
         continue;
       }
-      empty_item = !opens_item_content(text(j)) || holds_only_task_box(text(j));
+      empty_item = !opens_item_content(text(j)) || holds_only_task_box(text(j), tw_);
       std::optional<size_t> closed;
       while (!open.empty() && m->indent_cols < open.back().cc) {
         closed = open.back().list;
@@ -963,17 +974,6 @@ class Classifier {
   // Whether the innermost item of an item's line holds something.
   bool opens_item_content(ScalarView line) const { return !item_content(line, tw_).empty; }
 
-  // Whether an item's line holds only a task box, which a renderer takes out
-  // of the item's text, leaving it empty: "[ ]", "[x]" or "[X]" with a space or
-  // tab after it, in an item that is the only one opened on the line.
-  bool holds_only_task_box(ScalarView line) const {
-    const std::optional<ListMarker> m = list_marker(line, tw_);
-    if (!m || m->is_empty || m->code_content) return false;
-    const ScalarView box = md_trim_start(line.substr(m->content_start));
-    return box.size() > 3 && box[0] == U'[' && contains(U" xX", box[1]) && box[2] == U']' &&
-           (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
-  }
-
   size_t list_run(size_t i) {
     const size_t n = lines_.size();
     // Content columns of the items open, the outermost first: a line left of
@@ -1032,7 +1032,7 @@ class Classifier {
         const ScalarView above = text(j - 1);
         size_t least = cc;
         for (size_t b = j; b < k; ++b) least = std::min(least, leading_cols(text(b), tw_));
-        if (item_line == j - 1 && (!opens_item_content(above) || holds_only_task_box(above)) && least < cc &&
+        if (item_line == j - 1 && (!opens_item_content(above) || holds_only_task_box(above, tw_)) && least < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
@@ -1215,7 +1215,7 @@ class Classifier {
         // Under an item with nothing in it yet, a blank line's indentation
         // decides whether the item goes on: such lines stay as written.
         const bool after_empty = j > i && (out_.classes[j - 1] == LineClass::ListItem
-                                               ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1))
+                                               ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1), tw_)
                                                : out_.protect[j - 1] && md_blank(text(j - 1)));
         const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);

@@ -109,6 +109,8 @@ struct ItemContent {
 };
 // `line` starts at column `col`.
 ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col = 0);
+// Whether an item's line holds only a task box, which a renderer takes out of the item's text, leaving it empty.
+bool holds_only_task_box(ScalarView line, uint32_t tab_width);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);
 bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
 bool atx_heading(ScalarView line);

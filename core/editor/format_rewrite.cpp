@@ -290,7 +290,7 @@ class Rewriter {
     if (cls != LineClass::ListItem) return;
     const ItemContent in = item_content(line, tw_);
     items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());
-    empty_item_ = in.empty.has_value();
+    empty_item_ = in.empty.has_value() || holds_only_task_box(line, tw_);
     textless_item_ = !cls_.item_text[i];
   }
 
@@ -623,7 +623,7 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
-  bool empty_item_ = false;     // the innermost open item holds nothing yet
+  bool empty_item_ = false;     // the innermost open item holds nothing yet (or only a task box)
   bool textless_item_ = false;  // nor paragraph text (code, a heading, a rule, a task box alone)
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;

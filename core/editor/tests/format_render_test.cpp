@@ -436,6 +436,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // underlines the paragraph.
       "*\t+ >a\n\t>+\na  \n\t* a",
       "1.\t>a\n    >=\na\n\n\t1. a ",
+      // An item in a quote goes on where the quote's text starts a line further left.
+      "  >- a\n>\t+\na  \n>a",
+      // A blank line ends an item holding only a task box.
+      "* [x] \n\n  1. a  \n    ---",
       // A line indented as code under a definition may open the next one, and the lines after it go on with it.
       "[a]:a\n\t[a]:\na\n=  \na",
       "[a]:\n    a\n\"\"  \na",
