@@ -82,11 +82,15 @@ bool mask_code_spans(ScalarView c, Mask& m) {
 
 void mask_angle_brackets(ScalarView c, Mask& m) {
   // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
+  // Where no closer follows, none is looked for: the text is read once however many open.
+  const size_t last_comment = c.rfind(U"-->");
+  const size_t last_instruction = c.rfind(U"?>");
   auto closer = [&](size_t i) {
     const bool comment = c.substr(i, 4) == U"<!--";
     if (!comment && c.substr(i, 2) != U"<?") return ScalarView::npos;
-    const size_t close = c.find(comment ? U"-->" : U"?>", i + 2);
-    return close == ScalarView::npos ? close : close + (comment ? 3 : 2);
+    const size_t last = comment ? last_comment : last_instruction;
+    if (last == ScalarView::npos || last < i + 2) return ScalarView::npos;
+    return c.find(comment ? U"-->" : U"?>", i + 2) + (comment ? 3 : 2);
   };
   for (size_t i = 0; i + 1 < c.size(); ++i) {
     if (c[i] != U'<' || m[i]) continue;

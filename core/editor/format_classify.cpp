@@ -909,6 +909,17 @@ class Classifier {
     return !in.empty && !in.code && html_runs_on(md_trim_start(in.rest));
   }
 
+  // HTML that a quote in the innermost item of a list line opens and that goes on past the line.
+  std::optional<HtmlStart> quote_html(ScalarView line) const {
+    const ItemContent in = item_content(line, tw_);
+    const ScalarView s = md_trim_start(in.rest);
+    if (in.empty || in.code || !starts_with(s, ">")) return std::nullopt;
+    size_t col = in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_);
+    Scalars buf;
+    const ScalarView inside = inside_quotes(s, col, tw_, buf);
+    return html_runs_on(inside) ? html_block_start(inside) : std::nullopt;
+  }
+
   // Whether HTML starts on a line and goes on past it: not when its end marker stands there too.
   static bool html_runs_on(ScalarView s) {
     const std::optional<HtmlStart> h = html_block_start(s);
@@ -959,13 +970,30 @@ class Classifier {
     return depth;
   }
 
-  // Whether a quote, starting at column `col`, ends in paragraph text.
-  bool quote_holds_text(ScalarView s, size_t col) const {
+  // Whether a quote, starting at column `col`, ends in paragraph text. Its text counts `inset` columns
+  // less when it reaches that far: it stands in an item the quote line above opened.
+  bool quote_holds_text(ScalarView s, size_t col, size_t inset = 0) const {
     Scalars buf;
     const ScalarView rest = inside_quotes(s, col, tw_, buf);
     const ScalarView content = md_trim_start(rest);
-    return !md_blank(rest) && leading_cols(rest, tw_) < 4 && !strict_fence_open(rest) &&
-           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(rest);
+    size_t lead = leading_cols(rest, tw_);
+    if (inset > 0 && lead >= inset) lead -= inset;
+    return !md_blank(rest) && lead < 4 && !strict_fence_open(content) &&
+           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(content);
+  }
+
+  // Columns from the start of a quote's text to the content of the innermost item that line k of a list
+  // opens in a quote at `depth` (after the line's own markers); 0 when it opens none.
+  size_t quote_item_inset(size_t k, size_t depth) const {
+    const ItemContent item = item_content(text(k), tw_);
+    size_t col = item.rest_col + leading_cols_at(item.rest, item.rest_col, tw_);
+    const ScalarView s = md_trim_start(item.rest);
+    if (item.empty || !starts_with(s, ">")) return 0;
+    size_t d = 0;
+    Scalars buf;
+    const ScalarView inside = inside_quotes(s, col, tw_, buf, &d);
+    const ItemContent in = item_content(inside, tw_, col);
+    return d == depth && !in.content_cols.empty() ? in.content_cols.back() - col : 0;
   }
 
   // Whether the innermost item of an item's line holds a quote.
@@ -988,8 +1016,10 @@ class Classifier {
     size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
     size_t para_cc = cc;  // content column of the item holding that paragraph
     // A table or HTML in the innermost item: its lines are no paragraph text.
-    bool no_text = holds_html(text(i));
+    std::optional<HtmlStart> quoted_html = quote_html(text(i));
+    bool no_text = holds_html(text(i)) || quoted_html;
     bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
+    // or HTML in a quote (`quoted_html`), which goes on only in quote lines
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
     // Lines of a fenced code block in an item are code, not list structure.
@@ -1052,9 +1082,15 @@ class Classifier {
         j = k;
         continue;
       }
-      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe.
-      if (no_text && leading_cols(line, tw_) >= cc) {
-        if (!in_table || is_table_row(md_trim_start(line))) {
+      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe, HTML in a
+      // quote while the quote does, up to its end marker.
+      if (const size_t w = leading_cols(line, tw_); no_text && w >= cc) {
+        const ScalarView t = md_trim_start(line);
+        if (in_table ? is_table_row(t) : !quoted_html || (starts_with(t, ">") && w < cc + 4)) {
+          if (quoted_html && quoted_html->kind == HtmlKind::EndMarker &&
+              lower(t).find(quoted_html->end_marker) != Scalars::npos) {
+            no_text = false;
+          }
           ++j;
           continue;
         }
@@ -1063,6 +1099,14 @@ class Classifier {
       if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
         end = j;
         break;
+      }
+      // Under definitions alone "---" is text, or else it underlines them: left to the renderer, the list
+      // stays as written.
+      if (const size_t w = leading_cols(line, tw_); open && !quoted && defines && w >= cc && w < cc + 4 &&
+                                                    setext_underline(md_trim_start(line))) {
+        holds_fence = true;
+        ++j;
+        continue;
       }
       // A rule (or underline) within three columns of the item it stands in closes the items right of it.
       if (const size_t w = leading_cols(line, tw_); thematic_break(md_trim_start(line)) && !items.empty() &&
@@ -1108,7 +1152,8 @@ class Classifier {
         depth = quoted ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
         para_cc = cc;
         item_line = j;
-        no_text = holds_html(line);
+        quoted_html = quote_html(line);
+        no_text = holds_html(line) || quoted_html;
         in_table = false;
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
@@ -1147,7 +1192,7 @@ class Classifier {
           const bool underline = within && !goes_on && quote_underlines(s, w, depth);
           if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
           const bool heading = underline && !quote_item;
-          open = quoted = goes_on || (!heading && quote_holds_text(s, w));
+          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_inset(j - 1, quote_depth(s))));
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
             depth = quote_depth(s);
@@ -1159,6 +1204,7 @@ class Classifier {
             holds_fence = true;
             no_text = html_runs_on(s);
             in_table = false;
+            quoted_html.reset();
           }
           open = open && w >= cc + 4;
         } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
@@ -1299,6 +1345,21 @@ class Classifier {
       }
       const Mask mask = inline_mask(joined);
       for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
+      // A quote opened under the text starts text of its own: where a break falls inside is read from
+      // there too.
+      auto quoted = [&](size_t k) { return starts_with(md_trim_start(text(k)), ">"); };
+      for (size_t q = j + 1; q < m; ++q) {
+        if (!quoted(q) || quoted(q - 1)) continue;
+        const size_t from = breaks[q - j - 1] + 1;
+        size_t to = q + 1;
+        while (to < m && !(quoted(to) && !quoted(to - 1))) ++to;
+        const size_t until = to < m ? breaks[to - j - 1] : joined.size();
+        const Mask own = inline_mask(ScalarView(joined).substr(from, until - from));
+        for (size_t k = q; k + 1 < to; ++k) {
+          if (own[breaks[k - j] - from]) out_.break_in_inline[k] = true;
+        }
+        q = to - 1;
+      }
     }
   }
 

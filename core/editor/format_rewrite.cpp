@@ -565,12 +565,16 @@ class Rewriter {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
     const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);
+    // Text after definitions is read without them as well: a backtick in a definition pairs with nothing.
+    const size_t own_from = starts[i - s];
+    const Mask own = i > s ? inline_mask(ScalarView(joined).substr(own_from)) : Mask();
 
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
       const ScalarView fresh = ScalarView(normalized).substr(at, text(k).size());
       // Lazy text of a quote may go on with a code span the quote opened.
-      const bool flag = (k + 1 < end && line_mask[at + text(k).size()] != 0) ||
+      const size_t line_end = at + text(k).size();
+      const bool flag = (k + 1 < end && (line_mask[line_end] != 0 || (i > s && own[line_end - own_from] != 0))) ||
                         (base == WsContext::Quote && may_end_inside(k));
       switch (cls_.classes[k]) {
         case LineClass::IndentedCode: break;

@@ -438,8 +438,16 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "1.\t>a\n    >=\na\n\n\t1. a ",
       // An item in a quote goes on where the quote's text starts a line further left.
       "  >- a\n>\t+\na  \n>a",
+      // A quote under an item's text starts text of its own, for code spans too; HTML in a quote in an
+      // item goes on only with the quote, and a line indented past an empty item in the quote is its text.
+      "* `\n\t>`\na \n`",
+      "* ><!--\n\t>a\na\n  ```\n__a__",
+      "2) >*\n      > \ta\na  \n    >2)",
       // A blank line ends an item holding only a task box.
       "* [x] \n\n  1. a  \n    ---",
+      // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
+      "1.\n   [a]:a\n   ---\na\n    ```\n ",
+      "[a]:`\n`\t\na\n`",
       // A line indented as code under a definition may open the next one, and the lines after it go on with it.
       "[a]:a\n\t[a]:\na\n=  \na",
       "[a]:\n    a\n\"\"  \na",
