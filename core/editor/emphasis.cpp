@@ -170,7 +170,10 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
     if (is_address(word)) {
-      flag(m, i, j);
+      // Punctuation that ends the word is no part of the address: a delimiter there may close emphasis.
+      size_t e = j;
+      while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
+      flag(m, i, e);
     }
     i = j;
   }

@@ -443,6 +443,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* `\n\t>`\na \n`",
       "* ><!--\n\t>a\na\n  ```\n__a__",
       "2) >*\n      > \ta\na  \n    >2)",
+      // A delimiter ending a bare address is no part of it.
+      "_a http://a/_a_ a_",
       // A blank line ends an item holding only a task box.
       "* [x] \n\n  1. a  \n    ---",
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
