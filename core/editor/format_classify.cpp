@@ -370,6 +370,22 @@ ScalarView inside_quotes(ScalarView s, size_t& col, uint32_t tab_width, Scalars&
   }
 }
 
+// The content columns of the items `in` opens, counted from column `col`.
+std::vector<size_t> indents(const ItemContent& in, size_t col) {
+  std::vector<size_t> out;
+  for (size_t c : in.content_cols) out.push_back(c - col);
+  return out;
+}
+
+// The content column of the innermost of `items` (ascending) that `lead` columns reach; 0 when none.
+size_t reached(const std::vector<size_t>& items, size_t lead) {
+  size_t at = 0;
+  for (size_t c : items) {
+    if (c <= lead) at = c;
+  }
+  return at;
+}
+
 // A link label's text: more than white space, and no bracket not escaped.
 bool label_ok(ScalarView label) {
   for (size_t k = 0; k < label.size(); ++k) {
@@ -508,7 +524,9 @@ class Classifier {
       c = complete ? BlockContext::Paragraph : BlockContext::None;
       return i + 1;
     }
-    if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph)) {
+    // Under no paragraph "=" or "--" is text, which may head a table.
+    if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph) &&
+        !(c == BlockContext::None && !thematic_break(line) && table_may_start(i) && table_shape(lines_, i))) {
       set(i, LineClass::RuleOrSetext);
       if (thematic_break(line)) {
         c = BlockContext::None;
@@ -667,7 +685,7 @@ class Classifier {
     col += inset;
     // Under an item the quote line above opened, indentation counts from the item's content.
     size_t lead = leading_cols(rest, tw_);
-    if (const size_t item = item_indent_above(i, depth); item > 0 && lead >= item) lead -= item;
+    lead -= reached(item_indents_above(i, depth), lead);
     // A line indented as code goes on with a paragraph the quote holds. So does, where the line
     // stands in that paragraph's block, what cannot interrupt it: an empty item, one numbered other than
     // 1, a tag other than a block tag. An underline there makes it a heading.
@@ -689,15 +707,14 @@ class Classifier {
     return false;
   }
 
-  // Columns from the start of a quote's text to the content of the innermost item the quote line
-  // above line i opens at the same depth; 0 when it opens none.
-  size_t item_indent_above(size_t i, size_t depth) const {
-    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) return 0;
+  // Columns from the start of a quote's text to the content of each item the quote line above line i
+  // opens at the same depth, the outermost first.
+  std::vector<size_t> item_indents_above(size_t i, size_t depth) const {
+    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) return {};
     size_t col = 0, above_depth = 0;
     Scalars buf;
     const ScalarView above = inside_quotes(text(i - 1), col, tw_, buf, &above_depth);
-    const ItemContent in = item_content(above, tw_, col);
-    return above_depth == depth && !in.content_cols.empty() ? in.content_cols.back() - col : 0;
+    return above_depth == depth ? indents(item_content(above, tw_, col), col) : std::vector<size_t>{};
   }
 
   // Whether a line (its indentation taken off) ends the paragraph above it, or underlines it.
@@ -970,30 +987,29 @@ class Classifier {
     return depth;
   }
 
-  // Whether a quote, starting at column `col`, ends in paragraph text. Its text counts `inset` columns
-  // less when it reaches that far: it stands in an item the quote line above opened.
-  bool quote_holds_text(ScalarView s, size_t col, size_t inset = 0) const {
+  // Whether a quote, starting at column `col`, ends in paragraph text. Its text counts from the content
+  // of the innermost of `items` it reaches (columns into the quote of the items the quote line above opened).
+  bool quote_holds_text(ScalarView s, size_t col, const std::vector<size_t>& items = {}) const {
     Scalars buf;
     const ScalarView rest = inside_quotes(s, col, tw_, buf);
     const ScalarView content = md_trim_start(rest);
     size_t lead = leading_cols(rest, tw_);
-    if (inset > 0 && lead >= inset) lead -= inset;
+    lead -= reached(items, lead);
     return !md_blank(rest) && lead < 4 && !strict_fence_open(content) &&
            opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(content);
   }
 
-  // Columns from the start of a quote's text to the content of the innermost item that line k of a list
-  // opens in a quote at `depth` (after the line's own markers); 0 when it opens none.
-  size_t quote_item_inset(size_t k, size_t depth) const {
+  // Columns from the start of a quote's text to the content of each item that line k of a list opens
+  // in a quote at `depth` (after the line's own markers), the outermost first.
+  std::vector<size_t> quote_item_indents(size_t k, size_t depth) const {
     const ItemContent item = item_content(text(k), tw_);
     size_t col = item.rest_col + leading_cols_at(item.rest, item.rest_col, tw_);
     const ScalarView s = md_trim_start(item.rest);
-    if (item.empty || !starts_with(s, ">")) return 0;
+    if (item.empty || !starts_with(s, ">")) return {};
     size_t d = 0;
     Scalars buf;
     const ScalarView inside = inside_quotes(s, col, tw_, buf, &d);
-    const ItemContent in = item_content(inside, tw_, col);
-    return d == depth && !in.content_cols.empty() ? in.content_cols.back() - col : 0;
+    return d == depth ? indents(item_content(inside, tw_, col), col) : std::vector<size_t>{};
   }
 
   // Whether the innermost item of an item's line holds a quote.
@@ -1192,7 +1208,7 @@ class Classifier {
           const bool underline = within && !goes_on && quote_underlines(s, w, depth);
           if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
           const bool heading = underline && !quote_item;
-          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_inset(j - 1, quote_depth(s))));
+          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_indents(j - 1, quote_depth(s))));
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
             depth = quote_depth(s);

@@ -443,6 +443,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* `\n\t>`\na \n`",
       "* ><!--\n\t>a\na\n  ```\n__a__",
       "2) >*\n      > \ta\na  \n    >2)",
+      ">-  -\n  > \ta\na\n0. <pre ",
+      // Under no paragraph "=" is text, which may head a table.
+      "=\n|-\n2) ```\n\n",
       // A delimiter ending a bare address is no part of it.
       "_a http://a/_a_ a_",
       // A blank line ends an item holding only a task box.
