@@ -638,18 +638,20 @@ class Classifier {
   std::optional<size_t> label_end(size_t i) const {
     const std::optional<ScalarView> s = strip_le3_spaces(text(i));
     if (!s || !starts_with(*s, "[")) return std::nullopt;
-    size_t scanned = s->size();
-    for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
+    Scalars label(s->substr(1));
+    for (size_t j = i + 1; j < lines_.size() && label.size() < 1000; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_) ||
           table_shape(lines_, j - 1)) {
         break;
       }
+      label += U' ';
       if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
-        if (j == i + 1 && md_blank(s->substr(1)) && md_blank(line.substr(0, p))) break;
+        label += line.substr(0, p);
+        if (!label_ok(label)) break;
         return j;
       }
-      scanned += line.size();
+      label += line;
     }
     return std::nullopt;
   }

@@ -453,6 +453,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
       "1.\n   [a]:a\n   ---\na\n    ```\n ",
       "[a]:`\n`\t\na\n`",
+      // A label over lines holds no bracket either.
+      "[\n[]:a\n-\n0. <div>__a__",
       // A line indented as code under a definition may open the next one, and the lines after it go on with it.
       "[a]:a\n\t[a]:\na\n=  \na",
       "[a]:\n    a\n\"\"  \na",
