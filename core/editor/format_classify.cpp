@@ -981,6 +981,21 @@ class Classifier {
     return d == depth && leading_cols(rest, tw_) < 4 && setext_underline(md_trim_start(rest));
   }
 
+  // The text of line k inside its item and quote markers.
+  ScalarView inner_text(size_t k, Scalars& buf) const {
+    const ScalarView line = text(k);
+    const ScalarView s = list_marker(line, tw_) ? item_content(line, tw_).rest : line;
+    size_t col = 0;
+    return inside_quotes(md_trim_start(s), col, tw_, buf);
+  }
+
+  // Whether quote line j is a delimiter row with as many cells as the text of the line above.
+  bool quote_heads_table(size_t j) const {
+    Scalars buf, above;
+    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(inner_text(j, buf)));
+    return d && d->size() == split_cells(inner_text(j - 1, above)).size();
+  }
+
   // How many quote markers open `s`.
   size_t quote_depth(ScalarView s) const {
     Scalars buf;
@@ -1033,11 +1048,11 @@ class Classifier {
     bool quote_item = quoted && quote_marker_or_tag(md_trim_start(item_content(text(i), tw_).rest), 0);
     size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
     size_t para_cc = cc;  // content column of the item holding that paragraph
-    // A table or HTML in the innermost item: its lines are no paragraph text.
-    std::optional<HtmlStart> quoted_html = quote_html(text(i));
+    // A table or HTML in the innermost item, or in a quote there: its lines are no paragraph text.
+    std::optional<HtmlStart> quoted_html = quote_html(text(i));  // HTML in a quote, up to its end marker
+    bool quote_only = quoted_html.has_value();  // what holds no text is in a quote, and goes on with it
     bool no_text = holds_html(text(i)) || quoted_html;
     bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
-    // or HTML in a quote (`quoted_html`), which goes on only in quote lines
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
     // Lines of a fenced code block in an item are code, not list structure.
@@ -1100,11 +1115,11 @@ class Classifier {
         j = k;
         continue;
       }
-      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe, HTML in a
-      // quote while the quote does, up to its end marker.
+      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe, what is in
+      // a quote while the quote does (HTML up to its end marker).
       if (const size_t w = leading_cols(line, tw_); no_text && w >= cc) {
         const ScalarView t = md_trim_start(line);
-        if (in_table ? is_table_row(t) : !quoted_html || (starts_with(t, ">") && w < cc + 4)) {
+        if (quote_only ? starts_with(t, ">") && w < cc + 4 : !in_table || is_table_row(t)) {
           if (quoted_html && quoted_html->kind == HtmlKind::EndMarker &&
               lower(t).find(quoted_html->end_marker) != Scalars::npos) {
             no_text = false;
@@ -1171,6 +1186,7 @@ class Classifier {
         para_cc = cc;
         item_line = j;
         quoted_html = quote_html(line);
+        quote_only = quoted_html.has_value();
         no_text = holds_html(line) || quoted_html;
         in_table = false;
         fence = fence_after_markers(line);
@@ -1211,6 +1227,12 @@ class Classifier {
           if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
           const bool heading = underline && !quote_item;
           open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_indents(j - 1, quote_depth(s))));
+          // A delimiter row under the quote's text makes a table of it, whose rows go on with the quote.
+          if (goes_on && quote_heads_table(j)) {
+            open = quoted = false;
+            holds_fence = no_text = quote_only = true;
+            quoted_html.reset();
+          }
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
             depth = quote_depth(s);
@@ -1221,13 +1243,15 @@ class Classifier {
           if (html && w < cc + 4) {
             holds_fence = true;
             no_text = html_runs_on(s);
-            in_table = false;
+            in_table = quote_only = false;
             quoted_html.reset();
           }
           open = open && w >= cc + 4;
         } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
           // A table in an item: no text goes on lazily, and the list stays as written.
           holds_fence = no_text = in_table = true;
+          quote_only = false;
+          quoted_html.reset();
           open = false;
         } else if (open && !quoted && setext_underline(s) && w >= cc && w < cc + 4) {
           // It underlines the item's paragraph: a heading. Under definitions alone it is text, and
