@@ -445,6 +445,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "2) >*\n      > \ta\na  \n    >2)",
       ">-  -\n  > \ta\na\n0. <pre ",
       "-\n  >a\n  >|-\na\n\n    1.\ta ",
+      "0. >a\na  \na\n\t>:-",
       // Under no paragraph "=" is text, which may head a table.
       "=\n|-\n2) ```\n\n",
       // A delimiter ending a bare address is no part of it.
