@@ -841,7 +841,7 @@ class Classifier {
     const ItemContent in = item_content(line, tw_, col);
     if (in.empty || in.code || (line_start && holds_only_task_box(line, tw_))) return false;
     const ScalarView content = md_trim_start(in.rest);
-    if (in.rest.size() < line.size() && starts_with(content, ">")) {
+    if (starts_with(content, ">")) {
       return quote_holds_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_));
     }
     return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&

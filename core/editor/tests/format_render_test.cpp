@@ -446,6 +446,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       ">-  -\n  > \ta\na\n0. <pre ",
       "-\n  >a\n  >|-\na\n\n    1.\ta ",
       "0. >a\na  \na\n\t>:-",
+      ">0.\n  > \t>\na\n2) a  \n    1.\ta",
       // Under no paragraph "=" is text, which may head a table.
       "=\n|-\n2) ```\n\n",
       // A delimiter ending a bare address is no part of it.
