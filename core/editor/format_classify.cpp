@@ -1388,19 +1388,19 @@ class Classifier {
       const Mask mask = inline_mask(joined);
       for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
       // A quote opened under the text starts text of its own: where a break falls inside is read from
-      // there too.
+      // there too. Past a few such quotes every break stays as written.
       auto quoted = [&](size_t k) { return starts_with(md_trim_start(text(k)), ">"); };
-      for (size_t q = j + 1; q < m; ++q) {
+      for (size_t q = j + 1, quotes = 0; q < m; ++q) {
         if (!quoted(q) || quoted(q - 1)) continue;
+        if (++quotes > 8) {
+          for (size_t k = q; k + 1 < m; ++k) out_.break_in_inline[k] = true;
+          break;
+        }
         const size_t from = breaks[q - j - 1] + 1;
-        size_t to = q + 1;
-        while (to < m && !(quoted(to) && !quoted(to - 1))) ++to;
-        const size_t until = to < m ? breaks[to - j - 1] : joined.size();
-        const Mask own = inline_mask(ScalarView(joined).substr(from, until - from));
-        for (size_t k = q; k + 1 < to; ++k) {
+        const Mask own = inline_mask(ScalarView(joined).substr(from));
+        for (size_t k = q; k + 1 < m; ++k) {
           if (own[breaks[k - j] - from]) out_.break_in_inline[k] = true;
         }
-        q = to - 1;
       }
     }
   }

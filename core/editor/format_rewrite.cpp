@@ -280,13 +280,15 @@ class Rewriter {
     size_t within = items_.size();
     while (within > 0 && c < items_[within - 1]) --within;
     const ScalarView t = md_trim_start(line);
-    const bool block = c < (within > 0 ? items_[within - 1] : 0) + 4 &&
-                       (quote_line(t) || atx_heading(t) || strict_fence_open(t) || thematic_break(t));
+    const bool within_item = c < (within > 0 ? items_[within - 1] : 0) + 4;
+    const bool block = within_item && (quote_line(t) || atx_heading(t) || strict_fence_open(t) || thematic_break(t));
     if (cls == LineClass::ListItem || after_blank_ || textless_item_ || block) {
       while (!items_.empty() && c < items_.back()) items_.pop_back();
     }
     after_blank_ = false;
-    empty_item_ = textless_item_ = false;
+    empty_item_ = false;
+    // A heading or rule leaves no text open either.
+    textless_item_ = within_item && (atx_heading(t) || thematic_break(t));
     if (cls != LineClass::ListItem) return;
     const ItemContent in = item_content(line, tw_);
     items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());

@@ -429,9 +429,11 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "   1. 2) <!--\n\t\t---\n      a\na  \n--",
       // A table in an item ends at a line that is no row of it: a marker there opens an item.
       "- a|a\n  -|-\n  * a\na  \n\t>",
-      // An item's line holding a heading, or only a task box, leaves no text that a line left of it goes on with.
+      // An item holding only a heading or a task box leaves no text that a line left of it goes on with.
       "1.\t* #\n    a\na  \n        #",
       "-\n\t0) [ ]\t\n  a  \n       #",
+      "-\n\t0)\n       #\n  a  \n       #",
+      "- 0)\n\t\t#\n  a  \n      #",
       // Left of the item holding a quote's paragraph a quote marker opens another quote; "=" in the quote
       // underlines the paragraph.
       "*\t+ >a\n\t>+\na  \n\t* a",
@@ -441,6 +443,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A quote under an item's text starts text of its own, for code spans too; HTML in a quote in an
       // item goes on only with the quote, and a line indented past an empty item in the quote is its text.
       "* `\n\t>`\na \n`",
+      "* `\n\t>`\n``\n\t>``\na \n`",
       "* ><!--\n\t>a\na\n  ```\n__a__",
       "2) >*\n      > \ta\na  \n    >2)",
       ">-  -\n  > \ta\na\n0. <pre ",
