@@ -170,8 +170,10 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
     if (is_address(word)) {
-      // Punctuation that ends the word is no part of the address: a delimiter there may close emphasis.
-      size_t e = j;
+      // The address ends at "<", and punctuation that ends it is no part of it: a delimiter there may
+      // close emphasis.
+      const size_t lt = word.find(U'<');
+      size_t e = lt != ScalarView::npos && is_address(word.substr(0, lt)) ? i + lt : j;
       while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
       flag(m, i, e);
     }

@@ -928,6 +928,12 @@ class Classifier {
     return !in.empty && !in.code && html_runs_on(md_trim_start(in.rest));
   }
 
+  // HTML that the innermost item of a list line, or a quote there, opens and that goes on past the line.
+  std::optional<HtmlStart> item_html(ScalarView line) const {
+    if (const std::optional<HtmlStart> h = quote_html(line)) return h;
+    return holds_html(line) ? html_block_start(md_trim_start(item_content(line, tw_).rest)) : std::nullopt;
+  }
+
   // HTML that a quote in the innermost item of a list line opens and that goes on past the line.
   std::optional<HtmlStart> quote_html(ScalarView line) const {
     const ItemContent in = item_content(line, tw_);
@@ -1049,9 +1055,9 @@ class Classifier {
     size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
     size_t para_cc = cc;  // content column of the item holding that paragraph
     // A table or HTML in the innermost item, or in a quote there: its lines are no paragraph text.
-    std::optional<HtmlStart> quoted_html = quote_html(text(i));  // HTML in a quote, up to its end marker
-    bool quote_only = quoted_html.has_value();  // what holds no text is in a quote, and goes on with it
-    bool no_text = holds_html(text(i)) || quoted_html;
+    std::optional<HtmlStart> held_html = item_html(text(i));  // that is HTML, going on to its end marker
+    bool quote_only = quote_html(text(i)).has_value();  // what holds no text is in a quote, and goes on with it
+    bool no_text = held_html.has_value();
     bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
@@ -1111,7 +1117,9 @@ class Classifier {
         // An item holding only definitions is empty once a renderer takes them out, and a second blank
         // line ends it: such a list stays as written.
         holds_fence = holds_fence || (defines && k - j >= 2);
-        open = no_text = false;
+        // HTML that runs to an end marker goes on over blank lines, in the item; in a quote it ends.
+        no_text = no_text && !quote_only && !in_table && held_html && held_html->kind == HtmlKind::EndMarker;
+        open = false;
         j = k;
         continue;
       }
@@ -1120,8 +1128,8 @@ class Classifier {
       if (const size_t w = leading_cols(line, tw_); no_text && w >= cc) {
         const ScalarView t = md_trim_start(line);
         if (quote_only ? starts_with(t, ">") && w < cc + 4 : !in_table || is_table_row(t)) {
-          if (quoted_html && quoted_html->kind == HtmlKind::EndMarker &&
-              lower(t).find(quoted_html->end_marker) != Scalars::npos) {
+          if (held_html && held_html->kind == HtmlKind::EndMarker &&
+              lower(t).find(held_html->end_marker) != Scalars::npos) {
             no_text = false;
           }
           ++j;
@@ -1185,9 +1193,9 @@ class Classifier {
         depth = quoted ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
         para_cc = cc;
         item_line = j;
-        quoted_html = quote_html(line);
-        quote_only = quoted_html.has_value();
-        no_text = holds_html(line) || quoted_html;
+        held_html = item_html(line);
+        quote_only = quote_html(line).has_value();
+        no_text = held_html.has_value();
         in_table = false;
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
@@ -1231,7 +1239,7 @@ class Classifier {
           if (goes_on && quote_heads_table(j)) {
             open = quoted = false;
             holds_fence = no_text = quote_only = true;
-            quoted_html.reset();
+            held_html.reset();
           }
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
@@ -1244,14 +1252,14 @@ class Classifier {
             holds_fence = true;
             no_text = html_runs_on(s);
             in_table = quote_only = false;
-            quoted_html.reset();
+            held_html = html_block_start(s);
           }
           open = open && w >= cc + 4;
         } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
           // A table in an item: no text goes on lazily, and the list stays as written.
           holds_fence = no_text = in_table = true;
           quote_only = false;
-          quoted_html.reset();
+          held_html.reset();
           open = false;
         } else if (open && !quoted && setext_underline(s) && w >= cc && w < cc + 4) {
           // It underlines the item's paragraph: a heading. Under definitions alone it is text, and
@@ -1389,9 +1397,11 @@ class Classifier {
       for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
       // A quote opened under the text starts text of its own: where a break falls inside is read from
       // there too. Past a few such quotes every break stays as written.
+      // So does text under an item's line that holds code.
       auto quoted = [&](size_t k) { return starts_with(md_trim_start(text(k)), ">"); };
       for (size_t q = j + 1, quotes = 0; q < m; ++q) {
-        if (!quoted(q) || quoted(q - 1)) continue;
+        const bool after_code = q == j + 1 && item && out_.protect[j];
+        if (!after_code && (!quoted(q) || quoted(q - 1))) continue;
         if (++quotes > 8) {
           for (size_t k = q; k + 1 < m; ++k) out_.break_in_inline[k] = true;
           break;

@@ -444,6 +444,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // item goes on only with the quote, and a line indented past an empty item in the quote is its text.
       "* `\n\t>`\na \n`",
       "* `\n\t>`\n``\n\t>``\na \n`",
+      "-     `\n  `\t\na `",
+      "+\n  <pre\n\n  a\na\n  ```\na ",
       "* ><!--\n\t>a\na\n  ```\n__a__",
       "2) >*\n      > \ta\na  \n    >2)",
       ">-  -\n  > \ta\na\n0. <pre ",
@@ -454,6 +456,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "=\n|-\n2) ```\n\n",
       // A delimiter ending a bare address is no part of it.
       "_a http://a/_a_ a_",
+      "_a http://a/_a_<_",
       // A blank line ends an item holding only a task box.
       "* [x] \n\n  1. a  \n    ---",
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
