@@ -1216,8 +1216,11 @@ class Classifier {
         }
       } else {
         const ScalarView s = md_trim_start(line);
-        // A tag other than a block tag starts HTML where no paragraph is open to take it as text.
-        const bool html = html_block_start(s) && (interrupting_html(s) || !open || quoted || w < para_cc);
+        // A tag other than a block tag starts HTML where no paragraph is open to take it as text. Four
+        // columns past the item it stands in nothing does.
+        const auto reach = std::find_if(items.rbegin(), items.rend(), [&](size_t col) { return w >= col; });
+        const bool html = w < (reach == items.rend() ? 0 : *reach) + 4 && html_block_start(s) &&
+                          (interrupting_html(s) || !open || quoted || w < para_cc);
         // Short of the innermost item's content, a line that is no lazy text closes the items it stands left of.
         const bool f = strict_fence_open(s).has_value();
         if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html || f)) {

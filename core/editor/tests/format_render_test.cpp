@@ -413,6 +413,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "-\n\t<a>\na\n  <pre\na ",
       "- <a>\n  a\na\n  ```\na ",
       "* 2) a\n  <a>\na\n  ~~~\na ",
+      "* 0.\ta\n      <a>\n\n\t\ta\na\n\n*",
       "+ - <pre\n    * a\na\n  <div\na\t",
       "* a|a\n\t-|-\na  \n\t-\ta",
       // A fence after a marker and a tab belongs to the item from its content column on.
