@@ -413,9 +413,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "-\n\t<a>\na\n  <pre\na ",
       "- <a>\n  a\na\n  ```\na ",
       "* 2) a\n  <a>\na\n  ~~~\na ",
-      "* 0.\ta\n      <a>\n\n\t\ta\na\n\n*",
       "+ - <pre\n    * a\na\n  <div\na\t",
       "* a|a\n\t-|-\na  \n\t-\ta",
+      // Four columns past the item it stands in, a tag is text.
+      "* 0.\ta\n      <a>\n\n\t\ta\na\n\n*",
       // A fence after a marker and a tab belongs to the item from its content column on.
       "- -\t```\n\ta\na\n  ```\na\t",
       // A break's backslash on an indented "- |" would make it text on a second pass.
@@ -430,7 +431,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "   1. 2) <!--\n\t\t---\n      a\na  \n--",
       // A table in an item ends at a line that is no row of it: a marker there opens an item.
       "- a|a\n  -|-\n  * a\na  \n\t>",
-      // An item holding only a heading or a task box leaves no text that a line left of it goes on with.
+      // A heading in an item, or an item holding only a task box, leaves no text that a line left of it
+      // goes on with.
       "1.\t* #\n    a\na  \n        #",
       "-\n\t0) [ ]\t\n  a  \n       #",
       "-\n\t0)\n       #\n  a  \n       #",
@@ -441,18 +443,21 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "1.\t>a\n    >=\na\n\n\t1. a ",
       // An item in a quote goes on where the quote's text starts a line further left.
       "  >- a\n>\t+\na  \n>a",
-      // A quote under an item's text starts text of its own, for code spans too; HTML in a quote in an
-      // item goes on only with the quote, and a line indented past an empty item in the quote is its text.
+      // A quote under an item's text, or text under an item's code, starts text of its own, for code spans too.
       "* `\n\t>`\na \n`",
       "* `\n\t>`\n``\n\t>``\na \n`",
       "-     `\n  `\t\na `",
+      // HTML in an item runs to its end marker over blank lines; in a quote it goes on only with the quote.
       "+\n  <pre\n\n  a\na\n  ```\na ",
       "* ><!--\n\t>a\na\n  ```\n__a__",
+      // A line in a quote counts from the innermost item above that it reaches: past an empty item it is
+      // that item's text, and ">" there opens a quote. A delimiter row under a quote's text makes a table.
       "2) >*\n      > \ta\na  \n    >2)",
       ">-  -\n  > \ta\na\n0. <pre ",
-      "-\n  >a\n  >|-\na\n\n    1.\ta ",
-      "0. >a\na  \na\n\t>:-",
       ">0.\n  > \t>\na\n2) a  \n    1.\ta",
+      "-\n  >a\n  >|-\na\n\n    1.\ta ",
+      // A delimiter row without pipes in a quote or an item leaves the document as written.
+      "0. >a\na  \na\n\t>:-",
       // Under no paragraph "=" is text, which may head a table.
       "=\n|-\n2) ```\n\n",
       // A delimiter ending a bare address is no part of it.
