@@ -1400,11 +1400,12 @@ class Classifier {
       for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
       // A quote opened under the text starts text of its own: where a break falls inside is read from
       // there too. Past a few such quotes every break stays as written.
-      // So does text under an item's line that holds code.
+      // So does text under an item's line that holds code, and under a heading or rule.
       auto quoted = [&](size_t k) { return starts_with(md_trim_start(text(k)), ">"); };
       for (size_t q = j + 1, quotes = 0; q < m; ++q) {
-        const bool after_code = q == j + 1 && item && out_.protect[j];
-        if (!after_code && (!quoted(q) || quoted(q - 1))) continue;
+        const ScalarView above = md_trim_start(text(q - 1));
+        const bool after_block = (q == j + 1 && item && out_.protect[j]) || atx_heading(above) || thematic_break(above);
+        if (!after_block && (!quoted(q) || quoted(q - 1))) continue;
         if (++quotes > 8) {
           for (size_t k = q; k + 1 < m; ++k) out_.break_in_inline[k] = true;
           break;

@@ -443,10 +443,12 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "1.\t>a\n    >=\na\n\n\t1. a ",
       // An item in a quote goes on where the quote's text starts a line further left.
       "  >- a\n>\t+\na  \n>a",
-      // A quote under an item's text, or text under an item's code, starts text of its own, for code spans too.
+      // A quote under an item's text, or text under an item's code or a heading, starts text of its own, for
+      // code spans too.
       "* `\n\t>`\na \n`",
       "* `\n\t>`\n``\n\t>``\na \n`",
       "-     `\n  `\t\na `",
+      "+\n\t# `\n  `\t\na `",
       // HTML in an item runs to its end marker over blank lines; in a quote it goes on only with the quote.
       "+\n  <pre\n\n  a\na\n  ```\na ",
       "* ><!--\n\t>a\na\n  ```\n__a__",
