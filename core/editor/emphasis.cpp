@@ -82,14 +82,14 @@ bool mask_code_spans(ScalarView c, Mask& m) {
 
 void mask_angle_brackets(ScalarView c, Mask& m) {
   // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
-  // Where no closer follows, none is looked for: the text is read once however many open.
-  const size_t last_comment = c.rfind(U"-->");
-  const size_t last_instruction = c.rfind(U"?>");
+  // Where no closer follows, none is looked for again: the text is read once however many open.
+  std::optional<size_t> last_comment, last_instruction;
   auto closer = [&](size_t i) {
     const bool comment = c.substr(i, 4) == U"<!--";
     if (!comment && c.substr(i, 2) != U"<?") return ScalarView::npos;
-    const size_t last = comment ? last_comment : last_instruction;
-    if (last == ScalarView::npos || last < i + 2) return ScalarView::npos;
+    std::optional<size_t>& last = comment ? last_comment : last_instruction;
+    if (!last) last = c.rfind(comment ? U"-->" : U"?>");
+    if (*last == ScalarView::npos || *last < i + 2) return ScalarView::npos;
     return c.find(comment ? U"-->" : U"?>", i + 2) + (comment ? 3 : 2);
   };
   for (size_t i = 0; i + 1 < c.size(); ++i) {
@@ -170,11 +170,14 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
     if (is_address(word)) {
-      // The address ends at "<", and punctuation that ends it is no part of it: a delimiter there may
-      // close emphasis.
+      // The address ends at "<", and punctuation that ends its path is no part of it: a delimiter there
+      // may close emphasis. (After a bare host it may make the host no address at all.)
       const size_t lt = word.find(U'<');
       size_t e = lt != ScalarView::npos && is_address(word.substr(0, lt)) ? i + lt : j;
-      while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
+      const size_t scheme = word.find(U"://");
+      if (scheme != ScalarView::npos && word.substr(0, e - i).find(U'/', scheme + 3) != ScalarView::npos) {
+        while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
+      }
       flag(m, i, e);
     }
     i = j;

@@ -638,20 +638,25 @@ class Classifier {
   std::optional<size_t> label_end(size_t i) const {
     const std::optional<ScalarView> s = strip_le3_spaces(text(i));
     if (!s || !starts_with(*s, "[")) return std::nullopt;
-    Scalars label(s->substr(1));
-    for (size_t j = i + 1; j < lines_.size() && label.size() < 1000; ++j) {
+    // The label holds no bracket: a line with one ends the look.
+    const ScalarView first = s->substr(1);
+    if (!label_ok(first) && !md_blank(first)) return std::nullopt;
+    bool blank = md_blank(first);
+    for (size_t j = i + 1, scanned = first.size(); j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
       if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_) ||
           table_shape(lines_, j - 1)) {
         break;
       }
-      label += U' ';
-      if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
-        label += line.substr(0, p);
-        if (!label_ok(label)) break;
+      const size_t p = line.find(U"]:");
+      const ScalarView part = line.substr(0, p);
+      if (!label_ok(part) && !md_blank(part)) break;
+      blank = blank && md_blank(part);
+      if (p != ScalarView::npos) {
+        if (blank) break;
         return j;
       }
-      label += line;
+      scanned += line.size();
     }
     return std::nullopt;
   }
@@ -922,27 +927,20 @@ class Classifier {
     return false;
   }
 
-  // Whether the innermost item of a list line holds HTML.
-  bool holds_html(ScalarView line) const {
-    const ItemContent in = item_content(line, tw_);
-    return !in.empty && !in.code && html_runs_on(md_trim_start(in.rest));
-  }
-
-  // HTML that the innermost item of a list line, or a quote there, opens and that goes on past the line.
-  std::optional<HtmlStart> item_html(ScalarView line) const {
-    if (const std::optional<HtmlStart> h = quote_html(line)) return h;
-    return holds_html(line) ? html_block_start(md_trim_start(item_content(line, tw_).rest)) : std::nullopt;
-  }
-
-  // HTML that a quote in the innermost item of a list line opens and that goes on past the line.
-  std::optional<HtmlStart> quote_html(ScalarView line) const {
+  // HTML that the innermost item of a list line, or a quote there (`quoted`), opens and that goes on
+  // past the line.
+  std::optional<HtmlStart> item_html(ScalarView line, bool& quoted) const {
+    quoted = false;
+    if (line.find(U'<') == ScalarView::npos) return std::nullopt;
     const ItemContent in = item_content(line, tw_);
     const ScalarView s = md_trim_start(in.rest);
-    if (in.empty || in.code || !starts_with(s, ">")) return std::nullopt;
+    if (in.empty || in.code) return std::nullopt;
+    if (!starts_with(s, ">")) return html_runs_on(s) ? html_block_start(s) : std::nullopt;
     size_t col = in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_);
     Scalars buf;
     const ScalarView inside = inside_quotes(s, col, tw_, buf);
-    return html_runs_on(inside) ? html_block_start(inside) : std::nullopt;
+    quoted = html_runs_on(inside);
+    return quoted ? html_block_start(inside) : std::nullopt;
   }
 
   // Whether HTML starts on a line and goes on past it: not when its end marker stands there too.
@@ -1055,8 +1053,8 @@ class Classifier {
     size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
     size_t para_cc = cc;  // content column of the item holding that paragraph
     // A table or HTML in the innermost item, or in a quote there: its lines are no paragraph text.
-    std::optional<HtmlStart> held_html = item_html(text(i));  // that is HTML, going on to its end marker
-    bool quote_only = quote_html(text(i)).has_value();  // what holds no text is in a quote, and goes on with it
+    bool quote_only = false;  // what holds no text is in a quote, and goes on with it
+    std::optional<HtmlStart> held_html = item_html(text(i), quote_only);  // that is HTML, to its end marker
     bool no_text = held_html.has_value();
     bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
     size_t item_line = i;  // the line that opened the innermost item
@@ -1193,8 +1191,7 @@ class Classifier {
         depth = quoted ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
         para_cc = cc;
         item_line = j;
-        held_html = item_html(line);
-        quote_only = quote_html(line).has_value();
+        held_html = item_html(line, quote_only);
         no_text = held_html.has_value();
         in_table = false;
         fence = fence_after_markers(line);

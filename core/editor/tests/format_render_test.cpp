@@ -462,9 +462,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "0. >a\na  \na\n\t>:-",
       // Under no paragraph "=" is text, which may head a table.
       "=\n|-\n2) ```\n\n",
-      // A delimiter ending a bare address is no part of it.
+      // A delimiter ending a bare address's path is no part of it; after a bare host it stays as written.
       "_a http://a/_a_ a_",
       "_a http://a/_a_<_",
+      "_a http://a_ a",
       // A blank line ends an item holding only a task box.
       "* [x] \n\n  1. a  \n    ---",
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
