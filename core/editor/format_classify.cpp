@@ -588,9 +588,17 @@ class Classifier {
       // Under a definition such a line goes on with it, opens the next one, or is text after it.
       if (under_definition(i) && definition_) {
         const std::optional<ScalarView> next = after_label(md_trim_start(line));
+        std::optional<size_t> last;
+        if (!continues(line, *definition_) && !next) last = label_end(i, true);
         definition_ = continues(line, *definition_) ? definition_goes_on(line, *definition_)
                       : next ? definition_goes_on(*next, {DefinitionPart::Destination})
+                      : last ? definition_goes_on(text(*last).substr(text(*last).find(U"]:") + 2),
+                                                  {DefinitionPart::Destination})
                              : std::nullopt;
+        if (last) {
+          for (size_t k = i + 1; k <= *last; ++k) set(k, LineClass::LinkRefDef);
+          return *last + 1;
+        }
       } else if (under_definition(i)) {
         definition_.reset();
       }
@@ -634,9 +642,10 @@ class Classifier {
   }
 
   // The line holding "]:" of a label opened on line i and running over the
-  // lines after it, none of them blank or starting a block.
-  std::optional<size_t> label_end(size_t i) const {
-    const std::optional<ScalarView> s = strip_le3_spaces(text(i));
+  // lines after it, none of them blank or starting a block. Under definitions
+  // a line indented as code may open one (`indented`).
+  std::optional<size_t> label_end(size_t i, bool indented = false) const {
+    const std::optional<ScalarView> s = indented ? md_trim_start(text(i)) : strip_le3_spaces(text(i));
     if (!s || !starts_with(*s, "[")) return std::nullopt;
     // The label holds no bracket: a line with one ends the look.
     const ScalarView first = s->substr(1);
@@ -644,7 +653,7 @@ class Classifier {
     bool blank = md_blank(first);
     for (size_t j = i + 1, scanned = first.size(); j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
-      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_) ||
+      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || item_interrupts(line) ||
           table_shape(lines_, j - 1)) {
         break;
       }

@@ -287,8 +287,9 @@ class Rewriter {
     }
     after_blank_ = false;
     empty_item_ = false;
-    // A heading or rule leaves no text open either.
-    textless_item_ = within_item && (atx_heading(t) || thematic_break(t));
+    // A heading, a rule or an empty quote leaves no text open either.
+    const size_t quoted = std::min(t.find_first_not_of(U"> \t\r"), t.size());
+    textless_item_ = within_item && (atx_heading(t) || thematic_break(t) || (quote_line(t) && quoted == t.size()));
     if (cls != LineClass::ListItem) return;
     const ItemContent in = item_content(line, tw_);
     items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());

@@ -431,12 +431,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "   1. 2) <!--\n\t\t---\n      a\na  \n--",
       // A table in an item ends at a line that is no row of it: a marker there opens an item.
       "- a|a\n  -|-\n  * a\na  \n\t>",
-      // A heading in an item, or an item holding only a task box, leaves no text that a line left of it
-      // goes on with.
+      // A heading or an empty quote in an item, or an item holding only a task box, leaves no text that a
+      // line left of it goes on with.
       "1.\t* #\n    a\na  \n        #",
       "-\n\t0) [ ]\t\n  a  \n       #",
       "-\n\t0)\n       #\n  a  \n       #",
       "- 0)\n\t\t#\n  a  \n      #",
+      "1.\t*\n      >\n    a\na  \n        #",
       // Left of the item holding a quote's paragraph a quote marker opens another quote; "=" in the quote
       // underlines the paragraph.
       "*\t+ >a\n\t>+\na  \n\t* a",
@@ -471,11 +472,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
       "1.\n   [a]:a\n   ---\na\n    ```\n ",
       "[a]:`\n`\t\na\n`",
-      // A label over lines holds no bracket either.
+      // A label over lines holds no bracket either; a marker that interrupts no paragraph goes on with it.
       "[\n[]:a\n-\n0. <div>__a__",
+      "[\n2) ]:<>  \na",
       // A line indented as code under a definition may open the next one, and the lines after it go on with it.
       "[a]:a\n\t[a]:\na\n=  \na",
       "[a]:\n    a\n\"\"  \na",
+      "[a]:a\n\t[\na]:a\n=  \na",
       // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
       "<<?>  \n?>",
       "<<!--a>  \n-->",
