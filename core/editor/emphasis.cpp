@@ -170,12 +170,13 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
     if (is_address(word)) {
-      // The address ends at "<", and punctuation that ends its path is no part of it: a delimiter there
-      // may close emphasis. (After a bare host it may make the host no address at all.)
+      // A path ends at "<", and punctuation that ends it is no part of it: a delimiter there may close
+      // emphasis. (Elsewhere it may make the host no address at all: the word stays inert.)
       const size_t lt = word.find(U'<');
-      size_t e = lt != ScalarView::npos && is_address(word.substr(0, lt)) ? i + lt : j;
       const size_t scheme = word.find(U"://");
-      if (scheme != ScalarView::npos && word.substr(0, e - i).find(U'/', scheme + 3) != ScalarView::npos) {
+      size_t e = j;
+      if (scheme != ScalarView::npos && word.substr(0, lt).find(U'/', scheme + 3) != ScalarView::npos) {
+        if (lt != ScalarView::npos) e = i + lt;
         while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
       }
       flag(m, i, e);

@@ -467,6 +467,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "_a http://a/_a_ a_",
       "_a http://a/_a_<_",
       "_a http://a_ a",
+      "_a http://a'_a_<_",
       // A blank line ends an item holding only a task box.
       "* [x] \n\n  1. a  \n    ---",
       // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
