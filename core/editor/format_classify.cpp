@@ -1030,8 +1030,10 @@ class Classifier {
   }
 
   // Columns from the start of a quote's text to the content of each item that line k of a list opens
-  // in a quote at `depth` (after the line's own markers), the outermost first.
-  std::vector<size_t> quote_item_indents(size_t k, size_t depth) const {
+  // in a quote at `depth` (after the line's own markers), the outermost first. Four columns past the
+  // content `cc` of the item it stands in, a ">" opens no quote.
+  std::vector<size_t> quote_item_indents(size_t k, size_t depth, size_t cc) const {
+    if (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) >= cc + 4) return {};
     const ItemContent item = item_content(text(k), tw_);
     size_t col = item.rest_col + leading_cols_at(item.rest, item.rest_col, tw_);
     const ScalarView s = md_trim_start(item.rest);
@@ -1243,7 +1245,7 @@ class Classifier {
           const bool underline = within && !goes_on && quote_underlines(s, w, depth);
           if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
           const bool heading = underline && !quote_item;
-          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_indents(j - 1, quote_depth(s))));
+          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_indents(j - 1, quote_depth(s), cc)));
           // A delimiter row under the quote's text makes a table of it, whose rows go on with the quote.
           if (goes_on && quote_heads_table(j)) {
             open = quoted = false;

@@ -456,6 +456,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A line in a quote counts from the innermost item above that it reaches: past an empty item it is
       // that item's text, and ">" there opens a quote. A delimiter row under a quote's text makes a table.
       "2) >*\n      > \ta\na  \n    >2)",
+      "-\ta\n\t\t>*\n      > \ta\na  \n\t1. a",
       ">-  -\n  > \ta\na\n0. <pre ",
       ">0.\n  > \t>\na\n2) a  \n    1.\ta",
       "-\n  >a\n  >|-\na\n\n    1.\ta ",
