@@ -81,17 +81,23 @@ bool mask_code_spans(ScalarView c, Mask& m) {
 }
 
 void mask_angle_brackets(ScalarView c, Mask& m) {
+  // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
+  // Where no closer follows, none is looked for again: the text is read once however many open.
+  std::optional<size_t> last_comment, last_instruction;
+  auto closer = [&](size_t i) {
+    const bool comment = c.substr(i, 4) == U"<!--";
+    if (!comment && c.substr(i, 2) != U"<?") return ScalarView::npos;
+    std::optional<size_t>& last = comment ? last_comment : last_instruction;
+    if (!last) last = c.rfind(comment ? U"-->" : U"?>");
+    if (*last == ScalarView::npos || *last < i + 2) return ScalarView::npos;
+    return c.find(comment ? U"-->" : U"?>", i + 2) + (comment ? 3 : 2);
+  };
   for (size_t i = 0; i + 1 < c.size(); ++i) {
     if (c[i] != U'<' || m[i]) continue;
-    // A comment or a processing instruction ends only at its own closer, over ">" and line breaks.
-    const bool comment = c.substr(i, 4) == U"<!--";
-    if (comment || c.substr(i, 2) == U"<?") {
-      const size_t close = c.find(comment ? U"-->" : U"?>", i + 2);
-      if (close != ScalarView::npos) {
-        flag(m, i, close + (comment ? 3 : 2));
-        i = close;
-        continue;
-      }
+    if (const size_t end = closer(i); end != ScalarView::npos) {
+      flag(m, i, end);
+      i = end - 1;
+      continue;
     }
     size_t j = i + 1;
     while (j < c.size() && (c[j] != U'>' || m[j])) {
@@ -101,6 +107,14 @@ void mask_angle_brackets(ScalarView c, Mask& m) {
     }
     if (j >= c.size()) return;  // no later ">" for any "<"
     flag(m, i, j + 1);
+    // Where "<" is no tag ("<<?>"), one inside may open a comment or instruction that runs on past ">".
+    size_t k = i + 1;
+    while (k < j && (c[k] != U'<' || closer(k) == ScalarView::npos)) ++k;
+    if (k < j) {
+      const size_t end = closer(k);
+      flag(m, k, end);
+      j = std::max(j, end - 1);
+    }
     i = j;
   }
 }
@@ -156,7 +170,16 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
     while (j < c.size() && !is_white_space(c[j])) ++j;
     ScalarView word = c.substr(i, j - i);
     if (is_address(word)) {
-      flag(m, i, j);
+      // A path ends at "<", and punctuation that ends it is no part of it: a delimiter there may close
+      // emphasis. (Elsewhere it may make the host no address at all: the word stays inert.)
+      const size_t lt = word.find(U'<');
+      const size_t scheme = word.find(U"://");
+      size_t e = j;
+      if (scheme != ScalarView::npos && word.substr(0, lt).find(U'/', scheme + 3) != ScalarView::npos) {
+        if (lt != ScalarView::npos) e = i + lt;
+        while (e > i && contains(U"?!.,:*_~", c[e - 1])) --e;
+      }
+      flag(m, i, e);
     }
     i = j;
   }

@@ -240,13 +240,32 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
+// The line after the quote and list markers that open it.
+std::string_view inside_markers(std::string_view line) {
+  for (;;) {
+    const size_t b = line.find_first_not_of(" \t>");
+    if (b == std::string_view::npos) return {};
+    line.remove_prefix(b);
+    size_t k = 1;
+    if (line[0] != '-' && line[0] != '*' && line[0] != '+') {
+      k = line.find_first_not_of("0123456789");
+      if (k == 0 || k == std::string_view::npos || (line[k] != '.' && line[k] != ')')) return line;
+      ++k;
+    }
+    if (k >= line.size() || (line[k] != ' ' && line[k] != '\t')) return line;
+    line.remove_prefix(k);
+  }
+}
+
 // A delimiter row the line model here misses: ":-", "-:" or ":-:" alone on a
-// line (a one-column table without pipes), or dashes, colons and pipes beside
-// a line tab or form feed, which a renderer's table rows count as white space.
+// line or in a quote or item (a one-column table without pipes), or dashes,
+// colons and pipes beside a line tab or form feed, which a renderer's table
+// rows count as white space.
 bool odd_delimiter_row(std::string_view line) {
   if (line.find_first_of("\v\f") != std::string_view::npos) {
     return line.find('-') != std::string_view::npos && line.find_first_not_of("-:| \t\v\f\r") == std::string_view::npos;
   }
+  line = inside_markers(line);
   const size_t b = line.find_first_not_of(" \t");
   const size_t e = line.find_last_not_of(" \t\r");
   if (b == std::string_view::npos) return false;

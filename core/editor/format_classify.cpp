@@ -115,6 +115,15 @@ ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col) {
   return in;
 }
 
+// "[ ]", "[x]" or "[X]" with a space or tab after it, in an item that is the only one opened on the line.
+bool holds_only_task_box(ScalarView line, uint32_t tab_width) {
+  const std::optional<ListMarker> m = list_marker(line, tab_width);
+  if (!m || m->is_empty || m->code_content) return false;
+  const ScalarView box = md_trim_start(line.substr(m->content_start));
+  return box.size() > 3 && box[0] == U'[' && contains(U" xX", box[1]) && box[2] == U']' &&
+         (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
+}
+
 std::optional<FenceOpen> strict_fence_open(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s || s->empty() || ((*s)[0] != U'`' && (*s)[0] != U'~')) return std::nullopt;
@@ -361,6 +370,22 @@ ScalarView inside_quotes(ScalarView s, size_t& col, uint32_t tab_width, Scalars&
   }
 }
 
+// The content columns of the items `in` opens, counted from column `col`.
+std::vector<size_t> indents(const ItemContent& in, size_t col) {
+  std::vector<size_t> out;
+  for (size_t c : in.content_cols) out.push_back(c - col);
+  return out;
+}
+
+// The content column of the innermost of `items` (ascending) that `lead` columns reach; 0 when none.
+size_t reached(const std::vector<size_t>& items, size_t lead) {
+  size_t at = 0;
+  for (size_t c : items) {
+    if (c <= lead) at = c;
+  }
+  return at;
+}
+
 // A link label's text: more than white space, and no bracket not escaped.
 bool label_ok(ScalarView label) {
   for (size_t k = 0; k < label.size(); ++k) {
@@ -422,6 +447,13 @@ bool continues(ScalarView line, DefinitionTail tail) {
   return !s.empty() && contains(U"\"'(", s[0]);
 }
 
+// The text after the label of a definition that `s` (a line without its indentation) opens.
+std::optional<ScalarView> after_label(ScalarView s) {
+  const size_t p = s.find(U"]:");
+  if (!starts_with(s, "[") || p == ScalarView::npos || !label_ok(s.substr(1, p - 1))) return std::nullopt;
+  return s.substr(p + 2);
+}
+
 class Classifier {
  public:
   Classifier(const std::vector<Line>& lines, uint32_t tab_width) : lines_(lines), tw_(tab_width) {
@@ -432,6 +464,7 @@ class Classifier {
     out_.classes.assign(n, LineClass::Paragraph);
     out_.bullet_pos.assign(n, std::nullopt);
     out_.item_alone.assign(n, false);
+    out_.item_text.assign(n, false);
     out_.protect.assign(n, false);
     out_.break_in_inline.assign(n, false);
     out_.context.assign(n, BlockContext::None);
@@ -491,7 +524,9 @@ class Classifier {
       c = complete ? BlockContext::Paragraph : BlockContext::None;
       return i + 1;
     }
-    if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph)) {
+    // Under no paragraph "=" or "--" is text, which may head a table.
+    if (rule_or_setext(line) && (md_trim(line) != U"-" || c == BlockContext::Paragraph) &&
+        !(c == BlockContext::None && !thematic_break(line) && table_may_start(i) && table_shape(lines_, i))) {
       set(i, LineClass::RuleOrSetext);
       if (thematic_break(line)) {
         c = BlockContext::None;
@@ -533,11 +568,10 @@ class Classifier {
     }
     // A label holds more than white space ("[]:" defines nothing). Lazy text in a quote defines nothing.
     if (const std::optional<ScalarView> s = strip_le3_spaces(line);
-        c != BlockContext::Quote && s && starts_with(*s, "[") && s->find(U"]:") != ScalarView::npos &&
-        label_ok(s->substr(1, s->find(U"]:") - 1)) && !table_shape(lines_, i)) {
+        c != BlockContext::Quote && s && after_label(*s) && !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       c = BlockContext::Paragraph;  // a renderer reads definitions as a paragraph first
-      definition_ = definition_goes_on(s->substr(s->find(U"]:") + 2), {DefinitionPart::Destination});
+      definition_ = definition_goes_on(*after_label(*s), {DefinitionPart::Destination});
       if (i + 1 < n && !text(i + 1).empty() && md_blank(text(i + 1)) && leading_cols(text(i + 1), tw_) >= 4) {
         set(i + 1, LineClass::IndentedCode);
         out_.protect[i + 1] = true;
@@ -551,10 +585,22 @@ class Classifier {
       out_.protect[i] = true;
       // Text of a paragraph may head a table.
       if (c == BlockContext::Paragraph && table_shape(lines_, i)) c = BlockContext::Quote;
-      // Under a definition such a line goes on with it, or is text after it.
-      if (under_definition(i)) {
-        definition_ = definition_ && continues(line, *definition_) ? definition_goes_on(line, *definition_)
-                                                                    : std::nullopt;
+      // Under a definition such a line goes on with it, opens the next one, or is text after it.
+      if (under_definition(i) && definition_) {
+        const std::optional<ScalarView> next = after_label(md_trim_start(line));
+        std::optional<size_t> last;
+        if (!continues(line, *definition_) && !next) last = label_end(i, true);
+        definition_ = continues(line, *definition_) ? definition_goes_on(line, *definition_)
+                      : next ? definition_goes_on(*next, {DefinitionPart::Destination})
+                      : last ? definition_goes_on(text(*last).substr(text(*last).find(U"]:") + 2),
+                                                  {DefinitionPart::Destination})
+                             : std::nullopt;
+        if (last) {
+          for (size_t k = i + 1; k <= *last; ++k) set(k, LineClass::LinkRefDef);
+          return *last + 1;
+        }
+      } else if (under_definition(i)) {
+        definition_.reset();
       }
       return i + 1;
     }
@@ -566,10 +612,10 @@ class Classifier {
       c = BlockContext::Paragraph;
       return *last + 1;
     }
-    // A definition's destination or title may stand on the lines after its label.
-    // A line that heads a table is the table's.
-    if (i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef && definition_ && continues(line, *definition_) &&
-        !table_shape(lines_, i)) {
+    // A definition's destination or title may stand on the lines after its label, or after lines
+    // indented as code that go on with it. A line that heads a table is the table's.
+    if (i > 0 && (out_.classes[i - 1] == LineClass::LinkRefDef || under_definition(i)) && definition_ &&
+        continues(line, *definition_) && !table_shape(lines_, i)) {
       set(i, LineClass::LinkRefDef);
       definition_ = definition_goes_on(line, *definition_);
       return i + 1;
@@ -596,19 +642,27 @@ class Classifier {
   }
 
   // The line holding "]:" of a label opened on line i and running over the
-  // lines after it, none of them blank or starting a block.
-  std::optional<size_t> label_end(size_t i) const {
-    const std::optional<ScalarView> s = strip_le3_spaces(text(i));
+  // lines after it, none of them blank or starting a block. Under definitions
+  // a line indented as code may open one (`indented`).
+  std::optional<size_t> label_end(size_t i, bool indented = false) const {
+    const std::optional<ScalarView> s = indented ? md_trim_start(text(i)) : strip_le3_spaces(text(i));
     if (!s || !starts_with(*s, "[")) return std::nullopt;
-    size_t scanned = s->size();
-    for (size_t j = i + 1; j < lines_.size() && scanned < 1000; ++j) {
+    // The label holds no bracket: a line with one ends the look.
+    const ScalarView first = s->substr(1);
+    if (!label_ok(first) && !md_blank(first)) return std::nullopt;
+    bool blank = md_blank(first);
+    for (size_t j = i + 1, scanned = first.size(); j < lines_.size() && scanned < 1000; ++j) {
       const ScalarView line = text(j);
-      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || list_marker(line, tw_) ||
+      if (md_blank(line) || starts_block(line) || rule_or_setext(line) || item_interrupts(line) ||
           table_shape(lines_, j - 1)) {
         break;
       }
-      if (const size_t p = line.find(U"]:"); p != ScalarView::npos) {
-        if (j == i + 1 && md_blank(s->substr(1)) && md_blank(line.substr(0, p))) break;
+      const size_t p = line.find(U"]:");
+      const ScalarView part = line.substr(0, p);
+      if (!label_ok(part) && !md_blank(part)) break;
+      blank = blank && md_blank(part);
+      if (p != ScalarView::npos) {
+        if (blank) break;
         return j;
       }
       scanned += line.size();
@@ -643,14 +697,15 @@ class Classifier {
     }
     if (md_blank(rest)) return true;
     const ScalarView content = md_trim_start(rest);
-    col += rest.size() - content.size();
+    const size_t inset = rest.size() - content.size();  // columns: leading tabs there are written out
+    col += inset;
     // Under an item the quote line above opened, indentation counts from the item's content.
     size_t lead = leading_cols(rest, tw_);
-    if (const size_t item = item_indent_above(i, depth); item > 0 && lead >= item) lead -= item;
+    lead -= reached(item_indents_above(i, depth), lead);
     // A line indented as code goes on with a paragraph the quote holds. So does, where the line
     // stands in that paragraph's block, what cannot interrupt it: an empty item, one numbered other than
     // 1, a tag other than a block tag. An underline there makes it a heading.
-    if (const std::optional<bool> in_block = in_quote_paragraph(i, col, depth)) {
+    if (const std::optional<bool> in_block = in_quote_paragraph(i, inset, depth)) {
       if (lead >= 4 || (*in_block && !interrupts_paragraph(content))) return false;
       if (*in_block && setext_underline(content)) return true;
     }
@@ -668,15 +723,14 @@ class Classifier {
     return false;
   }
 
-  // Columns from the start of a quote's text to the content of the innermost item the quote line
-  // above line i opens at the same depth; 0 when it opens none.
-  size_t item_indent_above(size_t i, size_t depth) const {
-    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) return 0;
+  // Columns from the start of a quote's text to the content of each item the quote line above line i
+  // opens at the same depth, the outermost first.
+  std::vector<size_t> item_indents_above(size_t i, size_t depth) const {
+    if (i == 0 || out_.classes[i - 1] != LineClass::Quote) return {};
     size_t col = 0, above_depth = 0;
     Scalars buf;
     const ScalarView above = inside_quotes(text(i - 1), col, tw_, buf, &above_depth);
-    const ItemContent in = item_content(above, tw_, col);
-    return above_depth == depth && !in.content_cols.empty() ? in.content_cols.back() - col : 0;
+    return above_depth == depth ? indents(item_content(above, tw_, col), col) : std::vector<size_t>{};
   }
 
   // Whether a line (its indentation taken off) ends the paragraph above it, or underlines it.
@@ -689,15 +743,16 @@ class Classifier {
   }
 
   // Whether the quote lines above line i (and lazy text after them) hold a paragraph open: absent
-  // when not; else whether text at column `col` inside `depth` quote markers on line i stands in
-  // the paragraph's block: at the same depth, and not left of the content of an item its first line opens.
-  std::optional<bool> in_quote_paragraph(size_t i, size_t col, size_t depth) const {
+  // when not; else whether text `inset` columns into `depth` quote markers on line i stands in the
+  // paragraph's block: at the same depth, and not left of the content of an item its first line opens
+  // (columns count from where the quote's text starts on each line).
+  std::optional<bool> in_quote_paragraph(size_t i, size_t inset, size_t depth) const {
     if (i == 0 || out_.context[i] != BlockContext::Quote || !quote_or_lazy(i - 1)) return std::nullopt;
     size_t first_col = 0, first_depth = 0;
     Scalars buf;
     const ScalarView first = inside_quotes(text(quote_paragraph_), first_col, tw_, buf, &first_depth);
     const ItemContent in = item_content(first, tw_, first_col);
-    return first_depth == depth && (in.content_cols.empty() || col >= in.content_cols.back());
+    return first_depth == depth && (in.content_cols.empty() || inset >= in.content_cols.back() - first_col);
   }
 
   // A quote line, or text a quote may hold lazily.
@@ -798,9 +853,9 @@ class Classifier {
   // The line starts at column `col`; a task box counts only at the start of a line.
   bool opens_paragraph(ScalarView line, size_t col = 0, bool line_start = true) const {
     const ItemContent in = item_content(line, tw_, col);
-    if (in.empty || in.code || (line_start && holds_only_task_box(line))) return false;
+    if (in.empty || in.code || (line_start && holds_only_task_box(line, tw_))) return false;
     const ScalarView content = md_trim_start(in.rest);
-    if (in.rest.size() < line.size() && starts_with(content, ">")) {
+    if (starts_with(content, ">")) {
       return quote_holds_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_));
     }
     return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&
@@ -865,7 +920,7 @@ class Classifier {
         empty_item = empty_item && md_blank(text(j));
         continue;
       }
-      empty_item = !opens_item_content(text(j)) || holds_only_task_box(text(j));
+      empty_item = !opens_item_content(text(j)) || holds_only_task_box(text(j), tw_);
       std::optional<size_t> closed;
       while (!open.empty() && m->indent_cols < open.back().cc) {
         closed = open.back().list;
@@ -881,10 +936,26 @@ class Classifier {
     return false;
   }
 
-  // Whether the innermost item of a list line holds HTML.
-  bool holds_html(ScalarView line) const {
+  // HTML that the innermost item of a list line, or a quote there (`quoted`), opens and that goes on
+  // past the line.
+  std::optional<HtmlStart> item_html(ScalarView line, bool& quoted) const {
+    quoted = false;
+    if (line.find(U'<') == ScalarView::npos) return std::nullopt;
     const ItemContent in = item_content(line, tw_);
-    return !in.empty && !in.code && html_block_start(md_trim_start(in.rest));
+    const ScalarView s = md_trim_start(in.rest);
+    if (in.empty || in.code) return std::nullopt;
+    if (!starts_with(s, ">")) return html_runs_on(s) ? html_block_start(s) : std::nullopt;
+    size_t col = in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_);
+    Scalars buf;
+    const ScalarView inside = inside_quotes(s, col, tw_, buf);
+    quoted = html_runs_on(inside);
+    return quoted ? html_block_start(inside) : std::nullopt;
+  }
+
+  // Whether HTML starts on a line and goes on past it: not when its end marker stands there too.
+  static bool html_runs_on(ScalarView s) {
+    const std::optional<HtmlStart> h = html_block_start(s);
+    return h && (h->kind != HtmlKind::EndMarker || lower(s).find(h->end_marker) == Scalars::npos);
   }
 
   // Whether `delim`, a list line's content, is a delimiter row under line j - 1 of as many cells.
@@ -915,6 +986,29 @@ class Classifier {
     return !interrupts_paragraph(content) && (d == depth || (!list_marker(content, tw_) && !html_block_start(content)));
   }
 
+  // Whether a quote line, starting at column `col`, underlines the paragraph inside `depth` quote markers.
+  bool quote_underlines(ScalarView s, size_t col, size_t depth) const {
+    Scalars buf;
+    size_t d = 0;
+    const ScalarView rest = inside_quotes(s, col, tw_, buf, &d);
+    return d == depth && leading_cols(rest, tw_) < 4 && setext_underline(md_trim_start(rest));
+  }
+
+  // The text of line k inside its item and quote markers.
+  ScalarView inner_text(size_t k, Scalars& buf) const {
+    const ScalarView line = text(k);
+    const ScalarView s = list_marker(line, tw_) ? item_content(line, tw_).rest : line;
+    size_t col = 0;
+    return inside_quotes(md_trim_start(s), col, tw_, buf);
+  }
+
+  // Whether quote line j is a delimiter row with as many cells as the text of the line above.
+  bool quote_heads_table(size_t j) const {
+    Scalars buf, above;
+    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(inner_text(j, buf)));
+    return d && d->size() == split_cells(inner_text(j - 1, above)).size();
+  }
+
   // How many quote markers open `s`.
   size_t quote_depth(ScalarView s) const {
     Scalars buf;
@@ -923,13 +1017,31 @@ class Classifier {
     return depth;
   }
 
-  // Whether a quote, starting at column `col`, ends in paragraph text.
-  bool quote_holds_text(ScalarView s, size_t col) const {
+  // Whether a quote, starting at column `col`, ends in paragraph text. Its text counts from the content
+  // of the innermost of `items` it reaches (columns into the quote of the items the quote line above opened).
+  bool quote_holds_text(ScalarView s, size_t col, const std::vector<size_t>& items = {}) const {
     Scalars buf;
     const ScalarView rest = inside_quotes(s, col, tw_, buf);
     const ScalarView content = md_trim_start(rest);
-    return !md_blank(rest) && leading_cols(rest, tw_) < 4 && !strict_fence_open(rest) &&
-           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(rest);
+    size_t lead = leading_cols(rest, tw_);
+    lead -= reached(items, lead);
+    return !md_blank(rest) && lead < 4 && !strict_fence_open(content) &&
+           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(content);
+  }
+
+  // Columns from the start of a quote's text to the content of each item that line k of a list opens
+  // in a quote at `depth` (after the line's own markers), the outermost first. Four columns past the
+  // content `cc` of the item it stands in, a ">" opens no quote.
+  std::vector<size_t> quote_item_indents(size_t k, size_t depth, size_t cc) const {
+    if (!list_marker(text(k), tw_) && leading_cols(text(k), tw_) >= cc + 4) return {};
+    const ItemContent item = item_content(text(k), tw_);
+    size_t col = item.rest_col + leading_cols_at(item.rest, item.rest_col, tw_);
+    const ScalarView s = md_trim_start(item.rest);
+    if (item.empty || !starts_with(s, ">")) return {};
+    size_t d = 0;
+    Scalars buf;
+    const ScalarView inside = inside_quotes(s, col, tw_, buf, &d);
+    return d == depth ? indents(item_content(inside, tw_, col), col) : std::vector<size_t>{};
   }
 
   // Whether the innermost item of an item's line holds a quote.
@@ -937,17 +1049,6 @@ class Classifier {
 
   // Whether the innermost item of an item's line holds something.
   bool opens_item_content(ScalarView line) const { return !item_content(line, tw_).empty; }
-
-  // Whether an item's line holds only a task box, which a renderer takes out
-  // of the item's text, leaving it empty: "[ ]", "[x]" or "[X]" with a space or
-  // tab after it, in an item that is the only one opened on the line.
-  bool holds_only_task_box(ScalarView line) const {
-    const std::optional<ListMarker> m = list_marker(line, tw_);
-    if (!m || m->is_empty || m->code_content) return false;
-    const ScalarView box = md_trim_start(line.substr(m->content_start));
-    return box.size() > 3 && box[0] == U'[' && contains(U" xX", box[1]) && box[2] == U']' &&
-           (box[3] == U' ' || box[3] == U'\t') && md_blank(box.substr(3));
-  }
 
   size_t list_run(size_t i) {
     const size_t n = lines_.size();
@@ -962,8 +1063,11 @@ class Classifier {
     bool quote_item = quoted && quote_marker_or_tag(md_trim_start(item_content(text(i), tw_).rest), 0);
     size_t depth = quoted ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;  // of that quote
     size_t para_cc = cc;  // content column of the item holding that paragraph
-    // A table or HTML in the innermost item: its lines are no paragraph text.
-    bool no_text = holds_html(text(i));
+    // A table or HTML in the innermost item, or in a quote there: its lines are no paragraph text.
+    bool quote_only = false;  // what holds no text is in a quote, and goes on with it
+    std::optional<HtmlStart> held_html = item_html(text(i), quote_only);  // that is HTML, to its end marker
+    bool no_text = held_html.has_value();
+    bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
     // Lines of a fenced code block in an item are code, not list structure.
@@ -987,6 +1091,7 @@ class Classifier {
         fence.reset();
         const size_t w = leading_cols(line, tw_);
         while (!items.empty() && w < items.back()) items.pop_back();
+        no_text = false;
         if (!list_marker(line, tw_) && items.empty()) {
           end = j;
           break;
@@ -1005,10 +1110,11 @@ class Classifier {
         const ScalarView above = text(j - 1);
         size_t least = cc;
         for (size_t b = j; b < k; ++b) least = std::min(least, leading_cols(text(b), tw_));
-        if (item_line == j - 1 && (!opens_item_content(above) || holds_only_task_box(above)) && least < cc &&
+        if (item_line == j - 1 && (!opens_item_content(above) || holds_only_task_box(above, tw_)) && least < cc &&
             !items.empty()) {
           items.pop_back();
           cc = items.empty() ? 0 : items.back();
+          no_text = false;
         }
         // Past every item, a marker indented four columns is code.
         const std::optional<ListMarker> after = k < n ? list_marker(text(k), tw_) : std::nullopt;
@@ -1020,24 +1126,44 @@ class Classifier {
         // An item holding only definitions is empty once a renderer takes them out, and a second blank
         // line ends it: such a list stays as written.
         holds_fence = holds_fence || (defines && k - j >= 2);
-        open = no_text = false;
+        // HTML that runs to an end marker goes on over blank lines, in the item; in a quote it ends.
+        no_text = no_text && !quote_only && !in_table && held_html && held_html->kind == HtmlKind::EndMarker;
+        open = false;
         j = k;
         continue;
       }
-      // The innermost item's HTML or table goes on.
-      if (no_text && leading_cols(line, tw_) >= cc) {
-        ++j;
-        continue;
+      // The innermost item's HTML or table goes on; a table up to a block start or a lone pipe, what is in
+      // a quote while the quote does (HTML up to its end marker).
+      if (const size_t w = leading_cols(line, tw_); no_text && w >= cc) {
+        const ScalarView t = md_trim_start(line);
+        if (quote_only ? starts_with(t, ">") && w < cc + 4 : !in_table || is_table_row(t)) {
+          if (held_html && held_html->kind == HtmlKind::EndMarker &&
+              lower(t).find(held_html->end_marker) != Scalars::npos) {
+            no_text = false;
+          }
+          ++j;
+          continue;
+        }
+        no_text = false;
       }
       if (thematic_break(line) && (items.empty() || leading_cols(line, tw_) < items.front())) {
         end = j;
         break;
+      }
+      // Under definitions alone "---" is text, or else it underlines them: left to the renderer, the list
+      // stays as written.
+      if (const size_t w = leading_cols(line, tw_); open && !quoted && defines && w >= cc && w < cc + 4 &&
+                                                    setext_underline(md_trim_start(line))) {
+        holds_fence = true;
+        ++j;
+        continue;
       }
       // A rule (or underline) within three columns of the item it stands in closes the items right of it.
       if (const size_t w = leading_cols(line, tw_); thematic_break(md_trim_start(line)) && !items.empty() &&
                                                     w >= items.front()) {
         while (w < items.back()) items.pop_back();
         cc = items.back();
+        no_text = false;
         if (w < cc + 4) {
           open = false;
           ++j;
@@ -1076,7 +1202,9 @@ class Classifier {
         depth = quoted ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
         para_cc = cc;
         item_line = j;
-        no_text = holds_html(line);
+        held_html = item_html(line, quote_only);
+        no_text = held_html.has_value();
+        in_table = false;
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
         ++j;
@@ -1096,8 +1224,11 @@ class Classifier {
         }
       } else {
         const ScalarView s = md_trim_start(line);
-        // A tag other than a block tag starts HTML where no paragraph is open to take it as text.
-        const bool html = html_block_start(s) && (interrupting_html(s) || !open || quoted || w < para_cc);
+        // A tag other than a block tag starts HTML where no paragraph is open to take it as text. Four
+        // columns past the item it stands in nothing does.
+        const auto reach = std::find_if(items.rbegin(), items.rend(), [&](size_t col) { return w >= col; });
+        const bool html = w < (reach == items.rend() ? 0 : *reach) + 4 && html_block_start(s) &&
+                          (interrupting_html(s) || !open || quoted || w < para_cc);
         // Short of the innermost item's content, a line that is no lazy text closes the items it stands left of.
         const bool f = strict_fence_open(s).has_value();
         if (w < cc && (!open || atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html || f)) {
@@ -1106,11 +1237,21 @@ class Classifier {
           no_text = false;
         }
         if (starts_with(s, ">") && w < cc + 4) {
-          // A quote's paragraph takes lazy lines too. Whether a marker or tag goes on with the text of
-          // an item in the quote is left to the renderer: the list stays as written.
-          const bool goes_on = open && quoted && quote_goes_on(s, w, depth);
-          if (goes_on && quote_item && quote_marker_or_tag(s, w)) holds_fence = true;
-          open = quoted = goes_on || quote_holds_text(s, w);
+          // A quote's paragraph takes lazy lines too; left of the item holding it a quote marker opens
+          // another quote. Whether a marker or tag goes on with the text of an item in the quote, or
+          // underlines it, is left to the renderer: the list stays as written.
+          const bool within = open && quoted && w >= para_cc;
+          const bool goes_on = within && quote_goes_on(s, w, depth);
+          const bool underline = within && !goes_on && quote_underlines(s, w, depth);
+          if (((goes_on && quote_marker_or_tag(s, w)) || underline) && quote_item) holds_fence = true;
+          const bool heading = underline && !quote_item;
+          open = quoted = goes_on || (!heading && quote_holds_text(s, w, quote_item_indents(j - 1, quote_depth(s), cc)));
+          // A delimiter row under the quote's text makes a table of it, whose rows go on with the quote.
+          if (goes_on && quote_heads_table(j)) {
+            open = quoted = false;
+            holds_fence = no_text = quote_only = true;
+            held_html.reset();
+          }
           if (!goes_on) {
             quote_item = open && quote_marker_or_tag(s, w);
             depth = quote_depth(s);
@@ -1118,11 +1259,18 @@ class Classifier {
           para_cc = cc;
         } else if (atx_heading(s) || thematic_break(s) || starts_with(s, ">") || html) {
           // HTML in an item runs to its own end: the list stays as written.
-          if (html && w < cc + 4) holds_fence = no_text = true;
+          if (html && w < cc + 4) {
+            holds_fence = true;
+            no_text = html_runs_on(s);
+            in_table = quote_only = false;
+            held_html = html_block_start(s);
+          }
           open = open && w >= cc + 4;
         } else if (open && !quoted && w >= cc && w < cc + 4 && heads_table(j, s)) {
           // A table in an item: no text goes on lazily, and the list stays as written.
-          holds_fence = no_text = true;
+          holds_fence = no_text = in_table = true;
+          quote_only = false;
+          held_html.reset();
           open = false;
         } else if (open && !quoted && setext_underline(s) && w >= cc && w < cc + 4) {
           // It underlines the item's paragraph: a heading. Under definitions alone it is text, and
@@ -1174,7 +1322,7 @@ class Classifier {
         // Under an item with nothing in it yet, a blank line's indentation
         // decides whether the item goes on: such lines stay as written.
         const bool after_empty = j > i && (out_.classes[j - 1] == LineClass::ListItem
-                                               ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1))
+                                               ? !opens_item_content(text(j - 1)) || holds_only_task_box(text(j - 1), tw_)
                                                : out_.protect[j - 1] && md_blank(text(j - 1)));
         const bool kept = defines || after_empty;
         set(j, kept ? LineClass::ListContinuation : LineClass::Blank);
@@ -1183,6 +1331,7 @@ class Classifier {
                  !std::binary_search(marker_text_.begin(), marker_text_.end(), j) &&
                  (markers[j - i] = list_marker(line, tw_))) {
         set(j, LineClass::ListItem);
+        out_.item_text[j] = opens_paragraph(line);
         out_.protect[j] = item_content(line, tw_).code;  // blank lines in its code are code
       } else {
         set(j, LineClass::ListContinuation);
@@ -1257,6 +1406,24 @@ class Classifier {
       }
       const Mask mask = inline_mask(joined);
       for (size_t k = 0; k < breaks.size(); ++k) out_.break_in_inline[j + k] = mask[breaks[k]] != 0;
+      // A quote opened under the text starts text of its own: where a break falls inside is read from
+      // there too. Past a few such quotes every break stays as written.
+      // So does text under an item's line that holds code, and under a heading or rule.
+      auto quoted = [&](size_t k) { return starts_with(md_trim_start(text(k)), ">"); };
+      for (size_t q = j + 1, quotes = 0; q < m; ++q) {
+        const ScalarView above = md_trim_start(text(q - 1));
+        const bool after_block = (q == j + 1 && item && out_.protect[j]) || atx_heading(above) || thematic_break(above);
+        if (!after_block && (!quoted(q) || quoted(q - 1))) continue;
+        if (++quotes > 8) {
+          for (size_t k = q; k + 1 < m; ++k) out_.break_in_inline[k] = true;
+          break;
+        }
+        const size_t from = breaks[q - j - 1] + 1;
+        const Mask own = inline_mask(ScalarView(joined).substr(from));
+        for (size_t k = q; k + 1 < m; ++k) {
+          if (own[breaks[k - j] - from]) out_.break_in_inline[k] = true;
+        }
+      }
     }
   }
 

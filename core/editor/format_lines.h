@@ -57,6 +57,7 @@ struct Classified {
   std::vector<LineClass> classes;
   std::vector<std::optional<uint32_t>> bullet_pos;  // bullet to turn into "-"
   std::vector<bool> item_alone;
+  std::vector<bool> item_text;  // an item's line leaves a paragraph open: a line left of it may be lazy text
   std::vector<bool> protect;  // text kept as is; blank lines between two kept
   std::vector<bool> break_in_inline;
   std::vector<BlockContext> context;  // in force before the line
@@ -108,6 +109,8 @@ struct ItemContent {
 };
 // `line` starts at column `col`.
 ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col = 0);
+// Whether an item's line holds only a task box, which a renderer takes out of the item's text, leaving it empty.
+bool holds_only_task_box(ScalarView line, uint32_t tab_width);
 std::optional<FenceOpen> strict_fence_open(ScalarView line);
 bool is_fence_close(ScalarView line, char32_t ch, size_t min_run);
 bool atx_heading(ScalarView line);

@@ -280,18 +280,21 @@ class Rewriter {
     size_t within = items_.size();
     while (within > 0 && c < items_[within - 1]) --within;
     const ScalarView t = md_trim_start(line);
-    const bool block = c < (within > 0 ? items_[within - 1] : 0) + 4 &&
-                       (quote_line(t) || atx_heading(t) || strict_fence_open(t) || thematic_break(t));
+    const bool within_item = c < (within > 0 ? items_[within - 1] : 0) + 4;
+    const bool block = within_item && (quote_line(t) || atx_heading(t) || strict_fence_open(t) || thematic_break(t));
     if (cls == LineClass::ListItem || after_blank_ || textless_item_ || block) {
       while (!items_.empty() && c < items_.back()) items_.pop_back();
     }
     after_blank_ = false;
-    empty_item_ = textless_item_ = false;
+    empty_item_ = false;
+    // A heading, a rule or an empty quote leaves no text open either.
+    const size_t quoted = std::min(t.find_first_not_of(U"> \t\r"), t.size());
+    textless_item_ = within_item && (atx_heading(t) || thematic_break(t) || (quote_line(t) && quoted == t.size()));
     if (cls != LineClass::ListItem) return;
     const ItemContent in = item_content(line, tw_);
     items_.insert(items_.end(), in.content_cols.begin(), in.content_cols.end());
-    empty_item_ = in.empty.has_value();
-    textless_item_ = empty_item_ || in.code;
+    empty_item_ = in.empty.has_value() || holds_only_task_box(line, tw_);
+    textless_item_ = !cls_.item_text[i];
   }
 
   size_t step(size_t i) {
@@ -565,12 +568,16 @@ class Rewriter {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
     const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);
+    // Text after definitions is read without them as well: a backtick in a definition pairs with nothing.
+    const size_t own_from = starts[i - s];
+    const Mask own = i > s ? inline_mask(ScalarView(joined).substr(own_from)) : Mask();
 
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
       const ScalarView fresh = ScalarView(normalized).substr(at, text(k).size());
       // Lazy text of a quote may go on with a code span the quote opened.
-      const bool flag = (k + 1 < end && line_mask[at + text(k).size()] != 0) ||
+      const size_t line_end = at + text(k).size();
+      const bool flag = (k + 1 < end && (line_mask[line_end] != 0 || (i > s && own[line_end - own_from] != 0))) ||
                         (base == WsContext::Quote && may_end_inside(k));
       switch (cls_.classes[k]) {
         case LineClass::IndentedCode: break;
@@ -623,8 +630,8 @@ class Rewriter {
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
-  bool empty_item_ = false;     // the innermost open item holds nothing yet
-  bool textless_item_ = false;  // nor paragraph text (it may hold code)
+  bool empty_item_ = false;     // the innermost open item holds nothing yet (or only a task box)
+  bool textless_item_ = false;  // nor paragraph text (code, a heading, a rule, a task box alone)
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;

@@ -415,12 +415,75 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* 2) a\n  <a>\na\n  ~~~\na ",
       "+ - <pre\n    * a\na\n  <div\na\t",
       "* a|a\n\t-|-\na  \n\t-\ta",
+      // Four columns past the item it stands in, a tag is text.
+      "* 0.\ta\n      <a>\n\n\t\ta\na\n\n*",
       // A fence after a marker and a tab belongs to the item from its content column on.
       "- -\t```\n\ta\na\n  ```\na\t",
       // A break's backslash on an indented "- |" would make it text on a second pass.
       "- a  \na\n    - |  \na",
       // Where raw "<pre" stands, a tag's spaces over a quote's line end show.
       "a<pre>\n><a \na>",
+      // HTML whose end marker stands on its opening line ends there; a line left of an item's HTML closes
+      // the item, and the HTML with it.
+      "* <?>\n\ta\na\n\n*",
+      "* <?>\n  a\na\n2) <pre\n\n",
+      "-\t- <a>\n    ---\n    a\na  \n    >",
+      "   1. 2) <!--\n\t\t---\n      a\na  \n--",
+      // A table in an item ends at a line that is no row of it: a marker there opens an item.
+      "- a|a\n  -|-\n  * a\na  \n\t>",
+      // A heading or an empty quote in an item, or an item holding only a task box, leaves no text that a
+      // line left of it goes on with.
+      "1.\t* #\n    a\na  \n        #",
+      "-\n\t0) [ ]\t\n  a  \n       #",
+      "-\n\t0)\n       #\n  a  \n       #",
+      "- 0)\n\t\t#\n  a  \n      #",
+      "1.\t*\n      >\n    a\na  \n        #",
+      // Left of the item holding a quote's paragraph a quote marker opens another quote; "=" in the quote
+      // underlines the paragraph.
+      "*\t+ >a\n\t>+\na  \n\t* a",
+      "1.\t>a\n    >=\na\n\n\t1. a ",
+      // An item in a quote goes on where the quote's text starts a line further left.
+      "  >- a\n>\t+\na  \n>a",
+      // A quote under an item's text, or text under an item's code or a heading, starts text of its own, for
+      // code spans too.
+      "* `\n\t>`\na \n`",
+      "* `\n\t>`\n``\n\t>``\na \n`",
+      "-     `\n  `\t\na `",
+      "+\n\t# `\n  `\t\na `",
+      // HTML in an item runs to its end marker over blank lines; in a quote it goes on only with the quote.
+      "+\n  <pre\n\n  a\na\n  ```\na ",
+      "* ><!--\n\t>a\na\n  ```\n__a__",
+      // A line in a quote counts from the innermost item above that it reaches: past an empty item it is
+      // that item's text, and ">" there opens a quote. A delimiter row under a quote's text makes a table.
+      "2) >*\n      > \ta\na  \n    >2)",
+      "-\ta\n\t\t>*\n      > \ta\na  \n\t1. a",
+      ">-  -\n  > \ta\na\n0. <pre ",
+      ">0.\n  > \t>\na\n2) a  \n    1.\ta",
+      "-\n  >a\n  >|-\na\n\n    1.\ta ",
+      // A delimiter row without pipes in a quote or an item leaves the document as written.
+      "0. >a\na  \na\n\t>:-",
+      // Under no paragraph "=" is text, which may head a table.
+      "=\n|-\n2) ```\n\n",
+      // A delimiter ending a bare address's path is no part of it; after a bare host it stays as written.
+      "_a http://a/_a_ a_",
+      "_a http://a/_a_<_",
+      "_a http://a_ a",
+      "_a http://a'_a_<_",
+      // A blank line ends an item holding only a task box.
+      "* [x] \n\n  1. a  \n    ---",
+      // "---" under definitions in an item, and a backtick in a definition, are left to the renderer.
+      "1.\n   [a]:a\n   ---\na\n    ```\n ",
+      "[a]:`\n`\t\na\n`",
+      // A label over lines holds no bracket either; a marker that interrupts no paragraph goes on with it.
+      "[\n[]:a\n-\n0. <div>__a__",
+      "[\n2) ]:<>  \na",
+      // A line indented as code under a definition may open the next one, and the lines after it go on with it.
+      "[a]:a\n\t[a]:\na\n=  \na",
+      "[a]:\n    a\n\"\"  \na",
+      "[a]:a\n\t[\na]:a\n=  \na",
+      // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
+      "<<?>  \n?>",
+      "<<!--a>  \n-->",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
