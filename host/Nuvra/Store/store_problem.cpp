@@ -153,4 +153,11 @@ QString unreadableAnswer(const WireError& error) {
 
 QString unknownCoreFailure() { return QCoreApplication::translate("StoreProblem", "an unknown failure in the core"); }
 
+void StoreProblem::addTo(QStringList& problems, const QString& message) {
+  constexpr qsizetype kShown = 3;
+  problems.removeAll(message);
+  problems.append(message);
+  if (problems.size() > kShown) problems.remove(0, problems.size() - kShown);
+}
+
 }  // namespace nuvra
