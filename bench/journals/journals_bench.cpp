@@ -247,7 +247,7 @@ void BM_RenameYearJournal(benchmark::State& state) {
     bool moved = false;
     const auto c = QObject::connect(workspace.session.folderWork.get(), &JournalFolderWork::folderMoved,
                                     [&] { moved = true; });
-    workspace.session.journals->rename(year.id, name);
+    if (!workspace.session.journals->rename(year.id, name)) state.SkipWithError("the journal was not renamed");
     longest = std::max(longest, runUntil([&] { return moved && !selection->store().readingFolder(); }));
     QObject::disconnect(c);
     if (selection->store().entries().size() != 3650) state.SkipWithError("entries lost in the move");
@@ -271,7 +271,7 @@ void BM_DeleteYearJournal(benchmark::State& state) {
     const auto c = QObject::connect(workspace.session.folderWork.get(), &JournalFolderWork::folderCleared,
                                     [&] { cleared = true; });
     state.ResumeTiming();
-    workspace.session.journals->deleteJournal(year.id);
+    if (!workspace.session.journals->deleteJournal(year.id)) state.SkipWithError("the journal was not deleted");
     longest = std::max(longest, runUntil([&] { return cleared; }));
     QObject::disconnect(c);
     if (QFileInfo::exists(folder)) state.SkipWithError("the old folder stayed");

@@ -3,7 +3,8 @@
 // one, interleaved in each iteration. The iteration time is the ten-year workspace's to the window
 // painted on it (target: under 1 s). Counters, each workspace's: paint_ms, that time;
 // opened_ms, until the window shows the workspace's own session, its database checked and brought up
-// to date behind the window (target: the ten-year one within 3x the empty one, opened_ratio); the
+// to date behind the window (target: the ten-year one within 3x the empty one, opened_ratio; a file
+// checked once its last visit closed it is not read through again while it stays as it was); the
 // longest stop of the main thread switching there until its entries are in (to_gap_ms) and switching
 // back to the default workspace (back_gap_ms), in wall and in the thread's own time. Runs headless
 // unless a platform is named.

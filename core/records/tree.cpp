@@ -1,10 +1,12 @@
 #include "records/tree.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -49,13 +51,59 @@ uint64_t hash_of(std::string_view text) {
   return h ^ (h >> 29);
 }
 
+// What the copy at the end takes from a node, side by side in one cache line. The copy runs in walk
+// order, which jumps about the input: it reads this line, not the node. An id as the app makes it
+// and a short title are kept here whole; a longer text is pointed at, its size beside.
+struct alignas(64) NodeTexts {
+  static constexpr size_t kIdRoom = 40, kTitleRoom = 16;
+
+  uint32_t id_size;
+  uint32_t title_size;
+  char id[kIdRoom];
+  char title[kTitleRoom];
+};
+static_assert(sizeof(NodeTexts) == 64);
+
+// The size of a text too long even to point at with a 32-bit size: the copy reads the node.
+constexpr uint32_t kElsewhere = UINT32_MAX;
+
+// `text` in `room` bytes at `to` when it fits, else where the input holds it; its size.
+uint32_t keep(const std::string& text, char* to, size_t room) {
+  if (text.size() <= room) {
+    std::memcpy(to, text.data(), text.size());
+  } else {
+    if (text.size() >= kElsewhere) return kElsewhere;
+    const char* at = text.data();
+    std::memcpy(to, &at, sizeof at);
+  }
+  return static_cast<uint32_t>(text.size());
+}
+
+// Where a text kept by keep() lies when it is not in its room, else null.
+const char* pointed_at(uint32_t size, const char* kept, size_t room) {
+  if (size <= room || size == kElsewhere) return nullptr;
+  const char* at;
+  std::memcpy(&at, kept, sizeof at);
+  return at;
+}
+
+// The text keep() kept, or the input's own `text` when it was too long.
+std::string_view kept_view(uint32_t size, const char* kept, size_t room, const std::string& text) {
+  if (size == kElsewhere) return text;
+  const char* at = pointed_at(size, kept, room);
+  return {at != nullptr ? at : kept, size};
+}
+
 // Every text among the ids and parent ids, numbered from 1 as first met. The number keys a family
 // from then on: nodes of one id share their children, and a parent id no node holds has a family
-// no node expands; 0 keys the roots. A slot points at its text where the input holds it, nothing
-// is copied; with 32 bits of the hash beside, a probe reads a text only on a likely match.
+// no node expands; 0 keys the roots. A slot names the node whose id or parent id its text is, in
+// twelve bytes with the number and 32 bits of the hash: the table stays small enough to be mostly
+// in cache, and a probe reads a text only on a likely match. The id's text is read where it is
+// kept beside the node, so a node's texts must be kept before its id is added.
 class TextTable {
  public:
-  explicit TextTable(size_t capacity) : slots_(std::make_unique<Slot[]>(capacity)), capacity_(capacity) {}
+  TextTable(size_t capacity, const std::vector<TreeNode>& nodes, const NodeTexts* texts)
+      : slots_(std::make_unique<Slot[]>(capacity)), capacity_(capacity), nodes_(nodes), texts_(texts) {}
   // Beyond this many texts the probes grow long: the table is built again, twice as large.
   bool crowded() const { return size_t{used_} * 4 > capacity_ * 3; }
   uint32_t size() const { return used_; }
@@ -65,42 +113,57 @@ class TextTable {
   void fetch_text(uint64_t hash) const {
     for (size_t i = home(hash); slots_[i].key != 0; i = next(i)) {
       if (slots_[i].tag == static_cast<uint32_t>(hash)) {
-        __builtin_prefetch(slots_[i].data);
+        const uint32_t ref = slots_[i].ref;
+        if (ref % 2 == 0) __builtin_prefetch(&texts_[ref / 2]);
+        else __builtin_prefetch(&nodes_[ref / 2].parent);
         return;
       }
     }
   }
 
-  // The number of `text`, a new one for a text not met before. The text must outlive the table.
-  uint32_t add(uint64_t hash, std::string_view text) {
+  // The number of `text`, a new one for a text not met before: the id (`ref` = 2 × node) or the
+  // parent id (2 × node + 1) of a node.
+  uint32_t add(uint64_t hash, std::string_view text, uint32_t ref) {
     const auto tag = static_cast<uint32_t>(hash);
     for (size_t i = home(hash);; i = next(i)) {
       Slot& slot = slots_[i];
       if (slot.key == 0) {
-        slot = {text.data(), text.size(), tag, ++used_};
+        slot = {tag, ++used_, ref};
         return used_;
       }
-      if (slot.tag == tag && std::string_view(slot.data, slot.size) == text) return slot.key;
+      if (slot.tag == tag && text_of(slot.ref) == text) return slot.key;
     }
   }
 
  private:
   struct Slot {
-    const char* data;
-    size_t size;
     uint32_t tag;
     uint32_t key;  // 0: empty
+    uint32_t ref;
   };
   // The hash's high bits scaled to the capacity, which need not be a power of two.
   size_t home(uint64_t hash) const {
     return static_cast<size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
   }
   size_t next(size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+  std::string_view text_of(uint32_t ref) const {
+    const TreeNode& node = nodes_[ref / 2];
+    return ref % 2 == 0 ? kept_view(texts_[ref / 2].id_size, texts_[ref / 2].id, NodeTexts::kIdRoom, node.id)
+                        : std::string_view(*node.parent);
+  }
 
   std::unique_ptr<Slot[]> slots_;
   size_t capacity_;
+  const std::vector<TreeNode>& nodes_;
+  const NodeTexts* texts_;
   uint32_t used_ = 0;
 };
+
+// `count` objects of a type that needs no constructing, from `memory`.
+template <class T>
+T* take(std::pmr::memory_resource& memory, size_t count) {
+  return static_cast<T*>(memory.allocate(count * sizeof(T), alignof(T)));
+}
 
 // A node as the later passes need it: its id's number keys its children, its parent's the family
 // it belongs to. Nodes are known by their place in the input.
@@ -111,15 +174,16 @@ struct NodeKeys {
 };
 
 struct NodeEntries {
-  std::vector<NodeKeys> list;  // in input order
-  uint32_t keys;               // family keys run below this
+  std::pmr::vector<NodeKeys> list;  // in input order
+  uint32_t keys;                    // family keys run below this
 };
 
-// Every node read once, in order, its ids resolved to numbers. Nothing when the table grew
-// crowded.
-std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity) {
-  TextTable table(capacity);
-  NodeEntries r{{}, 0};
+// Every node read once, in order, its ids resolved to numbers and its texts kept. Nothing when the
+// table grew crowded.
+std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t capacity, NodeTexts* texts,
+                                      std::pmr::memory_resource& memory) {
+  TextTable table(capacity, nodes, texts);
+  NodeEntries r{std::pmr::vector<NodeKeys>(&memory), 0};
   r.list.reserve(nodes.size());
   // A node's slots are asked for well before its turn, and the text its parent id will be
   // compared with a few nodes later, once the slot is there: the misses overlap.
@@ -137,8 +201,12 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
     if (i + kAhead < nodes.size()) hash_ahead(i + kAhead);
     if (i + kTextAhead < nodes.size() && nodes[i + kTextAhead].parent)
       table.fetch_text(hashes[(i + kTextAhead) % kAhead][1]);
-    const uint32_t own = table.add(own_hash, node.id);
-    const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent) : 0;
+    NodeTexts& t = texts[i];
+    t.id_size = keep(node.id, t.id, NodeTexts::kIdRoom);
+    t.title_size = keep(node.title, t.title, NodeTexts::kTitleRoom);
+    const auto ref = static_cast<uint32_t>(2 * i);
+    const uint32_t own = table.add(own_hash, node.id, ref);
+    const uint32_t parent = node.parent ? table.add(parent_hash, *node.parent, ref + 1) : 0;
     if (table.crowded()) return std::nullopt;
     r.list.push_back({node.position, own, parent});
   }
@@ -148,16 +216,17 @@ std::optional<NodeEntries> read_nodes(const std::vector<TreeNode>& nodes, size_t
 
 // The nodes read with a table of about two slots a node, larger where many parent ids are no
 // node's.
-NodeEntries read_all(const std::vector<TreeNode>& nodes) {
+NodeEntries read_all(const std::vector<TreeNode>& nodes, NodeTexts* texts, std::pmr::memory_resource& memory) {
   for (size_t capacity = std::max<size_t>(16, nodes.size() * 2);; capacity *= 2) {
-    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity)) return std::move(*r);
+    if (std::optional<NodeEntries> r = read_nodes(nodes, capacity, texts, memory)) return std::move(*r);
   }
 }
 
 // A node among its siblings with what ordering and expanding it take.
 struct Sibling {
   union {
-    int64_t position;  // while its family is sorted
+    int64_t position;     // while its family is sorted
+    uint64_t title_head;  // while a run of equal positions is sorted by title
     struct {
       uint32_t first;     // then: where its children start
       uint32_t children;  // and how many nodes have its id for parent
@@ -193,9 +262,34 @@ bool sort_by_position_bytes(Sibling* first, Sibling* last) {
   return true;
 }
 
+// The first eight bytes of `text`, zeros past its end, as a number ordered as the bytes are.
+uint64_t head_of(std::string_view text) {
+  uint64_t head = 0;
+  for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  return head;
+}
+
+// A run of siblings at one position by title, then input order. Each title is read once for its
+// first bytes, kept in the position's place; titles are read whole only where those tie. Titles are
+// read where they are kept beside their nodes.
+void sort_by_title(const std::vector<TreeNode>& nodes, const NodeTexts* texts, Sibling* first, Sibling* last) {
+  const auto title = [&](const Sibling& s) {
+    const NodeTexts& t = texts[s.node];
+    return kept_view(t.title_size, t.title, NodeTexts::kTitleRoom, nodes[s.node].title);
+  };
+  const int64_t position = first->position;
+  for (Sibling* s = first; s != last; ++s) s->title_head = head_of(title(*s));
+  std::sort(first, last, [&](const Sibling& a, const Sibling& b) {
+    if (a.title_head != b.title_head) return a.title_head < b.title_head;
+    const int order = title(a).compare(title(b));
+    return order != 0 ? order < 0 : a.node < b.node;
+  });
+  for (Sibling* s = first; s != last; ++s) s->position = position;
+}
+
 // Siblings by position, then title, then input order (the order a family arrives in). Titles are
 // read only where positions tie, each run of equal positions on its own.
-void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* last) {
+void sort_family(const std::vector<TreeNode>& nodes, const NodeTexts* texts, Sibling* first, Sibling* last) {
   if (last - first < 2) return;
   // Below this many, comparing is as quick as counting.
   constexpr ptrdiff_t kCountedFamily = 64;
@@ -204,14 +298,10 @@ void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* la
       return a.position != b.position ? a.position < b.position : a.node < b.node;
     });
   }
-  const auto by_title = [&](const Sibling& a, const Sibling& b) {
-    const int order = nodes[a.node].title.compare(nodes[b.node].title);
-    return order != 0 ? order < 0 : a.node < b.node;
-  };
   for (Sibling* run = first; run != last;) {
     Sibling* end = run + 1;
     while (end != last && end->position == run->position) ++end;
-    if (end - run > 1) std::sort(run, end, by_title);
+    if (end - run > 1) sort_by_title(nodes, texts, run, end);
     run = end;
   }
 }
@@ -219,17 +309,17 @@ void sort_family(const std::vector<TreeNode>& nodes, Sibling* first, Sibling* la
 // Every family contiguous and in sibling order, laid out by a counting sort on the family key,
 // each sibling knowing where its own children are. The roots, key 0, come first.
 struct Families {
-  std::unique_ptr<Sibling[]> siblings;
+  const Sibling* siblings;
   uint32_t roots;  // the roots are siblings[0 .. roots)
   uint32_t keys;
 };
 
-// Takes the entries by value: they are gone before the walk needs its memory.
-Families families(NodeEntries r, const std::vector<TreeNode>& nodes) {
+Families families(const NodeEntries& r, const std::vector<TreeNode>& nodes, const NodeTexts* texts,
+                  std::pmr::memory_resource& memory) {
   const size_t count = r.list.size();
-  auto siblings = std::make_unique_for_overwrite<Sibling[]>(count);
+  Sibling* siblings = take<Sibling>(memory, count);
   // Key k's siblings are siblings[begin[k] .. begin[k + 1]).
-  std::vector<uint32_t> begin(r.keys + 1, 0);
+  std::pmr::vector<uint32_t> begin(r.keys + 1, 0, &memory);
   for (const NodeKeys& e : r.list) ++begin[e.parent];
   for (uint32_t k = 1; k < begin.size(); ++k) begin[k] += begin[k - 1];
   // Filled from the back, each family's end counting down to its start: input order is kept
@@ -243,14 +333,14 @@ Families families(NodeEntries r, const std::vector<TreeNode>& nodes) {
     s.node = static_cast<uint32_t>(i);
     s.own = e.own;
   }
-  for (uint32_t k = 0; k < r.keys; ++k) sort_family(nodes, &siblings[begin[k]], &siblings[begin[k + 1]]);
+  for (uint32_t k = 0; k < r.keys; ++k) sort_family(nodes, texts, &siblings[begin[k]], &siblings[begin[k + 1]]);
   // Where each node's children lie, in one pass along the siblings: the walk reads nothing else.
   for (size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(&begin[siblings[i + kAhead].own]);
     Sibling& s = siblings[i];
     s.below = {begin[s.own], begin[s.own + 1] - begin[s.own]};
   }
-  return {std::move(siblings), begin[1], r.keys};
+  return {siblings, begin[1], r.keys};
 }
 
 // One step of the depth-first walk: the node, how many children follow it, and how many nodes its
@@ -263,13 +353,13 @@ struct Visit {
 
 // The walk over keys alone. Each family is expanded once at most, so repeated ids and loops
 // cannot make the result larger than the input or the walk endless.
-std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
+std::pmr::vector<Visit> walk(const Families& f, std::pmr::vector<Visit> visits) {
   struct Frame {
     const Sibling* next;
     const Sibling* end;
     uint32_t parent;  // the visit whose children these are
   };
-  const Sibling* siblings = f.siblings.get();
+  const Sibling* siblings = f.siblings;
   std::vector<bool> expanded(f.keys, false);
   std::vector<Frame> stack{{siblings, siblings + f.roots, 0}};
   while (!stack.empty()) {
@@ -296,28 +386,45 @@ std::vector<Visit> walk(const Families& f, std::vector<Visit> visits) {
 
 std::vector<AssembledNode> assemble(const std::vector<TreeNode>& nodes) {
   if (nodes.size() >= (size_t{1} << 28)) return {};  // beyond any workspace; table sizes and keys must fit 32 bits
-  // Taken before the passes' memory, so it lies below theirs and what they free joins up.
-  std::vector<Visit> visits;
-  visits.reserve(nodes.size());
+  // The passes' memory in one block, given back at once. It is the call's largest allocation and
+  // taken at least as large as the forest it yields (its nodes, and room for an id's and a title's
+  // text apiece): an allocator that hands freed memory back to the system beyond twice the largest
+  // block it saw freed, as glibc's does, then keeps a call's memory for the next one instead of
+  // returning it, to be faulted in again page by page. What is taken and never touched costs no
+  // memory. The table, which may have to grow, is taken on its own.
+  const size_t n = nodes.size();
+  const size_t needed = n * (sizeof(NodeTexts) + sizeof(NodeKeys) + sizeof(Sibling) + sizeof(Visit)) +
+                        (2 * n + 2) * sizeof(uint32_t) + 8 * alignof(NodeTexts);
+  const size_t forest = n * (sizeof(AssembledNode) + 2 * sizeof(NodeTexts));
+  const size_t block = std::max(needed, forest);
+  const auto bytes = std::make_unique_for_overwrite<std::byte[]>(block);
+  std::pmr::monotonic_buffer_resource memory(bytes.get(), block);
+  NodeTexts* texts = take<NodeTexts>(memory, n);
+  std::pmr::vector<Visit> visits(&memory);
+  visits.reserve(n);
   {
-    const Families f = families(read_all(nodes), nodes);
-    visits = walk(f, std::move(visits));
+    const NodeEntries r = read_all(nodes, texts, memory);
+    visits = walk(families(r, nodes, texts, memory), std::move(visits));
   }
 
-  // The nodes in walk order, copied from the input: each node asked for well ahead, and its id's
-  // text once the node is there.
-  constexpr size_t kAhead = 16, kTextAhead = 8;
+  // The nodes in walk order, copied from their kept texts: each asked for well ahead, and a text
+  // kept elsewhere once where it lies is known.
+  constexpr size_t kAhead = 16, kFarAhead = 8;
   std::vector<AssembledNode> result;
   result.reserve(visits.size());
   for (size_t k = 0; k < visits.size(); ++k) {
-    if (k + kAhead < visits.size()) {
-      const TreeNode* ahead = &nodes[visits[k + kAhead].node];
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(&ahead->title);
+    if (k + kAhead < visits.size()) __builtin_prefetch(&texts[visits[k + kAhead].node]);
+    if (k + kFarAhead < visits.size()) {
+      const NodeTexts& ahead = texts[visits[k + kFarAhead].node];
+      if (const char* at = pointed_at(ahead.id_size, ahead.id, NodeTexts::kIdRoom)) __builtin_prefetch(at);
+      if (const char* at = pointed_at(ahead.title_size, ahead.title, NodeTexts::kTitleRoom)) __builtin_prefetch(at);
     }
-    if (k + kTextAhead < visits.size()) __builtin_prefetch(nodes[visits[k + kTextAhead].node].id.data());
-    const TreeNode& node = nodes[visits[k].node];
-    result.push_back({node.id, node.title, visits[k].children, visits[k].size});
+    const Visit& v = visits[k];
+    const NodeTexts& t = texts[v.node];
+    const TreeNode& node = nodes[v.node];
+    result.push_back({std::string(kept_view(t.id_size, t.id, NodeTexts::kIdRoom, node.id)),
+                      std::string(kept_view(t.title_size, t.title, NodeTexts::kTitleRoom, node.title)), v.children,
+                      v.size});
   }
   return result;
 }

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   root.manageWorkspacesSheet()->close();
 
   nuvra::JournalStore& journals = *app.defaultSession().journals;
-  const std::optional<nuvra::Journal> notes = journals.create(QStringLiteral("Field notes"));
+  const nuvra::CoreResult<nuvra::Journal> notes = journals.create(QStringLiteral("Field notes"));
   QMenu* journalMenu = window->journalSwitcher()->journalMenu();
   journalMenu->popup(window->journalSwitcher()->mapToGlobal(QPoint(0, window->journalSwitcher()->height())));
   if (!save(journalMenu, QStringLiteral("journal-menu.png"))) return 1;

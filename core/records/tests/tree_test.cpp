@@ -56,6 +56,11 @@ TEST(Tree, Assemble) {
       {"self parent below root", {node("r", {}, 0), node("r", "r", 1)}, "r(r)"},
       {"repeated id expands once", {node("r", {}, 0), node("a", "r", 0), node("a", "r", 1), node("c", "a", 0)},
        "r(a(c) a)"},
+      {"titles alike in their first eight bytes",
+       {node("a", {}, 0, "abcdefghZ"), node("b", {}, 0, "abcdefghA"), node("c", {}, 0, "abcdefgh")}, "c b a"},
+      {"a title before the same with a zero byte after",
+       {node("p", {}, 0, std::string("ab\0", 3)), node("q", {}, 0, "ab")}, "q p"},
+      {"title bytes above 127 after the ASCII ones", {node("p", {}, 0, "\xc3\xa9"), node("q", {}, 0, "z")}, "q p"},
       {"ties by title within each position, then input order",
        {node("a", {}, 1, "b"), node("b", {}, 0, "z"), node("c", {}, 1, "a"), node("d", {}, 0, "z"),
         node("e", {}, 1, "a")},
@@ -89,6 +94,32 @@ TEST(Tree, AssembleKeepsLongTextsWhole) {
   ASSERT_EQ(forest.size(), 2u);
   EXPECT_EQ(forest[0], (AssembledNode{id, title, 1, 2}));
   EXPECT_EQ(forest[1], (AssembledNode{child, title + "c", 0, 1}));
+}
+
+TEST(Tree, AssembleCopiesIdsAndTitlesOfEveryLength) {
+  // Lengths on both sides of what the assembly keeps beside each node, and far beyond. Each text's
+  // bytes differ along it, so a text cut, shifted or taken from its neighbour shows.
+  const auto text = [](size_t size, char first) {
+    std::string out(size, ' ');
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>(first + i % 23);
+    return out;
+  };
+  const size_t lengths[] = {0, 1, 15, 16, 17, 36, 40, 41, 300};
+  std::vector<TreeNode> nodes;
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    for (size_t j = 0; j < std::size(lengths); ++j) {
+      const auto k = static_cast<int64_t>(nodes.size());
+      // The id's first byte tells it from the others of its length; the one empty id is unique.
+      if (lengths[i] == 0 && j != 0) continue;
+      nodes.push_back(node(text(lengths[i], static_cast<char>('!' + j)), {}, k, text(lengths[j], 'A')));
+    }
+  }
+  const auto forest = assemble(nodes);
+  ASSERT_EQ(forest.size(), nodes.size());
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    SCOPED_TRACE(std::to_string(nodes[k].id.size()) + " " + std::to_string(nodes[k].title.size()));
+    EXPECT_EQ(forest[k], (AssembledNode{nodes[k].id, nodes[k].title, 0, 1}));
+  }
 }
 
 TEST(Tree, AssembleDeepChainWithoutRecursion) {

@@ -56,7 +56,8 @@ void tell(QWidget* window, const QString& message) {
 Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
 
 SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
-  return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone};
+  return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone,
+          std::make_shared<ostrel::workspace::CheckedDatabases>()};
 }
 
 }  // namespace

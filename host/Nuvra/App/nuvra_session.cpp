@@ -63,7 +63,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
 }
 
 PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment) {
-  return prepareWorkspaceDatabase(workspaceId, environment.dataLocation);
+  return prepareWorkspaceDatabase(workspaceId, environment.dataLocation, environment.checked.get());
 }
 
 NuvraSession openingSession(const SessionEnvironment& environment) {
@@ -133,6 +133,10 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
                                                       QString::fromLatin1(kRootJournalId), std::nullopt, services);
   session.journals = std::make_shared<JournalStore>(database.journals, database.device);
+  // A journal list that cannot be set up or read says why in the default journal's windows.
+  for (const QString& problem : session.journals->openingProblems()) session.primaryStore->reportProblem(problem);
+  QObject::connect(session.journals.get(), &JournalStore::listFailed, session.primaryStore.get(),
+                   &NuvraStore::reportProblem);
   session.journals->setGate(services.gate);
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {

@@ -15,6 +15,7 @@
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Store/nuvra_store.h"
+#include "OstrelShell/Workspace/checked_databases.h"
 #include "platform/defaults.h"
 #include "result/result.h"
 
@@ -38,6 +39,8 @@ struct SessionEnvironment {
   QString dataLocation;                            // holds the "Brackwheel" folder
   QStringList arguments;                           // the launch arguments
   QTimeZone zone = QTimeZone::systemTimeZone();
+  // The database files known unchanged since they passed the check; none: every open checks in full.
+  std::shared_ptr<ostrel::workspace::CheckedDatabases> checked = nullptr;
 };
 
 // Builds a new session for the workspace, in this order: the workspace database file brought up to

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <utility>
+
 #include "Nuvra/App/session_keys.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "platform/thread_queue.h"
@@ -29,6 +31,15 @@ NuvraWindowScope::NuvraWindowScope(const NuvraWorkspaceScopes& scopes, Workspace
   worker_ = workerFor(session_->binding().workspaceID);
   actions_ = new WorkspaceSessionActions(
       *session_, [this] { emit createRequested(); }, [this] { emit manageRequested(); }, {}, this);
+}
+
+NuvraWindowScope::~NuvraWindowScope() { checkWhenClosed(); }
+
+// The database of a session let go is checked once its connections are closed, so that the next
+// switch to its workspace need not check it again.
+void NuvraWindowScope::checkWhenClosed() {
+  if (shownDatabase_.isEmpty() || !scopes_.environment.checked) return;
+  scopes_.environment.checked->checkWhenClosed(std::exchange(shownDatabase_, QString()));
 }
 
 NuvraSession NuvraWindowScope::sessionFor(const QString& workspaceId) const {
@@ -62,6 +73,7 @@ void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   nuvraSession_ = opening_ ? openingSession(environment) : sessionFor(id);
   search_ = searchFor(id);
   worker_ = workerFor(id);
+  checkWhenClosed();
   emit rebound();
   if (!opening_) return;
   // Checking a large database file and opening it take a while: the window shows and answers
@@ -82,6 +94,7 @@ void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const 
   if (ticket != rebinds_) return;  // switched again meanwhile
   opening_ = false;
   nuvraSession_ = makeSession(workspaceId, scopes_.environment, database);
+  if (database.records) shownDatabase_ = *database.prepared;
   search_ = searchFor(workspaceId);
   worker_ = workerFor(workspaceId);
   emit rebound();

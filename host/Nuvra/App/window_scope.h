@@ -37,6 +37,7 @@ class NuvraWindowScope : public QObject {
   NuvraWindowScope(const NuvraWorkspaceScopes& scopes, ostrel::workspace::WorkspaceController& controller,
                    const std::optional<QString>& initialWorkspaceID, QSettings* defaults,
                    QObject* parent = nullptr);
+  ~NuvraWindowScope() override;
 
   const NuvraSession& nuvraSession() const { return nuvraSession_; }
   // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
@@ -64,6 +65,7 @@ class NuvraWindowScope : public QObject {
   // has been switched again since `ticket`.
   void opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database);
   NuvraSession sessionFor(const QString& workspaceId) const;
+  void checkWhenClosed();
   // Unbacked in screenshot mode and while the workspace's database is being opened.
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
   std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
@@ -76,6 +78,7 @@ class NuvraWindowScope : public QObject {
   ostrel::workspace::WorkspaceSessionActions* actions_;
   std::unique_ptr<ostrel::platform::SerialQueue> preparer_;  // made at the first switch that needs it
   quint64 rebinds_ = 0;
+  QString shownDatabase_;  // the file of the database session shown, opened at a switch; empty: none
   bool opening_ = false;
 };
 

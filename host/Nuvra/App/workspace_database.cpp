@@ -35,11 +35,12 @@ QString problemText(const QString& path, const StoreError& error) {
 
 }  // namespace
 
-ostrel::Result<QString, QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation) {
+ostrel::Result<QString, QString> prepareWorkspaceDatabase(const QString& workspaceId, const QString& dataLocation,
+                                                          const ostrel::workspace::CheckedDatabases* checked) {
   const auto url = WorkspaceStore::defaultWorkspaceURL(workspaceId, dataLocation);
   if (!url) return ostrel::err(tr("The journal database cannot be made: %1").arg(url.error().message));
   try {
-    WorkspaceStore::open(*url);  // released at once
+    WorkspaceStore::open(*url, checked);  // released at once
   } catch (const StoreError& error) {
     return ostrel::err(problemText(*url, error));
   } catch (const ostrel::binding::BindingInternalError& error) {

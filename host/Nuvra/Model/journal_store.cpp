@@ -9,15 +9,27 @@ namespace nuvra {
 
 namespace {
 
-// Every failure of a facade call is the same to the journal views: no result.
-template <class F>
-auto attemptCall(F&& call) -> std::optional<decltype(call())> {
-  try {
-    return call();
-  } catch (...) {
-    return std::nullopt;
-  }
+// Why a call failed, in the sentence the window shows: what was not done, then the core's reason.
+QString defaultNotSetUp(const QString& reason) {
+  return JournalStore::tr("The default journal could not be set up in the journal database: %1.").arg(reason);
 }
+QString listNotRead(const QString& reason) {
+  return JournalStore::tr("The list of journals could not be read from the journal database: %1.").arg(reason);
+}
+QString notCreated(const QString& reason) {
+  return JournalStore::tr("The journal could not be created in the journal database: %1.").arg(reason);
+}
+QString notRenamed(const QString& reason) {
+  return JournalStore::tr("The journal could not be renamed in the journal database: %1.").arg(reason);
+}
+QString notDeleted(const QString& reason) {
+  return JournalStore::tr("The journal could not be deleted from the journal database: %1.").arg(reason);
+}
+QString notCounted(const QString& reason) {
+  return JournalStore::tr("How many entries the journal holds could not be read from the journal database: %1.")
+      .arg(reason);
+}
+QString noDatabase() { return JournalStore::tr("The journal database cannot be used."); }
 
 // No journal holds more entries than a signed count can say; a larger figure is capped, not fatal.
 qint64 asCount(uint64_t count) {
@@ -31,17 +43,35 @@ bool isRoot(const QString& journalId) { return journalId == QLatin1StringView(kR
 JournalStore::JournalStore(std::shared_ptr<const Facade> facade, QString deviceId, ostrel::platform::NowMs now,
                            QObject* parent)
     : QObject(parent), facade_(std::move(facade)), deviceId_(std::move(deviceId)), now_(std::move(now)) {
-  if (facade_) attemptCall([&] { facade_->ensureDefault(); return true; });
-  reload();
+  if (!facade_) return;  // the list stays empty
+  if (const CoreResult<void> ensured = callCore([&] { facade_->ensureDefault(); }); !ensured) {
+    openingProblems_ << defaultNotSetUp(ensured.error());
+  }
+  CoreResult<QList<Journal>> list = listed();
+  if (list) {
+    journals_ = std::move(*list);
+  } else {
+    openingProblems_ << list.error();
+  }
+}
+
+CoreResult<QList<Journal>> JournalStore::listed() const {
+  const CoreResult<std::string> json = callCore([&] { return facade_->list(); });
+  if (!json) return ostrel::err(listNotRead(json.error()));
+  CoreResult<QList<Journal>> list = decoded(decodeJournals(*json));
+  if (!list) return ostrel::err(listNotRead(list.error()));
+  return list;
 }
 
 void JournalStore::reload() {
-  if (!facade_) return;  // the list stays empty
-  const std::optional<std::string> json = attemptCall([&] { return facade_->list(); });
-  if (!json) return;
-  WireResult<QList<Journal>> decoded = decodeJournals(*json);
-  if (!decoded || *decoded == journals_) return;
-  journals_ = std::move(*decoded);
+  if (!facade_) return;
+  CoreResult<QList<Journal>> list = listed();
+  if (!list) {
+    emit listFailed(list.error());
+    return;
+  }
+  if (*list == journals_) return;
+  journals_ = std::move(*list);
   emit journalsChanged();
 }
 
@@ -82,54 +112,64 @@ std::optional<QString> JournalStore::folderConflict(const QString& name, const Q
   return std::nullopt;
 }
 
-std::optional<Journal> JournalStore::create(const QString& name, const std::optional<QString>& mountParentId) {
+std::optional<QString> JournalStore::refusal(const QString& trimmed, const QString& journalId) const {
+  if (!facade_) return noDatabase();
+  if (trimmed.isEmpty()) return tr("A journal needs a name.");
+  if (isRoot(journalId)) return tr("The default journal keeps its name.");
+  return folderConflict(trimmed, journalId);
+}
+
+CoreResult<Journal> JournalStore::create(const QString& name, const std::optional<QString>& mountParentId) {
   const QString trimmed = name.trimmed();
-  if (!facade_ || trimmed.isEmpty() || folderConflict(trimmed)) return std::nullopt;
+  if (const std::optional<QString> refused = refusal(trimmed, {})) return ostrel::err(*refused);
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
   const qint64 t = now_();
   const std::optional<std::string> parent =
       mountParentId ? std::optional<std::string>(mountParentId->toStdString()) : std::nullopt;
-  const std::optional<std::string> json =
-      attemptCall([&] { return facade_->create(trimmed.toStdString(), parent, id.toStdString(), t, t); });
-  if (!json) return std::nullopt;
-  WireResult<Journal> journal = decodeJournal(*json);
-  if (!journal) return std::nullopt;
+  const CoreResult<std::string> json =
+      callCore([&] { return facade_->create(trimmed.toStdString(), parent, id.toStdString(), t, t); });
+  if (!json) return ostrel::err(notCreated(json.error()));
+  CoreResult<Journal> journal = decoded(decodeJournal(*json));
+  if (!journal) return ostrel::err(notCreated(journal.error()));
   reload();
-  return std::move(*journal);
+  return journal;
 }
 
-bool JournalStore::rename(const QString& journalId, const QString& name) {
+CoreResult<void> JournalStore::rename(const QString& journalId, const QString& name) {
   const QString trimmed = name.trimmed();
-  if (!facade_ || trimmed.isEmpty() || isRoot(journalId) || folderConflict(trimmed, journalId)) return false;
+  if (const std::optional<QString> refused = refusal(trimmed, journalId)) return ostrel::err(*refused);
   const QString from = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
-  if (!attemptCall([&] { return facade_->rename(journalId.toStdString(), trimmed.toStdString(), t, t); })) {
-    return false;
-  }
+  const CoreResult<std::string> renamed =
+      callCore([&] { return facade_->rename(journalId.toStdString(), trimmed.toStdString(), t, t); });
+  if (!renamed) return ostrel::err(notRenamed(renamed.error()));
   reload();
   const QString to = Journals::archivePrefix(journalId, trimmed);
   if (to != from) emit journalFolderMoving(journalId, from, to);
-  return true;
+  return {};
 }
 
-std::optional<qint64> JournalStore::deleteJournal(const QString& journalId) {
-  if (!facade_ || isRoot(journalId)) return std::nullopt;
+CoreResult<qint64> JournalStore::deleteJournal(const QString& journalId) {
+  if (!facade_) return ostrel::err(noDatabase());
+  if (isRoot(journalId)) return ostrel::err(tr("The default journal cannot be deleted."));
   const QString prefix = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
-  std::optional<uint64_t> moved;
+  std::optional<CoreResult<uint64_t>> moved;
   const auto remove = [&] {
-    moved = attemptCall([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
-    return moved.has_value();
+    moved = callCore([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
+    return moved->ok();
   };
-  if (!(gate_ ? gate_->close(journalId, remove) : remove())) return std::nullopt;
+  if (!(gate_ ? gate_->close(journalId, remove) : remove())) return ostrel::err(notDeleted(moved->error()));
   reload();
   emit journalDeleted(journalId, prefix);
-  return asCount(*moved);
+  return asCount(**moved);
 }
 
-qint64 JournalStore::entryCount(const QString& journalId) const {
-  if (!facade_) return 0;
-  return asCount(attemptCall([&] { return facade_->countEntries(journalId.toStdString()); }).value_or(0));
+CoreResult<qint64> JournalStore::entryCount(const QString& journalId) const {
+  if (!facade_) return ostrel::err(noDatabase());
+  const CoreResult<uint64_t> count = callCore([&] { return facade_->countEntries(journalId.toStdString()); });
+  if (!count) return ostrel::err(notCounted(count.error()));
+  return asCount(*count);
 }
 
 }  // namespace nuvra

@@ -1,17 +1,21 @@
 // JournalStore: the workspace's list of journals, and the one way the journal views create, rename
 // and delete journals. It reads and writes through the core's journals facade; without one (an
-// in-memory session) the list stays empty and every change is refused. Failures never surface: a
-// failed call gives none, false or 0, or leaves the list as it was. Main thread only.
+// in-memory session) the list stays empty and every change is refused. Every failure comes back
+// as a sentence the window shows, with the core's reason: a change or a count gives it to the
+// sheet that asked; a list that cannot be set up or read stays as it was and says why through
+// openingProblems() and listFailed, for the window's problem banner. Main thread only.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/journal_gate.h"
 #include "OstrelBinding/ostrel_records.h"
@@ -27,8 +31,9 @@ class JournalStore final : public QObject {
   // Whether the mounted folder holds day files under a journal folder prefix ("Journals/trip/").
   using HoldsDayFiles = std::function<bool(const QString& prefix)>;
 
-  // With a facade, makes sure the default journal exists (a failure is ignored); then loads the
-  // list. Every change hands the core one reading of `now` as both its time and its logical clock.
+  // With a facade, makes sure the default journal exists, then loads the list; a failure of either
+  // is kept in openingProblems(). Every change hands the core one reading of `now` as both its
+  // time and its logical clock.
   JournalStore(std::shared_ptr<const Facade> facade, QString deviceId,
                ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QObject* parent = nullptr);
 
@@ -41,7 +46,10 @@ class JournalStore final : public QObject {
   // journal. Without one a read running meanwhile may still write into the deleted journal.
   void setGate(std::shared_ptr<JournalGate> gate) { gate_ = std::move(gate); }
 
-  // Lists the journals again; on failure the list stays as it was.
+  // Why making sure of the default journal or reading the list failed while this was made, in order.
+  const QStringList& openingProblems() const { return openingProblems_; }
+
+  // Lists the journals again; on failure the list stays as it was and listFailed says why.
   void reload();
 
   // The journal's name; "Journal" for an id not in the list.
@@ -54,17 +62,20 @@ class JournalStore final : public QObject {
   // the journal being renamed (empty for a new one), which keeps its own folder.
   std::optional<QString> folderConflict(const QString& name, const QString& journalId = {}) const;
 
-  // A new journal with the trimmed name, its folder node under `mountParentId`; none for a blank
-  // name, a folder conflict or when the core refuses.
-  std::optional<Journal> create(const QString& name, const std::optional<QString>& mountParentId = std::nullopt);
-  // False for a blank name, for the default journal (its name is fixed), a folder conflict or when
-  // the core refuses. A new folder prefix is announced by journalFolderMoving.
-  bool rename(const QString& journalId, const QString& name);
-  // Deletes the journal, moving its entries to the default journal; their number, or none for the
-  // default journal or when the core refuses. Announced by journalDeleted.
-  std::optional<qint64> deleteJournal(const QString& journalId);
-  // The journal's live entries; 0 when they cannot be counted.
-  qint64 entryCount(const QString& journalId) const;
+  // The calls below fail, with why in a sentence, without a facade, for a blank name, a folder
+  // conflict (its own sentence), the default journal, or when the core fails; then the list is as
+  // it was.
+
+  // A new journal with the trimmed name, its folder node under `mountParentId`.
+  CoreResult<Journal> create(const QString& name, const std::optional<QString>& mountParentId = std::nullopt);
+  // Not for the default journal: its name is fixed. A new folder prefix is announced by
+  // journalFolderMoving.
+  CoreResult<void> rename(const QString& journalId, const QString& name);
+  // Deletes the journal, moving its entries to the default journal; their number. Not for the
+  // default journal. Announced by journalDeleted.
+  CoreResult<qint64> deleteJournal(const QString& journalId);
+  // The journal's live entries.
+  CoreResult<qint64> entryCount(const QString& journalId) const;
 
  signals:
   void journalsChanged();
@@ -73,11 +84,18 @@ class JournalStore final : public QObject {
   // After a delete: the journal's entries are the default journal's; its day files are still
   // under `prefix`.
   void journalDeleted(const QString& journalId, const QString& prefix);
+  // reload() could not read the list: `problem` says why.
+  void listFailed(const QString& problem);
 
  private:
   const Journal* find(const QString& journalId) const;
+  // Why a change to the journal with the trimmed name cannot be asked of the core, if it cannot.
+  std::optional<QString> refusal(const QString& trimmed, const QString& journalId) const;
+  // The list as the core has it, or why it could not be read.
+  CoreResult<QList<Journal>> listed() const;
 
   QList<Journal> journals_;
+  QStringList openingProblems_;
   std::shared_ptr<const Facade> facade_;
   HoldsDayFiles holdsDayFiles_;
   std::shared_ptr<JournalGate> gate_;

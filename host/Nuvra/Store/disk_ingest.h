@@ -10,9 +10,9 @@
 #include <functional>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/journal_gate.h"
-#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
 #include "OstrelBinding/ostrel_records.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "Nuvra/Model/entry_codec.h"
-#include "Nuvra/Store/core_call.h"
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/disk_ingest.h"
 
 namespace nuvra::EntryHistory {

@@ -34,7 +34,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/journal_gate.h"
 #include "Nuvra/Model/nuvra_archive.h"
-#include "Nuvra/Store/core_call.h"
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"

@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
-#include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/entry_history.h"
+#include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
 

@@ -19,9 +19,10 @@
 #include <memory>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Store/core_call.h"
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/entry_search.h"
 #include "Nuvra/Store/freeze_timer.h"
 #include "Nuvra/Store/journal_engine.h"

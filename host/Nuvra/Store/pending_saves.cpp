@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/store_problem.h"
@@ -69,11 +70,9 @@ std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QStr
   const auto write = [&] {
     try {
       records->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
-    } catch (const ostrel::binding::records::RecordsError& error) {
-      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
-      refused = StoreProblem::refusal(error);
     } catch (const std::exception& error) {
-      refused = QString::fromUtf8(error.what());
+      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
+      refused = coreFailure(error);
     }
   };
   // A delete moves the journal's entries out at once: one recorded after it would be left behind.

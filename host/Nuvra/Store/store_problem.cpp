@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cstring>
 
-#include "Nuvra/Store/core_call.h"
+#include "Nuvra/Model/core_call.h"
 
 namespace nuvra::StoreProblem {
 namespace {
@@ -13,11 +13,6 @@ using ostrel::shell::FolderMountError;
 QString tr(const char* text) { return QCoreApplication::translate("StoreProblem", text); }
 
 QString folderName(const std::optional<QString>& folder) { return folder.value_or(tr("(no folder)")); }
-
-QString tooLarge(qint64 units, qint64 limit) {
-  // Counted in UTF-16 code units, as the limit is.
-  return tr("the entry is too large (%1 characters, at most %2)").arg(units).arg(limit);
-}
 
 }  // namespace
 
@@ -36,17 +31,6 @@ QString folderFailure(const FolderMountError& error, const std::optional<QString
   return (write ? tr("The day file \"%1\" was not written in the folder \"%2\": %3.")
                 : tr("The day file \"%1\" was not removed from the folder \"%2\": %3."))
       .arg(error.path, folderName(folder), reason);
-}
-
-QString refusal(const ostrel::binding::records::RecordsError& error) {
-  using Kind = ostrel::binding::records::RecordsError::Kind;
-  switch (error.kind) {
-    case Kind::BodyEmpty: return tr("the entry is empty");
-    case Kind::TooLarge: return tooLarge(error.size, error.limit);
-    case Kind::NotFound: return QString::fromStdString(error.id);
-    case Kind::InvalidIdentifier: return QString::fromStdString(error.name);
-    default: return QString::fromStdString(error.message);
-  }
 }
 
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
@@ -96,7 +80,7 @@ QString unwritable(const NuvraArchive::Unwritable& why) {
     case Kind::idTwice: return tr("two entries share the id \"%1\"").arg(why.id);
     case Kind::noTime: return tr("the creation time of the entry cannot be written as a date");
     case Kind::empty: return tr("the entry is empty");
-    case Kind::tooLarge: return tooLarge(why.units, NuvraArchive::kMaxBodyUnits);
+    case Kind::tooLarge: return entryTooLarge(why.units, NuvraArchive::kMaxBodyUnits);
     case Kind::markerLine:
       return tr("a line of the entry reads as an entry marker (\"<!-- nuvra:entry … -->\"), which would cut it in "
                 "two in its day file");
@@ -139,19 +123,6 @@ QString databaseUnusable(const QString& problem, const std::optional<QString>& f
 }  // namespace nuvra::StoreProblem
 
 namespace nuvra {
-
-QString coreFailure(const std::exception& error) {
-  if (const auto* refused = dynamic_cast<const ostrel::binding::records::RecordsError*>(&error)) {
-    return StoreProblem::refusal(*refused);
-  }
-  return QString::fromUtf8(error.what());
-}
-
-QString unreadableAnswer(const WireError& error) {
-  return QCoreApplication::translate("StoreProblem", "its answer cannot be read (%1)").arg(error.message());
-}
-
-QString unknownCoreFailure() { return QCoreApplication::translate("StoreProblem", "an unknown failure in the core"); }
 
 void StoreProblem::addTo(QStringList& problems, const QString& message) {
   constexpr qsizetype kShown = 3;

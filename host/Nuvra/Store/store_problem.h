@@ -7,16 +7,12 @@
 #include <optional>
 
 #include "Nuvra/Model/nuvra_archive.h"
-#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
 
 namespace nuvra::StoreProblem {
 
 // A day file not written or removed, or the folder unreachable; `folder` is the mounted root.
 QString folderFailure(const ostrel::shell::FolderMountError& error, const std::optional<QString>& folder);
-
-// Why the records facade refused an entry, in words.
-QString refusal(const ostrel::binding::records::RecordsError& error);
 
 // Why a new entry cannot go into its day file, in words: the file would not read back as it.
 QString unwritable(const NuvraArchive::Unwritable& why);

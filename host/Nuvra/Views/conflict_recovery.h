@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
-#include "Nuvra/Store/core_call.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "result/result.h"
 

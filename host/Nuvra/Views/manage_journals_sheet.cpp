@@ -58,9 +58,10 @@ QToolButton* journalIconButton(const QIcon& icon, const QString& help) {
 
 }  // namespace
 
-QString deleteJournalMessage(qint64 entries, const QString& defaultName, const QString& journalName) {
-  const QString clause = entries == 1 ? QStringLiteral("Its 1 entry moves")
-                                      : QStringLiteral("Its %1 entries move").arg(QString::number(entries));
+QString deleteJournalMessage(std::optional<qint64> entries, const QString& defaultName, const QString& journalName) {
+  const QString clause = !entries      ? QStringLiteral("Its entries move")
+                         : entries == 1 ? QStringLiteral("Its 1 entry moves")
+                                        : QStringLiteral("Its %1 entries move").arg(QString::number(*entries));
   return clause + QStringLiteral(" to ") + defaultName +
          QStringLiteral(", your default journal \u2014 nothing is deleted. \u201C") + journalName +
          QStringLiteral("\u201D and its mounted folder are removed.");
@@ -114,8 +115,21 @@ void ManageJournalsSheet::rebuild() {
 QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
   auto* row = new ManageJournalRow(false);
   row->setObjectName(journal.id);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(12, 8, 12, 8);
+  auto* column = new QVBoxLayout(row);
+  column->setContentsMargins(12, 8, 12, 8);
+  column->setSpacing(4);
+  column->addLayout(displayLine(journal));
+  if (const QString failure = failureOf(journal.id); !failure.isEmpty()) {
+    QLabel* problem = journalNameProblem();
+    problem->setText(failure);
+    problem->show();
+    column->addWidget(problem);
+  }
+  return row;
+}
+
+QHBoxLayout* ManageJournalsSheet::displayLine(const Journal& journal) {
+  auto* layout = new QHBoxLayout;
   layout->setSpacing(8);
   const QColor muted = Fairglow::color(ColorName::fgMuted);
   auto* icon = new QLabel;
@@ -126,7 +140,7 @@ QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
   layout->addWidget(name, 1);
   if (journal.id == QLatin1StringView(kRootJournalId)) {
     layout->addWidget(journalBadge(tr("Default")));
-    return row;
+    return layout;
   }
   QToolButton* rename = journalIconButton(RailIcons::pencil(muted), tr("Rename"));
   QToolButton* remove = journalIconButton(RailIcons::trash(muted), tr("Delete"));
@@ -134,7 +148,7 @@ QWidget* ManageJournalsSheet::displayRow(const Journal& journal) {
   layout->addWidget(remove);
   connect(rename, &QToolButton::clicked, this, [this, journal] { startEditing(journal); });
   connect(remove, &QToolButton::clicked, this, [this, journal] { askToDelete(journal); });
-  return row;
+  return layout;
 }
 
 QWidget* ManageJournalsSheet::editRow(const Journal& journal) {
@@ -159,6 +173,7 @@ QWidget* ManageJournalsSheet::editRow(const Journal& journal) {
   const QString id = journal.id;
   connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
     draftName_ = text;
+    failure_.reset();
     draftChanged();
   });
   connect(field_, &QLineEdit::returnPressed, this, [this, id] { commit(id); });
@@ -169,26 +184,35 @@ QWidget* ManageJournalsSheet::editRow(const Journal& journal) {
 void ManageJournalsSheet::draftChanged() {
   if (!editingId_ || !save_) return;
   const std::optional<QString> conflict = journals_.folderConflict(draftName_, *editingId_);
-  problem_->setText(conflict.value_or(QString()));
-  problem_->setVisible(conflict.has_value());
+  const QString problem = conflict.value_or(failureOf(*editingId_));
+  problem_->setText(problem);
+  problem_->setVisible(!problem.isEmpty());
   save_->setEnabled(!draftName_.trimmed().isEmpty() && !conflict);
 }
 
+QString ManageJournalsSheet::failureOf(const QString& journalId) const {
+  return failure_ && failure_->journalId == journalId ? failure_->problem : QString();
+}
+
 void ManageJournalsSheet::startEditing(const Journal& journal) {
+  failure_.reset();
   editingId_ = journal.id;
   draftName_ = journal.name;
   rebuild();
 }
 
 void ManageJournalsSheet::leaveEditing() {
+  failure_.reset();
   editingId_.reset();
   draftName_.clear();
   rebuild();
 }
 
 void ManageJournalsSheet::commit(const QString& journalId) {
-  if (!journals_.rename(journalId, draftName_)) return;
-  leaveEditing();
+  const CoreResult<void> renamed = journals_.rename(journalId, draftName_);
+  if (renamed) return leaveEditing();
+  failure_ = Failure{journalId, renamed.error()};
+  draftChanged();
 }
 
 bool ManageJournalsSheet::eventFilter(QObject* watched, QEvent* event) {
@@ -204,9 +228,12 @@ bool ManageJournalsSheet::eventFilter(QObject* watched, QEvent* event) {
 
 void ManageJournalsSheet::askToDelete(const Journal& journal) {
   delete confirmation_.data();
-  const QString message = deleteJournalMessage(journals_.entryCount(journal.id),
-                                               journals_.name(QString::fromLatin1(kRootJournalId)), journal.name);
+  const CoreResult<qint64> entries = journals_.entryCount(journal.id);
+  const QString message =
+      deleteJournalMessage(entries ? std::optional<qint64>(*entries) : std::nullopt,
+                           journals_.name(QString::fromLatin1(kRootJournalId)), journal.name);
   confirmation_ = new QMessageBox(QMessageBox::Warning, tr("Delete journal?"), message, QMessageBox::NoButton, this);
+  if (!entries) confirmation_->setInformativeText(entries.error());
   confirmation_->setAttribute(Qt::WA_DeleteOnClose);
   confirmation_->setWindowModality(Qt::WindowModal);
   QPushButton* remove = confirmation_->addButton(tr("Delete"), QMessageBox::DestructiveRole);
@@ -218,7 +245,12 @@ void ManageJournalsSheet::askToDelete(const Journal& journal) {
 }
 
 void ManageJournalsSheet::confirmDelete(const QString& journalId) {
-  if (!journals_.deleteJournal(journalId)) return;
+  failure_.reset();
+  const CoreResult<qint64> moved = journals_.deleteJournal(journalId);
+  if (!moved) {
+    failure_ = Failure{journalId, moved.error()};
+    return rebuild();
+  }
   // Every window showing it leaves it through the journal list; this one at least.
   if (session_.activeJournalId() == journalId) session_.switchTo(QString::fromLatin1(kRootJournalId));
 }

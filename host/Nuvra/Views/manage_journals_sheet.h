@@ -1,7 +1,8 @@
 // The sheet that lists the workspace's journals and renames or deletes them. A row turns into an
 // inline name field for renaming (Return or "Save"; Escape leaves the field, a second Escape closes
 // the sheet); deleting asks first, saying how many entries move to the default journal. The
-// default journal is marked "Default" and offers neither.
+// default journal is marked "Default" and offers neither. A rename or delete that fails says why
+// under the journal's row.
 #pragma once
 
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "Nuvra/Model/journal.h"
 #include "OstrelShell/Chrome/os_sheet.h"
 
+class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -24,8 +26,8 @@ class JournalStore;
 class WindowSession;
 
 // "Its <n> entries move to <default>, your default journal — nothing is deleted. “<name>” and its
-// mounted folder are removed." ("Its 1 entry moves" for one.)
-QString deleteJournalMessage(qint64 entries, const QString& defaultName, const QString& journalName);
+// mounted folder are removed." ("Its 1 entry moves" for one, "Its entries move" when not counted.)
+QString deleteJournalMessage(std::optional<qint64> entries, const QString& defaultName, const QString& journalName);
 
 class ManageJournalsSheet final : public ostrel::shell::OsSheet {
   Q_OBJECT
@@ -38,9 +40,10 @@ class ManageJournalsSheet final : public ostrel::shell::OsSheet {
   const std::optional<QString>& editingId() const { return editingId_; }
   void startEditing(const Journal& journal);
   void leaveEditing();
-  // Saves the typed name; the row stays in edit mode when the store refuses it.
+  // Saves the typed name; the row stays in edit mode, saying why, when the store refuses it.
   void commit(const QString& journalId);
-  // Asks before deleting; the confirmation while it is open.
+  // Asks before deleting, with why the entries could not be counted if they could not; the
+  // confirmation while it is open.
   void askToDelete(const Journal& journal);
   QMessageBox* deleteConfirmation() const { return confirmation_.data(); }
 
@@ -48,7 +51,7 @@ class ManageJournalsSheet final : public ostrel::shell::OsSheet {
   QList<QWidget*> rows() const;
   QLineEdit* nameField() const { return field_.data(); }
   QPushButton* saveButton() const { return save_.data(); }
-  QLabel* problemLabel() const { return problem_.data(); }
+  QLabel* problemLabel() const { return problem_.data(); }  // under the row being renamed
   QPushButton* doneButton() const { return done_; }
 
  protected:
@@ -57,9 +60,11 @@ class ManageJournalsSheet final : public ostrel::shell::OsSheet {
  private:
   void rebuild();
   QWidget* displayRow(const Journal& journal);
+  QHBoxLayout* displayLine(const Journal& journal);  // its symbol, name and badge or buttons
   QWidget* editRow(const Journal& journal);
   void draftChanged();
   void confirmDelete(const QString& journalId);
+  QString failureOf(const QString& journalId) const;
 
   JournalStore& journals_;
   WindowSession& session_;
@@ -68,6 +73,13 @@ class ManageJournalsSheet final : public ostrel::shell::OsSheet {
   QPushButton* done_;
   std::optional<QString> editingId_;
   QString draftName_;
+  // Why the last rename or delete failed, and of which journal: shown under its row until the
+  // next action.
+  struct Failure {
+    QString journalId;
+    QString problem;
+  };
+  std::optional<Failure> failure_;
   QPointer<QLineEdit> field_;
   QPointer<QPushButton> save_;
   QPointer<QLabel> problem_;

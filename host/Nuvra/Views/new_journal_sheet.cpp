@@ -146,9 +146,15 @@ void NewJournalSheet::nameChanged() {
 }
 
 void NewJournalSheet::submit() {
-  const QString trimmed = name_->text().trimmed();
-  if (trimmed.isEmpty() || journals_.folderConflict(trimmed)) return;
-  if (const std::optional<Journal> journal = journals_.create(trimmed)) session_.switchTo(journal->id);
+  if (name_->text().trimmed().isEmpty()) return;  // as "Create", which is disabled meanwhile
+  const CoreResult<Journal> journal = journals_.create(name_->text());
+  if (!journal) {
+    // The name stays, to try again or cancel; typing another clears the line.
+    problem_->setText(journal.error());
+    problem_->show();
+    return;
+  }
+  session_.switchTo(journal->id);
   accept();
 }
 

@@ -1,6 +1,7 @@
 // The sheet in which the user names a new journal and sees where its folder will live. "Create"
 // (Ctrl+Return, or Return in the field) makes the journal and shows it in the window; a name whose
-// folder another journal already has is refused, and the line under the field says why.
+// folder another journal already has is refused, and a journal the database does not make leaves
+// the sheet open: either way the line under the field says why.
 #pragma once
 
 #include <QPointer>
@@ -36,7 +37,8 @@ class NewJournalSheet final : public ostrel::shell::OsSheet {
   QPushButton* cancelButton() const { return cancel_; }
   QList<MountRow*> mountRows() const;
 
-  // Creates the journal and closes; a blank name or a refused folder leaves the sheet open.
+  // Creates the journal and closes; a blank name leaves the sheet open, and so does a failure,
+  // shown under the field.
   void submit();
 
  private:

@@ -10,68 +10,21 @@
 #include <tuple>
 
 #include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/tests/spy_journals.h"
 #include "platform/tests/qt_app.h"
 
 namespace nuvra {
 namespace {
 
-using ostrel::binding::records::DocumentsRepoError;
 using ostrel::binding::records::JournalsFacade;
 using ostrel::binding::records::RecordsFacade;
+using spies::SpyJournals;
 
-// Passes every call to a real facade, noting each one; a test can make calls fail or change results.
-class SpyJournals final : public JournalStore::Facade {
- public:
-  explicit SpyJournals(std::shared_ptr<JournalsFacade> real) : real_(std::move(real)) {}
-
-  mutable QStringList calls;
-  mutable std::vector<std::tuple<std::string, std::optional<std::string>, std::string, int64_t, int64_t>> creates;
-  QStringList failing;                       // names of the calls to refuse
-  std::optional<std::string> createAnswer;   // given instead of the real journal
-  std::optional<uint64_t> softDeleteAnswer;  // given after the real delete
-
-  uint64_t countEntries(std::string_view id) const override {
-    note("countEntries");
-    return real_->countEntries(id);
-  }
-  std::string create(std::string_view name, const std::optional<std::string>& mountParentId, std::string_view id,
-                     int64_t nowMs, int64_t lamport) const override {
-    note("create");
-    creates.emplace_back(name, mountParentId, id, nowMs, lamport);
-    const std::string json = real_->create(name, mountParentId, id, nowMs, lamport);
-    return createAnswer.value_or(json);
-  }
-  void ensureDefault() const override {
-    note("ensureDefault");
-    real_->ensureDefault();
-  }
-  std::optional<std::string> get(std::string_view id) const override { return real_->get(id); }
-  std::string list() const override {
-    note("list");
-    return real_->list();
-  }
-  std::string rename(std::string_view id, std::string_view name, int64_t nowMs, int64_t lamport) const override {
-    note("rename");
-    return real_->rename(id, name, nowMs, lamport);
-  }
-  std::string reservedMounts() const override { return real_->reservedMounts(); }
-  std::optional<std::string> reservedNodeOwner(std::string_view id) const override {
-    return real_->reservedNodeOwner(id);
-  }
-  uint64_t softDelete(std::string_view id, int64_t nowMs, int64_t lamport) const override {
-    note("softDelete");
-    const uint64_t moved = real_->softDelete(id, nowMs, lamport);
-    return softDeleteAnswer.value_or(moved);
-  }
-
- private:
-  void note(const char* call) const {
-    calls << call;
-    if (failing.contains(call)) throw DocumentsRepoError::store("refused by the test");
-  }
-
-  std::shared_ptr<JournalsFacade> real_;
-};
+// Why the call failed; empty when it did not.
+template <class T>
+QString reasonOf(const CoreResult<T>& result) {
+  return result ? QString() : result.error();
+}
 
 class JournalStoreTest : public ::testing::Test {
  protected:
@@ -104,7 +57,7 @@ TEST_F(JournalStoreTest, CreatesRenamesAndDeletesJournalsOverTheDatabase) {
   EXPECT_EQ(store.name("root-journal"), "Journal");
   QSignalSpy changed(&store, &JournalStore::journalsChanged);
 
-  const std::optional<Journal> travel = store.create("  Travel  ");
+  const CoreResult<Journal> travel = store.create("  Travel  ");
   ASSERT_TRUE(travel);
   ASSERT_EQ(spy_->creates.size(), 1u);
   const auto& [sentName, parent, sentId, nowMs, lamport] = spy_->creates[0];
@@ -123,8 +76,8 @@ TEST_F(JournalStoreTest, CreatesRenamesAndDeletesJournalsOverTheDatabase) {
   const auto records = RecordsFacade::open(path_, "TEST-DEVICE", journalRecordTable());
   records->createInJournal("on the road", "6f9619ff-8b86-d011-b42d-00cf4fc964ff", clock_, clock_,
                            travel->id.toStdString());
-  EXPECT_EQ(store.entryCount(travel->id), 1);
-  EXPECT_EQ(store.entryCount("root-journal"), 0);
+  EXPECT_EQ(store.entryCount(travel->id).value_or(-1), 1);
+  EXPECT_EQ(store.entryCount("root-journal").value_or(-1), 0);
 
   // A store made after the new name files its days under the new name; files already written stay.
   EXPECT_EQ(Journals::archivePrefix(travel->id, store.archiveName(travel->id)), "Journals/travel/");
@@ -132,9 +85,9 @@ TEST_F(JournalStoreTest, CreatesRenamesAndDeletesJournalsOverTheDatabase) {
   EXPECT_EQ(store.name(travel->id), "Long Trips");
   EXPECT_EQ(Journals::archivePrefix(travel->id, store.archiveName(travel->id)), "Journals/long-trips/");
 
-  EXPECT_EQ(store.deleteJournal(travel->id), 1);
+  EXPECT_EQ(store.deleteJournal(travel->id).value_or(-1), 1);
   EXPECT_EQ(names(store), QStringList{"Journal"});
-  EXPECT_EQ(store.entryCount("root-journal"), 1);  // the entry moved to the default journal
+  EXPECT_EQ(store.entryCount("root-journal").value_or(-1), 1);  // the entry moved to the default journal
   EXPECT_EQ(store.name(travel->id), "Journal");
   EXPECT_EQ(store.archiveName(travel->id), "");
   EXPECT_EQ(changed.count(), 3);
@@ -143,48 +96,58 @@ TEST_F(JournalStoreTest, CreatesRenamesAndDeletesJournalsOverTheDatabase) {
 TEST_F(JournalStoreTest, RefusesBlankNamesAndTheDefaultJournalWithoutAskingTheCore) {
   JournalStore store = makeStore();
   spy_->calls.clear();
-  EXPECT_FALSE(store.create(" \t\n "));
-  EXPECT_FALSE(store.rename("root-journal", "Diary"));
-  const std::optional<Journal> work = store.create("Work");
+  EXPECT_EQ(reasonOf(store.create(" \t\n ")), "A journal needs a name.");
+  EXPECT_EQ(reasonOf(store.rename("root-journal", "Diary")), "The default journal keeps its name.");
+  const CoreResult<Journal> work = store.create("Work");
   ASSERT_TRUE(work);
   spy_->calls.clear();
-  EXPECT_FALSE(store.rename(work->id, "   "));
-  EXPECT_EQ(store.deleteJournal("root-journal"), std::nullopt);
+  EXPECT_EQ(reasonOf(store.rename(work->id, "   ")), "A journal needs a name.");
+  EXPECT_EQ(reasonOf(store.deleteJournal("root-journal")), "The default journal cannot be deleted.");
   EXPECT_TRUE(spy_->calls.isEmpty()) << spy_->calls.join(',').toStdString();
   EXPECT_EQ(names(store), (QStringList{"Journal", "Work"}));
 }
 
-TEST_F(JournalStoreTest, AFailingCallChangesNothingAndGivesNoResult) {
+TEST_F(JournalStoreTest, AFailingCallChangesNothingAndSaysWhy) {
   spy_->failing = {"ensureDefault"};
-  JournalStore store = makeStore();  // the failure is ignored; the list still loads
+  JournalStore store = makeStore();  // the list still loads
   EXPECT_EQ(spy_->calls, (QStringList{"ensureDefault", "list"}));
+  EXPECT_EQ(store.openingProblems(),
+            QStringList{"The default journal could not be set up in the journal database: refused by the test."});
   spy_->failing = {};
   spy_->calls.clear();
-  const std::optional<Journal> work = store.create("Work");
+  const CoreResult<Journal> work = store.create("Work");
   ASSERT_TRUE(work);
   const QList<Journal> before = store.journals();
 
   spy_->failing = {"list"};  // the name changes in the database, not in the list
+  QSignalSpy listFailed(&store, &JournalStore::listFailed);
   EXPECT_TRUE(store.rename(work->id, "Office"));
   EXPECT_EQ(store.name(work->id), "Work");
+  ASSERT_EQ(listFailed.size(), 1);
+  EXPECT_EQ(listFailed[0][0], "The list of journals could not be read from the journal database: refused by the test.");
   spy_->failing = {"create", "rename", "softDelete", "countEntries"};
-  EXPECT_EQ(store.create("Other"), std::nullopt);
-  EXPECT_FALSE(store.rename(work->id, "Desk"));
-  EXPECT_EQ(store.deleteJournal(work->id), std::nullopt);
-  EXPECT_EQ(store.entryCount(work->id), 0);
+  EXPECT_EQ(reasonOf(store.create("Other")),
+            "The journal could not be created in the journal database: refused by the test.");
+  EXPECT_EQ(reasonOf(store.rename(work->id, "Desk")),
+            "The journal could not be renamed in the journal database: refused by the test.");
+  EXPECT_EQ(reasonOf(store.deleteJournal(work->id)),
+            "The journal could not be deleted from the journal database: refused by the test.");
+  EXPECT_EQ(reasonOf(store.entryCount(work->id)),
+            "How many entries the journal holds could not be read from the journal database: refused by the test.");
   EXPECT_EQ(store.journals(), before);
 
-  // A journal text that does not decode gives none, and the list is not read again.
+  // A journal text that does not decode is a failure too, and the list is not read again.
   spy_->failing = {};
   spy_->createAnswer = R"({"id":"x"})";
   spy_->calls.clear();
-  EXPECT_EQ(store.create("Broken"), std::nullopt);
+  EXPECT_TRUE(reasonOf(store.create("Broken"))
+                  .startsWith("The journal could not be created in the journal database: its answer cannot be read"));
   EXPECT_EQ(spy_->calls, QStringList{"create"});
   spy_->createAnswer.reset();
 
   // A count no signed integer holds is capped rather than wrapped to a negative figure.
   spy_->softDeleteAnswer = std::numeric_limits<uint64_t>::max();
-  EXPECT_EQ(store.deleteJournal(work->id), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(store.deleteJournal(work->id).value_or(-1), std::numeric_limits<qint64>::max());
 }
 
 // Two journals of one folder would take each other's entries, and so would a journal whose folder
@@ -193,8 +156,8 @@ TEST_F(JournalStoreTest, RefusesANameWhoseFolderIsAnotherJournalsOrHoldsDayFiles
   JournalStore store = makeStore();
   QStringList held{"Journals/left-over/"};
   store.setHoldsDayFiles([&](const QString& prefix) { return held.contains(prefix); });
-  const std::optional<Journal> trip = store.create("Trip");
-  const std::optional<Journal> work = store.create("Work");
+  const CoreResult<Journal> trip = store.create("Trip");
+  const CoreResult<Journal> work = store.create("Work");
   ASSERT_TRUE(trip && work);
   QSignalSpy moving(&store, &JournalStore::journalFolderMoving);
 
@@ -219,7 +182,8 @@ TEST_F(JournalStoreTest, RefusesANameWhoseFolderIsAnotherJournalsOrHoldsDayFiles
     SCOPED_TRACE(c.name);
     EXPECT_EQ(store.folderConflict(QString::fromUtf8(c.name), c.renaming), c.conflict);
   }
-  EXPECT_FALSE(store.create("trip"));
+  EXPECT_EQ(reasonOf(store.create("trip")),
+            "\u201Ctrip\u201D would share the folder Journals/trip/ with another journal.");
   EXPECT_FALSE(store.create("Left over"));
   EXPECT_FALSE(store.rename(work->id, "TRIP"));
   EXPECT_EQ(names(store), (QStringList{"Journal", "Trip", "Work"}));
@@ -233,7 +197,7 @@ TEST_F(JournalStoreTest, RefusesANameWhoseFolderIsAnotherJournalsOrHoldsDayFiles
 
 TEST_F(JournalStoreTest, ADeleteNamesTheFolderItsDayFilesAreStillIn) {
   JournalStore store = makeStore();
-  const std::optional<Journal> trip = store.create("Trip");
+  const CoreResult<Journal> trip = store.create("Trip");
   ASSERT_TRUE(trip);
   QSignalSpy deleted(&store, &JournalStore::journalDeleted);
   ASSERT_TRUE(store.deleteJournal(trip->id));
@@ -246,10 +210,12 @@ TEST_F(JournalStoreTest, ADeleteNamesTheFolderItsDayFilesAreStillIn) {
 TEST(JournalStoreWithoutFacade, HasNoJournalsAndRefusesEveryChange) {
   JournalStore store(nullptr, "");
   EXPECT_TRUE(store.journals().isEmpty());
-  EXPECT_EQ(store.create("Travel"), std::nullopt);
-  EXPECT_FALSE(store.rename("3f1c0c8e-0000-4000-8000-000000000001", "Trips"));
-  EXPECT_EQ(store.deleteJournal("3f1c0c8e-0000-4000-8000-000000000001"), std::nullopt);
-  EXPECT_EQ(store.entryCount("root-journal"), 0);
+  EXPECT_TRUE(store.openingProblems().isEmpty());
+  const QString noDatabase = "The journal database cannot be used.";
+  EXPECT_EQ(reasonOf(store.create("Travel")), noDatabase);
+  EXPECT_EQ(reasonOf(store.rename("3f1c0c8e-0000-4000-8000-000000000001", "Trips")), noDatabase);
+  EXPECT_EQ(reasonOf(store.deleteJournal("3f1c0c8e-0000-4000-8000-000000000001")), noDatabase);
+  EXPECT_EQ(reasonOf(store.entryCount("root-journal")), noDatabase);
   EXPECT_EQ(store.name("root-journal"), "Journal");
   EXPECT_EQ(store.archiveName("root-journal"), "");
   store.reload();

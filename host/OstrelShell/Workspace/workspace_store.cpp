@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "OstrelShell/Workspace/checked_databases.h"
 #include "OstrelShell/Workspace/workspace_identity.h"
 
 namespace ostrel::workspace {
@@ -15,13 +16,17 @@ QString brackwheelFolder(const QString& dataLocation) {
   return dataLocation + QStringLiteral("/Brackwheel");
 }
 
-WorkspaceStore WorkspaceStore::open(const QString& path) {
+WorkspaceStore WorkspaceStore::open(const QString& path, const CheckedDatabases* checked) {
   // Opening for writing already writes (the journal mode, the vacuum): a file that is damaged,
   // read-only or newer than this build is refused before that.
+  if (!checked || !checked->unchangedSinceCheck(path)) check(path);
+  return migrated(binding::store::SqliteDb::open(path.toStdString()));
+}
+
+void WorkspaceStore::check(const QString& path) {
   std::vector<binding::store::SchemaBundle> bundles;
   for (AppSchema schema : appSchemas) bundles.push_back(binding::store::schemaBundle(schema));
   binding::store::checkFile(path.toStdString(), bundles);
-  return migrated(binding::store::SqliteDb::open(path.toStdString()));
 }
 
 WorkspaceStore WorkspaceStore::openInMemory() { return migrated(binding::store::SqliteDb::openInMemory()); }

@@ -13,6 +13,8 @@
 
 namespace ostrel::workspace {
 
+class CheckedDatabases;
+
 struct WorkspaceFileError {
   enum class Kind {
     invalidId,          // the id would name a file outside the data folder
@@ -40,11 +42,15 @@ class WorkspaceStore {
 
   // Opens (creating when missing) the file at `path` and migrates every schema of
   // appSchemas. Throws the storage engine's binding::store::StoreError unchanged.
-  // A file that fails SQLite's quick check, cannot be written, or records any schema
-  // newer than this build knows is refused before anything is written to it; the
+  // A file that fails check() is refused before anything is written to it; the check
+  // is left out only for a file `checked` knows unchanged since it passed. The
   // schemas migrated before a failing migration stay migrated, the later ones are
   // not touched.
-  static WorkspaceStore open(const QString& path);
+  static WorkspaceStore open(const QString& path, const CheckedDatabases* checked = nullptr);
+  // Throws StoreError unless nothing is at `path` yet, or the file passes SQLite's quick
+  // check, can be written and records no schema newer than this build knows. Reads the
+  // whole file, never writes to it.
+  static void check(const QString& path);
   // The same on a new private database in memory.
   static WorkspaceStore openInMemory();
 

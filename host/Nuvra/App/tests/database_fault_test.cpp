@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <functional>
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "OstrelBinding/ostrel_store.h"
+#include "OstrelShell/Workspace/checked_databases.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;
@@ -141,6 +145,47 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       if (readOnly) {
         ::umount2(QFile::encodeName(mounted_.takeLast()).constData(), MNT_DETACH);
       }
+    }
+  }
+}
+
+// A file that passed the check once it was closed opens without it only while it is as it passed:
+// damage done since, even with its size and modification time put back, is still found.
+TEST_F(DatabaseFault, ADatabaseDamagedAfterItPassedIsStillFoundAtTheNextOpen) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged since" : "left alone");
+    QTemporaryDir data;
+    SessionEnvironment checkedEnvironment = environment(data.path());
+    checkedEnvironment.checked = std::make_shared<ostrel::workspace::CheckedDatabases>();
+    const QString file = data.path() + "/Brackwheel/workspace.notes.wheel";
+    {
+      const NuvraSession session = makeSession("notes", checkedEnvironment);
+      ASSERT_TRUE(session.primaryStore->save("kept through the check", kAt));
+    }
+    checkedEnvironment.checked->checkWhenClosed(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkedEnvironment.checked->unchangedSinceCheck(file); }, 10'000));
+    if (damaged) {
+      struct stat before {};
+      ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+      ASSERT_TRUE(rewriteFile(file, [](QByteArray& bytes) {
+        const qsizetype middle = bytes.size() / 2 / 4096 * 4096;
+        for (qsizetype i = 0; i < 4096; ++i) bytes[middle + i] = char((i * 7919) % 251);
+      }));
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    }
+    const QByteArray before = digest(file);
+
+    const NuvraSession session = makeSession("notes", checkedEnvironment);
+    NuvraStore& store = *session.primaryStore;
+    if (damaged) {
+      EXPECT_TRUE(store.problem().contains("damaged")) << store.problem().toStdString();
+      EXPECT_EQ(digest(file), before);
+    } else {
+      EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
+      ASSERT_EQ(store.entries().size(), 1);
+      EXPECT_EQ(store.entries().front().body, "kept through the check");
     }
   }
 }

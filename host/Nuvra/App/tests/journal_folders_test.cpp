@@ -71,7 +71,7 @@ QStringList folderBodies(const NuvraStore& store) {
 }
 
 TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder) {
-  const std::optional<Journal> trip = session_.journals->create("Trip");
+  const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   auto shown = window();
   auto other = window();
@@ -99,7 +99,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   EXPECT_TRUE(session_.primaryStore->entries().isEmpty());
 
   // A new journal of the old name starts empty: nothing was left behind for it.
-  const std::optional<Journal> again = session_.journals->create("Trip");
+  const CoreResult<Journal> again = session_.journals->create("Trip");
   ASSERT_TRUE(again);
   const auto fresh = session_.makeScoped(again->id, "Trip");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->readingFolder(); }, 10'000));
@@ -107,7 +107,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
 }
 
 TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayFilesThere) {
-  const std::optional<Journal> travel = session_.journals->create("Travel");
+  const CoreResult<Journal> travel = session_.journals->create("Travel");
   ASSERT_TRUE(travel);
   auto first = window();
   auto second = window();
@@ -121,7 +121,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
   ASSERT_TRUE(exists(dayFile("Journals/travel/")));
 
   QSignalSpy cleared(session_.folderWork.get(), &JournalFolderWork::folderCleared);
-  ASSERT_EQ(session_.journals->deleteJournal(travel->id), 1);
+  ASSERT_EQ(session_.journals->deleteJournal(travel->id).value_or(-1), 1);
   for (const WindowSession* w : {first.get(), second.get(), rootWindow.get()}) {
     EXPECT_EQ(w->activeJournalId(), "root-journal");
     EXPECT_EQ(&w->store(), session_.primaryStore.get());
@@ -132,7 +132,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
   EXPECT_FALSE(exists("Journals/travel"));
   EXPECT_EQ(cleared[0][1].value<nuvra::JournalFolders::Outcome>(), (nuvra::JournalFolders::Outcome{1, 0}));
 
-  const std::optional<Journal> again = session_.journals->create("Travel");
+  const CoreResult<Journal> again = session_.journals->create("Travel");
   ASSERT_TRUE(again);
   first->switchTo(again->id);
   waitUntilRead(*first);
@@ -142,7 +142,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
 
 // Only what the default journal now holds word for word goes; a folder holding anything else stays.
 TEST_F(JournalFolders, ADeletedJournalsDayFileWithTextTheDefaultJournalLacksStays) {
-  const std::optional<Journal> trip = session_.journals->create("Trip");
+  const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   const QString stranger = dayFile("Journals/trip/");
   QDir().mkpath(QFileInfo(folder_.filePath(stranger)).path());
@@ -165,7 +165,7 @@ TEST_F(JournalFolders, ADeletedJournalsDayFileWithTextTheDefaultJournalLacksStay
 
 // A day file already standing in the new folder is never written over: the rename is refused.
 TEST_F(JournalFolders, ARenameToAFolderHoldingDayFilesIsRefusedAndMovesNothing) {
-  const std::optional<Journal> trip = session_.journals->create("Trip");
+  const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   auto shown = window();
   shown->switchTo(trip->id);
@@ -263,7 +263,7 @@ TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefa
   database.records = spy;
   session_ = makeSession("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()}, database);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->readingFolder(); }, 10'000));
-  const std::optional<Journal> trip = session_.journals->create("Trip");
+  const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   auto shown = window();
   shown->switchTo(trip->id);

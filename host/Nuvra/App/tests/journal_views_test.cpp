@@ -22,6 +22,8 @@
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/manage_journals_sheet.h"
 #include "Nuvra/Views/new_journal_sheet.h"
+#include "Nuvra/Views/store_problem_banner.h"
+#include "Nuvra/tests/spy_journals.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;
@@ -43,7 +45,7 @@ class JournalViews : public testing::Test {
   JournalStore& journals() { return *session_.journals; }
 
   Journal make(const QString& name) {
-    const std::optional<Journal> journal = journals().create(name);
+    const CoreResult<Journal> journal = journals().create(name);
     EXPECT_TRUE(journal);
     return journal.value_or(Journal{});
   }
@@ -81,6 +83,15 @@ QPushButton* confirmButton(QMessageBox* box, const QString& text) {
 void pressIn(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(widget, key, modifiers);
   QApplication::processEvents();
+}
+
+// The texts of the labels the user sees in `widget`.
+QStringList shownTexts(const QWidget* widget) {
+  QStringList texts;
+  for (const QLabel* label : widget->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(widget->window()) && !label->text().isEmpty()) texts << label->text();
+  }
+  return texts;
 }
 
 TEST_F(JournalViews, TheMenuNamesTheShownJournalAndFollowsTheListAndTheSelection) {
@@ -198,9 +209,11 @@ TEST_F(JournalViews, ANameOfAnotherJournalsFolderIsRefusedWithTheReason) {
 
 TEST(DeleteJournalMessage, CountsTheEntriesThatMove) {
   const struct {
-    qint64 entries;
+    std::optional<qint64> entries;
     const char* message;
   } cases[] = {
+      {std::nullopt, "Its entries move to Journal, your default journal \u2014 nothing is deleted. \u201CTrip\u201D "
+                     "and its mounted folder are removed."},
       {0, "Its 0 entries move to Journal, your default journal \u2014 nothing is deleted. \u201CTrip\u201D and its "
           "mounted folder are removed."},
       {1, "Its 1 entry moves to Journal, your default journal \u2014 nothing is deleted. \u201CTrip\u201D and its "
@@ -211,7 +224,7 @@ TEST(DeleteJournalMessage, CountsTheEntriesThatMove) {
               "its mounted folder are removed."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entries);
+    SCOPED_TRACE(c.entries.value_or(-1));
     EXPECT_EQ(deleteJournalMessage(c.entries, "Journal", "Trip"), QString::fromUtf8(c.message));
   }
 }
@@ -259,6 +272,7 @@ TEST_F(JournalViews, RenamingInlineSavesRefusesAndLeavesOnEscape) {
   pressIn(sheet.nameField(), Qt::Key_Return);  // the store refuses: still editing, text kept
   EXPECT_EQ(sheet.editingId(), work.id);
   EXPECT_EQ(sheet.nameField()->text(), "   ");
+  EXPECT_EQ(sheet.problemLabel()->text(), "A journal needs a name.");
 
   sheet.nameField()->setText("TRIP");
   EXPECT_FALSE(sheet.saveButton()->isEnabled());
@@ -337,7 +351,7 @@ TEST_F(JournalViews, TheWindowCarriesTheMenuAtTheToolbarsLeadingEndAndPresentsTh
 }
 
 // A delete the store refuses (the default journal, or one another window deleted meanwhile) closes
-// the question and changes nothing else.
+// the question and changes nothing else; the reason shows under the row, while there is one.
 TEST_F(JournalViews, ARefusedDeleteClosesTheQuestionAndChangesNothing) {
   const Journal trip = make("Trip");
   const Journal gone = make("Gone");
@@ -349,7 +363,9 @@ TEST_F(JournalViews, ARefusedDeleteClosesTheQuestionAndChangesNothing) {
   const struct {
     const char* name;
     Journal journal;
-  } cases[] = {{"the default journal", root}, {"deleted elsewhere", gone}};
+    QString shownUnderTheDefaultJournal;
+  } cases[] = {{"the default journal", root, "Journal\nDefault\nThe default journal cannot be deleted."},
+               {"deleted elsewhere", gone, "Journal\nDefault"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sheet.askToDelete(c.journal);
@@ -361,9 +377,130 @@ TEST_F(JournalViews, ARefusedDeleteClosesTheQuestionAndChangesNothing) {
     confirmButton(sheet.deleteConfirmation(), "Delete")->click();
     QApplication::processEvents();
     EXPECT_FALSE(sheet.deleteConfirmation());
+    EXPECT_EQ(shownTexts(sheet.rows().value(0)).join('\n'), c.shownUnderTheDefaultJournal);
     EXPECT_EQ(journals().journals(), before);
     EXPECT_EQ(selection_->activeJournalId(), trip.id);
     EXPECT_TRUE(sheet.isVisible());
+  }
+}
+
+// A workspace whose journal list goes through a facade that can fail; no folder is mounted.
+class FailingJournals {
+ public:
+  explicit FailingJournals(const QStringList& failingFromTheStart) {
+    SessionDatabase database = openSessionDatabase(prepareSessionDatabase("default", environment()), "TEST-DEVICE");
+    spy_ = std::make_shared<spies::SpyJournals>(database.journals);
+    spy_->failing = failingFromTheStart;
+    database.journals = spy_;
+    session_ = makeSession("default", environment(), database);
+    spy_->failing.clear();
+    selection_ = std::make_unique<WindowSession>(
+        session_.primaryStore, session_.makeScoped,
+        [journals = session_.journals](const QString& id) { return journals->archiveName(id); });
+  }
+
+  spies::SpyJournals& spy() { return *spy_; }
+  JournalStore& journals() { return *session_.journals; }
+  WindowSession& selection() { return *selection_; }
+  // What the window's problem banner shows over the workspace's default journal.
+  QString banner() {
+    StoreProblemBanner banner;
+    banner.setStore(session_.primaryStore.get());
+    return banner.text();
+  }
+
+ private:
+  SessionEnvironment environment() { return {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()}; }
+
+  QTemporaryDir data_;
+  MemoryDefaults defaults_;
+  std::shared_ptr<spies::SpyJournals> spy_;
+  NuvraSession session_;
+  std::unique_ptr<WindowSession> selection_;
+};
+
+// Each call of the journal list's database fails once: the window says why where the user acted
+// (the sheet, under the action; the problem banner for the list itself), and the list is as it was.
+TEST(JournalFailures, EachFailedCallShowsTheCoresReasonWhereTheUserActed) {
+  const QString reason = spies::SpyJournals::kReason;
+  const struct {
+    const char* call;
+    bool fromTheStart;  // fails while the session is made
+    std::function<QString(FailingJournals&, const Journal& trip)> act;  // gives what the window shows
+    QString shown;
+  } cases[] = {
+      {"ensureDefault", true, [](FailingJournals& w, const Journal&) { return w.banner(); },
+       "The default journal could not be set up in the journal database: " + reason + "."},
+      {"list", true, [](FailingJournals& w, const Journal&) { return w.banner(); },
+       "The list of journals could not be read from the journal database: " + reason + "."},
+      {"list", false,  // after a rename the database took
+       [](FailingJournals& w, const Journal& trip) {
+         ManageJournalsSheet sheet(w.journals(), w.selection());
+         sheet.show();
+         sheet.startEditing(trip);
+         sheet.nameField()->setText("Travel");
+         sheet.saveButton()->click();
+         return w.banner();
+       },
+       "The list of journals could not be read from the journal database: " + reason + "."},
+      {"create", false,
+       [](FailingJournals& w, const Journal&) {
+         NewJournalSheet sheet(w.journals(), w.selection());
+         sheet.show();
+         sheet.nameField()->setText("Work");
+         sheet.createButton()->click();
+         EXPECT_TRUE(sheet.isVisible()) << "the typed name stays";
+         return sheet.problemLabel()->isVisible() ? sheet.problemLabel()->text() : QString();
+       },
+       "The journal could not be created in the journal database: " + reason + "."},
+      {"rename", false,
+       [](FailingJournals& w, const Journal& trip) {
+         ManageJournalsSheet sheet(w.journals(), w.selection());
+         sheet.show();
+         sheet.startEditing(trip);
+         sheet.nameField()->setText("Travel");
+         sheet.saveButton()->click();
+         QApplication::processEvents();  // the row's widgets show once the loop runs
+         EXPECT_EQ(sheet.editingId(), trip.id);
+         EXPECT_EQ(sheet.nameField()->text(), "Travel");
+         return sheet.problemLabel()->isVisible() ? sheet.problemLabel()->text() : QString();
+       },
+       "The journal could not be renamed in the journal database: " + reason + "."},
+      {"softDelete", false,
+       [](FailingJournals& w, const Journal& trip) {
+         ManageJournalsSheet sheet(w.journals(), w.selection());
+         sheet.show();
+         sheet.askToDelete(trip);
+         confirmButton(sheet.deleteConfirmation(), "Delete")->click();
+         QApplication::processEvents();
+         QStringList shown = shownTexts(sheet.rows().value(1));
+         EXPECT_TRUE(shown.removeOne(trip.name));
+         return shown.join('\n');
+       },
+       "The journal could not be deleted from the journal database: " + reason + "."},
+      {"countEntries", false,
+       [](FailingJournals& w, const Journal& trip) {
+         ManageJournalsSheet sheet(w.journals(), w.selection());
+         sheet.show();
+         sheet.askToDelete(trip);
+         return sheet.deleteConfirmation()->informativeText();
+       },
+       "How many entries the journal holds could not be read from the journal database: " + reason + "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    FailingJournals workspace(c.fromTheStart ? QStringList{c.call} : QStringList{});
+    const Journal trip = workspace.journals().create("Trip").value_or(Journal{});
+    const QList<Journal> before = workspace.journals().journals();
+    workspace.spy().calls.clear();
+    workspace.spy().failing = {c.call};
+    EXPECT_EQ(c.act(workspace, trip), c.shown);
+    if (!c.fromTheStart) {
+      EXPECT_TRUE(workspace.spy().calls.contains(c.call));
+    }
+    workspace.spy().failing.clear();
+    EXPECT_EQ(workspace.journals().journals(), before);
+    EXPECT_EQ(workspace.selection().activeJournalId(), "root-journal");
   }
 }
 

@@ -98,7 +98,7 @@ class QuickEntry : public testing::Test {
 };
 
 TEST_F(QuickEntry, ACommitLandsInTheRootJournalWhileTheWindowShowsAnother) {
-  const std::optional<Journal> work = app_->defaultSession().journals->create(QStringLiteral("Work"));
+  const CoreResult<Journal> work = app_->defaultSession().journals->create(QStringLiteral("Work"));
   ASSERT_TRUE(work);
   WindowSession& selection = window_->findChild<WorkspaceWindowRoot*>()->windowSession();
   selection.switchTo(work->id);

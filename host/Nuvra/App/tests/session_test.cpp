@@ -187,7 +187,7 @@ TEST_F(Session, EachLiveStoreTakesInTheOutsideEditsOfItsOwnJournal) {
   QTemporaryDir folder;
   defaults_.setValue("nuvra.folderMount", folder.path());
   const NuvraSession session = makeSession("default", environment(data_.path()));
-  const std::optional<Journal> work = session.journals->create("Work");
+  const CoreResult<Journal> work = session.journals->create("Work");
   ASSERT_TRUE(work);
   const auto workStore = session.makeScoped(work->id, session.journals->archiveName(work->id));
   ASSERT_TRUE(QTest::qWaitFor(

@@ -246,7 +246,7 @@ TEST_F(Windows, AJournalSwitchFilesTheNewStoreUnderTheJournalsName) {
   // One journal list per workspace session, shared by the windows that show it.
   const std::shared_ptr<JournalStore> journals = root->scope().nuvraSession().journals;
   EXPECT_EQ(second->findChild<WorkspaceWindowRoot*>()->scope().nuvraSession().journals, journals);
-  const std::optional<Journal> work = journals->create("Work Log");
+  const CoreResult<Journal> work = journals->create("Work Log");
   ASSERT_TRUE(work);
 
   root->windowSession().switchTo(work->id);

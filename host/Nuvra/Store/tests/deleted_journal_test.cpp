@@ -45,7 +45,7 @@ class DeletedJournalTest : public DatabaseFixture {
 };
 
 TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack) {
-  const std::optional<Journal> trip = journals_->create("Trip");
+  const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
   const QString prefix = Journals::archivePrefix(trip->id, trip->name);
   const QStringList paths = writeDays(prefix, 3);
@@ -57,7 +57,7 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
   bool deleted = false;
   spy_->beforeDayListing = [&] {
     if (!std::exchange(deleted, true)) {
-      EXPECT_EQ(journals_->deleteJournal(trip->id), 3);
+      EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
     }
   };
   reportOutsideChange(paths);
@@ -80,7 +80,7 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
   behind.readFolderInBackground = true;
   for (int step = 0;; ++step) {
     SCOPED_TRACE(step);
-    const std::optional<Journal> trip = journals_->create(QString("Trip %1").arg(step));
+    const CoreResult<Journal> trip = journals_->create(QString("Trip %1").arg(step));
     ASSERT_TRUE(trip);
     const QString prefix = Journals::archivePrefix(trip->id, trip->name);
     // Three days taken in before, and a fourth new on disk.
@@ -98,7 +98,7 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
     const auto remove = [&] {
       if (std::exchange(deleted, true)) return;
       store.retire();
-      journals_->deleteJournal(trip->id);
+      EXPECT_TRUE(journals_->deleteJournal(trip->id));
       events_->post([&] { JournalFolders::removeTakenOver(*mount_, *records_, prefix); });
     };
     spy_->beforeDayListing = [&] {
@@ -131,7 +131,7 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
 // A save made while the folder is first read is recorded behind the window; the journal goes before
 // the record queue gets to it.
 TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStoredThereAndComesBack) {
-  const std::optional<Journal> trip = journals_->create("Trip");
+  const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
   NuvraStoreServices behind = services();
   behind.gate = gate_;
@@ -141,7 +141,7 @@ TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStore
   QStringList unsaved;
   QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& entry) { unsaved << entry.body; });
   ASSERT_TRUE(store.save("late words", now()));
-  EXPECT_EQ(journals_->deleteJournal(trip->id), 0);
+  EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 0);
 
   events_->runPending();
   QCoreApplication::processEvents();
@@ -152,14 +152,14 @@ TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStore
 }
 
 TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAndReportsAFailedOne) {
-  const std::optional<Journal> trip = journals_->create("Trip");
+  const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
   writeDays(Journals::archivePrefix(trip->id, trip->name), 2, 7);
   storeOf(trip->id, Journals::archivePrefix(trip->id, trip->name)).reset();
   auto root = storeOf(kRootJournalId, "Journal/", true);
   events_->runPending();
   QCoreApplication::processEvents();
-  ASSERT_EQ(journals_->deleteJournal(trip->id), 2);
+  ASSERT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 2);
   // A file stands where the folder of last month's day file goes.
   const QString today = NuvraArchive::dayFilePath(now() - kHour, kBerlin, "Journal/");
   const QString lastWeek = NuvraArchive::dayFilePath(now() - 7 * 24 * kHour - kHour, kBerlin, "Journal/");

@@ -301,7 +301,7 @@ TEST_F(ConflictViews, ARefusedMergeKeepsTheRowAndSaysSo) {
 TEST_F(ConflictViews, AnotherJournalsConflictIsListedButSettledOnlyInItsJournal) {
   auto journalsFacade = ostrel::binding::records::JournalsFacade::open(dbPath_.toStdString(), "TEST-DEVICE");
   JournalStore journals(journalsFacade, "TEST-DEVICE", [this] { return now(); });
-  const std::optional<Journal> work = journals.create("Work");
+  const CoreResult<Journal> work = journals.create("Work");
   ASSERT_TRUE(work);
   auto workStore = makeStore(work->id);
   const auto note = workStore->save("work note", now() - kHour);

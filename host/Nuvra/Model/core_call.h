@@ -14,10 +14,12 @@ namespace nuvra {
 template <class T>
 using CoreResult = ostrel::Result<T, QString>;
 
-// Why a core call failed, in words: the records facade's refusal as StoreProblem::refusal says it,
-// any other failure by its own description.
+// Why a core call failed, in words: the records facade's refusal of an entry and the journals
+// facade's failure by their own reason, any other failure by its description.
 QString coreFailure(const std::exception& error);
 QString unknownCoreFailure();
+// An entry longer than the limit, both counted in UTF-16 code units.
+QString entryTooLarge(qint64 units, qint64 limit);
 // Why an answer of the core could not be read.
 QString unreadableAnswer(const WireError& error);
 
