@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-nuvra-ten-years.png}")
 appearance=${2:-light}
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+# make_day_files, which lays out the ten-year folder, is built with the benchmarks.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVRA_BUILD_BENCH=ON > /dev/null
 cmake --build build/release -j4 --target nuvra make_day_files > /dev/null
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 unset XDG_CONFIG_HOME XDG_DATA_HOME

@@ -1,6 +1,6 @@
 // The journal store at scale: the first mount of ten years of day files (3,650 days of 10 entries,
 // made here) taken in whole, saving one entry into the journal of 36,500 entries that results, and
-// one day file edited outside the app taken in, in that journal and in one of 300 entries.
+// one day file edited outside the app taken in, in that journal and in one of 300 entries, in turn.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -156,46 +159,54 @@ void BM_SaveIntoTenYears(benchmark::State& state) {
 BENCHMARK(BM_SaveIntoTenYears)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Another program changes the body of one entry in a day file in the middle of the journal; the
-// time runs from the store being told until its entries hold the new body.
-void BM_OutsideEditOfOneDay(benchmark::State& state) {
-  const int days = static_cast<int>(state.range(0));
-  Workspace& w = mounted(days);
+// milliseconds from the store being told until its entries hold the new body, none when they do not.
+std::optional<double> outsideEdit(Workspace& w, int round) {
   const QTimeZone utc = QTimeZone::utc();
-  const qint64 at = QDateTime(kFirstDay.addDays(days / 2), QTime(12, 0), utc).toMSecsSinceEpoch();
+  const qint64 at = QDateTime(kFirstDay.addDays(w.days / 2), QTime(12, 0), utc).toMSecsSinceEpoch();
   const QString path = NuvraArchive::dayFilePath(at, utc, "Journal/");
-  std::vector<double> ms;
+  // As a person edits it: the body changes, the block keeps the revision it was written with.
+  const QString old = w.store->entriesOn(at, utc).first().body;
+  const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(round);
+  QFile current(w.root + '/' + path);
+  if (!current.open(QIODevice::ReadOnly)) std::abort();
+  const QString text = QString::fromUtf8(current.readAll()).replace(old, body);
+  QSaveFile file(w.root + '/' + path);
+  if (!file.open(QIODevice::WriteOnly)) std::abort();
+  file.write(text.toUtf8());
+  if (!file.commit()) std::abort();
+
+  QElapsedTimer clock;
+  clock.start();
+  w.store->takeOutsideChanges({path});
+  QCoreApplication::processEvents();
+  const double ms = clock.nsecsElapsed() / 1e6;
+  if (w.store->entriesOn(at, utc).first().body != body) return std::nullopt;
+  return ms;
+}
+
+// The same edit in a journal of 300 entries and in one of 36,500, in turn.
+void BM_OutsideEditOfOneDay(benchmark::State& state) {
+  const std::vector<int> days{30, kDays};
+  std::vector<std::vector<double>> ms(days.size());
   int round = 0;
   for (auto _ : state) {
-    // As a person edits it: the body changes, the block keeps the revision it was written with.
-    const QString old = w.store->entriesOn(at, utc).first().body;
-    const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(++round);
-    QFile current(w.root + '/' + path);
-    if (!current.open(QIODevice::ReadOnly)) std::abort();
-    const QString text = QString::fromUtf8(current.readAll()).replace(old, body);
-    QSaveFile file(w.root + '/' + path);
-    if (!file.open(QIODevice::WriteOnly)) std::abort();
-    file.write(text.toUtf8());
-    if (!file.commit()) std::abort();
-
-    QElapsedTimer clock;
-    clock.start();
-    w.store->takeOutsideChanges({path});
-    QCoreApplication::processEvents();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (w.store->entriesOn(at, utc).first().body != body) state.SkipWithError("the edit was not taken in");
-    state.SetIterationTime(seconds);
-    ms.push_back(seconds * 1000);
+    ++round;
+    for (size_t i = 0; i < days.size(); ++i) {
+      const std::optional<double> edit = outsideEdit(mounted(days[i]), round);
+      if (!edit) return state.SkipWithError("the edit was not taken in");
+      ms[i].push_back(*edit);
+    }
+    state.SetIterationTime(ms.back().back() / 1e3);
   }
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["journal_entries"] = static_cast<double>(w.store->entries().size());
+  std::vector<double> medians;
+  for (size_t i = 0; i < days.size(); ++i) {
+    std::sort(ms[i].begin(), ms[i].end());
+    medians.push_back(ms[i][ms[i].size() / 2]);
+    state.counters["median_ms_" + std::to_string(days[i] * kEntriesPerDay)] = medians.back();
+  }
+  state.counters["ratio"] = medians.back() / medians.front();
 }
-BENCHMARK(BM_OutsideEditOfOneDay)
-    ->Arg(30)
-    ->Arg(kDays)
-    ->Iterations(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutsideEditOfOneDay)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

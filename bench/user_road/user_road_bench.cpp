@@ -10,6 +10,12 @@
 // - BusyDay: in this process, a window on today's day file of 20 and of 500 entries, in turn;
 //   each takes saves through the composer, one a turn of 100 ms. Reported: the processor time and
 //   the resident memory each save adds, which should not grow with the entries shown today.
+// - TenYearsEdits: in this process, windows on a folder of 30 days and of 3,650 days of 10 entries
+//   each. One day file in the middle of each journal edited by another program, in turn (A B A B):
+//   the time from the store being handed the change until the window has laid out and painted it;
+//   the watch's own latency is left out. Then a save through the composer of each, timed from the
+//   click until the window has painted the new entry. Targets: edit_ratio under 1.5, save_36500_ms
+//   under 5.
 // Counters: times are medians over the runs; gaps, idle times and peaks the largest.
 #include <benchmark/benchmark.h>
 
@@ -18,11 +24,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,5 +296,118 @@ void BM_BusyDay(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BusyDay)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+
+// A window of the app on a copy of `source`, shown at 1100x720 once every entry is taken in and the
+// first layouts and paints are done.
+struct WindowOnFolder {
+  QTemporaryDir home;
+  QString folder;
+  QSettings settings{home.filePath("nuvra.ini"), QSettings::IniFormat};
+  ostrel::platform::MemoryDefaults defaults;
+  std::unique_ptr<NuvraApp> app;
+  QPointer<JournalWindow> window;  // an app let go first may close the windows of the others
+  NuvraStore* store = nullptr;
+
+  ~WindowOnFolder() { delete window.data(); }
+
+  bool open(const QString& source, qsizetype entries) {
+    folder = home.filePath("journal");
+    if (QProcess::execute("cp", {"-a", source, folder}) != 0) return false;
+    defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
+    app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
+    app->finishLaunching();
+    window = app->makeWindow(std::nullopt);
+    window->resize(1100, 720);
+    window->show();
+    store = app->defaultSession().primaryStore.get();
+    const bool read = QTest::qWaitForWindowExposed(window) &&
+                      QTest::qWaitFor([&] { return !store->readingFolder() && store->entries().size() == entries; },
+                                      kRunLimitMs);
+    QTest::qWait(1000);
+    return read;
+  }
+};
+
+// Milliseconds until `done` holds, the events it takes running meanwhile, and then the layouts and
+// paints they left pending.
+template <class Done>
+double msUntilShown(QElapsedTimer& clock, Done done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+  return clock.nsecsElapsed() / 1e6;
+}
+
+// Another program changes the body of the newest entry of the day in the middle of the journal, the
+// block keeping the revision it was written with; empty when the edit was not taken in.
+std::optional<double> outsideEdit(WindowOnFolder& w, int round) {
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  const qint64 at = w.store->entries().at(w.store->entries().size() / 2).createdAt;
+  const QString path = NuvraArchive::dayFilePath(at, zone, "Journal/");
+  const QString old = w.store->entriesOn(at, zone).first().body;
+  const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(round);
+  QFile current(w.folder + '/' + path);
+  if (!current.open(QIODevice::ReadOnly)) return std::nullopt;
+  QString text = QString::fromUtf8(current.readAll());
+  const qsizetype from = text.indexOf(old);
+  if (from < 0) return std::nullopt;
+  text.replace(from, old.size(), body);
+  QSaveFile file(w.folder + '/' + path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) return std::nullopt;
+
+  QElapsedTimer clock;
+  clock.start();
+  w.store->takeOutsideChanges({path});
+  const double ms = msUntilShown(clock, [&] { return w.store->entriesOn(at, zone).first().body == body; });
+  // The watch reports the same file a little later; its read settles before the next edit.
+  QTest::qWait(2 * ostrel::shell::FolderMount::kStreamLatencyMs);
+  return ms;
+}
+
+void BM_TenYearsEdits(benchmark::State& state) {
+  constexpr int kPerDay = 10;
+  constexpr int kSaves = 40;
+  const std::vector<int> days{30, 3650};
+  std::vector<std::unique_ptr<WindowOnFolder>> windows(days.size());
+  const auto open = [&](size_t i) {
+    windows[i] = std::make_unique<WindowOnFolder>();
+    return windows[i]->open(madeFolder(days[i], kPerDay), days[i] * kPerDay);
+  };
+  // The saves before the other app starts: the stores of one process hear each other's saves,
+  // which two running apps never do. Letting an app go closes the windows of the others.
+  if (!open(1)) return state.SkipWithError("the ten years were not read");
+  WindowOnFolder& tenYears = *windows[1];
+  std::vector<double> saves;
+  for (int i = 0; i < kSaves; ++i) {
+    const qsizetype before = tenYears.store->entries().size();
+    tenYears.app->app().setDraft(QStringLiteral("A new thought, save %1, with a #tag.").arg(i));
+    QElapsedTimer clock;
+    clock.start();
+    tenYears.window->composer()->saveButton()->click();
+    saves.push_back(msUntilShown(clock, [&] { return tenYears.store->entries().size() > before; }));
+    QTest::qWait(100);
+  }
+  if (!open(0)) return state.SkipWithError("the 30 days were not read");
+  std::vector<std::vector<double>> edits(days.size());
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (size_t i = 0; i < days.size(); ++i) {
+      const std::optional<double> ms = outsideEdit(*windows[i], round);
+      if (!ms) return state.SkipWithError("an outside edit was not taken in");
+      edits[i].push_back(*ms);
+    }
+    state.SetIterationTime(edits.back().back() / 1e3);
+  }
+  for (size_t i = 0; i < days.size(); ++i) {
+    const std::string entries = std::to_string(days[i] * kPerDay);
+    state.counters["edit_" + entries + "_ms"] = median(edits[i]);
+    state.counters["edit_" + entries + "_max_ms"] = largest(edits[i]);
+  }
+  state.counters["edit_ratio"] = median(edits.back()) / median(edits.front());
+  state.counters["save_36500_ms"] = median(saves);
+  state.counters["save_36500_max_ms"] = largest(saves);
+}
+BENCHMARK(BM_TenYearsEdits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace

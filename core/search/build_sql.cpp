@@ -260,20 +260,32 @@ Result<BuiltSql, InvalidConfig> build_search_sql(const ParsedQuery& q, const Sea
 
 namespace {
 
-// The free text as matched, for a query whose matches may be ranked before their records are
-// read: with no filter that may keep few of them, on a configuration that keeps most rows. Empty
-// otherwise.
-std::string ranked_match(const ParsedQuery& q, const SearchConfig& c) {
-  if (!c.mostRowsKept || may_narrow(q)) return {};
-  return escape_fts_query(trim_white_space(q.fts));
-}
+// What the two ranked statements share: the free text as matched, the record's columns and the
+// conditions on a record beyond the match, with their parameters.
+struct Ranked {
+  std::string match;
+  std::string columns;
+  std::string where;
+  std::vector<SqlParam> params;
+};
 
-// The conditions on a record beyond the match, for a query whose free text is ranked first.
-std::string ranked_where(const SearchConfig& c, const Filters& filters) {
-  std::vector<std::string> where = {c.entityAlias + "." + c.deletedAtColumn + " IS NULL"};
+// The parts of a query whose matches may be ranked before their records are read: with no filter
+// that may keep few of them, on a configuration that keeps most rows. None otherwise.
+Result<std::optional<Ranked>, InvalidConfig> ranked_parts(const ParsedQuery& q, const SearchConfig& c) {
+  if (auto valid = validate_config(c); !valid) return err(valid.error());
+  if (!c.mostRowsKept || may_narrow(q)) return std::optional<Ranked>();
+  std::string match = escape_fts_query(trim_white_space(q.fts));
+  if (match.empty()) return std::optional<Ranked>();
+  auto col = [&](const std::string& column) { return c.entityAlias + "." + column; };
+  Filters filters = filters_of(q, c, true);
+  std::vector<std::string> where = {col(c.deletedAtColumn) + " IS NULL"};
   if (c.entityFilter) where.push_back(*c.entityFilter);
   where.insert(where.end(), filters.where.begin(), filters.where.end());
-  return join(where, " AND ");
+  return std::optional(Ranked{std::move(match),
+                              col(c.idColumn) + " AS id, " + col(c.titleColumn) + " AS title, " +
+                                  col(c.createdAtColumn) + " AS created_at, " + col(c.updatedAtColumn) +
+                                  " AS updated_at",
+                              join(where, " AND "), std::move(filters.params)});
 }
 
 }  // namespace
@@ -284,27 +296,24 @@ std::string ranked_where(const SearchConfig& c, const Filters& filters) {
 Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const ParsedQuery& q, const SearchConfig& c,
                                                                     std::uint32_t limit, std::uint32_t offset,
                                                                     std::int64_t candidates) {
-  if (auto valid = validate_config(c); !valid) return err(valid.error());
-  const std::string match = ranked_match(q, c);
-  if (match.empty()) return std::optional<BuiltSql>();
+  auto parts = ranked_parts(q, c);
+  if (!parts) return err(parts.error());
+  if (!*parts) return std::optional<BuiltSql>();
+  const Ranked& r = **parts;
   const std::string& a = c.entityAlias;
   const std::string& f = c.ftsTable;
-  auto col = [&](const std::string& column) { return a + "." + column; };
-  const Filters filters = filters_of(q, c, true);
 
   BuiltSql out;
   out.sql = "WITH top AS MATERIALIZED (SELECT rowid AS r, " + bm25_call(c) + " AS score FROM " + f + " WHERE " + f +
             " MATCH ? ORDER BY score LIMIT ?) SELECT hit.id AS id, hit.title AS title, hit.created_at AS created_at, "
             "hit.updated_at AS updated_at, (SELECT " + snippet_call(c) + " FROM " + f + " WHERE " + f +
             " MATCH ? AND " + f + ".rowid = hit.r) AS snippet, hit.score AS score, (SELECT COUNT(*) FROM top) AS "
-            "candidates, (SELECT MAX(score) FROM top) AS bound FROM (SELECT " + col(c.idColumn) + " AS id, " +
-            col(c.titleColumn) + " AS title, " + col(c.createdAtColumn) + " AS created_at, " +
-            col(c.updatedAtColumn) + " AS updated_at, top.r AS r, top.score AS score FROM top JOIN " +
-            c.entityTable + " " + a + " ON " + a + ".rowid = top.r WHERE " + ranked_where(c, filters) +
-            " ORDER BY top.score ASC, " + col(c.createdAtColumn) + " DESC LIMIT ? OFFSET ?) hit ORDER BY score ASC, "
-            "created_at DESC";
-  out.params = {match, candidates, match};
-  out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
+            "candidates, (SELECT MAX(score) FROM top) AS bound FROM (SELECT " + r.columns +
+            ", top.r AS r, top.score AS score FROM top JOIN " + c.entityTable + " " + a + " ON " + a +
+            ".rowid = top.r WHERE " + r.where + " ORDER BY top.score ASC, " + a + "." + c.createdAtColumn +
+            " DESC LIMIT ? OFFSET ?) hit ORDER BY score ASC, created_at DESC";
+  out.params = {r.match, candidates, r.match};
+  out.params.insert(out.params.end(), r.params.begin(), r.params.end());
   out.params.emplace_back(static_cast<std::int64_t>(limit));
   out.params.emplace_back(static_cast<std::int64_t>(offset));
   return std::optional<BuiltSql>(std::move(out));
@@ -316,24 +325,22 @@ Result<std::optional<BuiltSql>, InvalidConfig> build_top_ranked_sql(const Parsed
 Result<std::optional<BuiltSql>, InvalidConfig> build_first_matches_sql(const ParsedQuery& q, const SearchConfig& c,
                                                                        std::int64_t rows, std::int64_t from,
                                                                        std::int64_t first) {
-  if (auto valid = validate_config(c); !valid) return err(valid.error());
-  const std::string match = ranked_match(q, c);
-  if (match.empty()) return std::optional<BuiltSql>();
+  auto parts = ranked_parts(q, c);
+  if (!parts) return err(parts.error());
+  if (!*parts) return std::optional<BuiltSql>();
+  const Ranked& r = **parts;
   const std::string& a = c.entityAlias;
   const std::string& f = c.ftsTable;
-  auto col = [&](const std::string& column) { return a + "." + column; };
-  const Filters filters = filters_of(q, c, true);
 
   BuiltSql out;
   out.sql = "WITH m AS MATERIALIZED (SELECT rowid AS r, " + snippet_call(c) + " AS snippet, " + bm25_call(c) +
-            " AS score FROM " + f + " WHERE " + f + " MATCH ? AND rowid >= ? LIMIT ?) SELECT " + col(c.idColumn) +
-            " AS id, " + col(c.titleColumn) + " AS title, " + col(c.createdAtColumn) + " AS created_at, " +
-            col(c.updatedAtColumn) + " AS updated_at, m.snippet AS snippet, m.score AS score, (SELECT COUNT(*) FROM "
-            "m) AS matches, (SELECT MAX(r) FROM m) AS last, (SELECT MAX(rowid) FROM " + c.entityTable +
-            ") AS rows FROM m JOIN " + c.entityTable + " " + a + " ON " + a + ".rowid = m.r WHERE " +
-            ranked_where(c, filters) + " ORDER BY m.score ASC, " + col(c.createdAtColumn) + " DESC LIMIT ?";
-  out.params = {match, from, first};
-  out.params.insert(out.params.end(), filters.params.begin(), filters.params.end());
+            " AS score FROM " + f + " WHERE " + f + " MATCH ? AND rowid >= ? LIMIT ?) SELECT " + r.columns +
+            ", m.snippet AS snippet, m.score AS score, (SELECT COUNT(*) FROM m) AS matches, (SELECT MAX(r) FROM m) "
+            "AS last, (SELECT MAX(rowid) FROM " + c.entityTable + ") AS rows FROM m JOIN " + c.entityTable + " " + a +
+            " ON " + a + ".rowid = m.r WHERE " + r.where + " ORDER BY m.score ASC, " + a + "." + c.createdAtColumn +
+            " DESC LIMIT ?";
+  out.params = {r.match, from, first};
+  out.params.insert(out.params.end(), r.params.begin(), r.params.end());
   out.params.emplace_back(rows);
   return std::optional<BuiltSql>(std::move(out));
 }

@@ -24,9 +24,38 @@ QDate localDate(qint64 ms, const QTimeZone& zone) {
   return QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
 }
 
+namespace {
+
+constexpr qint64 kDayMs = 86'400'000;
+
+// The instants [from, to) of the local day `date` of the instant `ms`, when the zone keeps one offset
+// all that day; else an empty span.
+std::pair<qint64, qint64> oneOffsetDay(qint64 ms, QDate date, const QTimeZone& zone) {
+  if (ms <= kMinMs || ms >= kMaxMs) return {0, 0};
+  const qint64 offsetMs = qint64{offsetMinutesAt(ms, zone)} * 60'000;
+  const qint64 from = (date.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * kDayMs - offsetMs;
+  const qint64 to = from + kDayMs;
+  const bool oneOffset = offsetMinutesAt(from, zone) * qint64{60'000} == offsetMs &&
+                         offsetMinutesAt(to - 1, zone) * qint64{60'000} == offsetMs;
+  return oneOffset ? std::pair(from, to) : std::pair(qint64{0}, qint64{0});
+}
+
+}  // namespace
+
 QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZone& zone) {
   std::map<QDate, QList<JournalEntry>> byDate;
-  for (const JournalEntry& entry : entries) byDate[localDate(entry.createdAt, zone)].append(entry);
+  // Entries mostly come in runs of one day: within the day of the entry before, an entry's date
+  // needs no look-up of the zone's offset.
+  QList<JournalEntry>* day = nullptr;
+  std::pair<qint64, qint64> span{0, 0};
+  for (const JournalEntry& entry : entries) {
+    if (!day || entry.createdAt < span.first || entry.createdAt >= span.second) {
+      const QDate date = localDate(entry.createdAt, zone);
+      day = &byDate[date];
+      span = oneOffsetDay(entry.createdAt, date, zone);
+    }
+    day->append(entry);
+  }
 
   QList<EntryDay> days;
   days.reserve(static_cast<qsizetype>(byDate.size()));

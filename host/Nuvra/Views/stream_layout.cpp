@@ -45,8 +45,9 @@ void StreamLayout::setDays(const QList<EntryDay>& days) {
     if (day.entries.isEmpty()) continue;
     // Both newest first: the day given before, if any, is further on.
     while (old < days_.size() && days_[old].date > day.date) ++old;
-    if (old < days_.size() && days_[old].date == day.date && days_[old].entries.constData() == day.entries.constData() &&
-        days_[old].entries.size() == day.entries.size()) {
+    // A day regrouped from the same entries is laid out as it was: guessing every row again costs
+    // more than comparing them.
+    if (old < days_.size() && days_[old].date == day.date && days_[old].entries == day.entries) {
       laid.append(std::move(days_[old++]));
       continue;
     }

@@ -3,8 +3,8 @@
 // its text suggests until then. A stream draws only the rows that meet the part of it in view, so
 // that a journal of years, or a day of tens of thousands of entries, costs what a screen does.
 //
-// Days keep their heights while their entries are the very list given before (shared, not copied);
-// a day whose list changed is worked out again, its rows keeping their measured heights by id.
+// Days keep their heights while their entries are those given before; a day whose entries changed
+// is worked out again, its rows keeping their measured heights by id.
 // Plain values; one thread.
 #pragma once
 

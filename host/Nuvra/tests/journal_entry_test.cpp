@@ -53,6 +53,36 @@ TEST(NuvraDay, GroupsByLocalDateNewestFirst) {
   }
 }
 
+// Each entry lands on its own local date, in runs through changes of offset at 02:00 and at midnight
+// (Sao Paulo's clocks went back from 00:00 to 23:00 of the day before in 2019), newest first and not.
+TEST(NuvraDay, RunsOfEntriesKeepTheirLocalDatesThroughChangesOfOffset) {
+  const struct {
+    const char* zone;
+    const char* from;  // UTC; an entry every 20 minutes for three days
+  } cases[] = {{"Europe/Berlin", "2026-03-28T00:00:00Z"},
+               {"Europe/Berlin", "2026-10-24T00:00:00Z"},
+               {"America/Sao_Paulo", "2019-02-15T12:00:00Z"},
+               {"America/Sao_Paulo", "2018-11-03T12:00:00Z"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " from " + c.from);
+    const QTimeZone zone(c.zone);
+    ASSERT_TRUE(zone.isValid());
+    const qint64 from = QDateTime::fromString(c.from, Qt::ISODate).toMSecsSinceEpoch();
+    QList<JournalEntry> entries;
+    for (qint64 at = from; at < from + 3 * 86'400'000; at += 20 * 60'000) entries.prepend({newEntryId(), at, {}});
+    for (const QList<JournalEntry>& input : {entries, QList<JournalEntry>(entries.crbegin(), entries.crend())}) {
+      qsizetype grouped = 0;
+      for (const EntryDay& day : NuvraDay::group(input, zone)) {
+        for (const JournalEntry& e : day.entries) {
+          EXPECT_EQ(day.date, localDate(e.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch()) << e.createdAt;
+        }
+        grouped += day.entries.size();
+      }
+      EXPECT_EQ(grouped, input.size());
+    }
+  }
+}
+
 TEST(NuvraDay, DayDateIsTheLocalStartOfDay) {
   const auto days = NuvraDay::group({entry("2026-03-29T03:30:00", "after"), entry("2026-10-25T02:30:00", "fall")},
                                     kBerlin);

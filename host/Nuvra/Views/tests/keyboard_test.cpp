@@ -1,6 +1,7 @@
 // The journal window from the keyboard alone: Tab order, the arrows in the rail and the stream,
 // Return and Space.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

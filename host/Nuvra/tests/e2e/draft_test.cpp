@@ -18,9 +18,9 @@
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/program_home.h"
 #include "Nuvra/tests/e2e/xdotool.h"
 #include "platform/defaults.h"
-#include "program_path.h"
 
 using namespace nuvra;
 
@@ -81,9 +81,8 @@ class DraftsOverRestarts : public testing::Test {
  protected:
   void SetUp() override {
     if (!canType()) GTEST_SKIP() << "needs a display and xdotool";
-    ASSERT_TRUE(home_.isValid() && runtime_.isValid());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    folder_ = home_.filePath("journal");
+    ASSERT_TRUE(program_.ready());
+    folder_ = program_.home.filePath("journal");
     ASSERT_TRUE(QDir().mkpath(folder_));
     QSettings settings(settingsFile(), QSettings::IniFormat);
     settings.setValue("nuvra.folderMount", folder_);
@@ -95,7 +94,7 @@ class DraftsOverRestarts : public testing::Test {
     }
   }
 
-  QString settingsFile() const { return home_.filePath(".config/Brackwheel/nuvra.conf"); }
+  QString settingsFile() const { return program_.home.filePath(".config/Brackwheel/nuvra.conf"); }
   QString dayFile() const {
     return folder_ + "/" +
            NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone(), "Journal/");
@@ -106,15 +105,7 @@ class DraftsOverRestarts : public testing::Test {
   }
 
   QProcess& launch(const QStringList& arguments = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home_.path());
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.remove("XDG_CONFIG_HOME");
-    environment.remove("XDG_DATA_HOME");
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->start(QString::fromStdString(besideProgram(NUVRA_BINARY)), arguments);
-    launched_.push_back(std::move(process));
+    launched_.push_back(program_.start(arguments));
     return *launched_.back();
   }
 
@@ -137,8 +128,7 @@ class DraftsOverRestarts : public testing::Test {
            QTest::qWaitFor([&] { return fileText(dayFile()).contains(text); }, kDraftWaitMs);
   }
 
-  QTemporaryDir home_;
-  QTemporaryDir runtime_;
+  e2e::ProgramHome program_;
   QString folder_;
   std::vector<std::unique_ptr<QProcess>> launched_;
 };

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
 #include "platform/tests/qt_app.h"
-#include "program_path.h"
+#include "program_home.h"
 #include "xdotool.h"
 
 using namespace nuvra;
@@ -32,8 +31,6 @@ using ostrel::platform::SingleInstance;
 namespace {
 
 constexpr int kWaitMs = 30'000;
-
-QString appBinary() { return QString::fromStdString(besideProgram(NUVRA_BINARY)); }
 
 struct Launch {
   int exitCode = -1;
@@ -44,40 +41,29 @@ struct Launch {
 class Launches : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid() && runtime_.isValid());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(program_.ready());
   }
 
   QProcessEnvironment environment() const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home_.path());
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.remove("XDG_CONFIG_HOME");
-    environment.remove("XDG_DATA_HOME");
+    QProcessEnvironment environment = program_.environment();
     environment.insert("XDG_ACTIVATION_TOKEN", "e2e-token");
     return environment;
   }
 
   std::unique_ptr<QProcess> start(const QStringList& arguments) const {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
-    process->start(appBinary(), arguments);
-    return process;
+    return e2e::ProgramHome::start(arguments, environment());
   }
 
   // Runs the program to its end, the events of this process going on meanwhile; a crash is no exit.
-  Launch run(const QStringList& arguments, const QProcessEnvironment& environment) const {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(appBinary(), arguments);
-    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError()), QString::fromUtf8(process.readAllStandardOutput())};
+  static Launch run(const QStringList& arguments, const QProcessEnvironment& environment) {
+    const std::unique_ptr<QProcess> process = e2e::ProgramHome::start(arguments, environment);
+    if (!QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, kWaitMs)) return {};
+    return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+            QString::fromUtf8(process->readAllStandardError()), QString::fromUtf8(process->readAllStandardOutput())};
   }
   Launch run(const QStringList& arguments) const { return run(arguments, environment()); }
 
-  QTemporaryDir home_;
-  QTemporaryDir runtime_;
+  e2e::ProgramHome program_;
 };
 
 // The app of this process is the running instance; the program is every later launch.
@@ -85,8 +71,8 @@ class LaterLaunches : public Launches {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(Launches::SetUp());
-    settings_ = std::make_unique<QSettings>(home_.filePath("nuvra.ini"), QSettings::IniFormat);
-    app_ = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{settings_.get(), &defaults_, home_.filePath("data"),
+    settings_ = std::make_unique<QSettings>(program_.home.filePath("nuvra.ini"), QSettings::IniFormat);
+    app_ = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{settings_.get(), &defaults_, program_.home.filePath("data"),
                                                               {"nuvra"}});
     app_->finishLaunching();
     for (JournalWindow*& window : windows_) {
@@ -94,7 +80,7 @@ class LaterLaunches : public Launches {
       window->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    instance_ = std::make_unique<SingleInstance>(runtime_.path());
+    instance_ = std::make_unique<SingleInstance>(program_.runtime.path());
     ASSERT_EQ(instance_->claim({"activate", {}, {}}).outcome, SingleInstance::Outcome::serving);
     instance_->setHandler([this](const auto& request) { return app_->handleRequest(request); });
   }
@@ -122,13 +108,9 @@ class LaterLaunches : public Launches {
 TEST_F(Launches, VersionPrintsTheBuildsLineAndEndsWithoutADisplay) {
   QProcessEnvironment bare = environment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) bare.remove(name);
-  QProcess process;
-  process.setProcessEnvironment(bare);
-  process.start(appBinary(), {"--version"});
-  ASSERT_TRUE(process.waitForFinished(kWaitMs));
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0);
-  const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+  const Launch launch = run({"--version"}, bare);
+  EXPECT_EQ(launch.exitCode, 0);
+  const QString& printed = launch.standardOutput;
   EXPECT_EQ(printed, versionLine() + "\n");
   EXPECT_TRUE(QRegularExpression(R"(^Brackwheel Nuvra \d+\.\d+\.\d+ \(.+\), (Stable|Next) channel\n$)")
                   .match(printed)
@@ -191,7 +173,7 @@ TEST_F(LaterLaunches, ABareLaunchRaisesTheMostRecentWindow) {
 
 TEST_F(Launches, TheProgramServesAndALaterLaunchHandsOver) {
   auto first = start({});
-  const QString socket = runtime_.filePath("nuvra/instance");
+  const QString socket = program_.runtime.filePath("nuvra/instance");
   // The socket is there before the program serves it; a loaded machine may start the window slower
   // than a launch waits. An "activate", as a bare launch sends, tells when it serves.
   ASSERT_TRUE(QTest::qWaitFor(
@@ -212,9 +194,9 @@ TEST_F(Launches, AnUnknownOptionStartsNothing) {
   const Launch launch = run({"--frobnicate"});
   EXPECT_EQ(launch.exitCode, 2);
   EXPECT_TRUE(launch.standardError.startsWith("nuvra: unknown option --frobnicate")) << launch.standardError.toStdString();
-  EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
-  EXPECT_FALSE(QDir(home_.filePath(".local/share/Brackwheel")).exists());
-  EXPECT_FALSE(QDir(home_.filePath(".config/Brackwheel")).exists());
+  EXPECT_FALSE(QDir(program_.runtime.filePath("nuvra")).exists());
+  EXPECT_FALSE(QDir(program_.home.filePath(".local/share/Brackwheel")).exists());
+  EXPECT_FALSE(QDir(program_.home.filePath(".config/Brackwheel")).exists());
 }
 
 // Without a display Qt cannot make the application object; what the arguments alone answer is
@@ -246,7 +228,7 @@ TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
       EXPECT_EQ(launch.standardError, c.standardError);
     }
   }
-  EXPECT_FALSE(QDir(runtime_.filePath("nuvra")).exists());
+  EXPECT_FALSE(QDir(program_.runtime.filePath("nuvra")).exists());
 }
 
 // xdotool's "windowclose" destroys the X window outright; no close request reaches the app.

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,11 +19,11 @@
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/program_home.h"
 #include "Nuvra/tests/e2e/xdotool.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "platform/defaults.h"
 #include "platform/single_instance.h"
-#include "program_path.h"
 
 using namespace nuvra;
 using ostrel::platform::SingleInstance;
@@ -54,20 +53,7 @@ class QuickEntryCommands : public testing::Test {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty()) {
       GTEST_SKIP() << "needs a display and xdotool";
     }
-    ASSERT_TRUE(home_.isValid() && runtime_.isValid());
-    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-
-  std::unique_ptr<QProcess> start(const QStringList& arguments) const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home_.path());
-    environment.insert("XDG_RUNTIME_DIR", runtime_.path());
-    environment.remove("XDG_CONFIG_HOME");
-    environment.remove("XDG_DATA_HOME");
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
-    process->start(QString::fromStdString(besideProgram(NUVRA_BINARY)), arguments);
-    return process;
+    ASSERT_TRUE(program_.ready());
   }
 
   static bool ended(QProcess& process) {
@@ -80,14 +66,13 @@ class QuickEntryCommands : public testing::Test {
     watch.painted = false;
     QElapsedTimer clock;
     clock.start();
-    auto launch = start({command});
+    auto launch = program_.start({command});
     if (!QTest::qWaitFor([&] { return watch.painted; }, kQuickWaitMs)) return -1;
     const qint64 ms = clock.elapsed();
     return ended(*launch) ? ms : -1;
   }
 
-  QTemporaryDir home_;
-  QTemporaryDir runtime_;
+  e2e::ProgramHome program_;
 };
 
 QString fileText(const QString& path) {
@@ -98,19 +83,19 @@ QString fileText(const QString& path) {
 }  // namespace
 
 TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTextReachesTheDayFile) {
-  const QString folder = home_.filePath("journal");
+  const QString folder = program_.home.filePath("journal");
   ASSERT_TRUE(QDir().mkpath(folder));
-  QSettings settings(home_.filePath("nuvra.ini"), QSettings::IniFormat);
+  QSettings settings(program_.home.filePath("nuvra.ini"), QSettings::IniFormat);
   ostrel::platform::MemoryDefaults defaults;
   defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
-  NuvraApp app(*qApp, {&settings, &defaults, home_.filePath("data"), {"nuvra"}});
+  NuvraApp app(*qApp, {&settings, &defaults, program_.home.filePath("data"), {"nuvra"}});
   app.finishLaunching();
   JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   NuvraStore* store = app.defaultSession().primaryStore.get();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->readingFolder(); }, kQuickWaitMs));
-  SingleInstance instance(runtime_.path());
+  SingleInstance instance(program_.runtime.path());
   ASSERT_EQ(instance.claim({"activate", {}, {}}).outcome, SingleInstance::Outcome::serving);
   PaintWatch watch;
   instance.setHandler([&app, &watch](const auto& request) {
@@ -140,7 +125,7 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
   ASSERT_GE(laterShow, 0);
   const qint64 laterInApp = watch.requestToPaintMs;
   EXPECT_TRUE(app.quickEntry().isVisible());
-  auto toggle = start({"--toggle-quick-entry"});
+  auto toggle = program_.start({"--toggle-quick-entry"});
   EXPECT_TRUE(ended(*toggle));
   EXPECT_FALSE(app.quickEntry().isVisible());
   std::cout << "command to panel painted: first show " << firstShow << " ms (" << firstInApp
@@ -150,7 +135,7 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
 }
 
 TEST_F(QuickEntryCommands, WithNoAppRunningTheCommandStartsOneWithThePanelShown) {
-  auto first = start({"--quick-entry"});
+  auto first = program_.start({"--quick-entry"});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Quick Entry", true).isEmpty(); }, kQuickWaitMs));
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !e2e::windowsNamed("Default — nuvra", true).isEmpty(); }, kQuickWaitMs));
