@@ -112,7 +112,7 @@ TEST_F(QuickEntry, ACommitLandsInTheRootJournalWhileTheWindowShowsAnother) {
   EXPECT_FALSE(controller().isVisible());
   EXPECT_TRUE(controller().panel()->text().isEmpty());
   ASSERT_EQ(root_->entries().size(), 1);
-  const JournalEntry& entry = root_->entries().first();
+  const JournalEntry entry = root_->entries().first();
   EXPECT_EQ(entry.body, "Between two meetings");
   EXPECT_TRUE(selection.store().entries().isEmpty());
   ASSERT_TRUE(nuvra::waitUntilTaken(*root_));
