@@ -2,13 +2,12 @@
 //
 // A day file whose text the ledger does not know was changed by someone else after the app last
 // looked: it holds words the app has not taken in, so it must be ingested, never overwritten.
-// Shared between the main thread and the mount's event queue.
+// Used on the journal engine's thread only.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
-#include <mutex>
 #include <optional>
 
 namespace nuvra {
@@ -31,7 +30,6 @@ class DayFileLedger {
     qint64 size = 0;
   };
 
-  mutable std::mutex mutex_;
   QHash<QString, Noted> noted_;  // relative path -> the text last noted
 };
 

@@ -149,6 +149,20 @@ CoreResult<QList<JournalEntry>> DiskIngest::loadAll(RecordsFacade& records, cons
   return decoded(EntryCodec::decodeList(*json));
 }
 
+CoreResult<std::optional<JournalEntry>> DiskIngest::loadEntry(RecordsFacade& records, const QString& id) {
+  const auto json = callCore([&] { return records.get(id.toStdString()); });
+  if (!json) return ostrel::err(json.error());
+  if (!*json) return std::optional<JournalEntry>();
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
+  if (!parsed->is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!entry) return ostrel::err(unreadableAnswer(entry.error()));
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
+  return std::optional<JournalEntry>(std::move(*entry));
+}
+
 namespace {
 
 // The live entries of these documents, each read by its id.

@@ -33,6 +33,10 @@ struct Journal {
 // The journal's live entries as the database holds them, newest first; why not, on any failure.
 CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
 
+// The entry as the database holds it, or why it could not be read; none when no live entry has the
+// id (none there, or deleted).
+CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);
+
 // The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
 // first: each day listed alone, each entry read by its id. Why not, on any failure.
 CoreResult<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,

@@ -121,3 +121,14 @@ QString databaseUnusable(const QString& problem, const std::optional<QString>& f
 }
 
 }  // namespace nuvra::StoreProblem
+
+namespace nuvra {
+
+void StoreProblem::addTo(QStringList& problems, const QString& message) {
+  constexpr qsizetype kShown = 3;
+  problems.removeAll(message);
+  problems.append(message);
+  if (problems.size() > kShown) problems.remove(0, problems.size() - kShown);
+}
+
+}  // namespace nuvra

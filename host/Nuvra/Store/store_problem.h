@@ -49,6 +49,9 @@ QString dayNotTakenIn(const QString& path, const QString& reason);
 
 // The workspace database `problem` cannot be used; the session works from the day files in
 // `folder`, or keeps nothing without one.
+// `problems` with `message` last, once, and only the latest few kept.
+void addTo(QStringList& problems, const QString& message);
+
 QString databaseUnusable(const QString& problem, const std::optional<QString>& folder);
 
 }  // namespace nuvra::StoreProblem

@@ -1,6 +1,5 @@
 #include "Nuvra/Store/touched_days.h"
 
-#include <QCoreApplication>
 #include <limits>
 
 #include "Nuvra/Store/disk_read.h"
@@ -114,30 +113,6 @@ void TouchedDays::markChanged(const QList<JournalEntry>& before, const QList<Jou
 TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<JournalEntry>& entries,
                                           const QSet<QString>& leftAlone) {
   return writeDays(mount, *ledger_, entries, std::exchange(dirty_, {}), zone_, leftAlone, &blocks_);
-}
-
-void TouchedDays::writeBehind(FolderMount& mount, QList<JournalEntry> entries, QSet<QString> leftAlone,
-                              std::function<void(Unseen)> written) {
-  writingBehind_ = true;
-  // The blocks go with the write and come back with it; no day is serialised here meanwhile.
-  auto blocks = std::make_shared<NuvraArchive::BlockMemo>(std::exchange(blocks_, {}));
-  mount.post([mount = &mount, ledger = ledger_, zone = zone_, entries = std::move(entries),
-              days = std::exchange(dirty_, {}), leftAlone = std::move(leftAlone), blocks, alive = std::weak_ptr(alive_),
-              this, written = std::move(written)]() mutable {
-    Unseen unseen = mount->stopping() ? Unseen{{}, std::move(days), {}}
-                                      : writeDays(*mount, *ledger, entries, std::move(days), zone, leftAlone,
-                                                  blocks.get());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [blocks = std::move(blocks), unseen = std::move(unseen), alive, this, written = std::move(written)]() mutable {
-          if (alive.expired()) return;
-          writingBehind_ = false;
-          blocks->adopt(std::move(blocks_));
-          blocks_ = std::move(*blocks);
-          written(std::move(unseen));
-        },
-        Qt::QueuedConnection);
-  });
 }
 
 DayWrite TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {

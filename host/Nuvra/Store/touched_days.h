@@ -1,10 +1,10 @@
-// TouchedDays: the days a store writes back to its day files through the folder mount, at once or
-// on the mount's event queue, and the days left to write at the next write-back (those a read held
-// for a conflict, a write that failed, a file found changed meanwhile).
+// TouchedDays: the days a journal writes back to its day files through the folder mount, and the
+// days left to write at the next write-back (those a read held for a conflict, a write that failed,
+// a file found changed meanwhile).
 //
-// A day file holding words the store has not seen is never written: it is returned as unseen, for
-// the store to take in. A failed write reaches the window through the mount's report. Main thread
-// only, but for the static functions, which see only their arguments.
+// A day file holding words the journal has not seen is never written: it is returned as unseen, for
+// the engine to take in. A failed write reaches the window through the mount's report. Used on the
+// journal engine's thread only, but for the static functions, which see only their arguments.
 #pragma once
 
 #include <QHash>
@@ -13,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
-#include <functional>
 #include <memory>
 
 #include "Nuvra/Model/journal_entry.h"
@@ -58,13 +57,6 @@ class TouchedDays {
   // Writes the noted days from `entries` now, but those of `leftAlone`.
   Unseen writeNow(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& entries,
                   const QSet<QString>& leftAlone);
-  // Writes the noted days from `entries` on the mount's event queue; `written` hears on the main
-  // thread, unless these days are let go first. Meanwhile writingBehind() holds and no day is
-  // serialised here: what changes is noted for the next write.
-  void writeBehind(ostrel::shell::FolderMount& mount, QList<JournalEntry> entries, QSet<QString> leftAlone,
-                   std::function<void(Unseen)> written);
-  bool writingBehind() const { return writingBehind_; }
-
   // Rewrites the day of `instant` from `day`, its entries; refused when they would not read back.
   DayWrite writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
   // Whether the file of the day of `instant` holds the day as `day`, its entries, has it.
@@ -79,9 +71,7 @@ class TouchedDays {
   QTimeZone zone_;
   QString archivePrefix_;
   QHash<QString, qint64> dirty_;  // day file path -> an instant of the day
-  bool writingBehind_ = false;
   mutable NuvraArchive::BlockMemo blocks_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>();  // a write heard after the days are let go is dropped
 };
 
 }  // namespace nuvra

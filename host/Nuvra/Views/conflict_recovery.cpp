@@ -1,5 +1,6 @@
 #include "Nuvra/Views/conflict_recovery.h"
 
+#include <QPointer>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -254,12 +255,9 @@ QWidget* ConflictRow::buildVersions() {
   lower->addWidget(merge_);
   column->addLayout(lower);
 
-  connect(keepMine_, &QPushButton::clicked, this,
-          [this] { resolve([this] { return store_.keepMine(conflict_); }); });
-  connect(keepTheirs_, &QPushButton::clicked, this,
-          [this] { resolve([this] { return store_.keepTheirs(conflict_); }); });
-  connect(keepBoth_, &QPushButton::clicked, this,
-          [this] { resolve([this] { return store_.keepBoth(conflict_); }); });
+  connect(keepMine_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepMine); });
+  connect(keepTheirs_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepTheirs); });
+  connect(keepBoth_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepBoth); });
   connect(merge_, &QPushButton::clicked, this, &ConflictRow::startMerge);
   return page;
 }
@@ -297,7 +295,7 @@ QWidget* ConflictRow::buildMergeEditor() {
   connect(back_, &QPushButton::clicked, this, [this] { showDraft(std::nullopt); });
   connect(saveMerge_, &QPushButton::clicked, this, [this] {
     const QString text = editor_->toPlainText();  // stored as written, not trimmed
-    if (!text.trimmed().isEmpty()) resolve([this, text] { return store_.merge(conflict_, text); });
+    if (!text.trimmed().isEmpty()) resolve(NuvraStore::Way::merge, text);
   });
   return page;
 }
@@ -367,17 +365,19 @@ void ConflictRow::showDraft(const std::optional<QString>& draft) {
   redraw();
 }
 
-void ConflictRow::resolve(const std::function<ostrel::Result<void, QString>()>& action) {
+void ConflictRow::resolve(NuvraStore::Way way, const QString& merged) {
   note_->clear();
-  const ostrel::Result<void, QString> done = action();
-  // A row that is settled goes with the refreshed list; one still listed was not stored.
-  if (!done || isOpen(store_, conflict_.documentId)) {
-    QString note = tr("Not saved — the conflict is still open.");
-    if (!done) note += QLatin1Char('\n') + done.error();
-    note_->setText(note);
-    setInk(note_, ColorName::danger);
-  }
-  redraw();
+  store_.resolve(way, conflict_, merged, [row = QPointer(this)](const NuvraStore::Resolution& done) {
+    // A row that is settled goes with the refreshed list; one still listed was not stored.
+    if (!row) return;
+    if (!done || isOpen(row->store_, row->conflict_.documentId)) {
+      QString note = tr("Not saved — the conflict is still open.");
+      if (!done) note += QLatin1Char('\n') + done.error();
+      row->note_->setText(note);
+      setInk(row->note_, ColorName::danger);
+    }
+    row->redraw();
+  });
 }
 
 void ConflictRow::paintEvent(QPaintEvent*) {

@@ -18,6 +18,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Store/nuvra_store.h"
 #include "result/result.h"
 
 class QLabel;
@@ -30,7 +31,6 @@ class QVBoxLayout;
 namespace nuvra {
 
 class JournalStore;
-class NuvraStore;
 
 // "1 conflict to review", else "<count> conflicts to review".
 QString conflictBannerText(qsizetype count);
@@ -102,8 +102,8 @@ class ConflictRow : public QFrame {
   void redraw();
   void startMerge();
   void showDraft(const std::optional<QString>& draft);
-  // Runs a resolution; when the conflict is still open afterwards, says so, and why.
-  void resolve(const std::function<ostrel::Result<void, QString>()>& action);
+  // Settles the conflict the way chosen; when it is still open afterwards, says so, and why.
+  void resolve(NuvraStore::Way way, const QString& merged = {});
 
   NuvraStore& store_;
   const JournalStore* journals_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/entry_stream.h"
@@ -125,7 +126,7 @@ void TodayStream::searchOnWorker(const QString& query) {
         const QStringView trimmed = trimSpacesAndTabs(query);
         if (!hasStore || trimmed.isEmpty()) return QList<SearchHit>{};
         if (search.isBacked()) return entryHits(search.documents(trimmed.toString(), QStringLiteral("log"), 50));
-        return NuvraStore::scanHits(entries, trimmed);
+        return scanHits(entries, trimmed);
       },
       this, [this](QList<SearchHit> hits) { results_->setHits(hits); });
 }

@@ -17,6 +17,7 @@
 
 #include <map>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/nuvra_commands.h"
 #include "Nuvra/App/window_root.h"
@@ -230,6 +231,7 @@ TEST_F(Commands, OpenFolderMountsTheFolderOfTheWindowsWorkspace) {
   // A save goes into the chosen folder, once it is read.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !root(work).windowSession().store().readingFolder(); }));
   ASSERT_TRUE(root(work).windowSession().store().save("into the second folder", QDateTime::currentMSecsSinceEpoch()));
+  ASSERT_TRUE(waitUntilTaken(root(work).windowSession().store()));
   QStringList written;
   for (QDirIterator it(second, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
     written.append(it.next());

@@ -183,8 +183,8 @@ TEST_F(DatabaseFault, ADatabaseDamagedAfterItPassedIsStillFoundAtTheNextOpen) {
       EXPECT_EQ(digest(file), before);
     } else {
       EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 10'000));
-      ASSERT_EQ(store.entries().size(), 1);
+      // Listed behind the window.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return store.entries().size() == 1; }, 10'000));
       EXPECT_EQ(store.entries().front().body, "kept through the check");
     }
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Model/journal.h"
@@ -77,6 +78,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   shown->switchTo(trip->id);
   waitUntilRead(*shown);
   ASSERT_TRUE(shown->store().save("on the road", kFoldersAt));
+  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   QSignalSpy moved(session_.folderWork.get(), &JournalFolderWork::folderMoved);
@@ -115,6 +117,7 @@ TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayF
   waitUntilRead(*first);
   waitUntilRead(*second);
   ASSERT_TRUE(first->store().save("kept through the delete", kFoldersAt));
+  ASSERT_TRUE(nuvra::waitUntilTaken(first->store()));
   ASSERT_TRUE(exists(dayFile("Journals/travel/")));
 
   QSignalSpy cleared(session_.folderWork.get(), &JournalFolderWork::folderCleared);
@@ -168,6 +171,7 @@ TEST_F(JournalFolders, ARenameToAFolderHoldingDayFilesIsRefusedAndMovesNothing) 
   shown->switchTo(trip->id);
   waitUntilRead(*shown);
   ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
+  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
   shown->switchTo("root-journal");
   const QString target = folder_.filePath(dayFile("Journals/travel/"));
   QDir().mkpath(QFileInfo(target).path());
@@ -265,6 +269,7 @@ TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefa
   shown->switchTo(trip->id);
   waitUntilRead(*shown);
   ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
+  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   // The default journal's reload goes through; the listing the removal needs does not.
@@ -275,6 +280,7 @@ TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefa
   ASSERT_TRUE(cleared.wait(10'000));
   EXPECT_TRUE(exists(dayFile("Journals/trip/")));
   EXPECT_EQ(cleared[0][1].value<nuvra::JournalFolders::Outcome>().left, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->problem().isEmpty(); }, 10'000));
   EXPECT_TRUE(session_.primaryStore->problem().contains("disk I/O error in list"))
       << session_.primaryStore->problem().toStdString();
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/State/window_session.h"
@@ -301,6 +302,7 @@ TEST_F(JournalViews, DeletingAsksFirstAndLeavesTheDeletedJournal) {
   selection_->switchTo(trip.id);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !selection_->store().readingFolder(); }, 10'000));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(selection_->store().save(QString("entry %1").arg(i), kViewsAt + i * 1000));
+  ASSERT_TRUE(waitUntilTaken(selection_->store()));
   ManageJournalsSheet sheet(journals(), *selection_);
   sheet.show();
 

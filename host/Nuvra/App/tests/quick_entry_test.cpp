@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/window_root.h"
@@ -111,9 +112,10 @@ TEST_F(QuickEntry, ACommitLandsInTheRootJournalWhileTheWindowShowsAnother) {
   EXPECT_FALSE(controller().isVisible());
   EXPECT_TRUE(controller().panel()->text().isEmpty());
   ASSERT_EQ(root_->entries().size(), 1);
-  const JournalEntry& entry = root_->entries().first();
+  const JournalEntry entry = root_->entries().first();
   EXPECT_EQ(entry.body, "Between two meetings");
   EXPECT_TRUE(selection.store().entries().isEmpty());
+  ASSERT_TRUE(nuvra::waitUntilTaken(*root_));
   const QString dayFile = folder_ + "/" + NuvraArchive::dayFilePath(entry.createdAt, QTimeZone::utc(), "Journal/");
   EXPECT_EQ(NuvraArchive::dayFilePath(entry.createdAt, QTimeZone::utc(), "Journal/"),
             NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(), QTimeZone::utc(), "Journal/"));
@@ -133,6 +135,7 @@ TEST_F(QuickEntry, ComposedTextArrivesInTheStoreUnchanged) {
   QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
   ASSERT_EQ(root_->entries().size(), 1);
   EXPECT_EQ(root_->entries().first().body, QStringLiteral("日本語メモ"));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*root_));
   EXPECT_EQ(storedEntries(home_.filePath("data/Brackwheel/workspace.wheel")),
             QStringLiteral("日本語メモ @ root").toStdString());
 }

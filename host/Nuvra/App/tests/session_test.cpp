@@ -1,3 +1,4 @@
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/State/window_session.h"
 
@@ -128,7 +129,9 @@ TEST_F(Session, ADatabaseSessionMakesAStorePerJournalOverItsFacades) {
   EXPECT_EQ(work->journalId(), "3f1c0c8e-0000-4000-8000-000000000001");
   EXPECT_EQ(work->archivePrefix(), "Journals/work-notes/");
   ASSERT_TRUE(session.primaryStore->save("kept", 1'772'700'000'000));
-  EXPECT_EQ(makeSession("default", environment(data_.path())).primaryStore->entries().size(), 1);
+  ASSERT_TRUE(nuvra::waitUntilTaken(*session.primaryStore));
+  const NuvraSession next = makeSession("default", environment(data_.path()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return next.primaryStore->entries().size() == 1; }, 10'000));
 }
 
 TEST_F(Session, AnOutsideEditReachesTheInMemoryStoreOverTheMountedFolder) {
@@ -215,7 +218,8 @@ TEST_F(Session, ARememberedFolderThatIsGoneOrAFileIsShownInTheWindow) {
     SCOPED_TRACE(folder.toStdString());
     defaults_.setValue("nuvra.folderMount", folder);
     const NuvraSession session = makeSession("default", environment(data_.path()));
-    QCoreApplication::processEvents();  // the mount's report
+    // The mount's report, through the journal's queue.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.primaryStore->problem().isEmpty(); }, 10'000));
     EXPECT_TRUE(session.primaryStore->problem().contains("cannot be reached"))
         << session.primaryStore->problem().toStdString();
     EXPECT_TRUE(session.primaryStore->problem().contains(folder)) << session.primaryStore->problem().toStdString();

@@ -86,22 +86,22 @@ TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, ResolutionTest,
     ::testing::Values(
-        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { return s.keepMine(c); }, {"database side"}},
-        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { return s.keepTheirs(c); }, {"their side"}},
-        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { return s.keepBoth(c); },
+        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepMine, c); }, {"database side"}},
+        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepTheirs, c); }, {"their side"}},
+        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepBoth, c); },
                    {"their side", "database side"}},
-        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { return s.merge(c, " merged "); }, {" merged "}}),
+        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::merge, c, " merged "); }, {" merged "}}),
     [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
 
 TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
   makeConflict();
   const auto reason = [](const NuvraStore::Resolution& done) { return done ? QString() : done.error(); };
-  EXPECT_EQ(reason(store_->merge(conflict_, " \n ")), "The merged text is empty.");
-  EXPECT_EQ(reason(store_->merge(conflict_, QString(200'001, 'x'))),
+  EXPECT_EQ(reason(resolved(*store_, NuvraStore::Way::merge, conflict_, " \n ")), "The merged text is empty.");
+  EXPECT_EQ(reason(resolved(*store_, NuvraStore::Way::merge, conflict_, QString(200'001, 'x'))),
             "The journal database refused it: the entry is too large (200001 characters, at most 200000).");
   OpenConflict gone = conflict_;
   gone.theirsRev = "sha256:unknown";
-  for (const NuvraStore::Resolution& done : {store_->keepTheirs(gone), store_->keepBoth(gone)}) {
+  for (const NuvraStore::Resolution& done : {resolved(*store_, NuvraStore::Way::keepTheirs, gone), resolved(*store_, NuvraStore::Way::keepBoth, gone)}) {
     EXPECT_EQ(reason(done), "The version on disk is no longer stored in the journal database.");
   }
   EXPECT_EQ(store_->openConflicts(), QList<OpenConflict>{conflict_});
@@ -150,7 +150,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   EXPECT_EQ(store_->journalHolding(id_, {workId}), std::nullopt);
 
   const int listsBefore = spy_->lists;
-  EXPECT_TRUE(store_->keepMine(conflict_));
+  EXPECT_TRUE(resolved(*store_, NuvraStore::Way::keepMine, conflict_));
   EXPECT_TRUE(work->openConflicts().isEmpty());
   EXPECT_EQ(bodies(work->entries()), QStringList({"work note"}));
   EXPECT_EQ(spy_->lists, listsBefore);
@@ -159,7 +159,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   conflicts_->record(noted->id.toStdString(), std::nullopt, "sha256:work", "work on disk", noted->createdAt, now());
   store_->refreshConflicts();
   ASSERT_EQ(store_->openConflicts().size(), 1);
-  EXPECT_TRUE(store_->keepTheirs(store_->openConflicts().first()));
+  EXPECT_TRUE(resolved(*store_, NuvraStore::Way::keepTheirs, store_->openConflicts().first()));
   for (const NuvraStore* root : {store_.get(), window_.get()}) {
     EXPECT_EQ(bodies(root->entries()), QStringList({"database side"}));
   }
@@ -169,10 +169,10 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0};
-  EXPECT_FALSE(offline.keepMine(conflict));
-  EXPECT_FALSE(offline.keepTheirs(conflict));
-  EXPECT_FALSE(offline.keepBoth(conflict));
-  EXPECT_FALSE(offline.merge(conflict, "text"));
+  EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepMine, conflict));
+  EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepTheirs, conflict));
+  EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepBoth, conflict));
+  EXPECT_FALSE(resolved(offline, NuvraStore::Way::merge, conflict, "text"));
   EXPECT_TRUE(offline.openConflicts().isEmpty());
   EXPECT_TRUE(offline.entries().isEmpty());
   EXPECT_TRUE(offline.revisions("x").isEmpty());

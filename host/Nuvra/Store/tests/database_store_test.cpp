@@ -433,7 +433,7 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   EXPECT_EQ(fileText(kTodayFile), outsideText);
   EXPECT_EQ(fileText(kYesterdayFile), std::nullopt);
 
-  recorder_.runPending();
+  events_->runPending();
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_FALSE(store->readingFolder());
@@ -444,9 +444,9 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
 }
 
 TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSoFar) {
-  // Five days of one entry each, read behind the window. The main thread gets to the progress only
-  // once the whole read has run: it hears of it once, with everything read by then, never once a
-  // file (a window closed meanwhile would otherwise work through every report before quitting).
+  // Five days of one entry each, read behind the window, its clock standing still. The window hears
+  // of the read's start and of its end, not once a file (a window closed meanwhile would otherwise
+  // work through every report before quitting).
   constexpr int kFiles = 5;
   for (int i = 0; i < kFiles; ++i) {
     const qint64 at = berlin("2026-03-01T09:00:00") + i * 24 * kHour;
@@ -482,21 +482,20 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   });
   events_->runPending();
   QCoreApplication::processEvents();
-  recorder_.runPending();
+  events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_TRUE(store->pendingIds().isEmpty());
 
-  ASSERT_EQ(steps.size(), 2u);  // 5 of 5 with the entries read so far, then done
+  ASSERT_EQ(steps.size(), 3u);  // none of 5 read yet, all 5 with their entries, then done
   EXPECT_TRUE(steps[0].reading);
-  EXPECT_EQ(steps[0].progress, (ReadProgress{kFiles, kFiles}));
-  EXPECT_EQ(steps[0].shown, kFiles);
+  EXPECT_EQ(steps[0].progress, (ReadProgress{0, kFiles}));
+  EXPECT_EQ(steps[0].shown, 0);
+  EXPECT_EQ(steps[1].progress, (ReadProgress{kFiles, kFiles}));
+  EXPECT_EQ(steps[1].shown, kFiles + 1);  // and the save made meanwhile, pending
   EXPECT_FALSE(steps.back().reading);
   EXPECT_FALSE(store->readingFolder());
   EXPECT_EQ(store->entries().size(), kFiles + 1);
   EXPECT_EQ(stored().size(), kFiles + 1);
-  EXPECT_EQ(onDisk(kTodayFile), "day 4") << "the save is written behind the window";
-  events_->runPending();
-  QCoreApplication::processEvents();
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
@@ -549,6 +548,7 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
   // The main thread gets to the reports between two files.
   bool savedAhead = false;
   spy_->beforeDayListing = [&] {
+    timers_.advance(1000);  // the window hears of the read now and then, by the clock
     QCoreApplication::processEvents();
     if (store.readProgress().done == 2 && !std::exchange(savedAhead, true)) {
       store.save("saved ahead of newer entries", now() - 5 * day);
@@ -568,7 +568,7 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
   });
   events_->runPending();
   QCoreApplication::processEvents();
-  recorder_.runPending();
+  events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_GE(reports, 3);
   EXPECT_TRUE(savedAhead);
@@ -578,20 +578,25 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
   EXPECT_EQ(store.days(kBerlin, now()), NuvraDay::group(store.entries(), kBerlin));
 }
 
-TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswers) {
+TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilItsJournalTakesIt) {
   writeDay(kYesterdayFile, {{newEntryId(), berlin("2026-03-04T08:00:00"), "read"}});
-  enum class Answer { stored, refusedWhileNothingHoldsIt, refusedOnceItsDayFileHoldsIt };
   const struct {
-    Answer answer;
+    const char* what;
+    bool refused;       // by the database
+    bool fileFails;     // today's day file cannot be written
     bool kept;
-  } cases[] = {{Answer::stored, true}, {Answer::refusedWhileNothingHoldsIt, false},
-               {Answer::refusedOnceItsDayFileHoldsIt, true}};
+  } cases[] = {{"stored", false, false, true},
+               {"refused, kept in its day file", true, false, true},
+               {"refused, and its day file not written", true, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.answer));
+    SCOPED_TRACE(c.what);
     QFile::remove(root_ + '/' + kTodayFile);
     spy_->createdIn.clear();
     spy_->beforeCreate = [&](std::string_view) {
-      if (c.answer != Answer::stored) throw ostrel::binding::records::RecordsError::store("refused by the test");
+      if (c.refused) throw ostrel::binding::records::RecordsError::store("refused by the test");
+    };
+    fileFault_ = [&](const char* call, const QString& path) {
+      return c.fileFails && QLatin1StringView(call) == QLatin1StringView("write") && path == kTodayFile ? EACCES : 0;
     };
     NuvraStoreServices background = services();
     background.readFolderInBackground = true;
@@ -605,33 +610,21 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilTheDatabaseAnswer
     EXPECT_EQ(store.pendingIds(), QSet<QString>{saved->id});
     EXPECT_TRUE(spy_->createdIn.empty()) << "the main thread does not wait on the database";
 
-    if (c.answer == Answer::refusedOnceItsDayFileHoldsIt) {
-      // The read ends; once it is applied, today's file is written behind with the pending entry.
-      for (int i = 0; i < 2; ++i) {
-        events_->runPending();
-        QCoreApplication::processEvents();
-      }
-      EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
-    }
     int changes = 0;
     QObject::connect(&store, &NuvraStore::changed, [&] { ++changes; });
-    recorder_.runPending();
+    events_->runPending();  // the listing, the read, then the save
     QCoreApplication::processEvents();
     EXPECT_EQ(spy_->createdIn.size(), 1u);
     EXPECT_TRUE(store.pendingIds().isEmpty());
     EXPECT_GE(changes, 1);
-    EXPECT_EQ(stored().contains(*saved), c.answer == Answer::stored);
-    EXPECT_EQ(store.problem().isEmpty(), c.answer == Answer::stored) << store.problem().toStdString();
-    EXPECT_EQ(givenBack, c.kept ? QList<JournalEntry>{} : QList<JournalEntry>{*saved});
-
-    for (int i = 0; i < 2; ++i) {  // the read, then what it did not see, written behind
-      events_->runPending();
-      QCoreApplication::processEvents();
-    }
     EXPECT_FALSE(store.readingFolder());
+    EXPECT_EQ(stored().contains(*saved), !c.refused);
+    EXPECT_EQ(store.problem().isEmpty(), !c.refused) << store.problem().toStdString();
+    EXPECT_EQ(givenBack, c.kept ? QList<JournalEntry>{} : QList<JournalEntry>{*saved});
     EXPECT_EQ(store.entries().contains(*saved), c.kept);
-    EXPECT_EQ(bodies(store.entries()).contains("read"), true);
+    EXPECT_TRUE(bodies(store.entries()).contains("read"));
     EXPECT_EQ(onDisk(kTodayFile), c.kept ? "meanwhile" : "");
+    fileFault_ = nullptr;
     QFile::remove(root_ + '/' + kTodayFile);
     const QList<JournalEntry> all = stored();
     for (const JournalEntry& e : all) {
@@ -649,8 +642,8 @@ TEST_F(DatabaseStoreTest, ASaveStillWaitingToBeRecordedWhenItsStoreGoesIsRecorde
   ASSERT_TRUE(saved);
   EXPECT_TRUE(spy_->createdIn.empty());
   store.reset();  // before its queue ran, and before any day file was written
+  events_->runPending();  // the journal is gone: the save is recorded as its task goes
   EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
-  recorder_.runPending();  // the queued task finds nothing left to record
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_EQ(spy_->createdIn.size(), 1u);
@@ -717,18 +710,15 @@ TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOn
                              [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }));
   EXPECT_EQ(*fileText(kTodayFile), before) << "a large day is written behind the window";
   const qsizetype derived = store.blocksDerived();
-  store.save("while it is written", berlin("2026-03-05T02:00:00"));
-  EXPECT_EQ(*fileText(kTodayFile), before) << "a save meanwhile follows the write under way";
   events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_EQ(*fileText(kTodayFile), NuvraArchive::serializeDay(all, all[0].createdAt, kBerlin));
+  store.save("after them", berlin("2026-03-05T02:00:00"));
   events_->runPending();
   QCoreApplication::processEvents();
   all.prepend(store.entries().first());
   EXPECT_EQ(*fileText(kTodayFile), NuvraArchive::serializeDay(all, all[0].createdAt, kBerlin));
-  EXPECT_LE(store.blocksDerived(), derived + 5) << "the blocks of the day went with the write and came back";
-  recorder_.runPending();
-  QCoreApplication::processEvents();
+  EXPECT_LE(store.blocksDerived(), derived + 5) << "the blocks of the day come with the read that wrote it";
   EXPECT_TRUE(store.pendingIds().isEmpty());
   EXPECT_EQ(stored().size(), all.size());
 }
@@ -740,19 +730,20 @@ TEST_F(DatabaseStoreTest, ADayFileWrittenBehindThatCannotBeWrittenIsShownWithIts
   background.readFolderInBackground = true;
   NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   ASSERT_TRUE(store.save("meanwhile", now()));
-  events_->runPending();
-  QCoreApplication::processEvents();  // applied; today's file is left to the queue
-  ASSERT_FALSE(store.readingFolder());
   // Today's month folder cannot be made: a file stands where it belongs.
   writeOutside("Journal/2026/03", "in the way");
-  events_->runPending();
-  QCoreApplication::processEvents();
+  for (int i = 0; i < 2; ++i) {  // the read and the save, then the mount's report of the failed write
+    events_->runPending();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(store.readingFolder());
   EXPECT_TRUE(store.problem().contains(kTodayFile)) << store.problem().toStdString();
   EXPECT_TRUE(store.problem().contains("Not a directory")) << store.problem().toStdString();
   EXPECT_EQ(onDisk(earlier), "read");
 
   ASSERT_TRUE(QFile::remove(root_ + "/Journal/2026/03"));
   store.save("later", now() + 1000);
+  events_->runPending();
   EXPECT_EQ(onDisk(kTodayFile), "meanwhile|later") << "the day that failed is written at the next write-back";
 }
 

@@ -20,9 +20,10 @@ class DeletedJournalTest : public DatabaseFixture {
   }
 
   // A store of `journalId` over `prefix` that reads through the session's gate.
-  std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix) {
+  std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix, bool behind = false) {
     NuvraStoreServices withGate = services();
     withGate.gate = gate_;
+    withGate.readFolderInBackground = behind;
     return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, withGate);
   }
 
@@ -107,7 +108,7 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
     events_->runPending();
     const bool last = !deleted;  // the read ran whole: the journal goes before the window applies it
     remove();
-    recorder_.runPending();
+    events_->runPending();
     QCoreApplication::processEvents();
     events_->runPending();
     QCoreApplication::processEvents();
@@ -142,7 +143,7 @@ TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStore
   ASSERT_TRUE(store.save("late words", now()));
   EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 0);
 
-  recorder_.runPending();
+  events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_TRUE(stored(trip->id).isEmpty());
   EXPECT_TRUE(stored().isEmpty());
@@ -155,7 +156,9 @@ TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAnd
   ASSERT_TRUE(trip);
   writeDays(Journals::archivePrefix(trip->id, trip->name), 2, 7);
   storeOf(trip->id, Journals::archivePrefix(trip->id, trip->name)).reset();
-  auto root = storeOf(kRootJournalId, "Journal/");
+  auto root = storeOf(kRootJournalId, "Journal/", true);
+  events_->runPending();
+  QCoreApplication::processEvents();
   ASSERT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 2);
   // A file stands where the folder of last month's day file goes.
   const QString today = NuvraArchive::dayFilePath(now() - kHour, kBerlin, "Journal/");
@@ -167,6 +170,8 @@ TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAnd
   EXPECT_TRUE(root->entries().isEmpty());
   events_->runPending();
   EXPECT_TRUE(fileText(today));
+  QCoreApplication::processEvents();  // the mount's report of the failed write goes to the queue
+  events_->runPending();
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(root->entries()), QStringList({"day 0", "day 1"}));
   EXPECT_TRUE(root->problem().contains(lastWeek)) << root->problem().toStdString();

@@ -137,10 +137,10 @@ TEST_P(FaultTable, NothingIsLostAndTheWindowHearsWhy) {
       store = makeSpiedStore();
       const OpenConflict conflict = makeConflict(*store);
       arm();
-      NuvraStore::Resolution done = fault.road == Road::keepMine     ? store->keepMine(conflict)
-                                    : fault.road == Road::keepTheirs ? store->keepTheirs(conflict)
-                                    : fault.road == Road::keepBoth   ? store->keepBoth(conflict)
-                                                                     : store->merge(conflict, "merged words");
+      NuvraStore::Resolution done = fault.road == Road::keepMine     ? resolved(*store, NuvraStore::Way::keepMine, conflict)
+                                    : fault.road == Road::keepTheirs ? resolved(*store, NuvraStore::Way::keepTheirs, conflict)
+                                    : fault.road == Road::keepBoth   ? resolved(*store, NuvraStore::Way::keepBoth, conflict)
+                                                                     : resolved(*store, NuvraStore::Way::merge, conflict, "merged words");
       if (!done) shown = done.error();
       texts = {"database side", "their side"};
       break;

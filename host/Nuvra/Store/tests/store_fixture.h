@@ -18,6 +18,15 @@
 
 namespace nuvra::testing {
 
+// How a store on the main thread settles a conflict: answered before resolve() returns.
+inline NuvraStore::Resolution resolved(NuvraStore& store, NuvraStore::Way way, const OpenConflict& conflict,
+                                       const QString& merged = {}) {
+  std::optional<NuvraStore::Resolution> answer;
+  store.resolve(way, conflict, merged, [&](const NuvraStore::Resolution& done) { answer = done; });
+  EXPECT_TRUE(answer.has_value()) << "not answered at once";
+  return answer.value_or(ostrel::err(QStringLiteral("not answered")));
+}
+
 constexpr qint64 kHour = 3'600'000;
 
 // The day files of the fixture's today, 5 March 2026, and of the day before.
@@ -57,7 +66,6 @@ class StoreFixture : public ::testing::Test {
 
   NuvraStoreServices services() {
     NuvraStoreServices services{[this] { return timers_.nowMs(); }, &timers_, &center_};
-    services.recordQueue = &recorder_;
     return services;
   }
 
@@ -109,7 +117,6 @@ class StoreFixture : public ::testing::Test {
   ostrel::platform::MemoryDefaults defaults_;
   ostrel::platform::ManualQueue timers_;
   ostrel::platform::ManualQueue* events_ = nullptr;
-  ostrel::platform::ManualQueue recorder_;  // records the saves made during a first read
   ostrel::platform::FileBatchHandler onBatch_;
   // Fails the mount's file calls it answers with an errno, before they touch the disk.
   std::function<int(const char* call, const QString& relativePath)> fileFault_;

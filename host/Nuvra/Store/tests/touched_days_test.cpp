@@ -66,39 +66,5 @@ TEST_F(TouchedDaysTest, WritesTheNotedDaysAndLeavesUnseenWordsAlone) {
   EXPECT_EQ(fileText(kTodayFile), std::nullopt);
 }
 
-TEST_F(TouchedDaysTest, AWriteBehindRunsOnTheMountsQueueAndKeepsItsBlocks) {
-  touched_.markChanged({}, {today_});
-  std::optional<TouchedDays::Unseen> heard;
-  touched_.writeBehind(*mount_, {today_}, {}, [&](TouchedDays::Unseen unseen) { heard = std::move(unseen); });
-  EXPECT_TRUE(touched_.writingBehind());
-  EXPECT_EQ(fileText(kTodayFile), std::nullopt);
-
-  events_->runPending();
-  EXPECT_TRUE(fileText(kTodayFile).has_value());
-  QCoreApplication::processEvents();
-  ASSERT_TRUE(heard);
-  EXPECT_TRUE(heard->paths.isEmpty());
-  EXPECT_EQ(heard->days.keys(), QStringList{kTodayFile});
-  EXPECT_FALSE(touched_.writingBehind());
-
-  // The block derived behind is reused for the same day.
-  const qsizetype derived = touched_.blocks().derived();
-  EXPECT_EQ(derived, 1);
-  EXPECT_EQ(touched_.writeDayOf(*mount_, {today_}, today_.createdAt), DayWrite::unchanged);
-  EXPECT_EQ(touched_.blocks().derived(), derived);
-}
-
-TEST_F(TouchedDaysTest, AWriteHeardAfterTheDaysAreLetGoIsDropped) {
-  auto touched = std::make_unique<TouchedDays>(ledger_, kBerlin, "Journal/");
-  touched->markChanged({}, {today_});
-  bool heard = false;
-  touched->writeBehind(*mount_, {today_}, {}, [&](TouchedDays::Unseen) { heard = true; });
-  events_->runPending();
-  touched.reset();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(heard);
-  EXPECT_TRUE(fileText(kTodayFile).has_value());
-}
-
 }  // namespace
 }  // namespace nuvra::testing

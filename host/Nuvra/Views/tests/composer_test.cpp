@@ -223,6 +223,10 @@ TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWord
     spy->beforeCreate = [&](std::string_view) {
       if (c.refused) throw ostrel::binding::records::RecordsError::store("refused by the test");
     };
+    // Refused, its words are held nowhere: its day file cannot be written either.
+    fileFault_ = [&](const char* call, const QString& path) {
+      return c.refused && QLatin1StringView(call) == QLatin1StringView("write") && path == kTodayFile ? EACCES : 0;
+    };
     NuvraStoreServices background = services();
     background.readFolderInBackground = true;
     NuvraStore store(spy, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
@@ -245,7 +249,7 @@ TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWord
     EXPECT_EQ(firstRow()->pendingMark()->text(), "pending");
 
     app_.setDraft("next words");  // typed on meanwhile
-    recorder_.runPending();
+    events_->runPending();
     QCoreApplication::processEvents();
     EXPECT_EQ(app_.draft(), c.draftAfter);
     if (c.refused) {
@@ -257,6 +261,10 @@ TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWord
       EXPECT_TRUE(firstRow()->pendingMark()->isHidden());
     }
     app_.setDraft(QString());
+    // The next case starts from an empty journal.
+    fileFault_ = nullptr;
+    QFile::remove(root_ + '/' + kTodayFile);
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/manage_journals_sheet.h"
@@ -108,6 +109,7 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   QTest::keyClicks(m.editor, QStringLiteral("Packed the tent"));
   QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(window).store(), "Packed the tent"); }, 30'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(journalSelectionOf(window).store()));
   EXPECT_TRUE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journals/trip/")).contains("Packed the tent"));
   EXPECT_FALSE(journalsReadAll(m.folder + "/" + journalsTodayFile("Journal/")).contains("Packed the tent"));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), tripId);
@@ -140,6 +142,7 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   EXPECT_EQ(window->journalSwitcher()->text(), QStringLiteral("Travel"));
   EXPECT_EQ(journalsFilesUnder(m.folder + "/Journals"), QStringList{m.folder + "/" + journalsTodayFile("Journals/travel/")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(window).store(), "Packed the tent"); }, 30'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(journalSelectionOf(window).store()));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), tripId);
 
   // Deleted from a second window showing Travel: both show the default journal with the entry.

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/settings_view.h"
 #include "Nuvra/Views/composer.h"
@@ -61,6 +62,7 @@ inline void startAndSave(MountedApp& m, const QString& text) {
   QTest::keyClicks(m.editor, text);
   QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m.store->entries().isEmpty(); }, 30'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*m.store));
 }
 
 // What the day file at `path` holds now; empty while there is none.

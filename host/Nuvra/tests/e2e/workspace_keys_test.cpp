@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/tests/e2e/xdotool.h"
 #include "Nuvra/App/window_root.h"
@@ -131,6 +132,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return l.app->app().draft() == "Chose a folder"; }, 10'000));
   ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->entries().isEmpty(); }, 30'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*store));
   const QDate today = QDate::currentDate();
   const QString dayFile = folder + today.toString("/'Journal'/yyyy/MM/yyyyMMdd'_log.md'");
   QFile written(dayFile);

@@ -1,0 +1,39 @@
+#include "Nuvra/Store/entry_history.h"
+
+#include <algorithm>
+
+#include "Nuvra/Store/store_problem.h"
+
+namespace nuvra::EntryHistory {
+
+CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade& records, const QString& documentId) {
+  CoreResult<std::optional<JournalEntry>> entry = DiskIngest::loadEntry(records, documentId);
+  if (!entry) return ostrel::err(entry.error());
+  if (!*entry) return std::optional<QString>();
+  return std::optional(std::move((*entry)->body));
+}
+
+std::optional<QString> journalHolding(DiskIngest::RecordsFacade& records, const QString& documentId,
+                                      const QStringList& journalIds, const std::function<void(QString)>& unread) {
+  for (const QString& journalId : journalIds) {
+    const CoreResult<QList<JournalEntry>> entries = DiskIngest::loadAll(records, journalId);
+    if (!entries) {
+      unread(StoreProblem::journalNotFound(entries.error()));
+      continue;
+    }
+    const bool holds = std::any_of(entries->begin(), entries->end(), [&](const JournalEntry& e) {
+      return e.id.compare(documentId, Qt::CaseInsensitive) == 0;
+    });
+    if (holds) return journalId;
+  }
+  return std::nullopt;
+}
+
+CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade& conflicts, const QString& documentId) {
+  const auto json = callCore([&] { return conflicts.listRevisions(documentId.toStdString()); });
+  CoreResult<QList<Revision>> listed = json ? decoded(decodeRevisions(*json)) : ostrel::err(json.error());
+  if (!listed) return ostrel::err(StoreProblem::historyNotRead(listed.error()));
+  return listed;
+}
+
+}  // namespace nuvra::EntryHistory

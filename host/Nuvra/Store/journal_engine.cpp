@@ -1,0 +1,511 @@
+#include "Nuvra/Store/journal_engine.h"
+
+#include <algorithm>
+
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/store_problem.h"
+#include "platform/unified_log.h"
+
+namespace nuvra {
+
+using ostrel::shell::FolderMount;
+
+namespace {
+
+// Entries listed ahead of the whole journal: more than a window shows at first.
+constexpr qsizetype kNewestShownFirst = 50;
+// How often a read of the whole folder tells the window how far it has come.
+constexpr qint64 kProgressEveryMs = 100;
+
+bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
+
+// Whether `entries`, newest first, hold one with the entry's id and time.
+bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
+  const auto [first, last] = std::equal_range(entries.cbegin(), entries.cend(), entry, newerFirst);
+  return std::any_of(first, last, [&](const JournalEntry& e) { return e.id == entry.id; });
+}
+
+// `days` (NuvraDay::group of some entries) with `fresh`, newest first, added after the entries of
+// the same time: the grouping of those entries merged with `fresh`.
+void addToDays(QList<EntryDay>& days, const QList<JournalEntry>& fresh, const QTimeZone& zone) {
+  for (const JournalEntry& entry : fresh) {
+    const qint64 day = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
+    auto at = std::lower_bound(days.begin(), days.end(), day, [](const EntryDay& d, qint64 v) { return d.date > v; });
+    if (at == days.end() || at->date != day) at = days.insert(at, EntryDay{day, {}});
+    at->entries.insert(std::upper_bound(at->entries.begin(), at->entries.end(), entry, newerFirst), entry);
+  }
+}
+
+}  // namespace
+
+JournalEngine::JournalEngine(Sink sink, FolderMount* mount, QString journalId, QString archivePrefix, QTimeZone zone,
+                             ostrel::platform::NowMs now, std::shared_ptr<JournalGate> gate, Output output)
+    : sink_(std::move(sink)),
+      mount_(mount),
+      journalId_(std::move(journalId)),
+      archivePrefix_(std::move(archivePrefix)),
+      zone_(std::move(zone)),
+      now_(std::move(now)),
+      journal_{journalId_, archivePrefix_, gate},
+      output_(std::move(output)),
+      saves_(sink_.records, journalId_, std::move(gate)),
+      touched_(ledger_, zone_, archivePrefix_) {}
+
+JournalEngine::~JournalEngine() = default;
+
+void JournalEngine::publish() {
+  JournalSnapshot snapshot;
+  snapshot.entries = entries_;
+  snapshot.newestFirst = newestFirst_;
+  snapshot.days = days_;
+  snapshot.openConflicts = openConflicts_;
+  snapshot.notTakenIn = outsideEdits_.notTakenIn();
+  snapshot.problems = problems_;
+  snapshot.reading = reading_ || sink_.opening;
+  snapshot.progress = progress_;
+  snapshot.savesSeen = savesSeen_;
+  snapshot.readsSeen = readsSeen_;
+  snapshot.blocksDerived = touched_.blocks().derived();
+  output_.publish(snapshot);
+}
+
+// --- Start ------------------------------------------------------------------------------------
+
+void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
+  const Event event(*this);
+  if (!sink_.records) {
+    entries_ = std::move(initial);
+    newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
+    loaded_ = true;
+    return;
+  }
+  if (newestAhead) {
+    // The newest days first, which the stream shows, then the whole journal behind them. A failure
+    // here is the whole listing's too, which says why.
+    auto newest = DiskIngest::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
+    if (newest && *newest) {
+      assign(std::move((*newest)->entries), false);
+      publish();
+    }
+  }
+  if (CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*sink_.records, journalId_)) {
+    QList<EntryDay> days = NuvraDay::group(*loaded, zone_);
+    loaded_ = true;
+    assign(std::move(*loaded), false, std::move(days));
+  } else {
+    reportProblem(StoreProblem::notListed(loaded.error()));
+  }
+  refreshConflicts();
+}
+
+// --- Saves and entries ------------------------------------------------------------------------
+
+bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
+  const Event event(*this);
+  savesSeen_ = std::max(savesSeen_, number);
+  saves_.add(entry);
+  std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
+  if (days) addToDays(*days, {entry}, zone_);
+  // Most often the newest: it goes first, and an entry of an earlier time where it belongs.
+  QList<JournalEntry> next;
+  next.reserve(entries_.size() + 1);
+  const auto at = newestFirst_ ? std::upper_bound(entries_.cbegin(), entries_.cend(), entry, newerFirst)
+                               : entries_.cbegin();
+  next.append(entries_.cbegin(), at);
+  next.append(entry);
+  next.append(at, entries_.cend());
+  assign(std::move(next), true, std::move(days));
+  bool held = true;
+  if (sink_.records || sink_.keepOnlyWhatIsStored) {
+    held = settle(entry, sink_.records ? saves_.record(entry, now_()) : std::optional(StoreProblem::noFolderAndNoDatabase()));
+  }
+  return held;
+}
+
+bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
+  if (!refused) {
+    saves_.markStored(entry.id);
+    output_.wrote({}, {}, false);
+    return true;
+  }
+  if (dayFileHolds(entry)) {
+    if (sink_.records) reportProblem(StoreProblem::keptInDayFileOnly(*refused, mount_->url().value_or(QString())));
+    return true;
+  }
+  // Held nowhere: it must not look saved, and must not be dropped later either.
+  saves_.remove(entry.id);
+  QList<JournalEntry> without = entries_;
+  without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
+  assign(std::move(without), false);
+  QString reason = *refused;
+  const bool deleted = journal_.gate && journal_.gate->isClosed(journalId_);
+  if (mounted() && !deleted) {
+    reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
+                                             mount_->url());
+  }
+  reportProblem(StoreProblem::notSaved(reason));
+  return false;
+}
+
+bool JournalEngine::dayFileHolds(const JournalEntry& entry) const {
+  FolderMount* mount = mounted();
+  if (!mount || mount->stopping()) return false;
+  return touched_.fileHolds(*mount, entriesOn(entry.createdAt), entry.createdAt);
+}
+
+void JournalEngine::setEntries(QList<JournalEntry> entries) {
+  const Event event(*this);
+  assign(std::move(entries), true);
+}
+
+void JournalEngine::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
+  QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
+  newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
+  days_ = std::move(days);
+  if (writeBack) syncToDisk({&previous});
+}
+
+QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
+  const QDate date = localDate(ms, zone_);
+  if (days_) {
+    const qint64 start = date.startOfDay(zone_).toMSecsSinceEpoch();
+    const auto at = std::lower_bound(days_->cbegin(), days_->cend(), start,
+                                     [](const EntryDay& d, qint64 v) { return d.date > v; });
+    return at != days_->cend() && at->date == start ? at->entries : QList<JournalEntry>{};
+  }
+  QList<JournalEntry> day;
+  for (const JournalEntry& entry : entries_) {
+    if (localDate(entry.createdAt, zone_) == date) day.append(entry);
+  }
+  std::stable_sort(day.begin(), day.end(), newerFirst);
+  return day;
+}
+
+void JournalEngine::reportProblem(const QString& message) {
+  const Event event(*this);
+  static const ostrel::platform::UnifiedLogger log("com.brackwheel.nuvra", "NuvraStore");
+  log.error(message);
+  StoreProblem::addTo(problems_, message);
+}
+
+void JournalEngine::dismissProblems() {
+  const Event event(*this);
+  problems_.clear();
+}
+
+std::optional<std::string> JournalEngine::journalArgument() const {
+  if (journalId_ == QLatin1StringView(kRootJournalId)) return std::nullopt;
+  return journalId_.toStdString();
+}
+
+// --- Reads from the folder --------------------------------------------------------------------
+
+void JournalEngine::readFolder(quint64 number, bool showProgress) {
+  const Event event(*this);
+  readsSeen_ = std::max(readsSeen_, number);
+  reading_ = !retired_ && !sink_.opening && mounted() && !quitting();
+  if (!reading_) return;
+  showProgress_ = showProgress;
+  if (showProgress_) publish();  // the window says it is reading meanwhile
+  folderChanged(std::nullopt);
+}
+
+void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
+  const Event event(*this);
+  FolderMount* mount = mounted();
+  if (retired_ || sink_.opening || !mount || mount->stopping()) return;
+  const bool first = reading_ && !paths;
+  DiskRead read;
+  if (!sink_.records) {
+    read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
+  } else {
+    DiskIngest::OnFilesRead onFilesRead;
+    if (first && showProgress_) onFilesRead = [this](DiskIngest::FilesRead files) { showFilesRead(std::move(files)); };
+    read = DiskIngest::reconcileFromDisk(*mount, *sink_.records, sink_.conflicts.get(), zone_, journal_, paths,
+                                         *ledger_, now_(), onFilesRead, DiskIngest::kPlanPartAlone);
+  }
+  // The mount began to shut down meanwhile: what was read is not shown, the quit goes on.
+  if (quitting()) return;
+  apply(std::move(read));
+}
+
+void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
+  filesRead_.append(std::move(read.entries));
+  // A window hears of the read now and then, and once it is whole, not once a file: a window
+  // closed meanwhile would work through every report before quitting.
+  const qint64 t = now_();
+  if (read.done != read.total && progressShownAt_ && t - *progressShownAt_ < kProgressEveryMs) return;
+  progressShownAt_ = t;
+  progress_ = {read.done, read.total};
+  // Shown, not written back: the read's own result replaces them. The entries not shown yet are
+  // merged in; the journal is neither copied nor sorted again for each report.
+  QList<JournalEntry> fresh = std::exchange(filesRead_, {});
+  if (!newestFirst_) std::stable_sort(entries_.begin(), entries_.end(), newerFirst);  // a save went in ahead
+  fresh.removeIf([&](const JournalEntry& entry) { return holdsEntry(entries_, entry); });
+  if (!fresh.isEmpty()) {
+    std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
+    std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
+    if (days) addToDays(*days, fresh, zone_);
+    QList<JournalEntry> merged;
+    if (entries_.isEmpty() || !newerFirst(fresh.constFirst(), entries_.constLast())) {
+      // Older than all shown, as a read that takes the newest days first finds them: they go at the end.
+      merged = std::exchange(entries_, {});
+      merged.append(fresh);
+    } else {
+      merged.reserve(entries_.size() + fresh.size());
+      std::merge(entries_.cbegin(), entries_.cend(), fresh.cbegin(), fresh.cend(), std::back_inserter(merged),
+                 newerFirst);
+    }
+    assign(std::move(merged), false, std::move(days));
+  }
+  publish();
+}
+
+void JournalEngine::apply(DiskRead read) {
+  if (std::exchange(reading_, false)) {
+    progress_ = {};
+    progressShownAt_.reset();
+    filesRead_.clear();
+  }
+  outsideEdits_.noteRefusals(read);
+  reportUnwritten(read.notWritten);
+  for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
+  touched_.blocks().adopt(std::move(read.blocks));
+  touched_.markDirtyFiles(read.heldForConflict);
+  if (!read.entries) return refreshConflictsAfterRead();
+  if (read.onlyDays && !loaded_) {  // some days of a journal never listed whole: it is listed whole
+    reload();
+    return refreshConflictsAfterRead();
+  }
+  // Most often the days read are replaced where they lie, and nothing is written back.
+  if (read.onlyDays) {
+    QList<JournalEntry> days = saves_.mergedInto(*read.entries, zone_, read.onlyDays);
+    if (days.size() == read.entries->size() && replaceDays(days, *read.onlyDays)) {
+      return refreshConflictsAfterRead();
+    }
+    read.entries = OutsideEdits::withDaysReplaced(entries_, std::move(*read.entries), *read.onlyDays, zone_);
+  }
+  QList<JournalEntry> merged = saves_.mergedInto(*read.entries, zone_, read.onlyDays);
+  const bool keptPending = merged.size() != read.entries->size();
+  QList<JournalEntry> before = entries_;
+  loaded_ = true;
+  if (merged != entries_) assign(std::move(merged), false);
+  // The files were written from the read: a save the database has not confirmed must follow.
+  if (keptPending) syncToDisk({&before, &*read.entries});
+  refreshConflictsAfterRead();
+}
+
+void JournalEngine::refreshConflictsAfterRead() {
+  const QList<OpenConflict> before = openConflicts_;
+  refreshConflicts();
+  // A conflict found here must reach the banners of the other windows, whatever their journal.
+  if (sink_.records && openConflicts_ != before) output_.wrote({}, {}, true);
+}
+
+bool JournalEngine::replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates) {
+  if (!newestFirst_) return false;
+  std::optional<OutsideEdits::InPlace> in = OutsideEdits::daysInPlace(entries_, days, dates, zone_);
+  if (!in) return false;
+  const auto first = entries_.cbegin() + in->from;
+  if (std::equal(in->placed.cbegin(), in->placed.cend(), first, first + in->held)) return true;  // shown already
+
+  const qsizetype placed = in->placed.size();
+  if (placed == in->held) {
+    std::move(in->placed.begin(), in->placed.end(), entries_.begin() + in->from);
+  } else {
+    QList<JournalEntry> next;
+    next.reserve(entries_.size() - in->held + placed);
+    std::move(entries_.begin(), entries_.begin() + in->from, std::back_inserter(next));
+    std::move(in->placed.begin(), in->placed.end(), std::back_inserter(next));
+    std::move(entries_.begin() + in->from + in->held, entries_.end(), std::back_inserter(next));
+    entries_ = std::move(next);
+  }
+  if (days_) {
+    for (const QDate& date : dates) {
+      EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), {}};
+      for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
+        if (localDate(e->createdAt, zone_) == date) changed.entries.append(*e);
+      }
+      auto it = std::lower_bound(days_->begin(), days_->end(), changed.date,
+                                 [](const EntryDay& d, qint64 v) { return d.date > v; });
+      const bool listed = it != days_->end() && it->date == changed.date;
+      if (changed.entries.isEmpty()) {
+        if (listed) days_->erase(it);
+      } else if (listed) {
+        it->entries = std::move(changed.entries);
+      } else {
+        days_->insert(it, std::move(changed));
+      }
+    }
+  }
+  return true;
+}
+
+// --- Write-back -------------------------------------------------------------------------------
+
+void JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
+  FolderMount* mount = mounted();
+  if (!loaded_ || inSync_ || !mount || retired_) return;
+  // A deleted journal's day files are left for the delete, which moves their entries.
+  if (journal_.gate && journal_.gate->isClosed(journalId_)) return;
+  // The first read writes every day from the database, the saves recorded by then included.
+  if (reading_ && sink_.records) return;
+  inSync_ = true;
+  for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
+  // Someone else's words are in those files, or another program is writing them: they are taken
+  // in, never read half written here, and the ingest then writes their days.
+  takeInUnseen(touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths()));
+  inSync_ = false;
+}
+
+void JournalEngine::takeInUnseen(TouchedDays::Unseen unseen) {
+  reportUnwritten(unseen.refused);
+  // A file already not taken in is left to the watch, which reports it once it changes.
+  unseen.paths.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
+  for (const QString& path : std::as_const(unseen.paths)) touched_.markDirty(path, unseen.days.value(path));
+  if (unseen.paths.isEmpty()) return;
+  output_.post([weak = weak_from_this(), paths = unseen.paths] {
+    if (const auto engine = weak.lock()) engine->folderChanged(paths);
+  });
+}
+
+void JournalEngine::reserializeDay(const QString& documentId) {
+  const Event event(*this);
+  FolderMount* mount = mounted();
+  if (!mount) return;
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const JournalEntry& e) { return e.id == documentId; });
+  if (it == entries_.end()) return;
+  const QList<JournalEntry> day = entriesOn(it->createdAt);
+  if (touched_.writeDayOf(*mount, day, it->createdAt) == DayWrite::refused) {
+    reportUnwritten({{NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_),
+                      *NuvraArchive::unwritable(day, zone_)}});
+  }
+}
+
+void JournalEngine::reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days) {
+  for (auto it = days.cbegin(); it != days.cend(); ++it) {
+    reportProblem(StoreProblem::dayFileRefused(it.key(), it.value(), mount_ ? mount_->url() : std::nullopt));
+  }
+}
+
+void JournalEngine::writeFailed(const ostrel::shell::FolderMountError& error) {
+  const Event event(*this);
+  const bool unreachable = error.kind == ostrel::shell::FolderMountError::Kind::accessDenied;
+  if (!unreachable && !error.path.startsWith(archivePrefix_)) return;  // another journal's store tells its window
+  reportProblem(StoreProblem::folderFailure(error, mount_ ? mount_->url() : std::nullopt));
+  if (!unreachable) touched_.markDirtyFiles({error.path});
+}
+
+// --- Other stores of the journal --------------------------------------------------------------
+
+void JournalEngine::reload() {
+  const Event event(*this);
+  if (!sink_.records || retired_) return;
+  CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*sink_.records, journalId_);
+  // An empty list here would remove every day file.
+  if (!loaded) return reportProblem(StoreProblem::notListed(loaded.error()));
+  QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), zone_);
+  // Never written back when first listed: the files were never compared with it.
+  assign(std::move(merged), std::exchange(loaded_, true));
+}
+
+void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
+  const Event event(*this);
+  if (!sink_.records || retired_) return;
+  if (!loaded_) return reload();
+  QList<JournalEntry> next = entries_;
+  for (const QString& id : changedIds + createdIds) {
+    CoreResult<std::optional<JournalEntry>> read = DiskIngest::loadEntry(*sink_.records, id);
+    if (!read) return reload();  // which says why, should it fail too
+    std::optional<JournalEntry>& live = *read;
+    const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
+    if (it != next.end() && live && it->createdAt == live->createdAt) {
+      *it = std::move(*live);  // in place: the order stays
+      continue;
+    }
+    if (it == next.end() && !createdIds.contains(id)) continue;
+    if (it != next.end()) next.erase(it);
+    if (live) next.insert(std::upper_bound(next.begin(), next.end(), *live, newerFirst), *live);
+  }
+  assign(std::move(next), true);
+}
+
+// --- Conflicts --------------------------------------------------------------------------------
+
+void JournalEngine::refreshConflicts() {
+  const Event event(*this);
+  std::optional<QList<OpenConflict>> open;
+  if (sink_.conflicts) {
+    const auto json = callCore([&] { return sink_.conflicts->listOpen(); });
+    CoreResult<QList<OpenConflict>> listed = json ? decoded(decodeOpenConflicts(*json)) : ostrel::err(json.error());
+    if (listed) {
+      open = std::move(*listed);
+    } else {
+      reportProblem(StoreProblem::conflictsNotRead(listed.error()));
+    }
+  }
+  if (!open) {
+    if (openConflicts_.isEmpty()) return;
+    open.emplace();
+  }
+  openConflicts_ = std::move(*open);
+}
+
+JournalEngine::Resolution JournalEngine::settleConflict(const OpenConflict& conflict,
+                                                        const std::optional<std::string>& body, qint64 t) {
+  const auto resolved =
+      callCore([&] { return sink_.records->resolveConflict(conflict.documentId.toStdString(), body, t, t); });
+  if (!resolved) return ostrel::err(StoreProblem::resolutionRefused(resolved.error()));
+  return {};
+}
+
+CoreResult<QString> JournalEngine::theirsBody(const OpenConflict& conflict) const {
+  const auto body = callCore([&] { return sink_.conflicts->revisionBody(conflict.theirsRev.toStdString()); });
+  if (!body) return ostrel::err(StoreProblem::theirsUnreadable(body.error()));
+  if (!*body) return ostrel::err(StoreProblem::theirsGone());
+  return QString::fromStdString(**body);
+}
+
+JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& conflict, const QString& merged) {
+  const Event event(*this);
+  if (!sink_.records || !sink_.conflicts) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  const qint64 t = now_();
+  Resolution done;
+  QStringList created;
+  switch (way) {
+    case Way::keepMine:
+      if (done = settleConflict(conflict, std::nullopt, t); !done) return done;
+      reserializeDay(conflict.documentId);
+      break;
+    case Way::merge:
+      if (merged.trimmed().isEmpty()) return ostrel::err(StoreProblem::emptyMerge());
+      if (done = settleConflict(conflict, merged.toStdString(), t); !done) return done;
+      break;
+    case Way::keepTheirs:
+    case Way::keepBoth: {
+      const CoreResult<QString> body = theirsBody(conflict);
+      if (!body) return ostrel::err(body.error());
+      if (way == Way::keepTheirs) {
+        if (done = settleConflict(conflict, body->toStdString(), t); !done) return done;
+        break;
+      }
+      const QString copy = newEntryId();
+      const auto stored = callCore([&] {
+        return sink_.records->createInJournal(body->toStdString(), copy.toStdString(), t, t, journalArgument());
+      });
+      if (!stored) return ostrel::err(StoreProblem::resolutionRefused(stored.error()));
+      // The copy is stored either way: it is shown, and a failed resolution leaves the conflict open.
+      done = settleConflict(conflict, std::nullopt, t);
+      created.append(copy);
+      break;
+    }
+  }
+  if (way != Way::keepMine) reloadEntries({conflict.documentId}, created);
+  refreshConflicts();
+  output_.wrote({conflict.documentId}, created, false);
+  return done;
+}
+
+}  // namespace nuvra

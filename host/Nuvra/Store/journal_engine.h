@@ -1,0 +1,189 @@
+// JournalEngine: one journal's state, and every decision about it, on one thread.
+//
+// Thread: the engine is used on one thread only, its queue's: the folder mount's event queue for a
+// journal read behind the window, else the main thread. It owns, and nothing else touches:
+//   - the journal's entries, newest first, and their grouping by local day;
+//   - the saves no read has shown yet (PendingSaves);
+//   - the days still to write back, and the ledger of what each day file holds (TouchedDays);
+//   - the day files not taken in, with why (OutsideEdits);
+//   - the workspace's open conflicts, and the problems to show.
+// Every event (a save, a folder change, another store's write, a resolution, a reload) runs to its
+// end before the next begins: a read of the folder never races a save, so no count of changes is
+// compared between a read's start and end. After each event the engine hands what the window shows
+// to its Output, once the state is whole again.
+//
+// Where the entries are kept besides their day files is the engine's Sink: the database's facades,
+// or none. Without a database, `keepOnlyWhatIsStored` takes an entry only when its day file holds it,
+// and `opening` stands in while the workspace's database is checked: it reads and saves nothing.
+//
+// Failures: every fallible step gives its reason; what is not the answer to a call of the window (a
+// day not written, a failed listing, a held day) goes to the problems the Snapshot carries. The day
+// file is written before the database row, on every road.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QTimeZone>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/journal_gate.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Model/core_call.h"
+#include "Nuvra/Store/disk_ingest.h"
+#include "Nuvra/Store/outside_edits.h"
+#include "Nuvra/Store/pending_saves.h"
+#include "Nuvra/Store/touched_days.h"
+#include "OstrelShell/Persistence/folder_mount.h"
+#include "platform/clock.h"
+
+namespace nuvra {
+
+// How far a first read of the folder has come: `done` of `total` day files; a total of 0 while
+// the journal's files are still being found.
+struct ReadProgress {
+  qint64 done = 0;
+  qint64 total = 0;
+  friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
+};
+
+// What the window shows of a journal at one moment; never changed once handed out.
+struct JournalSnapshot {
+  QList<JournalEntry> entries;          // newest first, unless set otherwise
+  bool newestFirst = false;             // `entries` is known to be newest first
+  std::optional<QList<EntryDay>> days;  // the entries by local day, when grouped already
+  QList<OpenConflict> openConflicts;
+  QList<NotTakenIn> notTakenIn;
+  QStringList problems;  // the latest failures, one a sentence, oldest first
+  bool reading = false;  // a first read of the folder has not been applied yet
+  ReadProgress progress;
+  quint64 savesSeen = 0;  // the saves numbered up to here are in `entries`, or were answered
+  quint64 readsSeen = 0;  // likewise the reads of the whole folder asked for
+  qsizetype blocksDerived = 0;
+};
+
+// Always held by a shared_ptr: a task it posts to itself finds it gone, or there.
+class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
+ public:
+  using RecordsFacade = DiskIngest::RecordsFacade;
+  using ConflictFacade = DiskIngest::ConflictFacade;
+  using Resolution = ostrel::Result<void, QString>;
+  enum class Way { keepMine, keepTheirs, keepBoth, merge };
+
+  struct Sink {
+    std::shared_ptr<RecordsFacade> records;  // none: no database
+    std::shared_ptr<ConflictFacade> conflicts;
+    bool keepOnlyWhatIsStored = false;
+    bool opening = false;
+  };
+
+  // What the engine tells; each is called on the engine's thread.
+  struct Output {
+    std::function<void(const JournalSnapshot&)> publish;
+    // The engine wrote these entries (both empty: the journal), or only the conflicts changed.
+    std::function<void(const QStringList& changed, const QStringList& created, bool onlyConflicts)> wrote;
+    // Runs `task` on the engine's thread after what is queued there.
+    std::function<void(std::function<void()> task)> post;
+  };
+
+  // `mount` outlives every event on the engine's thread; the engine's destructor, which may run as
+  // the mount's queue ends, does not touch it.
+  JournalEngine(Sink sink, ostrel::shell::FolderMount* mount, QString journalId, QString archivePrefix,
+                QTimeZone zone, ostrel::platform::NowMs now, std::shared_ptr<JournalGate> gate, Output output);
+  ~JournalEngine();
+  JournalEngine(const JournalEngine&) = delete;
+  JournalEngine& operator=(const JournalEngine&) = delete;
+
+  // Lists the journal's entries from the database, its newest ahead of the rest with `newestAhead`,
+  // and reads the open conflicts; without a database, shows `initial`.
+  void start(QList<JournalEntry> initial, bool newestAhead);
+  // Takes in every day file of the mounted folder, numbered `number` among such reads; the window
+  // says it is reading until it is applied, and with `showProgress` sees the entries of the files
+  // read so far, and how many.
+  void readFolder(quint64 number, bool showProgress);
+  // A new entry (checked by the caller: trimmed, not blank, writable), numbered `number` among the
+  // saves: its day file first, then the database. True when either holds it; else it is taken back
+  // out and the problem reported.
+  bool save(const JournalEntry& entry, quint64 number);
+  // Replaces the entries and writes back every day whose entries changed.
+  void setEntries(QList<JournalEntry> entries);
+  // Day files changed outside (none: any may have): taken in through the core's reconcile plan.
+  void folderChanged(const std::optional<QStringList>& paths);
+  // Another store of the journal wrote: these entries, or everything when none is named.
+  void reload();
+  void reloadEntries(const QStringList& changedIds, const QStringList& createdIds = {});
+  void refreshConflicts();
+  Resolution resolve(Way way, const OpenConflict& conflict, const QString& merged = {});
+  void reserializeDay(const QString& documentId);
+  void reportProblem(const QString& message);
+  void dismissProblems();
+  void writeFailed(const ostrel::shell::FolderMountError& error);
+  // Takes nothing more in, and writes no day file: the journal is let go, and may be deleted or moved.
+  void retire() { retired_ = true; }
+
+ private:
+  using FolderMount = ostrel::shell::FolderMount;
+  // Held through each event: the outermost publishes once the state is whole again.
+  struct Event {
+    explicit Event(JournalEngine& engine) : engine(engine) { ++engine.depth_; }
+    ~Event() {
+      if (--engine.depth_ == 0) engine.publish();
+    }
+    JournalEngine& engine;
+  };
+
+  bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
+  bool dayFileHolds(const JournalEntry& entry) const;
+  bool quitting() const { return mount_ && mount_->stopping(); }
+  FolderMount* mounted() const { return mount_ && mount_->isMounted() ? mount_ : nullptr; }
+  std::optional<std::string> journalArgument() const;
+  QList<JournalEntry> entriesOn(qint64 ms) const;
+  void apply(DiskRead read);
+  void showFilesRead(DiskIngest::FilesRead read);
+  bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
+  void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
+  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
+  void takeInUnseen(TouchedDays::Unseen unseen);
+  void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
+  void refreshConflictsAfterRead();
+  CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
+  Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
+  void publish();
+
+  Sink sink_;
+  FolderMount* mount_;
+  QString journalId_;
+  QString archivePrefix_;
+  QTimeZone zone_;
+  ostrel::platform::NowMs now_;
+  DiskIngest::Journal journal_;
+  Output output_;
+
+  QList<JournalEntry> entries_;
+  bool newestFirst_ = false;
+  std::optional<QList<EntryDay>> days_;
+  QList<OpenConflict> openConflicts_;
+  QStringList problems_;
+  std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
+  PendingSaves saves_;
+  TouchedDays touched_;
+  OutsideEdits outsideEdits_;
+  bool loaded_ = false;   // the entries came from a successful load or read
+  bool reading_ = false;  // the first read of the folder has not been applied yet
+  bool showProgress_ = false;
+  bool inSync_ = false;   // a write-back is running
+  bool retired_ = false;
+  ReadProgress progress_;
+  QList<JournalEntry> filesRead_;  // entries of the files read since the last progress shown
+  std::optional<qint64> progressShownAt_;
+  quint64 savesSeen_ = 0;
+  quint64 readsSeen_ = 0;
+  int depth_ = 0;  // events under way
+};
+
+}  // namespace nuvra

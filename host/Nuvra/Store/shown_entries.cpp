@@ -1,0 +1,77 @@
+#include "Nuvra/Store/shown_entries.h"
+
+#include <algorithm>
+
+namespace nuvra {
+namespace {
+
+bool shownNewerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
+
+}  // namespace
+
+void ShownEntries::take(const QList<JournalEntry>& entries, bool newestFirst,
+                        const std::optional<QList<EntryDay>>& days, quint64 seen) {
+  published_ = entries;
+  newestFirst_ = newestFirst;
+  publishedDays_ = days;
+  while (!sentNumbers_.isEmpty() && sentNumbers_.constLast() <= seen) {
+    pendingIds_.remove(sent_.constLast().id);
+    sent_.removeLast();
+    sentNumbers_.removeLast();
+  }
+  merge();
+}
+
+void ShownEntries::addSent(const JournalEntry& entry, quint64 number) {
+  sent_.prepend(entry);
+  sentNumbers_.prepend(number);
+  pendingIds_.insert(entry.id);
+  merge();
+}
+
+void ShownEntries::clear() {
+  *this = ShownEntries(zone_);
+}
+
+void ShownEntries::merge() {
+  days_.reset();
+  if (sent_.isEmpty()) {
+    shown_ = published_;
+    return;
+  }
+  shown_ = sent_ + published_;
+  std::stable_sort(shown_.begin(), shown_.end(), shownNewerFirst);
+}
+
+const QList<EntryDay>& ShownEntries::grouped() const {
+  if (!days_) days_ = sent_.isEmpty() && publishedDays_ ? *publishedDays_ : NuvraDay::group(shown_, zone_);
+  return *days_;
+}
+
+QList<JournalEntry> ShownEntries::on(qint64 ms, const QTimeZone& zone) const {
+  const QDate date = localDate(ms, zone);
+  if (zone == zone_) {
+    const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
+    const QList<EntryDay>& days = grouped();
+    const auto at = std::lower_bound(days.cbegin(), days.cend(), start,
+                                     [](const EntryDay& d, qint64 v) { return d.date > v; });
+    return at != days.cend() && at->date == start ? at->entries : QList<JournalEntry>{};
+  }
+  QList<JournalEntry> day;
+  for (const JournalEntry& entry : shown_) {
+    if (localDate(entry.createdAt, zone) == date) day.append(entry);
+  }
+  std::stable_sort(day.begin(), day.end(), shownNewerFirst);
+  return day;
+}
+
+QList<EntryDay> ShownEntries::days(const QTimeZone& zone, qint64 nowMs) const {
+  QList<EntryDay> days = zone == zone_ ? grouped() : NuvraDay::group(shown_, zone);
+  const qint64 today = localDate(nowMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+  if (std::none_of(days.begin(), days.end(), [today](const EntryDay& day) { return day.date == today; })) {
+    days.prepend(EntryDay{today, {}});
+  }
+  return days;
+}
+
+}  // namespace nuvra

@@ -1,0 +1,51 @@
+// ShownEntries: what the views of a store read of its journal: the entries the engine published,
+// with the saves it has not taken yet, and their grouping by local day, made when first asked for.
+// Main thread only.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QTimeZone>
+#include <optional>
+
+#include "Nuvra/Model/journal_entry.h"
+
+namespace nuvra {
+
+class ShownEntries {
+ public:
+  explicit ShownEntries(QTimeZone zone) : zone_(std::move(zone)) {}
+
+  // The engine's entries (`newestFirst`: known to be in that order), grouped as `days` when given.
+  // The saves numbered up to `seen` are among them, or were answered.
+  void take(const QList<JournalEntry>& entries, bool newestFirst, const std::optional<QList<EntryDay>>& days,
+            quint64 seen);
+  // A save sent to the engine as number `number`: shown, pending, until it is taken.
+  void addSent(const JournalEntry& entry, quint64 number);
+  // Nothing shows.
+  void clear();
+
+  const QList<JournalEntry>& entries() const { return shown_; }
+  bool newestFirst() const { return sent_.isEmpty() && newestFirst_; }
+  const QSet<QString>& pendingIds() const { return pendingIds_; }
+  // The entries of the local date of `ms` in `zone`, newest first.
+  QList<JournalEntry> on(qint64 ms, const QTimeZone& zone) const;
+  // The entries by local day, newest day first; today is always there, possibly without entries.
+  QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const;
+
+ private:
+  void merge();
+  const QList<EntryDay>& grouped() const;
+
+  QTimeZone zone_;
+  QList<JournalEntry> published_;
+  bool newestFirst_ = false;
+  std::optional<QList<EntryDay>> publishedDays_;
+  QList<JournalEntry> sent_;  // newest first
+  QList<quint64> sentNumbers_;
+  QSet<QString> pendingIds_;
+  QList<JournalEntry> shown_;
+  mutable std::optional<QList<EntryDay>> days_;  // shown_ by day in zone_
+};
+
+}  // namespace nuvra
