@@ -66,6 +66,7 @@ void JournalEngine::publish() {
   snapshot.progress = progress_;
   snapshot.savesSeen = savesSeen_;
   snapshot.readsSeen = readsSeen_;
+  snapshot.problemsSeen = problemsSeen_;
   snapshot.blocksDerived = touched_.blocks().derived();
   output_.publish(snapshot);
 }
@@ -182,15 +183,17 @@ QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
   return day;
 }
 
-void JournalEngine::reportProblem(const QString& message) {
+void JournalEngine::reportProblem(const QString& message, quint64 number) {
   const Event event(*this);
+  problemsSeen_ = std::max(problemsSeen_, number);
   static const ostrel::platform::UnifiedLogger log("com.brackwheel.nuvra", "NuvraStore");
   log.error(message);
   StoreProblem::addTo(problems_, message);
 }
 
-void JournalEngine::dismissProblems() {
+void JournalEngine::dismissProblems(quint64 number) {
   const Event event(*this);
+  problemsSeen_ = std::max(problemsSeen_, number);
   problems_.clear();
 }
 

@@ -64,6 +64,7 @@ struct JournalSnapshot {
   ReadProgress progress;
   quint64 savesSeen = 0;  // the saves numbered up to here are in `entries`, or were answered
   quint64 readsSeen = 0;  // likewise the reads of the whole folder asked for
+  quint64 problemsSeen = 0;  // and the problems reported or dismissed by the window
   qsizetype blocksDerived = 0;
 };
 
@@ -120,8 +121,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void refreshConflicts();
   Resolution resolve(Way way, const OpenConflict& conflict, const QString& merged = {});
   void reserializeDay(const QString& documentId);
-  void reportProblem(const QString& message);
-  void dismissProblems();
+  // `number`: the window's count of its own reports and dismissals (0: the engine's own report).
+  void reportProblem(const QString& message, quint64 number = 0);
+  void dismissProblems(quint64 number);
   void writeFailed(const ostrel::shell::FolderMountError& error);
   // Takes nothing more in, and writes no day file: the journal is let go, and may be deleted or moved.
   void retire() { retired_ = true; }
@@ -183,6 +185,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
   quint64 readsSeen_ = 0;
+  quint64 problemsSeen_ = 0;
   int depth_ = 0;  // events under way
 };
 

@@ -137,6 +137,8 @@ void NuvraStore::run(std::function<void(JournalEngine&)> event) {
 void NuvraStore::show(JournalSnapshot snapshot) {
   if (retired_) return;
   const bool wasReading = readingFolder();
+  // Until the engine has heard of the window's own reports and dismissals, they stand as shown.
+  if (snapshot.problemsSeen < problemsAsked_) snapshot.problems = snapshot_.problems;
   const JournalSnapshot before = std::exchange(snapshot_, std::move(snapshot));
   shown_.take(snapshot_.entries, snapshot_.newestFirst, snapshot_.days, snapshot_.savesSeen);
   shownChanged();
@@ -186,7 +188,7 @@ void NuvraStore::setEntries(QList<JournalEntry> entries) {
 }
 
 void NuvraStore::reportProblem(const QString& message) {
-  run([message](JournalEngine& engine) { engine.reportProblem(message); });
+  run([message, n = ++problemsAsked_](JournalEngine& engine) { engine.reportProblem(message, n); });
   if (!behind_) return;
   // Shown at once: the words it refused are still with the writer, who reads why now.
   StoreProblem::addTo(snapshot_.problems, message);
@@ -194,7 +196,7 @@ void NuvraStore::reportProblem(const QString& message) {
 }
 
 void NuvraStore::dismissProblem() {
-  run([](JournalEngine& engine) { engine.dismissProblems(); });
+  run([n = ++problemsAsked_](JournalEngine& engine) { engine.dismissProblems(n); });
   if (!behind_ || snapshot_.problems.isEmpty()) return;
   snapshot_.problems.clear();
   emit problemChanged(QString());

@@ -203,6 +203,7 @@ class NuvraStore final : public QObject {
   ShownEntries shown_;
   quint64 savesMade_ = 0;
   quint64 readsAsked_ = 0;
+  quint64 problemsAsked_ = 0;  // the window's own problem reports and dismissals
 };
 
 }  // namespace nuvra

@@ -758,5 +758,25 @@ TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {
   EXPECT_EQ(*fileText(kTodayFile), before);
 }
 
+// The window's own reports and dismissals show at once; what the journal's queue answers to the
+// earlier ones never takes the later ones back.
+TEST_F(DatabaseStoreTest, AProblemReportedByTheWindowOutlastsTheAnswersToEarlierOnes) {
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  store.reportProblem("first");
+  store.dismissProblem();
+  store.reportProblem("second");
+  ASSERT_EQ(store.problem(), "second");
+  QStringList shown;
+  QObject::connect(&store, &NuvraStore::problemChanged, [&](const QString& message) { shown << message; });
+  events_->runPending();
+  QCoreApplication::processEvents();
+  for (const QString& message : shown) EXPECT_EQ(message, "second");
+  EXPECT_EQ(store.problem(), "second");
+}
+
 }  // namespace
 }  // namespace nuvra::testing
