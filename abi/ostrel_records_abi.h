@@ -62,7 +62,8 @@ struct DueLabelKind : Enum<"DueLabelKind", Case<"today">, Case<"tomorrow">, Case
 struct RecordsError
     : Enum<"RecordsError", Case<"BodyEmpty">, Case<"TooLarge", Field<"size", UInt32>, Field<"limit", UInt32>>,
            Case<"NotFound", Field<"id", String>>, Case<"InvalidIdentifier", Field<"name", String>>,
-           Case<"Store", Field<"message", String>>, Case<"InvalidJson", Field<"message", String>>> {};
+           Case<"Store", Field<"message", String>>, Case<"InvalidJson", Field<"message", String>>,
+           Case<"JournalDeleted", Field<"id", String>>> {};
 
 struct DocumentsRepoError : Enum<"DocumentsRepoError", Case<"InvalidJson", Field<"message", String>>,
                                  Case<"Store", Field<"message", String>>> {};

@@ -42,7 +42,7 @@
  *   ReconcileApplied = {ingested: UInt32, created: UInt32, deleted: UInt32, conflicts: UInt32, ff_disk: UInt32, in_sync: UInt32, skipped: UInt32, lamports_consumed: UInt32}
  *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String) | delete(id: String) | unparseable(id: String?)
  *   RecordTable = {table: String, tags_table: String, tags_fk_col: String, max_body_chars: UInt32, kind: String?, fts_table: String?, revisions_table: String?}
- *   RecordsError = BodyEmpty | TooLarge(size: UInt32, limit: UInt32) | NotFound(id: String) | InvalidIdentifier(name: String) | Store(message: String) | InvalidJson(message: String)
+ *   RecordsError = BodyEmpty | TooLarge(size: UInt32, limit: UInt32) | NotFound(id: String) | InvalidIdentifier(name: String) | Store(message: String) | InvalidJson(message: String) | JournalDeleted(id: String)
  *   SearchError = InvalidScope(text: String) | RowDecode(text: String) | InvalidConfig(text: String) | Backend(text: String)
  *   SearchHit = {id: String, title: String?, snippet: String, created_at_ms: Int64, updated_at_ms: Int64, score: Double, kind: String}
  *   TreeInput = {id: String, parent_id: String?, position: Int64, title: String}
@@ -541,7 +541,7 @@ uint16_t ostrel_records_checksum_func_plan_item_reorder(void);
 uint16_t ostrel_records_checksum_func_reserved_mounts_json(void);
 #define OSTREL_RECORDS_CHECKSUM_FUNC_RESERVED_NODE_OWNER_JSON 19013u
 uint16_t ostrel_records_checksum_func_reserved_node_owner_json(void);
-#define OSTREL_RECORDS_CHECKSUM_FUNC_SERIALIZE_TASKS_MD 47837u
+#define OSTREL_RECORDS_CHECKSUM_FUNC_SERIALIZE_TASKS_MD 32344u
 uint16_t ostrel_records_checksum_func_serialize_tasks_md(void);
 #define OSTREL_RECORDS_CHECKSUM_FUNC_START_OF_UTC_DAY 54826u
 uint16_t ostrel_records_checksum_func_start_of_utc_day(void);
@@ -553,17 +553,17 @@ uint16_t ostrel_records_checksum_func_tree_path(void);
 uint16_t ostrel_records_checksum_func_utc_day_diff(void);
 #define OSTREL_RECORDS_CHECKSUM_FUNC_WOULD_CYCLE 45505u
 uint16_t ostrel_records_checksum_func_would_cycle(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_GET 28401u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_GET 61401u
 uint16_t ostrel_records_checksum_method_conflictfacade_get(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_LIST_OPEN 61527u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_LIST_OPEN 60994u
 uint16_t ostrel_records_checksum_method_conflictfacade_list_open(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_LIST_REVISIONS 34928u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_LIST_REVISIONS 53795u
 uint16_t ostrel_records_checksum_method_conflictfacade_list_revisions(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_MARK_RESOLVED 57342u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_MARK_RESOLVED 52316u
 uint16_t ostrel_records_checksum_method_conflictfacade_mark_resolved(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_RECORD 25745u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_RECORD 60733u
 uint16_t ostrel_records_checksum_method_conflictfacade_record(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_REVISION_BODY 62393u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_CONFLICTFACADE_REVISION_BODY 60140u
 uint16_t ostrel_records_checksum_method_conflictfacade_revision_body(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_DOCUMENTSFACADE_CHILDREN 22093u
 uint16_t ostrel_records_checksum_method_documentsfacade_children(void);
@@ -629,25 +629,25 @@ uint16_t ostrel_records_checksum_method_journalsfacade_reserved_mounts(void);
 uint16_t ostrel_records_checksum_method_journalsfacade_reserved_node_owner(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_JOURNALSFACADE_SOFT_DELETE 24173u
 uint16_t ostrel_records_checksum_method_journalsfacade_soft_delete(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 28559u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 6944u
 uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE 35038u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE 59723u
 uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 38399u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 14698u
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_GET 64250u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_GET 47017u
 uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 46502u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 45723u
 uint16_t ostrel_records_checksum_method_recordsfacade_list(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_DAY_DOCS 35127u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_DAY_DOCS 31279u
 uint16_t ostrel_records_checksum_method_recordsfacade_list_day_docs(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESOLVE_CONFLICT 2213u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESOLVE_CONFLICT 21010u
 uint16_t ostrel_records_checksum_method_recordsfacade_resolve_conflict(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESTORE 50312u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESTORE 10737u
 uint16_t ostrel_records_checksum_method_recordsfacade_restore(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_SOFT_DELETE 36716u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_SOFT_DELETE 26614u
 uint16_t ostrel_records_checksum_method_recordsfacade_soft_delete(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_UPDATE 65158u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_UPDATE 34887u
 uint16_t ostrel_records_checksum_method_recordsfacade_update(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_SEARCHFACADE_SEARCH_ALL 17902u
 uint16_t ostrel_records_checksum_method_searchfacade_search_all(void);
@@ -657,7 +657,7 @@ uint16_t ostrel_records_checksum_method_searchfacade_search_documents(void);
 uint16_t ostrel_records_checksum_method_searchfacade_search_items(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_SEARCHFACADE_SUGGEST_TAGS 9570u
 uint16_t ostrel_records_checksum_method_searchfacade_suggest_tags(void);
-#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_CONFLICTFACADE_OPEN 38500u
+#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_CONFLICTFACADE_OPEN 64044u
 uint16_t ostrel_records_checksum_constructor_conflictfacade_open(void);
 #define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_DOCUMENTSFACADE_OPEN 17414u
 uint16_t ostrel_records_checksum_constructor_documentsfacade_open(void);
@@ -665,7 +665,7 @@ uint16_t ostrel_records_checksum_constructor_documentsfacade_open(void);
 uint16_t ostrel_records_checksum_constructor_itemsfacade_open(void);
 #define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_JOURNALSFACADE_OPEN 16906u
 uint16_t ostrel_records_checksum_constructor_journalsfacade_open(void);
-#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_RECORDSFACADE_OPEN 29501u
+#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_RECORDSFACADE_OPEN 33765u
 uint16_t ostrel_records_checksum_constructor_recordsfacade_open(void);
 #define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_SEARCHFACADE_OPEN 9238u
 uint16_t ostrel_records_checksum_constructor_searchfacade_open(void);

@@ -162,7 +162,12 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   // Every row written here comes from a day file already on disk: were a power loss to undo the
   // commit, the next read of that file would write it again. Waiting for the disk at each day of a
   // first read of a large folder took longer than everything else the read did.
+  std::optional<RecordsError> refused;
   auto done = store_->transaction_unsynced([&](Store& tx) -> StoreStatus {
+    if (RecordsStatus live = journal_live(journal); !live) {
+      refused = std::move(live).error();
+      return err(store::StoreError::backend(refused->message()));
+    }
     ConflictRepo conflicts(tx);
     for (PreparedOp& op : planner.ops) {
       StoreStatus ok;
@@ -186,6 +191,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
     }
     return rewrite_search_rows(tx, rows);
   });
+  if (refused) return err(std::move(*refused));
   if (!done) return err(RecordsError::store(done.error().message()));
   return planner.counts;
 }

@@ -58,6 +58,8 @@ std::string RecordsError::message() const {
       return "Storage error: " + text;
     case Kind::InvalidJson:
       return "Invalid JSON: " + text;
+    case Kind::JournalDeleted:
+      return "The journal " + quoted(text) + " was deleted.";
   }
   return {};
 }

@@ -15,12 +15,13 @@ struct RecordsError {
     InvalidIdentifier = 4,
     Store = 5,
     InvalidJson = 6,
+    JournalDeleted = 7,
   };
 
   Kind kind = Kind::BodyEmpty;
   uint32_t size = 0;   // TooLarge
   uint32_t limit = 0;  // TooLarge
-  std::string text;    // NotFound: the id; InvalidIdentifier: the name; Store, InvalidJson: the message
+  std::string text;    // NotFound, JournalDeleted: the id; InvalidIdentifier: the name; Store, InvalidJson: the message
 
   static RecordsError body_empty() { return {Kind::BodyEmpty, 0, 0, {}}; }
   static RecordsError too_large(uint32_t size, uint32_t limit) { return {Kind::TooLarge, size, limit, {}}; }
@@ -32,6 +33,7 @@ struct RecordsError {
   static RecordsError invalid_json(std::string message) {
     return {Kind::InvalidJson, 0, 0, std::move(message)};
   }
+  static RecordsError journal_deleted(std::string id) { return {Kind::JournalDeleted, 0, 0, std::move(id)}; }
 
   // The fixed display text of the case.
   std::string message() const;

@@ -131,12 +131,18 @@ Result<Record, RecordsError> RecordsService::create_with_journal(std::string_vie
   if (!journal_id || *journal_id == kRootJournal) return create(body, id, now_ms, lamport);
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
   // The journal column is not in the full-text row: its update leaves that row as create wrote it.
+  std::optional<RecordsError> refused;
   auto done = store_->transaction([&](Store& tx) -> store::StoreResult<Record> {
+    if (RecordsStatus live = journal_live(journal_id); !live) {
+      refused = std::move(live).error();
+      return err(store::StoreError::backend(refused->message()));
+    }
     auto created = create(body, id, now_ms, lamport);
     if (!created) return err(store::StoreError::backend(created.error().message()));
     if (StoreStatus ok = tx.run(sql_.set_journal, {*journal_id, id}); !ok) return err(std::move(ok).error());
     return std::move(*created);
   });
+  if (refused) return err(std::move(*refused));
   if (!done) return err(storage(done.error()));
   return std::move(*done);
 }
@@ -249,6 +255,8 @@ Result<std::vector<Record>, RecordsError> RecordsService::list(const model::Reco
 
   auto rows = store_->all(sql, params);
   if (!rows) return err(storage(rows.error()));
+  // Asked after the rows: a delete is in both or in neither, and rows it moved out come with its mark.
+  if (RecordsStatus live = journal_live(query.journal_id); !live) return err(std::move(live).error());
   std::vector<Record> out;
   out.reserve(rows->size());
   for (const store::Row& row : *rows) {
@@ -273,6 +281,7 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs
   }
   auto rows = store_->all(sql, params);
   if (!rows) return err(storage(rows.error()));
+  if (RecordsStatus live = journal_live(journal_id); !live) return err(std::move(live).error());
   std::vector<markdown::DbDoc> out;
   out.reserve(rows->size());
   for (const store::Row& row : *rows) {
@@ -285,6 +294,14 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs
     out.push_back({std::move(*id), opt_text(row, "rev"), std::move(*created_at)});
   }
   return out;
+}
+
+RecordsStatus RecordsService::journal_live(const std::optional<std::string>& journal_id) {
+  if (!journal_id || *journal_id == kRootJournal) return {};
+  auto row = store_->get("SELECT deleted_at FROM journals WHERE id = ?", {*journal_id});
+  if (!row) return err(storage(row.error()));
+  if (*row && opt_int(**row, "deleted_at")) return err(RecordsError::journal_deleted(*journal_id));
+  return {};
 }
 
 RecordsStatus RecordsService::upsert(const Record& record) {

@@ -57,7 +57,8 @@ class RecordsService {
   // A new row (or an overwrite of `id`) stamped with the service's device id.
   Result<model::Record, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms,
                                              int64_t lamport);
-  // As create; a journal other than "root-journal" is also set on the row.
+  // As create; a journal other than "root-journal" is also set on the row. A deleted journal is
+  // refused (JournalDeleted), as in list, list_day_docs and apply_reconcile.
   Result<model::Record, RecordsError> create_with_journal(std::string_view body, std::string_view id,
                                                           int64_t now_ms, int64_t lamport,
                                                           const std::optional<std::string>& journal_id);
@@ -114,6 +115,9 @@ class RecordsService {
   RecordsService(store::Store& store, std::string device_id, RecordTable table);
 
   RecordsStatus upsert(const model::Record& record);
+  // Refuses a journal that was deleted: its entries went to the default journal with the delete,
+  // and nothing written or listed after it may belong to the deleted one.
+  RecordsStatus journal_live(const std::optional<std::string>& journal_id);
   // Stores the entry's live text as a revision unless one of its revisions holds that text.
   RecordsStatus keep_live_text(store::Store& tx, const model::Record& live, int64_t now_ms);
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);

@@ -279,6 +279,36 @@ TEST_F(RecordsServiceTest, DayDocs) {
   EXPECT_EQ(docs[0].rev, *markdown::compute_rev({"d2", "2024-03-01T00:00:00.25Z", "quarter second"}));
 }
 
+// A deleted journal's entries went to the default journal with the delete: no write or listing
+// that comes after it may give the deleted journal an entry again, or show it empty.
+TEST_F(RecordsServiceTest, ADeletedJournalIsRefusedToEveryWriteAndListing) {
+  must(db_.run("INSERT INTO journals (id, name, created_at, updated_at, device_id, lamport) "
+               "VALUES ('j1', 'Trip', 1, 1, 'D', 1)"));
+  ok(service_.create_with_journal("before", "e1", 1000, 1, "j1"));
+  must(db_.run("UPDATE journals SET deleted_at = 5 WHERE id = 'j1'"));
+  const std::vector<markdown::ReconcileItem> plan{
+      markdown::item::Create{"e2", "from a file", "2024-03-01T09:30:00Z"}};
+  const struct {
+    const char* call;
+    std::function<RecordsStatus()> run;
+  } cases[] = {
+      {"create", [&] { return status(service_.create_with_journal("after", "e3", 2000, 2, "j1")); }},
+      {"reconcile", [&] { return status(service_.apply_reconcile(plan, 2000, 2, "j1")); }},
+      {"list", [&] { return status(service_.list({false, std::nullopt, "j1"})); }},
+      {"day docs", [&] { return status(service_.list_day_docs(0, 4000, "j1")); }},
+  };
+  for (const auto& c : cases) {
+    const RecordsStatus refused = c.run();
+    ASSERT_FALSE(refused.ok()) << c.call;
+    EXPECT_EQ(refused.error(), RecordsError::journal_deleted("j1")) << c.call;
+  }
+  EXPECT_EQ(RecordsError::journal_deleted("j1").message(), "The journal \"j1\" was deleted.");
+  EXPECT_EQ(rows_of(db_, "SELECT id FROM documents ORDER BY id"), std::vector<std::string>{"e1"});
+  // The default journal goes on as before.
+  ok(service_.apply_reconcile(plan, 2000, 2, "root-journal"));
+  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "root-journal"}))), std::vector<std::string>{"e2"});
+}
+
 TEST_F(RecordsServiceTest, ErrorTexts) {
   RecordTable bad = journal_table();
   bad.tags_table = "doc-tags";

@@ -111,6 +111,8 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   const auto fallback = [&](const QString& problem) {
     NuvraStoreServices services;
     services.keepOnlyWhatIsStored = true;
+    // Its folder is read behind the window; without one nothing is slow, and a save is refused at once.
+    services.readFolderInBackground = mount->isMounted();
     auto store = std::make_shared<NuvraStore>(std::nullopt, mount, environment.zone, services);
     store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
     return singleStoreSession(std::move(store), mount);
@@ -127,7 +129,6 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services;
   services.readFolderInBackground = true;
-  services.gate = std::make_shared<JournalGate>();
   NuvraSession session;
   session.mount = mount;
   session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
@@ -137,7 +138,6 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   for (const QString& problem : session.journals->openingProblems()) session.primaryStore->reportProblem(problem);
   QObject::connect(session.journals.get(), &JournalStore::listFailed, session.primaryStore.get(),
                    &NuvraStore::reportProblem);
-  session.journals->setGate(services.gate);
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {
     const auto mounted = weak.lock();

@@ -19,6 +19,7 @@ QString recordsRefusal(const RecordsError& error) {
     case RecordsError::Kind::TooLarge: return entryTooLarge(error.size, error.limit);
     case RecordsError::Kind::NotFound: return QString::fromStdString(error.id);
     case RecordsError::Kind::InvalidIdentifier: return QString::fromStdString(error.name);
+    case RecordsError::Kind::JournalDeleted: return journalDeleted();
     default: return QString::fromStdString(error.message);
   }
 }
@@ -36,6 +37,10 @@ QString coreFailure(const std::exception& error) {
   }
   return QString::fromUtf8(error.what());
 }
+
+QString journalDeleted() { return problemText("its journal was deleted"); }
+
+bool isJournalDeleted(const QString& reason) { return reason == journalDeleted(); }
 
 QString unknownCoreFailure() { return problemText("an unknown failure in the core"); }
 

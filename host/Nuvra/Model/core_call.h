@@ -18,6 +18,9 @@ using CoreResult = ostrel::Result<T, QString>;
 // facade's failure by their own reason, any other failure by its description.
 QString coreFailure(const std::exception& error);
 QString unknownCoreFailure();
+// The records facade's refusal of a journal deleted meanwhile: nothing of it is written or listed.
+QString journalDeleted();
+bool isJournalDeleted(const QString& reason);
 // An entry longer than the limit, both counted in UTF-16 code units.
 QString entryTooLarge(qint64 units, qint64 limit);
 // Why an answer of the core could not be read.

@@ -154,15 +154,13 @@ CoreResult<qint64> JournalStore::deleteJournal(const QString& journalId) {
   if (isRoot(journalId)) return ostrel::err(tr("The default journal cannot be deleted."));
   const QString prefix = Journals::archivePrefix(journalId, archiveName(journalId));
   const qint64 t = now_();
-  std::optional<CoreResult<uint64_t>> moved;
-  const auto remove = [&] {
-    moved = callCore([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
-    return moved->ok();
-  };
-  if (!(gate_ ? gate_->close(journalId, remove) : remove())) return ostrel::err(notDeleted(moved->error()));
+  // The database refuses the journal from here on: a write or read of it running behind a window
+  // meanwhile gives it nothing back.
+  const CoreResult<uint64_t> moved = callCore([&] { return facade_->softDelete(journalId.toStdString(), t, t); });
+  if (!moved) return ostrel::err(notDeleted(moved.error()));
   reload();
   emit journalDeleted(journalId, prefix);
-  return asCount(**moved);
+  return asCount(*moved);
 }
 
 CoreResult<qint64> JournalStore::entryCount(const QString& journalId) const {

@@ -17,7 +17,6 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
-#include "Nuvra/Model/journal_gate.h"
 #include "OstrelBinding/ostrel_records.h"
 #include "platform/clock.h"
 
@@ -42,9 +41,6 @@ class JournalStore final : public QObject {
   const QString& deviceId() const { return deviceId_; }
   // The session hands it the mounted folder's contents; without it only the listed journals count.
   void setHoldsDayFiles(HoldsDayFiles holds) { holdsDayFiles_ = std::move(holds); }
-  // The gate the folder reads of the session's stores write through; a delete closes it for the
-  // journal. Without one a read running meanwhile may still write into the deleted journal.
-  void setGate(std::shared_ptr<JournalGate> gate) { gate_ = std::move(gate); }
 
   // Why making sure of the default journal or reading the list failed while this was made, in order.
   const QStringList& openingProblems() const { return openingProblems_; }
@@ -98,7 +94,6 @@ class JournalStore final : public QObject {
   QStringList openingProblems_;
   std::shared_ptr<const Facade> facade_;
   HoldsDayFiles holdsDayFiles_;
-  std::shared_ptr<JournalGate> gate_;
   QString deviceId_;
   ostrel::platform::NowMs now_;
 };

@@ -90,18 +90,11 @@ class PlanBatch {
     QList<JournalEntry> entries;
   };
 
-  // None for a journal deleted meanwhile: nothing is written into it, and the day is held.
+  // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
   std::optional<Applied> apply(const Plan& items) {
-    std::optional<Applied> applied;
-    const auto write = [&] {
-      applied = callCore([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
-    };
-    if (journal_.gate) {
-      journal_.gate->pass(journal_.id, write);
-    } else {
-      write();
-    }
-    if (applied && *applied) lamport_ += qint64{(*applied)->ingested} + (*applied)->created + (*applied)->deleted;
+    Applied applied = callCore([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
+    if (!applied && isJournalDeleted(applied.error())) return std::nullopt;
+    if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
     return applied;
   }
 
@@ -164,6 +157,12 @@ CoreResult<std::optional<JournalEntry>> DiskIngest::loadEntry(RecordsFacade& rec
 }
 
 namespace {
+
+DiskRead deletedMeanwhile() {
+  DiskRead read;
+  read.journalDeleted = true;
+  return read;
+}
 
 // The live entries of these documents, each read by its id.
 CoreResult<QList<JournalEntry>> readDocs(DiskIngest::RecordsFacade& records, const std::vector<md::DbDoc>& docs) {
@@ -290,8 +289,6 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   const auto report = [&](qsizetype done) {
     if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
   };
-  // Deleted meanwhile: what is left of the run is the delete's.
-  const auto closed = [&] { return journal.gate && journal.gate->isClosed(journal.id); };
   PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn, read.problems},
                   planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
@@ -300,7 +297,6 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     if (onFilesRead) batch.flush();
     report(at);
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
-    if (closed()) return {};
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
     file.beingWritten = mount.isBeingWritten(path);
@@ -336,6 +332,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : *start + 86'400'000;
     const auto docs = callCore([&] { return records.listDayDocs(*start, end, journalId); });
     if (!docs) {
+      if (isJournalDeleted(docs.error())) return deletedMeanwhile();  // the rest of the run is the delete's
       held.insert(*key);
       read.problems.append(StoreProblem::dayNotTakenIn(path, docs.error()));
       continue;
@@ -362,19 +359,17 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
-  const auto list = [&] {
-    if (changedPaths) {
-      // Priced by the days read, not by the journal.
-      QSet<QDate> dates;
-      for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
-      listed = loadDays(records, journal.id, dates, zone);
-      read.onlyDays = std::move(dates);
-    } else {
-      listed = loadAll(records, journal.id);
-    }
-  };
+  if (changedPaths) {
+    // Priced by the days read, not by the journal.
+    QSet<QDate> dates;
+    for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
+    listed = loadDays(records, journal.id, dates, zone);
+    read.onlyDays = std::move(dates);
+  } else {
+    listed = loadAll(records, journal.id);
+  }
   // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
-  if (journal.gate ? !journal.gate->pass(journal.id, list) : (list(), false)) return {};
+  if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
   if (!listed) {
     read.problems.append(StoreProblem::notListed(listed.error()));
     return read;
@@ -400,7 +395,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   }
   for (const QString& key : std::as_const(rewrite)) {
     // Quitting: each day is replaced whole or not at all, and the next start rewrites the rest.
-    if (mount.stopping() || closed()) return {};
+    if (mount.stopping()) return {};
     if (held.contains(key) || heldForConflict.contains(key)) continue;
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {

@@ -12,7 +12,6 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Model/journal_gate.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
 #include "OstrelBinding/ostrel_records.h"
@@ -26,8 +25,6 @@ using ostrel::binding::records::RecordsFacade;
 struct Journal {
   QString id;             // "root-journal" for the root journal
   QString archivePrefix;  // "Journal/", "Journals/<slug>/"
-  // Every write and the closing listing of a read pass through it; none: nothing closes the journal.
-  std::shared_ptr<JournalGate> gate;
 };
 
 // The journal's live entries as the database holds them, newest first; why not, on any failure.
@@ -75,8 +72,8 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // lists the whole journal. When that listing fails, nothing is rewritten and the result has no
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
-// parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
-// nothing more is written into it, and its day files are left for the delete to settle.
+// parts of a large day or two rewrites, and when the journal is deleted meanwhile (`journalDeleted`):
+// the database refuses it, nothing more is written into it, and its day files are left for the delete.
 // A full scan reads the newest day first; `onFilesRead`, when given, hears before each file and
 // once after the last.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:

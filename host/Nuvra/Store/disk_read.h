@@ -27,8 +27,9 @@ struct DiskRead {
   std::optional<QList<JournalEntry>> entries;
   // When set, `entries` are those of these local days alone: the store's other days stay as they are.
   std::optional<QSet<QDate>> onlyDays;
-  // The store's change count when the read began: entries saved after it may be missing.
-  quint64 startedAt = 0;
+  // The journal was deleted meanwhile: its entries are the default journal's, its day files the
+  // delete's to settle, and nothing more is written into either.
+  bool journalDeleted = false;
   // Day files left with an outside version of an entry in conflict; the next write-back rewrites them.
   QStringList heldForConflict;
   // Day files not taken in, by relative path, with the reason. They are left as they are.

@@ -6,17 +6,19 @@
 
 namespace nuvra::EntryHistory {
 
-CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade& records, const QString& documentId) {
-  CoreResult<std::optional<JournalEntry>> entry = DiskIngest::loadEntry(records, documentId);
+CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records, const QString& documentId) {
+  if (!records) return std::optional<QString>();
+  CoreResult<std::optional<JournalEntry>> entry = DiskIngest::loadEntry(*records, documentId);
   if (!entry) return ostrel::err(entry.error());
   if (!*entry) return std::optional<QString>();
   return std::optional(std::move((*entry)->body));
 }
 
-std::optional<QString> journalHolding(DiskIngest::RecordsFacade& records, const QString& documentId,
+std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const QString& documentId,
                                       const QStringList& journalIds, const std::function<void(QString)>& unread) {
+  if (!records) return std::nullopt;
   for (const QString& journalId : journalIds) {
-    const CoreResult<QList<JournalEntry>> entries = DiskIngest::loadAll(records, journalId);
+    const CoreResult<QList<JournalEntry>> entries = DiskIngest::loadAll(*records, journalId);
     if (!entries) {
       unread(StoreProblem::journalNotFound(entries.error()));
       continue;
@@ -29,8 +31,9 @@ std::optional<QString> journalHolding(DiskIngest::RecordsFacade& records, const 
   return std::nullopt;
 }
 
-CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade& conflicts, const QString& documentId) {
-  const auto json = callCore([&] { return conflicts.listRevisions(documentId.toStdString()); });
+CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId) {
+  if (!conflicts) return QList<Revision>();
+  const auto json = callCore([&] { return conflicts->listRevisions(documentId.toStdString()); });
   CoreResult<QList<Revision>> listed = json ? decoded(decodeRevisions(*json)) : ostrel::err(json.error());
   if (!listed) return ostrel::err(StoreProblem::historyNotRead(listed.error()));
   return listed;

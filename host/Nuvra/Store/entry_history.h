@@ -1,5 +1,6 @@
 // What the history and recovery views read of an entry straight from the database, beside the
-// journal's engine: its stored text, the journal that holds it, its revisions.
+// journal's engine: its stored text, the journal that holds it, its revisions. Without a database
+// (a null facade) there is nothing to read: none, no journal, no revisions.
 #pragma once
 
 #include <QList>
@@ -16,14 +17,14 @@ namespace nuvra::EntryHistory {
 
 // The entry's body as the database holds it, or why it could not be read; none for an entry that
 // is deleted or not there.
-CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade& records, const QString& documentId);
+CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records, const QString& documentId);
 
 // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. Each
 // list that cannot be read is told to `unread` with why.
-std::optional<QString> journalHolding(DiskIngest::RecordsFacade& records, const QString& documentId,
+std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const QString& documentId,
                                       const QStringList& journalIds, const std::function<void(QString)>& unread);
 
 // The entry's revisions, latest first, or why they could not be read.
-CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade& conflicts, const QString& documentId);
+CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId);
 
 }  // namespace nuvra::EntryHistory

@@ -38,6 +38,13 @@ QList<SearchHit> scanHits(const QList<JournalEntry>& entries, QStringView trimme
   return hits;
 }
 
+QList<SearchHit> findHits(const QList<JournalEntry>& shown, const QString& query, const EntrySearch* search) {
+  const QStringView trimmed = trimSpacesAndTabs(query);
+  if (trimmed.isEmpty()) return {};
+  if (search && search->isBacked()) return search->documents(trimmed.toString(), QStringLiteral("log"), 50);
+  return scanHits(shown, trimmed);
+}
+
 QList<JournalEntry> starterEntries(qint64 nowMs) {
   constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute;
   return {

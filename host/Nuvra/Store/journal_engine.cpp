@@ -40,16 +40,16 @@ void addToDays(QList<EntryDay>& days, const QList<JournalEntry>& fresh, const QT
 }  // namespace
 
 JournalEngine::JournalEngine(Sink sink, FolderMount* mount, QString journalId, QString archivePrefix, QTimeZone zone,
-                             ostrel::platform::NowMs now, std::shared_ptr<JournalGate> gate, Output output)
+                             ostrel::platform::NowMs now, Output output)
     : sink_(std::move(sink)),
       mount_(mount),
       journalId_(std::move(journalId)),
       archivePrefix_(std::move(archivePrefix)),
       zone_(std::move(zone)),
       now_(std::move(now)),
-      journal_{journalId_, archivePrefix_, gate},
+      journal_{journalId_, archivePrefix_},
       output_(std::move(output)),
-      saves_(sink_.records, journalId_, std::move(gate)),
+      saves_(sink_.records, journalId_),
       touched_(ledger_, zone_, archivePrefix_) {}
 
 JournalEngine::~JournalEngine() = default;
@@ -140,8 +140,8 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QStrin
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
   QString reason = *refused;
-  const bool deleted = journal_.gate && journal_.gate->isClosed(journalId_);
-  if (mounted() && !deleted) {
+  deleted_ = deleted_ || isJournalDeleted(reason);
+  if (mounted() && !deleted_) {
     reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
                                              mount_->url());
   }
@@ -266,6 +266,7 @@ void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
 }
 
 void JournalEngine::apply(DiskRead read) {
+  deleted_ = deleted_ || read.journalDeleted;
   if (std::exchange(reading_, false)) {
     progress_ = {};
     progressShownAt_.reset();
@@ -351,7 +352,7 @@ void JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>& previous
   FolderMount* mount = mounted();
   if (!loaded_ || inSync_ || !mount || retired_) return;
   // A deleted journal's day files are left for the delete, which moves their entries.
-  if (journal_.gate && journal_.gate->isClosed(journalId_)) return;
+  if (deleted_) return;
   // The first read writes every day from the database, the saves recorded by then included.
   if (reading_ && sink_.records) return;
   inSync_ = true;

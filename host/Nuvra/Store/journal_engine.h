@@ -32,7 +32,6 @@
 
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Model/journal_gate.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/disk_ingest.h"
@@ -95,7 +94,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // `mount` outlives every event on the engine's thread; the engine's destructor, which may run as
   // the mount's queue ends, does not touch it.
   JournalEngine(Sink sink, ostrel::shell::FolderMount* mount, QString journalId, QString archivePrefix,
-                QTimeZone zone, ostrel::platform::NowMs now, std::shared_ptr<JournalGate> gate, Output output);
+                QTimeZone zone, ostrel::platform::NowMs now, Output output);
   ~JournalEngine();
   JournalEngine(const JournalEngine&) = delete;
   JournalEngine& operator=(const JournalEngine&) = delete;
@@ -180,6 +179,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool showProgress_ = false;
   bool inSync_ = false;   // a write-back is running
   bool retired_ = false;
+  bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   QList<JournalEntry> filesRead_;  // entries of the files read since the last progress shown
   std::optional<qint64> progressShownAt_;

@@ -6,7 +6,6 @@
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/entry_history.h"
-#include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
 
@@ -15,6 +14,11 @@ namespace nuvra {
 using ostrel::shell::FolderMount;
 
 namespace {
+
+// On the main thread, after what its event loop holds already.
+void onMain(std::function<void()> call) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -29,7 +33,6 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       archivePrefix_(archivePrefix),
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
-      gate_(services.gate),
       behind_(services.readFolderInBackground && mount_),
       opening_(services.opening),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
@@ -41,12 +44,8 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
   sink.keepOnlyWhatIsStored = services.keepOnlyWhatIsStored;
   sink.opening = services.opening;
   JournalEngine::Output output;
-  const auto toMain = [behind = behind_](auto call) {
-    if (!behind) return call();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-  };
-  output.publish = [this, self = QPointer(this), behind = behind_, toMain](const JournalSnapshot& snapshot) {
-    if (!behind) return show(snapshot);
+  const auto toMain = [behind = behind_](std::function<void()> call) { behind ? onMain(std::move(call)) : call(); };
+  output.publish = [self = QPointer(this), toMain](const JournalSnapshot& snapshot) {
     toMain([self, snapshot] {
       if (self) self->show(snapshot);
     });
@@ -64,11 +63,10 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
     auto once = [alive, task = std::move(task)] {
       if (alive.lock()) task();
     };
-    if (behind) return mount->post(std::move(once));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(once), Qt::QueuedConnection);
+    behind ? mount->post(std::move(once)) : onMain(std::move(once));
   };
   engine_ = std::make_shared<JournalEngine>(std::move(sink), mount_.get(), journalId_, archivePrefix_, zone_, now_,
-                                            gate_, std::move(output));
+                                            std::move(output));
   if (!mount_) return;
   connect(mount_.get(), &FolderMount::failed, this, [this](const ostrel::shell::FolderMountError& error) {
     run([error](JournalEngine& engine) { engine.writeFailed(error); });
@@ -80,8 +78,7 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       const auto engine = alive.lock() ? weak.lock() : nullptr;
       if (engine) engine->folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
     };
-    if (behind) return take();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), take, Qt::QueuedConnection);
+    behind ? take() : onMain(take);
   });
 }
 
@@ -92,9 +89,7 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   run([initial = entries ? std::move(*entries) : starterEntries(now_())](JournalEngine& engine) mutable {
     engine.start(std::move(initial), false);
   });
-  if (mount_ && mount_->isMounted() && !opening_) {
-    run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
-  }
+  if (mount_ && mount_->isMounted() && !opening_) askRead();
 }
 
 NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<ConflictFacade> conflicts,
@@ -105,11 +100,10 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
                  parent) {
   Q_ASSERT(records_);
   run([behind = behind_](JournalEngine& engine) { engine.start({}, behind); });
-  if (mount_ && mount_->isMounted()) {
-    run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
-  }
-  connect(sync_, &JournalSync::reloadAll, this, [this] { run([](JournalEngine& engine) { engine.reload(); }); });
-  connect(sync_, &JournalSync::reloadBehind, this, [this] { run([](JournalEngine& engine) { engine.reload(); }); });
+  if (mount_ && mount_->isMounted()) askRead();
+  const auto reload = [this] { run([](JournalEngine& engine) { engine.reload(); }); };
+  connect(sync_, &JournalSync::reloadAll, this, reload);
+  connect(sync_, &JournalSync::reloadBehind, this, reload);
   connect(sync_, &JournalSync::reloadSome, this, [this](const QStringList& changed, const QStringList& created) {
     run([changed, created](JournalEngine& engine) { engine.reloadEntries(changed, created); });
   });
@@ -122,6 +116,10 @@ NuvraStore::~NuvraStore() {
   alive_.reset();  // what is queued for the engine is dropped; a save not taken is recorded as it goes
   // Let go on its own queue, after what is queued there: a large journal takes a while to free.
   if (behind_) mount_->post([engine = std::exchange(engine_, nullptr)]() mutable { engine.reset(); });
+}
+
+void NuvraStore::askRead() {
+  run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
 }
 
 void NuvraStore::run(std::function<void(JournalEngine&)> event) {
@@ -167,18 +165,14 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (!behind_) return engine_->save(entry, number) ? std::optional(entry) : std::nullopt;
   shown_.addSent(entry, number);
   shownChanged();
-  auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, gate_, now_());
-  mount_->post([alive = std::weak_ptr(alive_), weak = std::weak_ptr(engine_), ticket, number, self = QPointer(this)] {
-    const auto engine = alive.lock() ? weak.lock() : nullptr;
-    if (!engine) return;
+  // Dropped untaken (the app quits), the ticket records the entry as it goes.
+  auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_());
+  run([ticket, number, self = QPointer(this)](JournalEngine& engine) {
     ticket->taken = true;
-    if (engine->save(ticket->entry, number)) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, entry = ticket->entry] {
-          if (self) emit self->unsaved(entry);
-        },
-        Qt::QueuedConnection);
+    if (engine.save(ticket->entry, number)) return;
+    onMain([self, entry = ticket->entry] {
+      if (self) emit self->unsaved(entry);
+    });
   });
   return entry;
 }
@@ -204,7 +198,7 @@ void NuvraStore::dismissProblem() {
 
 void NuvraStore::openFolder(const QString& folder) {
   if (!mount_ || !mount_->set(folder)) return;
-  run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
+  askRead();
   emit readingChanged();
 }
 
@@ -238,38 +232,25 @@ void NuvraStore::resolve(Way way, OpenConflict conflict, const QString& merged,
                          std::function<void(Resolution)> answered) {
   if (!behind_) return answered(engine_->resolve(way, conflict, merged));
   run([way, conflict, merged, answered = std::move(answered), self = QPointer(this)](JournalEngine& engine) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, answered, done = engine.resolve(way, conflict, merged)] {
-          if (self) answered(done);
-        },
-        Qt::QueuedConnection);
+    onMain([self, answered, done = engine.resolve(way, conflict, merged)] {
+      if (self) answered(done);
+    });
   });
 }
 
 // --- Reads for the views ----------------------------------------------------------------------
 
-QList<SearchHit> NuvraStore::findHits(const QString& query, const EntrySearch* search) const {
-  const QStringView trimmed = trimSpacesAndTabs(query);
-  if (trimmed.isEmpty()) return {};
-  if (search && search->isBacked()) return search->documents(trimmed.toString(), QStringLiteral("log"), 50);
-  return scanHits(shown_.entries(), trimmed);
-}
-
 CoreResult<std::optional<QString>> NuvraStore::storedBody(const QString& documentId) const {
-  if (!records_) return std::optional<QString>();
-  return EntryHistory::storedBody(*records_, documentId);
+  return EntryHistory::storedBody(records_.get(), documentId);
 }
 
 std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) {
-  if (!records_) return std::nullopt;
-  return EntryHistory::journalHolding(*records_, documentId, journalIds,
+  return EntryHistory::journalHolding(records_.get(), documentId, journalIds,
                                       [this](const QString& why) { reportProblem(why); });
 }
 
 QList<Revision> NuvraStore::revisions(const QString& documentId) {
-  if (!conflicts_) return {};
-  CoreResult<QList<Revision>> listed = EntryHistory::revisions(*conflicts_, documentId);
+  CoreResult<QList<Revision>> listed = EntryHistory::revisions(conflicts_.get(), documentId);
   if (!listed) reportProblem(listed.error());
   return std::move(listed).value_or({});
 }

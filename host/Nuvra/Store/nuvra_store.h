@@ -23,7 +23,7 @@
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/core_call.h"
-#include "Nuvra/Store/entry_search.h"
+#include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/freeze_timer.h"
 #include "Nuvra/Store/journal_engine.h"
 #include "Nuvra/Store/journal_sync.h"
@@ -47,9 +47,6 @@ struct NuvraStoreServices {
   // A store without a database takes a new entry only when its day file holds it; otherwise the
   // entry lives in memory only (sample and test stores).
   bool keepOnlyWhatIsStored = false;
-  // The session's gate of deleted journals, which the folder reads write through; none: nothing
-  // stops a read running while its journal is deleted.
-  std::shared_ptr<JournalGate> gate = nullptr;
   // A stand-in shown while its workspace's database is checked and opened behind the window, for a
   // store without a database: it says it is reading, and a save makes nothing, its words staying
   // with the writer.
@@ -125,7 +122,9 @@ class NuvraStore final : public QObject {
   // The entries by local day, newest day first; today is always there, possibly without entries.
   QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const { return shown_.days(zone, nowMs); }
   // Hits for a query: the search facade's when `search` is backed, else a scan of the entries.
-  QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const;
+  QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const {
+    return nuvra::findHits(shown_.entries(), query, search);
+  }
 
   // Mounts another folder and takes in its day files, readingFolder() meanwhile.
   void openFolder(const QString& folder);
@@ -178,6 +177,8 @@ class NuvraStore final : public QObject {
 
   // Runs `event` on the engine's thread: now on the main thread, else after what is queued there.
   void run(std::function<void(JournalEngine&)> event);
+  // Asks the engine to read the whole folder.
+  void askRead();
   void show(JournalSnapshot snapshot);
   void shownChanged();
 
@@ -188,7 +189,6 @@ class NuvraStore final : public QObject {
   QString archivePrefix_;
   QTimeZone zone_;
   ostrel::platform::NowMs now_;
-  std::shared_ptr<JournalGate> gate_;
   bool behind_ = false;  // the engine runs on the mount's event queue
   bool opening_ = false;
   bool retired_ = false;

@@ -14,9 +14,8 @@ bool savedLater(const JournalEntry& a, const JournalEntry& b) { return a.created
 
 }  // namespace
 
-PendingSaves::PendingSaves(std::shared_ptr<RecordsFacade> records, const QString& journalId,
-                           std::shared_ptr<JournalGate> gate)
-    : records_(std::move(records)), journalId_(journalId), gate_(std::move(gate)) {}
+PendingSaves::PendingSaves(std::shared_ptr<RecordsFacade> records, const QString& journalId)
+    : records_(std::move(records)), journalId_(journalId) {}
 
 void PendingSaves::add(const JournalEntry& entry) { pending_.insert(entry.id, Pending{entry, false}); }
 
@@ -61,33 +60,27 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
   return merged;
 }
 
-std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QString& journalId, JournalGate* gate,
+std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QString& journalId,
                                               const JournalEntry& entry, qint64 lamport) {
   if (!records) return StoreProblem::noFolderAndNoDatabase();
   std::optional<std::string> journal;  // none for the root journal
   if (journalId != QLatin1StringView(kRootJournalId)) journal = journalId.toStdString();
-  std::optional<QString> refused;
-  const auto write = [&] {
-    try {
-      records->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
-    } catch (const std::exception& error) {
-      // It stays here and in its day file, if written; the next reconcile of that file takes it in.
-      refused = coreFailure(error);
-    }
-  };
-  // A delete moves the journal's entries out at once: one recorded after it would be left behind.
-  if (gate && !gate->pass(journalId, write)) return StoreProblem::journalDeleted();
-  if (!gate) write();
-  return refused;
+  // A journal deleted meanwhile refuses it: the delete moved its entries out, and one recorded
+  // after it would be left behind. Any refused entry stays here and in its day file, if written;
+  // the next reconcile of that file takes it in.
+  const CoreResult<void> recorded = callCore([&] {
+    records->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
+  });
+  if (!recorded) return recorded.error();
+  return std::nullopt;
 }
 
 PendingSaves::Ticket::Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId,
-                             std::shared_ptr<JournalGate> gate, qint64 lamport)
-    : entry(std::move(entry)), records(std::move(records)), journalId(std::move(journalId)), gate(std::move(gate)),
-      lamport(lamport) {}
+                             qint64 lamport)
+    : entry(std::move(entry)), records(std::move(records)), journalId(std::move(journalId)), lamport(lamport) {}
 
 PendingSaves::Ticket::~Ticket() {
-  if (!taken && records) recordIn(records.get(), journalId, gate.get(), entry, lamport);
+  if (!taken && records) recordIn(records.get(), journalId, entry, lamport);
 }
 
 }  // namespace nuvra

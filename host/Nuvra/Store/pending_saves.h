@@ -1,8 +1,8 @@
 // PendingSaves: the entries saved in a journal that no read of its folder has shown yet.
 //
 // A read of the folder shows what the database and the day files hold; a save it does not show
-// yet stays shown beside it until the database confirms it, or a read shows it. Every record
-// passes the session's gate of deleted journals. Used on the journal engine's thread only.
+// yet stays shown beside it until the database confirms it, or a read shows it. Used on the
+// journal engine's thread only.
 #pragma once
 
 #include <QDate>
@@ -16,7 +16,6 @@
 #include <string>
 
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Model/journal_gate.h"
 #include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra {
@@ -26,7 +25,7 @@ class PendingSaves {
   using RecordsFacade = ostrel::binding::records::RecordsFacade;
 
   // Records into `records` (none: a journal without a database) for the journal `journalId`.
-  PendingSaves(std::shared_ptr<RecordsFacade> records, const QString& journalId, std::shared_ptr<JournalGate> gate);
+  PendingSaves(std::shared_ptr<RecordsFacade> records, const QString& journalId);
 
   void add(const JournalEntry& entry);
   // The database holds it.
@@ -40,31 +39,29 @@ class PendingSaves {
   QList<JournalEntry> mergedInto(QList<JournalEntry> read, const QTimeZone& zone,
                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
 
-  // Records the entry now at `lamport`: the database's refusal, or why the gate refused it (the
-  // journal was deleted), or none when it is stored.
+  // Records the entry now at `lamport`: the database's refusal (the journal deleted meanwhile
+  // among them), or none when it is stored.
   std::optional<QString> record(const JournalEntry& entry, qint64 lamport) const {
-    return recordIn(records_.get(), journalId_, gate_.get(), entry, lamport);
+    return recordIn(records_.get(), journalId_, entry, lamport);
   }
   // A save on its way to a journal's queue. Should the queue end before taking it (the app quits), it
   // is recorded as it goes: before a read has written its day file, the database is the only place
   // that can hold it.
   struct Ticket {
-    Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId,
-           std::shared_ptr<JournalGate> gate, qint64 lamport);
+    Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId, qint64 lamport);
     Ticket(const Ticket&) = delete;
     Ticket& operator=(const Ticket&) = delete;
     ~Ticket();
     JournalEntry entry;
     std::shared_ptr<RecordsFacade> records;
     QString journalId;
-    std::shared_ptr<JournalGate> gate;
     qint64 lamport = 0;
     bool taken = false;  // the queue took it
   };
 
-  // As record(), into `records` for the journal `journalId`, through `gate` when there is one.
-  static std::optional<QString> recordIn(RecordsFacade* records, const QString& journalId, JournalGate* gate,
-                                         const JournalEntry& entry, qint64 lamport);
+  // As record(), into `records` for the journal `journalId`.
+  static std::optional<QString> recordIn(RecordsFacade* records, const QString& journalId, const JournalEntry& entry,
+                                         qint64 lamport);
 
  private:
   struct Pending {
@@ -74,7 +71,6 @@ class PendingSaves {
 
   std::shared_ptr<RecordsFacade> records_;
   QString journalId_;
-  std::shared_ptr<JournalGate> gate_;
   QHash<QString, Pending> pending_;  // entry id -> entry saved that no read has shown yet
 };
 

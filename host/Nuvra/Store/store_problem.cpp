@@ -104,8 +104,6 @@ QString notSaved(const QString& reason) {
 
 QString noFolderAndNoDatabase() { return tr("no folder is chosen and the journal database cannot be used"); }
 
-QString journalDeleted() { return tr("its journal was deleted"); }
-
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder) {
   return tr("its day file \"%1\" could not be written in the folder \"%2\"").arg(path, folderName(folder));
 }

@@ -27,7 +27,6 @@ QString keptInDayFileOnly(const QString& reason, const QString& folder);
 QString notSaved(const QString& reason);
 // Reasons for notSaved.
 QString noFolderAndNoDatabase();
-QString journalDeleted();
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
 
 // Why a conflict was not resolved, each a sentence shown under the way out chosen.

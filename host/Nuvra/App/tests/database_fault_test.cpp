@@ -15,6 +15,7 @@
 
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/tests/store_waits.h"
 #include "OstrelBinding/ostrel_store.h"
 #include "OstrelShell/Workspace/checked_databases.h"
 
@@ -129,10 +130,13 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       EXPECT_TRUE(store.problem().contains(c.shown)) << store.problem().toStdString();
       EXPECT_TRUE(store.problem().contains(file)) << store.problem().toStdString();
       EXPECT_TRUE(session.journals->journals().isEmpty());
+      // The folder is read behind the window, as with a database.
+      EXPECT_EQ(store.readingFolder(), withFolder);
       const QList<JournalEntry> shown = store.entries();
       const std::optional<JournalEntry> saved = store.save("written after the fault", kAt + 1000);
       if (withFolder) {
-        ASSERT_TRUE(saved);  // its day file holds it
+        ASSERT_TRUE(saved);  // its day file holds it, once the folder's queue has written it
+        ASSERT_TRUE(waitUntilTaken(store));
         QFile day(folder.filePath(NuvraArchive::dayFilePath(kAt, QTimeZone::utc(), "Journal/")));
         ASSERT_TRUE(day.open(QIODevice::ReadOnly));
         EXPECT_TRUE(day.readAll().contains("written after the fault"));

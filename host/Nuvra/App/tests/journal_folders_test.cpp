@@ -236,6 +236,7 @@ TEST_F(JournalFolders, AMoveLeavesWhatItCannotCarryWhereItWas) {
 // the same words: the same entry with other words keeps the file.
 TEST_F(JournalFolders, ADayFileGoesOnlyWhenTheDefaultJournalHoldsItsWordsExactly) {
   ASSERT_TRUE(session_.primaryStore->save("the words kept", kFoldersAt));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*session_.primaryStore));  // the database holds it before the removal reads it
   const JournalEntry kept = session_.primaryStore->entries().value(0);
   const QString same = dayFile("Journals/trip/");
   const QString other = dayFile("Journals/trip/elsewhere/");

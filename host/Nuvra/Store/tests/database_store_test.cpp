@@ -669,7 +669,7 @@ TEST_F(DatabaseStoreTest, TheBlocksOfADayComeWithTheReadThatWroteIt) {
     writeDay(kTodayFile, outside);
     DayFileLedger ledger;
     DiskRead read = DiskIngest::reconcileFromDisk(*mount_, *records_, conflicts_.get(), kBerlin,
-                                                  {kRootJournalId, "Journal/", nullptr}, std::nullopt, ledger, now());
+                                                  {kRootJournalId, "Journal/"}, std::nullopt, ledger, now());
     ASSERT_TRUE(read.entries);
     ASSERT_EQ(read.entries->size(), count);
     NuvraArchive::BlockMemo memo;

@@ -16,15 +16,13 @@ class DeletedJournalTest : public DatabaseFixture {
     journals_ = std::make_unique<JournalStore>(
         ostrel::binding::records::JournalsFacade::open(dbPath_.toStdString(), "TEST-DEVICE"), "TEST-DEVICE",
         [this] { return now(); });
-    journals_->setGate(gate_);
   }
 
-  // A store of `journalId` over `prefix` that reads through the session's gate.
+  // A store of `journalId` over `prefix`, reading behind the window or not.
   std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix, bool behind = false) {
-    NuvraStoreServices withGate = services();
-    withGate.gate = gate_;
-    withGate.readFolderInBackground = behind;
-    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, withGate);
+    NuvraStoreServices reading = services();
+    reading.readFolderInBackground = behind;
+    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, reading);
   }
 
   // One day file of one entry for each of `days` days under `prefix`, `apart` days apart, ending
@@ -40,7 +38,6 @@ class DeletedJournalTest : public DatabaseFixture {
     return paths;
   }
 
-  std::shared_ptr<JournalGate> gate_ = std::make_shared<JournalGate>();
   std::unique_ptr<JournalStore> journals_;
 };
 
@@ -76,7 +73,6 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
 // delete's clean-up of the journal's folder follows on the queue, as the session's folder work does.
 TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsNothingBack) {
   NuvraStoreServices behind = services();
-  behind.gate = gate_;
   behind.readFolderInBackground = true;
   for (int step = 0;; ++step) {
     SCOPED_TRACE(step);
@@ -134,7 +130,6 @@ TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStore
   const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
   NuvraStoreServices behind = services();
-  behind.gate = gate_;
   behind.readFolderInBackground = true;
   NuvraStore store(spy_, conflicts_, mount_, kBerlin, trip->id, Journals::archivePrefix(trip->id, trip->name), behind);
   ASSERT_TRUE(store.readingFolder());

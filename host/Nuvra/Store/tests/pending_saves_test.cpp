@@ -13,8 +13,6 @@ class PendingSavesTest : public DatabaseFixture {
     for (const JournalEntry& e : entries) out.append(e.id);
     return out;
   }
-
-  std::shared_ptr<JournalGate> gate_ = std::make_shared<JournalGate>();
 };
 
 TEST_F(PendingSavesTest, AReadKeepsTheSavesItDoesNotShowYet) {
@@ -41,7 +39,7 @@ TEST_F(PendingSavesTest, AReadKeepsTheSavesItDoesNotShowYet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PendingSaves saves(records_, kRootJournalId, gate_);
+    PendingSaves saves(records_, kRootJournalId);
     saves.add(saved);
     if (c.stored) saves.markStored(saved.id);
     QList<JournalEntry> read{newer, older};
@@ -51,29 +49,27 @@ TEST_F(PendingSavesTest, AReadKeepsTheSavesItDoesNotShowYet) {
   }
 }
 
-TEST_F(PendingSavesTest, RecordsIntoItsJournalThroughTheGate) {
+TEST_F(PendingSavesTest, RecordsIntoItsJournalUnlessItWasDeleted) {
+  auto journals = ostrel::binding::records::JournalsFacade::open(dbPath_.toStdString(), "TEST-DEVICE");
+  journals->create("Gone", std::nullopt, "j-gone", now(), now());
+  journals->softDelete("j-gone", now(), now());
   struct Case {
     QString journalId;
-    bool deleted;
     std::optional<std::string> journalArgument;
     std::optional<QString> refused;
   } cases[] = {
-      {kRootJournalId, false, std::nullopt, std::nullopt},
-      {kRootJournalId, true, std::nullopt, StoreProblem::journalDeleted()},
-      {"j-other", false, "j-other", std::nullopt},
+      {kRootJournalId, std::nullopt, std::nullopt},
+      {"j-other", "j-other", std::nullopt},
+      {"j-gone", "j-gone", journalDeleted()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.journalId.toStdString());
-    auto gate = std::make_shared<JournalGate>();
-    if (c.deleted) gate->close(c.journalId, [] { return true; });
     spy_->createdIn.clear();
-    PendingSaves saves(spy_, c.journalId, gate);
+    PendingSaves saves(spy_, c.journalId);
     const JournalEntry entry{newEntryId(), now(), "words"};
     EXPECT_EQ(saves.record(entry, now()), c.refused);
-    EXPECT_EQ(spy_->createdIn.size(), c.deleted ? 0u : 1u);
-    if (!c.deleted) {
-      EXPECT_EQ(spy_->createdIn.front(), c.journalArgument);
-    }
+    ASSERT_EQ(spy_->createdIn.size(), 1u);
+    EXPECT_EQ(spy_->createdIn.front(), c.journalArgument);
     EXPECT_EQ(ids(stored(c.journalId)).contains(entry.id), !c.refused.has_value());
   }
 }
