@@ -59,6 +59,15 @@ class JournalFolders : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !selection.store().readingFolder(); }, 10'000));
   }
 
+  // `selection` shows the journal, read whole, and `words` saved into it are in its day file and the
+  // database.
+  void saveInto(WindowSession& selection, const QString& journalId, const QString& words) {
+    selection.switchTo(journalId);
+    waitUntilRead(selection);
+    ASSERT_TRUE(selection.store().save(words, kFoldersAt));
+    ASSERT_TRUE(nuvra::waitUntilTaken(selection.store()));
+  }
+
   QTemporaryDir data_, folder_;
   MemoryDefaults defaults_;
   NuvraSession session_;
@@ -75,10 +84,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   ASSERT_TRUE(trip);
   auto shown = window();
   auto other = window();
-  shown->switchTo(trip->id);
-  waitUntilRead(*shown);
-  ASSERT_TRUE(shown->store().save("on the road", kFoldersAt));
-  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+  ASSERT_NO_FATAL_FAILURE(saveInto(*shown, trip->id, "on the road"));
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   QSignalSpy moved(session_.folderWork.get(), &JournalFolderWork::folderMoved);
@@ -168,10 +174,7 @@ TEST_F(JournalFolders, ARenameToAFolderHoldingDayFilesIsRefusedAndMovesNothing) 
   const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   auto shown = window();
-  shown->switchTo(trip->id);
-  waitUntilRead(*shown);
-  ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
-  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+  ASSERT_NO_FATAL_FAILURE(saveInto(*shown, trip->id, "trip words"));
   shown->switchTo("root-journal");
   const QString target = folder_.filePath(dayFile("Journals/travel/"));
   QDir().mkpath(QFileInfo(target).path());
@@ -267,10 +270,7 @@ TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefa
   const CoreResult<Journal> trip = session_.journals->create("Trip");
   ASSERT_TRUE(trip);
   auto shown = window();
-  shown->switchTo(trip->id);
-  waitUntilRead(*shown);
-  ASSERT_TRUE(shown->store().save("trip words", kFoldersAt));
-  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+  ASSERT_NO_FATAL_FAILURE(saveInto(*shown, trip->id, "trip words"));
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   // The default journal's reload goes through; the listing the removal needs does not.
