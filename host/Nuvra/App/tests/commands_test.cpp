@@ -251,12 +251,12 @@ TEST_F(Commands, NewWorkspaceSheetCreatesAndSwitches) {
   sheet->nameField()->setText("Work");
   ASSERT_TRUE(sheet->createButton()->isEnabled());
   sheet->createButton()->click();
-  QCoreApplication::processEvents();
+  // The workspace's database is prepared behind the window; the switch follows.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == "Work — nuvra"; }, 10'000));
+  EXPECT_EQ(r.scope().binding().workspaceID, "work");
 
   ASSERT_TRUE(app_.workspaces().registry().get("work"));
-  EXPECT_EQ(r.scope().binding().workspaceID, "work");
   EXPECT_TRUE(QFile::exists(dir_.filePath("data/Brackwheel/workspace.work.wheel")));
-  EXPECT_EQ(window->windowTitle(), "Work — nuvra");
   EXPECT_EQ(r.switcher().accessibleName(), "Workspace: Work");
   EXPECT_NE(&r.windowSession().store(), app_.defaultSession().primaryStore.get());
   EXPECT_EQ(describe(*window->findChild<WorkspaceCommands*>()).first(), "Work");
