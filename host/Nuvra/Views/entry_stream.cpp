@@ -353,9 +353,16 @@ QVBoxLayout* readingColumn(QScrollArea& area, int spacing) {
   centre->setContentsMargins(0, 0, 0, 0);
   auto* column = new QWidget;
   column->setMaximumWidth(720);
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(24, 24, 24, 24);
+  auto* outer = new QVBoxLayout(column);
+  outer->setContentsMargins(24, 24, 24, 24);
+  outer->setSpacing(0);
+  auto* layout = new QVBoxLayout;
   layout->setSpacing(spacing);
+  outer->addLayout(layout);
+  // A widget, not a stretch: a stretch takes at most 524,287 points and hands the rest to the
+  // content, as when a stream of years gives way to a short one and, for a turn, the column is
+  // still as tall as it was.
+  outer->addWidget(new QWidget, 1);
   centre->addStretch(1);
   centre->addWidget(column, 100);
   centre->addStretch(1);

@@ -148,7 +148,8 @@ class EntryStream : public QWidget {
 };
 
 // Makes `area` a borderless page holding one column of at most 720 points with 24 points of
-// padding, centred in the area's width, and gives the column's layout to fill.
+// padding, centred in the area's width, and gives the layout of the column's content to fill,
+// top down. Below it, a space takes whatever height the column has over.
 QVBoxLayout* readingColumn(QScrollArea& area, int spacing);
 
 }  // namespace nuvra

@@ -77,7 +77,6 @@ FrozenDayView::FrozenDayView(AppModel& app, ostrel::platform::NowMs now, QWidget
   QVBoxLayout* layout = readingColumn(*this, 16);
   layout->addWidget(banner_);
   layout->addWidget(stream_);
-  layout->addStretch(1);
   stream_->followScrolling(this);
   redraw();
 }

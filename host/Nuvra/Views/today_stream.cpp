@@ -45,7 +45,6 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
   layout->addWidget(readingNote_);
   layout->addWidget(stream_);
   layout->addWidget(results_);
-  layout->addStretch(1);
 
   connect(results_, &SearchResults::selected, this, [this](const SearchHit& hit) { openDay(hit.createdAtMs); });
   connect(&app_, &AppModel::queryChanged, this, &TodayStream::appChanged);

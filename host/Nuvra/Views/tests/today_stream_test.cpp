@@ -419,6 +419,43 @@ TEST_F(TodayViews, TheColumnStaysPutWhenTheJournalOutgrowsTheWindow) {
   EXPECT_EQ(columnLeft(), before);
 }
 
+// The tallest the widget was made, in the event loop's turns while it lives.
+class TallestSeen final : public QObject {
+ public:
+  explicit TallestSeen(QWidget& widget) { widget.installEventFilter(this); }
+  int height = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) height = std::max(height, static_cast<QWidget*>(watched)->height());
+    return false;
+  }
+};
+
+// Leaving a journal of years for an empty one: the column's space left over, hundreds of
+// thousands of pixels until the page shrinks, is never handed to the composer, whose rounded
+// clip costs by its size.
+TEST_F(TodayViews, AJournalOfYearsLeftForAnEmptyOneNeverStretchesTheComposer) {
+  auto years = makeStore(journal(now() - kHour, 1200, 10));
+  auto empty = makeStore({});
+  TodayStream today(app_, clock());
+  auto* composer = new QWidget;
+  composer->setMinimumHeight(40);
+  today.setComposer(composer);
+  today.resize(800, 600);
+  today.setStore(years.get(), nullptr, QTimeZone::utc());
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  ASSERT_TRUE(builtOver(*today.entryStream()));
+  ASSERT_GT(today.widget()->height(), 600'000);
+
+  const TallestSeen composerSeen(*composer);
+  today.setStore(empty.get(), nullptr, QTimeZone::utc());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return today.widget()->height() <= today.viewport()->height(); }));
+  QCoreApplication::processEvents();
+  EXPECT_LE(composerSeen.height, today.height());
+}
+
 TEST_F(TodayViews, OnTheWorkerTypingWaitsForAPauseAndACommitSearchesAtOnce) {
   auto store = makeStore({entry(now(), u"walk"_qs)});
   auto facade = std::make_shared<HeldJournalSearch>();
