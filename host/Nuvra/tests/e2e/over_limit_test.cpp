@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QTest>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -40,11 +42,21 @@ qint64 storedEntries(const QString& database) {
   return count;
 }
 
-// Pastes `text` into `editor` from the clipboard, then presses Ctrl+Return there.
+// Pastes `text` into `editor` from the clipboard, then presses Ctrl+Return there. The X clipboard
+// changes hands asynchronously: the paste waits until the clipboard holds the text, and the commit
+// until the editor does.
 void pasteAndCommit(QWidget* editor, const QString& text) {
   QApplication::clipboard()->setText(text);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == text; }, kWaitMs));
   editor->setFocus();
   QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+  const auto holdsText = [editor] {
+    if (const auto* rich = qobject_cast<const QTextEdit*>(editor)) return !rich->toPlainText().isEmpty();
+    const auto* plain = qobject_cast<const QPlainTextEdit*>(editor);
+    return plain && !plain->toPlainText().isEmpty();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(holdsText, kWaitMs))
+      << "the paste never reached the editor";
   QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
 }
 
@@ -75,7 +87,7 @@ TEST(OverLimit, ALongerTextIsRefusedInEachFieldBeforeAnythingIsWritten) {
   };
 
   // The composer: the words stay, the window says why.
-  pasteAndCommit(m.editor, tooLong);
+  ASSERT_NO_FATAL_FAILURE(pasteAndCommit(m.editor, tooLong));
   ASSERT_TRUE(QTest::qWaitFor([&] { return m.window->problemBanner()->text().contains(reason); }, kWaitMs))
       << m.window->problemBanner()->text().toStdString();
   EXPECT_TRUE(m.editor->markdown() == tooLong);
@@ -88,7 +100,7 @@ TEST(OverLimit, ALongerTextIsRefusedInEachFieldBeforeAnythingIsWritten) {
   quick.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(quick.window()));
   ostrel::shell::QuickAddPanel* panel = quick.panel();
-  pasteAndCommit(panel->field()->editor(), tooLong);
+  ASSERT_NO_FATAL_FAILURE(pasteAndCommit(panel->field()->editor(), tooLong));
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel->refusal()->isVisible(); }, kWaitMs));
   EXPECT_TRUE(panel->refusal()->text().contains(reason)) << panel->refusal()->text().toStdString();
   EXPECT_TRUE(quick.isVisible());
@@ -103,7 +115,7 @@ TEST(OverLimit, ALongerTextIsRefusedInEachFieldBeforeAnythingIsWritten) {
   tray.refresh();
   tray.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
-  pasteAndCommit(tray.popover()->captureField()->editor(), tooLong);
+  ASSERT_NO_FATAL_FAILURE(pasteAndCommit(tray.popover()->captureField()->editor(), tooLong));
   EXPECT_TRUE(QTest::qWaitFor([&] { return tray.popover()->notice()->isVisible(); }, kWaitMs));
   EXPECT_TRUE(tray.popover()->notice()->text().contains(reason)) << tray.popover()->notice()->text().toStdString();
   EXPECT_TRUE(tray.popover()->captureField()->text() == tooLong);
