@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <algorithm>
+
 #include "Nuvra/tests/berlin_time.h"
 
 namespace nuvra::testing {
@@ -13,8 +16,9 @@ QStringList idsOf(const QList<JournalEntry>& entries) {
   return ids;
 }
 
-// A save sent behind the window shows where the engine will put it, and the grouping by day
-// changes only on the save's day: the other days keep the very lists the views laid out.
+// A save sent behind the window shows where the engine will put it, keeping the entries newest
+// first, and the grouping by day changes only on the save's day: the other days keep the very
+// lists the views laid out.
 TEST(ShownEntries, ASaveSentShowsInItsPlaceAndTouchesOnlyItsDay) {
   const QList<JournalEntry> journal{
       {"3b", berlin("2026-05-03T18:00:00"), "3b"}, {"3a", berlin("2026-05-03T09:00:00"), "3a"},
@@ -41,6 +45,7 @@ TEST(ShownEntries, ASaveSentShowsInItsPlaceAndTouchesOnlyItsDay) {
     quint64 number = 0;
     for (const JournalEntry& e : c.sent) shown.addSent(e, ++number);
     EXPECT_EQ(idsOf(shown.entries()), c.shown);
+    EXPECT_TRUE(shown.newestFirst());  // the freeze timer looks only at the newest then
     const QList<EntryDay> grouped = shown.days(kBerlin, now);
     EXPECT_EQ(grouped, NuvraDay::group(shown.entries(), kBerlin));
     QSet<qint64> savedOn;
