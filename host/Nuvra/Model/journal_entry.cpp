@@ -68,6 +68,15 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
   return days;
 }
 
+void NuvraDay::add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone) {
+  const qint64 start = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
+  auto at = std::lower_bound(days.begin(), days.end(), start, [](const EntryDay& d, qint64 v) { return d.date > v; });
+  if (at == days.end() || at->date != start) at = days.insert(at, EntryDay{start, {}});
+  const auto place = std::upper_bound(at->entries.begin(), at->entries.end(), entry.createdAt,
+                                      [](qint64 t, const JournalEntry& e) { return t > e.createdAt; });
+  at->entries.insert(place, entry);
+}
+
 QString newEntryId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QList<JournalEntry> screenshotSeed(qint64 nowMs) {

@@ -36,6 +36,10 @@ namespace NuvraDay {
 // One day per local date, newest day first; inside a day the entries newest first, entries with equal
 // times in their input order.
 QList<EntryDay> group(const QList<JournalEntry>& entries, const QTimeZone& zone);
+// Adds `entry` to `days`, a grouping as group() makes it, after the entries of its day with the
+// same time: as group() would place it inserted into its entries where their times say. Only the
+// entry's day is touched; the others keep their lists.
+void add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone);
 
 }  // namespace NuvraDay
 

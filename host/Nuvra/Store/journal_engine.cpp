@@ -26,17 +26,6 @@ bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
   return std::any_of(first, last, [&](const JournalEntry& e) { return e.id == entry.id; });
 }
 
-// `days` (NuvraDay::group of some entries) with `fresh`, newest first, added after the entries of
-// the same time: the grouping of those entries merged with `fresh`.
-void addToDays(QList<EntryDay>& days, const QList<JournalEntry>& fresh, const QTimeZone& zone) {
-  for (const JournalEntry& entry : fresh) {
-    const qint64 day = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
-    auto at = std::lower_bound(days.begin(), days.end(), day, [](const EntryDay& d, qint64 v) { return d.date > v; });
-    if (at == days.end() || at->date != day) at = days.insert(at, EntryDay{day, {}});
-    at->entries.insert(std::upper_bound(at->entries.begin(), at->entries.end(), entry, newerFirst), entry);
-  }
-}
-
 }  // namespace
 
 JournalEngine::JournalEngine(Sink sink, FolderMount* mount, QString journalId, QString archivePrefix, QTimeZone zone,
@@ -107,7 +96,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   savesSeen_ = std::max(savesSeen_, number);
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
-  if (days) addToDays(*days, {entry}, zone_);
+  if (days) NuvraDay::add(*days, entry, zone_);
   // Most often the newest: it goes first, and an entry of an earlier time where it belongs.
   QList<JournalEntry> next;
   next.reserve(entries_.size() + 1);
@@ -249,7 +238,9 @@ void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
   if (!fresh.isEmpty()) {
     std::stable_sort(fresh.begin(), fresh.end(), newerFirst);
     std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
-    if (days) addToDays(*days, fresh, zone_);
+    if (days) {
+      for (const JournalEntry& entry : std::as_const(fresh)) NuvraDay::add(*days, entry, zone_);
+    }
     QList<JournalEntry> merged;
     if (entries_.isEmpty() || !newerFirst(fresh.constFirst(), entries_.constLast())) {
       // Older than all shown, as a read that takes the newest days first finds them: they go at the end.

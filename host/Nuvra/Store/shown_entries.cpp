@@ -35,16 +35,28 @@ void ShownEntries::clear() {
 
 void ShownEntries::merge() {
   days_.reset();
-  if (sent_.isEmpty()) {
-    shown_ = published_;
+  shown_ = published_;
+  if (sent_.isEmpty()) return;
+  if (!newestFirst_) {
+    shown_ = sent_ + published_;
+    std::stable_sort(shown_.begin(), shown_.end(), shownNewerFirst);
     return;
   }
-  shown_ = sent_ + published_;
-  std::stable_sort(shown_.begin(), shown_.end(), shownNewerFirst);
+  // Each save where the engine will put it, in the order sent; the journal is not sorted again.
+  for (auto it = sent_.crbegin(); it != sent_.crend(); ++it) {
+    shown_.insert(std::upper_bound(shown_.cbegin(), shown_.cend(), *it, shownNewerFirst), *it);
+  }
 }
 
 const QList<EntryDay>& ShownEntries::grouped() const {
-  if (!days_) days_ = sent_.isEmpty() && publishedDays_ ? *publishedDays_ : NuvraDay::group(shown_, zone_);
+  if (days_) return *days_;
+  if (!publishedDays_ || (!sent_.isEmpty() && !newestFirst_)) {
+    days_ = NuvraDay::group(shown_, zone_);
+    return *days_;
+  }
+  // Only the days of the saves change: the others keep the lists the views laid out already.
+  days_ = *publishedDays_;
+  for (auto it = sent_.crbegin(); it != sent_.crend(); ++it) NuvraDay::add(*days_, *it, zone_);
   return *days_;
 }
 

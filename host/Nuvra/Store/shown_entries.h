@@ -26,7 +26,8 @@ class ShownEntries {
   void clear();
 
   const QList<JournalEntry>& entries() const { return shown_; }
-  bool newestFirst() const { return sent_.isEmpty() && newestFirst_; }
+  // The saves sent go where their times say, so they keep the order of the entries published.
+  bool newestFirst() const { return newestFirst_; }
   const QSet<QString>& pendingIds() const { return pendingIds_; }
   // The entries of the local date of `ms` in `zone`, newest first.
   QList<JournalEntry> on(qint64 ms, const QTimeZone& zone) const;

@@ -27,12 +27,8 @@ using ostrel::shell::SidebarSection;
 namespace Fairglow = ostrel::shell::Fairglow;
 
 bool isFrozen(const EntryDay& day, qint64 nowMs) {
-  if (day.entries.isEmpty()) return false;
-  const auto newest = std::max_element(day.entries.begin(), day.entries.end(),
-                                       [](const JournalEntry& a, const JournalEntry& b) {
-                                         return a.createdAt < b.createdAt;
-                                       });
-  return nowMs - newest->createdAt > kFreezeWindowMs;
+  // Its first: a day's entries are newest first, and the rail looks at every day on each change.
+  return !day.entries.isEmpty() && nowMs - day.entries.constFirst().createdAt > kFreezeWindowMs;
 }
 
 QString railDayLabel(qint64 date) {

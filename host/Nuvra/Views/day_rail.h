@@ -18,7 +18,8 @@ namespace nuvra {
 // An entry is frozen once it is more than this old.
 inline constexpr qint64 kFreezeWindowMs = 86'400'000;
 
-// Whether the day's newest entry is more than the freeze window old at `nowMs`; false when empty.
+// Whether the day's newest entry, its first, is more than the freeze window old at `nowMs`; false
+// when empty.
 bool isFrozen(const EntryDay& day, qint64 nowMs);
 
 // One row of the "Journal" section.
