@@ -233,6 +233,11 @@ struct SearchError
   METHOD(records, recordsfacade, create_in_journal, "Creates an entry in a journal (absent: none); its record JSON.", \
        String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
        Arg<"journal_id", Optional<String>>)                                                                           \
+  METHOD(records, recordsfacade, create_in_journal_held,                                                             \
+       "As create_in_journal, for an entry whose day file already holds it on disk: the commit does not wait for "  \
+       "the disk.",                                                                                                   \
+       String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
+       Arg<"journal_id", Optional<String>>)                                                                           \
   METHOD(records, recordsfacade, get, "The entry's record JSON, deleted ones included; absent when none.",            \
        Optional<String>, RecordsError, Arg<"id", String>)                                                             \
   METHOD(records, recordsfacade, list,                                                                                \

@@ -334,6 +334,15 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal(
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
     CoreCallStatus* status);
+/* As create_in_journal, for an entry whose day file already holds it on disk: the commit does not wait for the disk. -> String ! RecordsError */
+CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal_held(
+    uint64_t self,
+    CoreBuffer body,
+    CoreBuffer id,
+    int64_t now_ms,
+    int64_t lamport,
+    CoreBuffer journal_id /* String? */,
+    CoreCallStatus* status);
 /* The entry's record JSON, deleted ones included; absent when none. -> String? ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_get(uint64_t self, CoreBuffer id, CoreCallStatus* status);
 /* The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON. -> String ! RecordsError */
@@ -635,6 +644,8 @@ uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
 uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 14698u
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL_HELD 32489u
+uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal_held(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_GET 47017u
 uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 45723u

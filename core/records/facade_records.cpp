@@ -93,6 +93,17 @@ Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_v
   });
 }
 
+Result<std::string, RecordsError> RecordsFacade::create_in_journal_held(std::string_view body, std::string_view id,
+                                                                        int64_t now_ms, int64_t lamport,
+                                                                        const std::optional<std::string>& journal_id) {
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] {
+      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id, Durability::held_on_disk),
+                     model::record_json);
+    });
+  });
+}
+
 Result<std::optional<std::string>, RecordsError> RecordsFacade::get(std::string_view id) {
   return lock_.with([&](State& s) { return json_of_optional(s.service.get(id), model::record_json); });
 }

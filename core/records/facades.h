@@ -52,6 +52,9 @@ class RecordsFacade final : public ffi::Shared {
   Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms, int64_t lamport);
   Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,
                                                       int64_t lamport, const std::optional<std::string>& journal_id);
+  Result<std::string, RecordsError> create_in_journal_held(std::string_view body, std::string_view id, int64_t now_ms,
+                                                           int64_t lamport,
+                                                           const std::optional<std::string>& journal_id);
   Result<std::optional<std::string>, RecordsError> get(std::string_view id);
   Result<std::string, RecordsError> list(std::string_view query_json);
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,

@@ -127,21 +127,29 @@ Result<Record, RecordsError> RecordsService::create(std::string_view body, std::
 
 Result<Record, RecordsError> RecordsService::create_with_journal(std::string_view body, std::string_view id,
                                                                  int64_t now_ms, int64_t lamport,
-                                                                 const std::optional<std::string>& journal_id) {
-  if (!journal_id || *journal_id == kRootJournal) return create(body, id, now_ms, lamport);
+                                                                 const std::optional<std::string>& journal_id,
+                                                                 Durability durability) {
+  const bool root = !journal_id || *journal_id == kRootJournal;
+  if (root && durability == Durability::synced) return create(body, id, now_ms, lamport);
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
   // The journal column is not in the full-text row: its update leaves that row as create wrote it.
   std::optional<RecordsError> refused;
-  auto done = store_->transaction([&](Store& tx) -> store::StoreResult<Record> {
+  const auto work = [&](Store& tx) -> store::StoreResult<Record> {
     if (RecordsStatus live = journal_live(journal_id); !live) {
       refused = std::move(live).error();
       return err(store::StoreError::backend(refused->message()));
     }
     auto created = create(body, id, now_ms, lamport);
-    if (!created) return err(store::StoreError::backend(created.error().message()));
-    if (StoreStatus ok = tx.run(sql_.set_journal, {*journal_id, id}); !ok) return err(std::move(ok).error());
+    if (!created) {
+      refused = std::move(created).error();
+      return err(store::StoreError::backend(refused->message()));
+    }
+    if (!root) {
+      if (StoreStatus ok = tx.run(sql_.set_journal, {*journal_id, id}); !ok) return err(std::move(ok).error());
+    }
     return std::move(*created);
-  });
+  };
+  auto done = durability == Durability::held_on_disk ? store_->transaction_unsynced(work) : store_->transaction(work);
   if (refused) return err(std::move(*refused));
   if (!done) return err(storage(done.error()));
   return std::move(*done);

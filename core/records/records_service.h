@@ -31,6 +31,9 @@ struct RecordTable {
 };
 
 // What applying a reconcile plan did, counted per decision.
+// Whether a write's commit waits for the disk, or need not: what it writes is on disk already.
+enum class Durability { synced, held_on_disk };
+
 struct ReconcileApplied {
   uint32_t ingested = 0;   // file versions taken in
   uint32_t created = 0;    // entries new in the file
@@ -58,10 +61,13 @@ class RecordsService {
   Result<model::Record, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms,
                                              int64_t lamport);
   // As create; a journal other than "root-journal" is also set on the row. A deleted journal is
-  // refused (JournalDeleted), as in list, list_day_docs and apply_reconcile.
+  // refused (JournalDeleted), as in list, list_day_docs and apply_reconcile. An entry its day file
+  // already holds on disk is committed without waiting for the disk: were a power loss to undo the
+  // commit, the next read of that file would take it in again.
   Result<model::Record, RecordsError> create_with_journal(std::string_view body, std::string_view id,
                                                           int64_t now_ms, int64_t lamport,
-                                                          const std::optional<std::string>& journal_id);
+                                                          const std::optional<std::string>& journal_id,
+                                                          Durability durability = Durability::synced);
   // New body; keeps id, createdAt, deletedAt and the stored device id.
   Result<model::Record, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
                                              int64_t lamport);

@@ -79,19 +79,29 @@ TEST_F(RecordsServiceTest, UpdateReturnsTheWrittenRecord) {
 }
 
 TEST_F(RecordsServiceTest, CreateInJournal) {
+  const std::vector<std::string> level = rows_of(db_, "PRAGMA synchronous");
   const struct {
     const char* id;
     std::optional<std::string> journal;
     const char* stored;  // journal_id as stored
-  } cases[] = {{"in-j1", "j1", "j1"}, {"in-root", "root-journal", "NULL"}, {"in-none", std::nullopt, "NULL"}};
+    Durability durability;
+  } cases[] = {{"in-j1", "j1", "j1", Durability::synced},
+               {"in-root", "root-journal", "NULL", Durability::synced},
+               {"in-none", std::nullopt, "NULL", Durability::synced},
+               {"held-j1", "j1", "j1", Durability::held_on_disk},
+               {"held-none", std::nullopt, "NULL", Durability::held_on_disk}};
   for (const auto& c : cases) {
-    ok(service_.create_with_journal("Text #tag", c.id, 1000, 1, c.journal));
+    ok(service_.create_with_journal("Text #tag", c.id, 1000, 1, c.journal, c.durability));
     EXPECT_EQ(rows_of(db_, "SELECT journal_id FROM documents WHERE id = ?", {c.id}), std::vector<std::string>{c.stored});
     expect_derived_rows_agree(c.id);
+    EXPECT_EQ(rows_of(db_, "PRAGMA synchronous"), level) << c.id << ": the connection's level is set back";
   }
-  EXPECT_EQ(fts_match("hashtags:tag"), (std::vector<std::string>{"in-j1", "in-none", "in-root"}));
-  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "j1"}))), std::vector<std::string>{"in-j1"});
-  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "root-journal"}))).size(), 2u);
+  EXPECT_EQ(fts_match("hashtags:tag"),
+            (std::vector<std::string>{"held-j1", "held-none", "in-j1", "in-none", "in-root"}));
+  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "j1"}))).size(), 2u);
+  EXPECT_EQ(ids(ok(service_.list({false, std::nullopt, "root-journal"}))).size(), 3u);
+  EXPECT_EQ(service_.create_with_journal(" ", "empty", 1000, 1, "j1", Durability::held_on_disk).error(),
+            RecordsError::body_empty());
 }
 
 TEST_F(RecordsServiceTest, ListFilters) {
@@ -345,11 +355,9 @@ TEST_F(RecordsServiceTest, StorageFailuresWriteNothing) {
       {"INSERT INTO document_tags", 2, std::nullopt, "Storage error: Storage backend error: injected failure"},
       {"INSERT OR IGNORE INTO revisions", 1, std::nullopt, "Storage error: Storage backend error: injected failure"},
       {"SELECT rev, created_at", 1, std::nullopt, "Storage error: Storage backend error: injected failure"},
-      {"INSERT INTO documents_fts", 1, "j1",
-       "Storage error: Storage backend error: Storage error: Storage backend error: injected failure"},
+      {"INSERT INTO documents_fts", 1, "j1", "Storage error: Storage backend error: injected failure"},
       {"SET journal_id", 1, "j1", "Storage error: Storage backend error: injected failure"},
-      {"INSERT INTO document_tags", 2, "j1",
-       "Storage error: Storage backend error: Storage error: Storage backend error: injected failure"},
+      {"INSERT INTO document_tags", 2, "j1", "Storage error: Storage backend error: injected failure"},
   };
   const std::vector<std::string> before = snapshot();
   for (const auto& c : cases) {

@@ -108,7 +108,8 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   assign(std::move(next), true, std::move(days));
   bool held = true;
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
-    held = settle(entry, sink_.records ? saves_.record(entry, now_()) : std::optional(StoreProblem::noFolderAndNoDatabase()));
+    held = settle(entry, sink_.records ? saves_.record(entry, now_(), dayFileHolds(entry))
+                                       : std::optional(StoreProblem::noFolderAndNoDatabase()));
   }
   return held;
 }

@@ -61,7 +61,7 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
 }
 
 std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QString& journalId,
-                                              const JournalEntry& entry, qint64 lamport) {
+                                              const JournalEntry& entry, qint64 lamport, bool heldOnDisk) {
   if (!records) return StoreProblem::noFolderAndNoDatabase();
   std::optional<std::string> journal;  // none for the root journal
   if (journalId != QLatin1StringView(kRootJournalId)) journal = journalId.toStdString();
@@ -69,7 +69,9 @@ std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QStr
   // after it would be left behind. Any refused entry stays here and in its day file, if written;
   // the next reconcile of that file takes it in.
   const CoreResult<void> recorded = callCore([&] {
-    records->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, lamport, journal);
+    const std::string body = entry.body.toStdString(), id = entry.id.toStdString();
+    heldOnDisk ? records->createInJournalHeld(body, id, entry.createdAt, lamport, journal)
+               : records->createInJournal(body, id, entry.createdAt, lamport, journal);
   });
   if (!recorded) return recorded.error();
   return std::nullopt;

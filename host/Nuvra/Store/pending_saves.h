@@ -40,9 +40,10 @@ class PendingSaves {
                                  const std::optional<QSet<QDate>>& readDays = std::nullopt);
 
   // Records the entry now at `lamport`: the database's refusal (the journal deleted meanwhile
-  // among them), or none when it is stored.
-  std::optional<QString> record(const JournalEntry& entry, qint64 lamport) const {
-    return recordIn(records_.get(), journalId_, entry, lamport);
+  // among them), or none when it is stored. An entry its day file holds on disk already is
+  // committed without waiting for the disk: the next read of that file would take it in again.
+  std::optional<QString> record(const JournalEntry& entry, qint64 lamport, bool heldOnDisk) const {
+    return recordIn(records_.get(), journalId_, entry, lamport, heldOnDisk);
   }
   // A save on its way to a journal's queue. Should the queue end before taking it (the app quits), it
   // is recorded as it goes: before a read has written its day file, the database is the only place
@@ -61,7 +62,7 @@ class PendingSaves {
 
   // As record(), into `records` for the journal `journalId`.
   static std::optional<QString> recordIn(RecordsFacade* records, const QString& journalId, const JournalEntry& entry,
-                                         qint64 lamport);
+                                         qint64 lamport, bool heldOnDisk = false);
 
  private:
   struct Pending {

@@ -592,6 +592,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilItsJournalTakesIt
     SCOPED_TRACE(c.what);
     QFile::remove(root_ + '/' + kTodayFile);
     spy_->createdIn.clear();
+    spy_->heldCreates = 0;
     spy_->beforeCreate = [&](std::string_view) {
       if (c.refused) throw ostrel::binding::records::RecordsError::store("refused by the test");
     };
@@ -615,6 +616,8 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilItsJournalTakesIt
     events_->runPending();  // the listing, the read, then the save
     QCoreApplication::processEvents();
     EXPECT_EQ(spy_->createdIn.size(), 1u);
+    // Its commit waits for the disk only when the database is the one place to hold it.
+    EXPECT_EQ(spy_->heldCreates, c.fileFails ? 0 : 1);
     EXPECT_TRUE(store.pendingIds().isEmpty());
     EXPECT_GE(changes, 1);
     EXPECT_FALSE(store.readingFolder());

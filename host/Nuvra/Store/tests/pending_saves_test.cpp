@@ -55,19 +55,22 @@ TEST_F(PendingSavesTest, RecordsIntoItsJournalUnlessItWasDeleted) {
   journals->softDelete("j-gone", now(), now());
   struct Case {
     QString journalId;
+    bool heldOnDisk;
     std::optional<std::string> journalArgument;
     std::optional<QString> refused;
   } cases[] = {
-      {kRootJournalId, std::nullopt, std::nullopt},
-      {"j-other", "j-other", std::nullopt},
-      {"j-gone", "j-gone", journalDeleted()},
+      {kRootJournalId, false, std::nullopt, std::nullopt},
+      {kRootJournalId, true, std::nullopt, std::nullopt},
+      {"j-other", true, "j-other", std::nullopt},
+      {"j-gone", false, "j-gone", journalDeleted()},
+      {"j-gone", true, "j-gone", journalDeleted()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.journalId.toStdString());
     spy_->createdIn.clear();
     PendingSaves saves(spy_, c.journalId);
     const JournalEntry entry{newEntryId(), now(), "words"};
-    EXPECT_EQ(saves.record(entry, now()), c.refused);
+    EXPECT_EQ(saves.record(entry, now(), c.heldOnDisk), c.refused);
     ASSERT_EQ(spy_->createdIn.size(), 1u);
     EXPECT_EQ(spy_->createdIn.front(), c.journalArgument);
     EXPECT_EQ(ids(stored(c.journalId)).contains(entry.id), !c.refused.has_value());

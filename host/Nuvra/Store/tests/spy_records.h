@@ -30,6 +30,8 @@ class SpyRecords final : public RecordsFacade {
   bool failApply = false;
   // The name of one call ("createInJournal", "listDayDocs", ...) refused once, as a store error,
   // after `passFirst` calls of that name went through.
+  // Of the entries recorded, those whose day file held them already (their commit not synced).
+  mutable int heldCreates = 0;
   mutable std::string failOnce;
   mutable int passFirst = 0;
 
@@ -64,6 +66,15 @@ class SpyRecords final : public RecordsFacade {
     createdIn.push_back(journalId);
     if (beforeCreate) beforeCreate(body);
     return real_->createInJournal(body, id, nowMs, lamport, journalId);
+  }
+  // Refused, counted and heard as createInJournal: the same record, its commit not waiting for the disk.
+  std::string createInJournalHeld(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport,
+                                  const std::optional<std::string>& journalId) const override {
+    refuseOnce("createInJournal");
+    createdIn.push_back(journalId);
+    ++heldCreates;
+    if (beforeCreate) beforeCreate(body);
+    return real_->createInJournalHeld(body, id, nowMs, lamport, journalId);
   }
   std::optional<std::string> get(std::string_view id) const override {
     refuseOnce("get");
