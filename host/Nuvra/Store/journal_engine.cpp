@@ -105,10 +105,11 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   next.append(entries_.cbegin(), at);
   next.append(entry);
   next.append(at, entries_.cend());
-  assign(std::move(next), true, std::move(days));
+  const QSet<QString> written = assign(std::move(next), true, std::move(days));
   bool held = true;
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
-    held = settle(entry, sink_.records ? saves_.record(entry, now_(), dayFileHolds(entry))
+    const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
+    held = settle(entry, sink_.records ? saves_.record(entry, now_(), onDisk)
                                        : std::optional(StoreProblem::noFolderAndNoDatabase()));
   }
   return held;
@@ -150,11 +151,11 @@ void JournalEngine::setEntries(QList<JournalEntry> entries) {
   assign(std::move(entries), true);
 }
 
-void JournalEngine::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
+QSet<QString> JournalEngine::assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days) {
   QList<JournalEntry> previous = std::exchange(entries_, std::move(entries));
   newestFirst_ = std::is_sorted(entries_.cbegin(), entries_.cend(), newerFirst);
   days_ = std::move(days);
-  if (writeBack) syncToDisk({&previous});
+  return writeBack ? syncToDisk({&previous}) : QSet<QString>();
 }
 
 QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
@@ -340,19 +341,22 @@ bool JournalEngine::replaceDays(const QList<JournalEntry>& days, const QSet<QDat
 
 // --- Write-back -------------------------------------------------------------------------------
 
-void JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
+QSet<QString> JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>& previousLists) {
   FolderMount* mount = mounted();
-  if (!loaded_ || inSync_ || !mount || retired_) return;
+  if (!loaded_ || inSync_ || !mount || retired_) return {};
   // A deleted journal's day files are left for the delete, which moves their entries.
-  if (deleted_) return;
+  if (deleted_) return {};
   // The first read writes every day from the database, the saves recorded by then included.
-  if (reading_ && sink_.records) return;
+  if (reading_ && sink_.records) return {};
   inSync_ = true;
   for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
+  TouchedDays::Unseen unseen = touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths());
+  QSet<QString> written = std::move(unseen.written);
   // Someone else's words are in those files, or another program is writing them: they are taken
   // in, never read half written here, and the ingest then writes their days.
-  takeInUnseen(touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths()));
+  takeInUnseen(std::move(unseen));
   inSync_ = false;
+  return written;
 }
 
 void JournalEngine::takeInUnseen(TouchedDays::Unseen unseen) {

@@ -147,8 +147,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void apply(DiskRead read);
   void showFilesRead(DiskIngest::FilesRead read);
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
-  void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
-  void syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
+  // Both give the day files they wrote back, each synced to the disk.
+  QSet<QString> assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
+  QSet<QString> syncToDisk(const QList<const QList<JournalEntry>*>& previousLists);
   void takeInUnseen(TouchedDays::Unseen unseen);
   void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void refreshConflictsAfterRead();

@@ -76,7 +76,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
                                            const QList<JournalEntry>& entries, QHash<QString, qint64> days,
                                            const QTimeZone& zone, const QSet<QString>& leftAlone,
                                            NuvraArchive::BlockMemo* blocks) {
-  Unseen unseen{{}, std::move(days), {}};
+  Unseen unseen{{}, std::move(days), {}, {}};
   const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
   for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
@@ -93,7 +93,9 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
       }
       text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
     }
-    if (writeDay(mount, ledger, it.key(), text) == DayWrite::unseen) unseen.paths.append(it.key());
+    const DayWrite done = writeDay(mount, ledger, it.key(), text);
+    if (done == DayWrite::unseen) unseen.paths.append(it.key());
+    if (done == DayWrite::written) unseen.written.insert(it.key());
   }
   return unseen;
 }

@@ -31,6 +31,8 @@ class TouchedDays {
     QHash<QString, qint64> days;  // every day the write looked at, by day file path
     // Days not written, by day file path, since their files would not read back as their entries.
     QHash<QString, NuvraArchive::Unwritable> refused;
+    // The day files written, each synced to the disk.
+    QSet<QString> written;
   };
 
   TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix);
