@@ -287,18 +287,19 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   // once, and each day read later goes below what it shows.
   if (!changedPaths) std::reverse(paths.begin(), paths.end());
   QList<JournalEntry> takenIn;  // since the last report
-  const auto report = [&](qsizetype done) {
-    if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
-  };
+  const auto report = [&](qsizetype done) { onFilesRead.heard({done, paths.size(), std::exchange(takenIn, {})}); };
   // Deleted meanwhile: what is left of the run is the delete's.
   const auto closed = [&] { return journal.gate && journal.gate->isClosed(journal.id); };
   PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn, read.problems},
                   planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
-    // A read the window follows shows each day as it is taken in: its days are applied one by one.
-    if (onFilesRead) batch.flush();
-    report(at);
+    // A read the window follows shows the days taken in now and then: they are committed as often,
+    // many days to one commit, not one a file.
+    if (onFilesRead && (!onFilesRead.due || onFilesRead.due())) {
+      batch.flush();
+      report(at);
+    }
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     if (closed()) return {};
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
@@ -358,7 +359,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
   batch.flush();
-  report(paths.size());
+  if (onFilesRead) report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());

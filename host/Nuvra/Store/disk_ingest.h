@@ -63,7 +63,14 @@ struct FilesRead {
   qint64 total = 0;
   QList<JournalEntry> entries;
 };
-using OnFilesRead = std::function<void(FilesRead)>;
+// Who follows a run. Before each file it is asked whether it would hear of the run now; when it
+// would, the days read since are committed first, so that the report carries their entries. It
+// hears once more after the last file.
+struct OnFilesRead {
+  std::function<bool()> due;
+  std::function<void(FilesRead)> heard;
+  explicit operator bool() const { return bool(heard); }
+};
 
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
@@ -77,8 +84,7 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
-// A full scan reads the newest day first; `onFilesRead`, when given, hears before each file and
-// once after the last.
+// A full scan reads the newest day first; `onFilesRead`, when given, follows it.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:
 // each commit writes every page its entries touched, but a save waits for a whole part.
 constexpr size_t kPlanPart = 200;

@@ -181,7 +181,6 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool inSync_ = false;   // a write-back is running
   bool retired_ = false;
   ReadProgress progress_;
-  QList<JournalEntry> filesRead_;  // entries of the files read since the last progress shown
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
   quint64 readsSeen_ = 0;

@@ -499,6 +499,34 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
+// A first read commits the days read between two reports to the window together, not a file at a time.
+TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
+  constexpr int kFiles = 6;
+  const struct {
+    qint64 msPerFile;  // how far the clock goes on while a file is read
+    int commits;
+  } cases[] = {{0, 1}, {1000, kFiles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msPerFile);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    for (int i = 0; i < kFiles; ++i) {
+      const qint64 at = berlin("2026-02-20T09:00:00") + i * 24 * kHour;
+      writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
+    }
+    spy_->applies = 0;
+    spy_->beforeDayListing = [&] { timers_.advance(c.msPerFile); };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store.readingFolder());
+    EXPECT_EQ(store.entries().size(), kFiles);
+    EXPECT_EQ(spy_->applies, c.commits);
+  }
+}
+
 // A large journal shows its newest days before the whole of it is listed; then all of it, as listed.
 TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   constexpr int kDays = 40;
