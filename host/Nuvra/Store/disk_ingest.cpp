@@ -399,29 +399,48 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (auto it = pathByDay.cbegin(); it != pathByDay.cend(); ++it) rewrite.insert(it.key());
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) rewrite.insert(it.key());
   }
+  QList<DayRewrite> days;
   for (const QString& key : std::as_const(rewrite)) {
-    // Quitting: each day is replaced whole or not at all, and the next start rewrites the rest.
-    if (mount.stopping() || closed()) return {};
     if (held.contains(key) || heldForConflict.contains(key)) continue;
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {
-      const qint64 at = group->first().createdAt;
-      const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
-      if (refusedPaths.contains(path)) continue;
-      if (auto refused = NuvraArchive::unwritable(*group, zone)) {
-        read.notWritten.insert(path, std::move(*refused));
-        continue;
-      }
-      const QString text = NuvraArchive::serializeDay(*group, at, zone, &read.blocks);
-      const std::optional<QByteArray> expected = readDigests.value(path, std::nullopt);
-      // The file as this run read and noted it: nothing to write, nor to read again.
-      if (expected && *expected == DayFileLedger::digest(text)) continue;
-      writeDayIfStill(mount, ledger, path, text, expected);
+      const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
+      if (!refusedPaths.contains(path)) days.append({path, *group, readDigests.value(path, std::nullopt)});
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      writeDayIfStill(mount, ledger, *path, std::nullopt, readDigests.value(*path));
+      days.append({*path, {}, readDigests.value(*path)});
     }
   }
+  if (onFilesRead) {
+    read.rewriteBehind = std::move(days);
+    return read;
+  }
+  std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, journal, days);
+  if (!rewritten) return {};
+  read.notWritten = std::move(rewritten->notWritten);
+  read.blocks = std::move(rewritten->blocks);
   return read;
+}
+
+std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
+                                                             const QTimeZone& zone, const Journal& journal,
+                                                             const QList<DayRewrite>& days) {
+  Rewritten done;
+  for (const DayRewrite& day : days) {
+    if (mount.stopping() || (journal.gate && journal.gate->isClosed(journal.id))) return std::nullopt;
+    if (day.entries.isEmpty()) {
+      writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
+      continue;
+    }
+    if (auto refused = NuvraArchive::unwritable(day.entries, zone)) {
+      done.notWritten.insert(day.path, std::move(*refused));
+      continue;
+    }
+    const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks);
+    // The file as the read found and noted it: nothing to write, nor to read again.
+    if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
+    writeDayIfStill(mount, ledger, day.path, text, day.expected);
+  }
+  return done;
 }
 
 }  // namespace nuvra

@@ -84,7 +84,8 @@ struct OnFilesRead {
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
-// A full scan reads the newest day first; `onFilesRead`, when given, follows it.
+// A full scan reads the newest day first; `onFilesRead`, when given, follows it, and the rewrites
+// are then left to `rewriteBehind`, for rewriteDays once the window shows what was taken in.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:
 // each commit writes every page its entries touched, but a save waits for a whole part.
 constexpr size_t kPlanPart = 200;
@@ -94,5 +95,16 @@ DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& rec
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {},
                            size_t planPart = kPlanPart);
+
+// What rewriteDays did not write, and the blocks of the days it wrote or compared.
+struct Rewritten {
+  QHash<QString, NuvraArchive::Unwritable> notWritten;  // would not read back as their entries
+  NuvraArchive::BlockMemo blocks;
+};
+// Brings each day file in line with its entries, while it still holds the text the read found;
+// a file changed since is left as it is. None when the mount began to shut down or the journal
+// was closed meanwhile: each day is replaced whole or not at all, and the next full read goes on.
+std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
+                                     const Journal& journal, const QList<DayRewrite>& days);
 
 }  // namespace nuvra::DiskIngest

@@ -270,6 +270,13 @@ void JournalEngine::apply(DiskRead read) {
     progress_ = {};
     progressShownAt_.reset();
   }
+  if (!read.rewriteBehind.isEmpty()) {
+    // Shown first, then written: each day only while its file still holds what the read found, so
+    // a save or an outside edit made meanwhile stands.
+    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)] {
+      if (const auto engine = weak.lock()) engine->rewriteBehind(days);
+    });
+  }
   outsideEdits_.noteRefusals(read);
   reportUnwritten(read.notWritten);
   for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
@@ -296,6 +303,15 @@ void JournalEngine::apply(DiskRead read) {
   // The files were written from the read: a save the database has not confirmed must follow.
   if (keptPending) syncToDisk({&before, &*read.entries});
   refreshConflictsAfterRead();
+}
+
+void JournalEngine::rewriteBehind(const QList<DayRewrite>& days) {
+  FolderMount* mount = mounted();
+  if (retired_ || !mount) return;
+  std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, journal_, days);
+  if (!done) return;
+  touched_.blocks().adopt(std::move(done->blocks));
+  reportUnwritten(done->notWritten);
 }
 
 void JournalEngine::refreshConflictsAfterRead() {

@@ -527,6 +527,38 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
+// The day files a first read brings in line are rewritten once the window shows the read, each only
+// while it holds what the read found: another program's save made meanwhile stands.
+TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAnEditMadeMeanwhile) {
+  for (const bool editedMeanwhile : {false, true}) {
+    SCOPED_TRACE(editedMeanwhile);
+    const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "read"};
+    const QString normal = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
+    const QString outside = normal + "\n\n";  // the same entry, spaced by hand
+    const QString edited = NuvraArchive::serializeDay({entry, {newEntryId(), entry.createdAt - kHour, "theirs"}},
+                                                      entry.createdAt, kBerlin);
+    writeOutside(kYesterdayFile, outside);
+    std::optional<QString> whenShown;
+    spy_->beforeDayListing = [&] {
+      // Runs on the journal's queue after the read.
+      if (!std::exchange(whenShown, fileText(kYesterdayFile))) events_->post([&] {
+        whenShown = fileText(kYesterdayFile);
+        if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
+      });
+    };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store.readingFolder());
+    EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
+    EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
+    spy_->beforeDayListing = nullptr;
+    records_->softDelete(entry.id.toStdString(), now(), now());
+  }
+}
+
 // A large journal shows its newest days before the whole of it is listed; then all of it, as listed.
 TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   constexpr int kDays = 40;
