@@ -414,7 +414,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     read.rewriteBehind = std::move(days);
     return read;
   }
-  std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, journal, days);
+  std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, journal, std::move(days));
   if (!rewritten) return {};
   read.notWritten = std::move(rewritten->notWritten);
   read.blocks = std::move(rewritten->blocks);
@@ -423,10 +423,22 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
 std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
                                                              const QTimeZone& zone, const Journal& journal,
-                                                             const QList<DayRewrite>& days) {
+                                                             QList<DayRewrite> days) {
+  using ostrel::shell::FolderSync;
+  // By folder: each folder is synced once, after the last of its files is replaced.
+  std::sort(days.begin(), days.end(), [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
+  QString unsynced;  // the folder of the files replaced since the last sync
+  const auto sync = [&] {
+    if (!unsynced.isEmpty()) mount.syncFolder(std::exchange(unsynced, {}));
+  };
   Rewritten done;
-  for (const DayRewrite& day : days) {
-    if (mount.stopping() || (journal.gate && journal.gate->isClosed(journal.id))) return std::nullopt;
+  for (const DayRewrite& day : std::as_const(days)) {
+    const QString folder = day.path.left(day.path.lastIndexOf('/'));
+    if (folder != unsynced) sync();
+    if (mount.stopping() || (journal.gate && journal.gate->isClosed(journal.id))) {
+      sync();
+      return std::nullopt;
+    }
     if (day.entries.isEmpty()) {
       writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
       continue;
@@ -438,8 +450,11 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
     const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    writeDayIfStill(mount, ledger, day.path, text, day.expected);
+    if (writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller) == DayWrite::written) {
+      unsynced = folder;
+    }
   }
+  sync();
   return done;
 }
 

@@ -273,8 +273,8 @@ void JournalEngine::apply(DiskRead read) {
   if (!read.rewriteBehind.isEmpty()) {
     // Shown first, then written: each day only while its file still holds what the read found, so
     // a save or an outside edit made meanwhile stands.
-    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)] {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(days);
+    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
+      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days));
     });
   }
   outsideEdits_.noteRefusals(read);
@@ -305,10 +305,10 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(const QList<DayRewrite>& days) {
+void JournalEngine::rewriteBehind(QList<DayRewrite> days) {
   FolderMount* mount = mounted();
   if (retired_ || !mount) return;
-  std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, journal_, days);
+  std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, journal_, std::move(days));
   if (!done) return;
   touched_.blocks().adopt(std::move(done->blocks));
   reportUnwritten(done->notWritten);

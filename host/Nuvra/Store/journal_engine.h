@@ -146,7 +146,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
-  void rewriteBehind(const QList<DayRewrite>& days);
+  void rewriteBehind(QList<DayRewrite> days);
   void showFilesRead(DiskIngest::FilesRead read);
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   void assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
