@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -20,6 +21,17 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
+bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
+  if (inFile.size() != listed.size()) return false;
+  const auto order = [](const JournalEntry& a, const JournalEntry& b) {
+    return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
+  };
+  std::sort(inFile.begin(), inFile.end(), order);
+  std::sort(listed.begin(), listed.end(), order);
+  return inFile == listed;
+}
 
 
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
@@ -276,6 +288,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
+  QHash<QString, QList<JournalEntry>> readEntries;  // path -> its entries, for a read the window follows
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   read.fullScan = !changedPaths;
 
@@ -355,6 +368,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       for (const md::ParsedBlock& block : parsed.blocks) {
         if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
+      readEntries.insert(path, entries);
     }
     batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
@@ -405,14 +419,19 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {
       const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
-      if (!refusedPaths.contains(path)) days.append({path, *group, readDigests.value(path, std::nullopt)});
+      if (refusedPaths.contains(path)) continue;
+      DayRewrite day{path, *group, readDigests.value(path, std::nullopt)};
+      // A file that holds its day's entries already differs only in form: it is rewritten once the
+      // window shows the read. One that lacks some of them is written before.
+      const auto found = readEntries.constFind(path);
+      if (found != readEntries.constEnd() && sameEntries(*found, *group)) {
+        read.rewriteBehind.append(std::move(day));
+      } else {
+        days.append(std::move(day));
+      }
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
       days.append({*path, {}, readDigests.value(*path)});
     }
-  }
-  if (onFilesRead) {
-    read.rewriteBehind = std::move(days);
-    return read;
   }
   std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, journal, std::move(days));
   if (!rewritten) return {};

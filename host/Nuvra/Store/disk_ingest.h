@@ -84,8 +84,9 @@ struct OnFilesRead {
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile: its gate closed,
 // nothing more is written into it, and its day files are left for the delete to settle.
-// A full scan reads the newest day first; `onFilesRead`, when given, follows it, and the rewrites
-// are then left to `rewriteBehind`, for rewriteDays once the window shows what was taken in.
+// A full scan reads the newest day first; `onFilesRead`, when given, follows it, and the rewrites of
+// files that hold their day's entries already, only in another form, are then left to
+// `rewriteBehind`, for rewriteDays once the window shows what was taken in.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:
 // each commit writes every page its entries touched, but a save waits for a whole part.
 constexpr size_t kPlanPart = 200;

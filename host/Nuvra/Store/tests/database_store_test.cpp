@@ -527,11 +527,16 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
-// The day files a first read brings in line are rewritten once the window shows the read, each only
-// while it holds what the read found: another program's save made meanwhile stands.
+// The day files a first read finds holding their entries in another form are rewritten once the
+// window shows the read, each only while it holds what the read found: another program's save made
+// meanwhile stands. A day the folder lacks is written before the read shows.
 TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAnEditMadeMeanwhile) {
   for (const bool editedMeanwhile : {false, true}) {
     SCOPED_TRACE(editedMeanwhile);
+    QFile::remove(root_ + '/' + kTodayFile);
+    const JournalEntry dbOnly{newEntryId(), berlin("2026-03-05T08:00:00"), "only in the database"};
+    records_->createInJournal(dbOnly.body.toStdString(), dbOnly.id.toStdString(), dbOnly.createdAt, now(), std::nullopt);
+    QString todayWhenShown;
     const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "read"};
     const QString normal = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
     const QString outside = normal + "\n\n";  // the same entry, spaced by hand
@@ -543,6 +548,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
       // Runs on the journal's queue after the read.
       if (!std::exchange(whenShown, fileText(kYesterdayFile))) events_->post([&] {
         whenShown = fileText(kYesterdayFile);
+        todayWhenShown = onDisk(kTodayFile);
         if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
       });
     };
@@ -553,9 +559,10 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     QCoreApplication::processEvents();
     ASSERT_FALSE(store.readingFolder());
     EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
+    EXPECT_EQ(todayWhenShown, "only in the database");
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
     spy_->beforeDayListing = nullptr;
-    records_->softDelete(entry.id.toStdString(), now(), now());
+    for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }
 
