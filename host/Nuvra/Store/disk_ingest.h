@@ -103,8 +103,9 @@ struct Rewritten {
   NuvraArchive::BlockMemo blocks;
 };
 // Brings each day file in line with its entries, while it still holds the text the read found;
-// a file changed since is left as it is. Each folder is synced once, after its last file. None when the mount began to shut down or the journal
-// was closed meanwhile: each day is replaced whole or not at all, and the next full read goes on.
+// a file changed since is left as it is. Each folder is synced once, after its last file. None
+// when the mount began to shut down or the journal was closed meanwhile: each day is replaced
+// whole or not at all, and the next full read goes on.
 std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
                                      const Journal& journal, QList<DayRewrite> days);
 
