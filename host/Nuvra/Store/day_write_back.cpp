@@ -12,8 +12,8 @@ using ostrel::shell::FolderMount;
 // Replaces `current`, the text just read, only if the file still holds it when it is replaced.
 // Taken over, so that a large day is not held decoded while it is written.
 DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
-               std::optional<QString> current) {
-  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current))
+               std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
+  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
                                          : mount.removeIfUnchanged(path, std::move(current));
   if (text) releaseAfterLargeDay(*text);
   if (!done) return done.error() == FolderMount::CheckedError::fileChanged ? DayWrite::unseen : DayWrite::failed;
@@ -65,7 +65,8 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
 }
 
 DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QByteArray>& expected) {
+                         const std::optional<QString>& text, const std::optional<QByteArray>& expected,
+                         ostrel::shell::FolderSync sync) {
   auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   std::optional<QString>& current = *looked;
@@ -76,7 +77,7 @@ DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledge
   if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
     return DayWrite::unseen;
   }
-  return apply(mount, ledger, path, text, std::move(current));
+  return apply(mount, ledger, path, text, std::move(current), sync);
 }
 
 }  // namespace nuvra

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -20,6 +21,17 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
+bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
+  if (inFile.size() != listed.size()) return false;
+  const auto order = [](const JournalEntry& a, const JournalEntry& b) {
+    return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
+  };
+  std::sort(inFile.begin(), inFile.end(), order);
+  std::sort(listed.begin(), listed.end(), order);
+  return inFile == listed;
+}
 
 
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
@@ -275,6 +287,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
+  QHash<QString, QList<JournalEntry>> readEntries;  // path -> its entries, for a read the window follows
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   read.fullScan = !changedPaths;
 
@@ -286,16 +299,17 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   // once, and each day read later goes below what it shows.
   if (!changedPaths) std::reverse(paths.begin(), paths.end());
   QList<JournalEntry> takenIn;  // since the last report
-  const auto report = [&](qsizetype done) {
-    if (onFilesRead) onFilesRead({done, paths.size(), std::exchange(takenIn, {})});
-  };
+  const auto report = [&](qsizetype done) { onFilesRead.heard({done, paths.size(), std::exchange(takenIn, {})}); };
   PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn, read.problems},
                   planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
-    // A read the window follows shows each day as it is taken in: its days are applied one by one.
-    if (onFilesRead) batch.flush();
-    report(at);
+    // A read the window follows shows the days taken in now and then: they are committed as often,
+    // many days to one commit, not one a file.
+    if (onFilesRead && (!onFilesRead.due || onFilesRead.due())) {
+      batch.flush();
+      report(at);
+    }
     if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
@@ -351,11 +365,12 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       for (const md::ParsedBlock& block : parsed.blocks) {
         if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
+      readEntries.insert(path, entries);
     }
     batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
   batch.flush();
-  report(paths.size());
+  if (onFilesRead) report(paths.size());
 
   for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
   CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
@@ -393,29 +408,67 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (auto it = pathByDay.cbegin(); it != pathByDay.cend(); ++it) rewrite.insert(it.key());
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) rewrite.insert(it.key());
   }
+  QList<DayRewrite> days;
   for (const QString& key : std::as_const(rewrite)) {
-    // Quitting: each day is replaced whole or not at all, and the next start rewrites the rest.
-    if (mount.stopping()) return {};
     if (held.contains(key) || heldForConflict.contains(key)) continue;
     const auto group = byDay.constFind(key);
     if (group != byDay.constEnd()) {
-      const qint64 at = group->first().createdAt;
-      const QString path = NuvraArchive::dayFilePath(at, zone, journal.archivePrefix);
+      const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
-      if (auto refused = NuvraArchive::unwritable(*group, zone)) {
-        read.notWritten.insert(path, std::move(*refused));
-        continue;
+      DayRewrite day{path, *group, readDigests.value(path, std::nullopt)};
+      // A file that holds its day's entries already differs only in form: it is rewritten once the
+      // window shows the read. One that lacks some of them is written before.
+      const auto found = readEntries.constFind(path);
+      if (found != readEntries.constEnd() && sameEntries(*found, *group)) {
+        read.rewriteBehind.append(std::move(day));
+      } else {
+        days.append(std::move(day));
       }
-      const QString text = NuvraArchive::serializeDay(*group, at, zone, &read.blocks);
-      const std::optional<QByteArray> expected = readDigests.value(path, std::nullopt);
-      // The file as this run read and noted it: nothing to write, nor to read again.
-      if (expected && *expected == DayFileLedger::digest(text)) continue;
-      writeDayIfStill(mount, ledger, path, text, expected);
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      writeDayIfStill(mount, ledger, *path, std::nullopt, readDigests.value(*path));
+      days.append({*path, {}, readDigests.value(*path)});
     }
   }
+  std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, std::move(days));
+  if (!rewritten) return {};
+  read.notWritten = std::move(rewritten->notWritten);
+  read.blocks = std::move(rewritten->blocks);
   return read;
+}
+
+std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
+                                                             const QTimeZone& zone, QList<DayRewrite> days) {
+  using ostrel::shell::FolderSync;
+  // By folder: each folder is synced once, after the last of its files is replaced.
+  std::sort(days.begin(), days.end(), [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
+  QString unsynced;  // the folder of the files replaced since the last sync
+  const auto sync = [&] {
+    if (!unsynced.isEmpty()) mount.syncFolder(std::exchange(unsynced, {}));
+  };
+  Rewritten done;
+  for (const DayRewrite& day : std::as_const(days)) {
+    const QString folder = day.path.left(day.path.lastIndexOf('/'));
+    if (folder != unsynced) sync();
+    if (mount.stopping()) {
+      sync();
+      return std::nullopt;
+    }
+    if (day.entries.isEmpty()) {
+      writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
+      continue;
+    }
+    if (auto refused = NuvraArchive::unwritable(day.entries, zone)) {
+      done.notWritten.insert(day.path, std::move(*refused));
+      continue;
+    }
+    const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks);
+    // The file as the read found and noted it: nothing to write, nor to read again.
+    if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
+    if (writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller) == DayWrite::written) {
+      unsynced = folder;
+    }
+  }
+  sync();
+  return done;
 }
 
 }  // namespace nuvra

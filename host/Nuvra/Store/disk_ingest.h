@@ -60,7 +60,14 @@ struct FilesRead {
   qint64 total = 0;
   QList<JournalEntry> entries;
 };
-using OnFilesRead = std::function<void(FilesRead)>;
+// Who follows a run. Before each file it is asked whether it would hear of the run now; when it
+// would, the days read since are committed first, so that the report carries their entries. It
+// hears once more after the last file.
+struct OnFilesRead {
+  std::function<bool()> due;
+  std::function<void(FilesRead)> heard;
+  explicit operator bool() const { return bool(heard); }
+};
 
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
@@ -74,8 +81,9 @@ using OnFilesRead = std::function<void(FilesRead)>;
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile (`journalDeleted`):
 // the database refuses it, nothing more is written into it, and its day files are left for the delete.
-// A full scan reads the newest day first; `onFilesRead`, when given, hears before each file and
-// once after the last.
+// A full scan reads the newest day first; `onFilesRead`, when given, follows it, and the rewrites of
+// files that hold their day's entries already, only in another form, are then left to
+// `rewriteBehind`, for rewriteDays once the window shows what was taken in.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items:
 // each commit writes every page its entries touched, but a save waits for a whole part.
 constexpr size_t kPlanPart = 200;
@@ -85,5 +93,17 @@ DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& rec
                            const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
                            DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {},
                            size_t planPart = kPlanPart);
+
+// What rewriteDays did not write, and the blocks of the days it wrote or compared.
+struct Rewritten {
+  QHash<QString, NuvraArchive::Unwritable> notWritten;  // would not read back as their entries
+  NuvraArchive::BlockMemo blocks;
+};
+// Brings each day file in line with its entries, while it still holds the text the read found;
+// a file changed since is left as it is. Each folder is synced once, after its last file. None
+// when the mount began to shut down meanwhile: each day is replaced whole or not at all, and the
+// next full read goes on.
+std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
+                                     QList<DayRewrite> days);
 
 }  // namespace nuvra::DiskIngest

@@ -20,6 +20,14 @@
 
 namespace nuvra {
 
+// A day file to bring in line with the database: the day's entries as listed, newest first (none:
+// the file is removed), and the digest of the text the read found in it (none: no file).
+struct DayRewrite {
+  QString path;
+  QList<JournalEntry> entries;
+  std::optional<QByteArray> expected;
+};
+
 // What one read of the folder hands to the store on the main thread.
 struct DiskRead {
   // The journal's entries, newest first; none when they could not be listed, so that what the
@@ -45,6 +53,8 @@ struct DiskRead {
   // The day-file blocks of the entries the read wrote or compared, for the store's later
   // write-backs: a save into a day read here derives only its new entry's block.
   NuvraArchive::BlockMemo blocks;
+  // The day files the read leaves to rewrite once what it took in is shown.
+  QList<DayRewrite> rewriteBehind;
 };
 
 namespace DiskFiles {

@@ -215,7 +215,12 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
   } else {
     DiskIngest::OnFilesRead onFilesRead;
-    if (first && showProgress_) onFilesRead = [this](DiskIngest::FilesRead files) { showFilesRead(std::move(files)); };
+    if (first && showProgress_) {
+      // A window hears of the read now and then, and once it is whole, not once a file: a window
+      // closed meanwhile would work through every report before quitting.
+      onFilesRead.due = [this] { return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs; };
+      onFilesRead.heard = [this](DiskIngest::FilesRead files) { showFilesRead(std::move(files)); };
+    }
     read = DiskIngest::reconcileFromDisk(*mount, *sink_.records, sink_.conflicts.get(), zone_, journal_, paths,
                                          *ledger_, now_(), onFilesRead, DiskIngest::kPlanPartAlone);
   }
@@ -225,16 +230,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
 }
 
 void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
-  filesRead_.append(std::move(read.entries));
-  // A window hears of the read now and then, and once it is whole, not once a file: a window
-  // closed meanwhile would work through every report before quitting.
-  const qint64 t = now_();
-  if (read.done != read.total && progressShownAt_ && t - *progressShownAt_ < kProgressEveryMs) return;
-  progressShownAt_ = t;
+  progressShownAt_ = now_();
   progress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
-  QList<JournalEntry> fresh = std::exchange(filesRead_, {});
+  QList<JournalEntry> fresh = std::move(read.entries);
   if (!newestFirst_) std::stable_sort(entries_.begin(), entries_.end(), newerFirst);  // a save went in ahead
   fresh.removeIf([&](const JournalEntry& entry) { return holdsEntry(entries_, entry); });
   if (!fresh.isEmpty()) {
@@ -263,7 +263,13 @@ void JournalEngine::apply(DiskRead read) {
   if (std::exchange(reading_, false)) {
     progress_ = {};
     progressShownAt_.reset();
-    filesRead_.clear();
+  }
+  if (!read.rewriteBehind.isEmpty()) {
+    // Shown first, then written: each day only while its file still holds what the read found, so
+    // a save or an outside edit made meanwhile stands.
+    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
+      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days));
+    });
   }
   outsideEdits_.noteRefusals(read);
   reportUnwritten(read.notWritten);
@@ -291,6 +297,15 @@ void JournalEngine::apply(DiskRead read) {
   // The files were written from the read: a save the database has not confirmed must follow.
   if (keptPending) syncToDisk({&before, &*read.entries});
   refreshConflictsAfterRead();
+}
+
+void JournalEngine::rewriteBehind(QList<DayRewrite> days) {
+  FolderMount* mount = mounted();
+  if (retired_ || deleted_ || !mount) return;
+  std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days));
+  if (!done) return;
+  touched_.blocks().adopt(std::move(done->blocks));
+  reportUnwritten(done->notWritten);
 }
 
 void JournalEngine::refreshConflictsAfterRead() {

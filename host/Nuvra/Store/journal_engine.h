@@ -145,6 +145,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
+  void rewriteBehind(QList<DayRewrite> days);
   void showFilesRead(DiskIngest::FilesRead read);
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
@@ -182,7 +183,6 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool retired_ = false;
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
-  QList<JournalEntry> filesRead_;  // entries of the files read since the last progress shown
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
   quint64 readsSeen_ = 0;

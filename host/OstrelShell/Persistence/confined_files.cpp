@@ -446,7 +446,7 @@ int removeConfined(const QString& root, const QString& relative, const BeforeTou
 }
 
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
-                              const Expectation& expected, const BeforeTouch& before) {
+                              const Expectation& expected, const BeforeTouch& before, FolderSync sync) {
   const QStringList parts = relative.split('/');
   if (!plainComponents(parts)) return {EINVAL, false};
   Fd dir;
@@ -460,8 +460,16 @@ CheckedResult writeConfinedIf(const QString& root, const QString& relative, cons
   if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return {err, false};
   const CheckedResult result =
       replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written);
-  if (!result.err && !result.changed) ::fsync(dir.get());
+  if (!result.err && !result.changed && sync == FolderSync::now) ::fsync(dir.get());
   return result;
+}
+
+void syncConfinedFolder(const QString& root, const QString& relativeFolder) {
+  // Opened as the folder that holds a name inside it.
+  const QStringList parts = relativeFolder.split('/') << QStringLiteral("-");
+  Fd dir;
+  QString dirPath;
+  if (plainComponents(parts) && openParent(root, parts, nullptr, dir, dirPath) == 0) ::fsync(dir.get());
 }
 
 CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,

@@ -64,10 +64,19 @@ struct CheckedResult {
   bool changed = false;
 };
 
+// When the folder of a replaced file is synced: at once, or by the caller with syncConfinedFolder,
+// once for many files. Until then a crash may leave the old file in place, never a part of either.
+enum class FolderSync { now, byCaller };
+
 // As writeConfined, but the target is replaced only while it meets `expected`, and never when it
 // is an item of another kind than a regular file or a program has it open for writing (`changed`).
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
-                              const Expectation& expected, const BeforeTouch& before);
+                              const Expectation& expected, const BeforeTouch& before,
+                              FolderSync sync = FolderSync::now);
+
+// Syncs a folder below the root (not the root itself), so that the replacements made in it last; a
+// folder that is not there is passed over.
+void syncConfinedFolder(const QString& root, const QString& relativeFolder);
 
 // Removes a regular file only while it meets `expected`; when there is nothing, nothing is removed
 // and the result is `expected` of none. An item of another kind, or a file a program has open for

@@ -284,7 +284,7 @@ void FolderMount::remove(const QString& relativePath) {
 }
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
-                                                   std::optional<QString> expected) {
+                                                   std::optional<QString> expected, FolderSync sync) {
   const auto root = url();
   if (!root) return ostrel::err(CheckedError::notMounted);
   const auto target = resolve(*root, relativePath);
@@ -303,7 +303,7 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   const Expectation holds = holding(std::move(expected));
   const CheckedResult result =
       writeConfinedIf(target->root, target->relative, utf8Bytes(text), holds,
-                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
+                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); }, sync);
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError::fileChanged);
@@ -314,6 +314,12 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
     return ostrel::err(CheckedError::failed);
   }
   return {};
+}
+
+void FolderMount::syncFolder(const QString& relativeFolder) {
+  const auto root = url();
+  if (!root) return;
+  if (const auto target = resolve(*root, relativeFolder)) syncConfinedFolder(target->root, target->relative);
 }
 
 FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,

@@ -130,7 +130,12 @@ class FolderMount final : public QObject {
   // save another program made since the caller read it is never overwritten. A refused write is
   // not counted as the mount's own, so the watch reports that save. `expected` is let go once it
   // is compared as bytes: a caller that moves a large day file's text in does not hold it twice.
-  Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected);
+  // With FolderSync::byCaller, the caller syncs the file's folder with syncFolder.
+  Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected,
+                           FolderSync sync = FolderSync::now);
+  // Makes the replacements made in a folder below the root last; once for many files written
+  // without it.
+  void syncFolder(const QString& relativeFolder);
   // Removes the file only while it still holds `expected`, likewise. Only a regular file is ever
   // removed; with none there, the result is success when `expected` is none, else fileChanged.
   Checked removeIfUnchanged(const QString& relativePath, std::optional<QString> expected);

@@ -499,6 +499,73 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
+// A first read commits the days read between two reports to the window together, not a file at a time.
+TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
+  constexpr int kFiles = 6;
+  const struct {
+    qint64 msPerFile;  // how far the clock goes on while a file is read
+    int commits;
+  } cases[] = {{0, 1}, {1000, kFiles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msPerFile);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    for (int i = 0; i < kFiles; ++i) {
+      const qint64 at = berlin("2026-02-20T09:00:00") + i * 24 * kHour;
+      writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
+    }
+    spy_->applies = 0;
+    spy_->beforeDayListing = [&] { timers_.advance(c.msPerFile); };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store.readingFolder());
+    EXPECT_EQ(store.entries().size(), kFiles);
+    EXPECT_EQ(spy_->applies, c.commits);
+  }
+}
+
+// The day files a first read finds holding their entries in another form are rewritten once the
+// window shows the read, each only while it holds what the read found: another program's save made
+// meanwhile stands. A day the folder lacks is written before the read shows.
+TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAnEditMadeMeanwhile) {
+  for (const bool editedMeanwhile : {false, true}) {
+    SCOPED_TRACE(editedMeanwhile);
+    QFile::remove(root_ + '/' + kTodayFile);
+    const JournalEntry dbOnly{newEntryId(), berlin("2026-03-05T08:00:00"), "only in the database"};
+    records_->createInJournal(dbOnly.body.toStdString(), dbOnly.id.toStdString(), dbOnly.createdAt, now(), std::nullopt);
+    QString todayWhenShown;
+    const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "read"};
+    const QString normal = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
+    const QString outside = normal + "\n\n";  // the same entry, spaced by hand
+    const QString edited = NuvraArchive::serializeDay({entry, {newEntryId(), entry.createdAt - kHour, "theirs"}},
+                                                      entry.createdAt, kBerlin);
+    writeOutside(kYesterdayFile, outside);
+    std::optional<QString> whenShown;
+    spy_->beforeDayListing = [&] {
+      // Runs on the journal's queue after the read.
+      if (!std::exchange(whenShown, fileText(kYesterdayFile))) events_->post([&] {
+        whenShown = fileText(kYesterdayFile);
+        todayWhenShown = onDisk(kTodayFile);
+        if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
+      });
+    };
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store.readingFolder());
+    EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
+    EXPECT_EQ(todayWhenShown, "only in the database");
+    EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
+    spy_->beforeDayListing = nullptr;
+    for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
 // A large journal shows its newest days before the whole of it is listed; then all of it, as listed.
 TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   constexpr int kDays = 40;

@@ -131,7 +131,7 @@ TEST_F(Quit, ClosedDuringAFirstImport) {
   int duringImport = 0;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
-    duringImport += runOnce("import", 150, run % 5 * 40);
+    duringImport += runOnce("import", 1000, run % 5 * 40);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(duringImport, kRuns / 2);
