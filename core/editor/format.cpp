@@ -127,7 +127,9 @@ class Assembler {
     // After a list line an empty line could change how loose the list reads.
     const bool after_list = prev_class_ == LineClass::ListVerbatim || prev_class_ == LineClass::ListItem ||
                             prev_class_ == LineClass::ListContinuation;
-    if (pending_ && !prev_empty_ && !empty && !after_list &&
+    // Next to a line that may be code an empty line could land in that code.
+    const bool held = a_.cls.held[index] || (pending_ && a_.cls.held[last_]);
+    if (pending_ && !prev_empty_ && !empty && !after_list && !held &&
         (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
       separator();
     }
@@ -222,15 +224,18 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     size_t b = i;
     while (b < n && a.cls.classes[b] == LineClass::Blank) ++b;
     if (b == n) {
-      // An HTML block or a list holding code the document ends in may be
+      // An HTML block, a list holding code or code the document ends in may be
       // unclosed: its blank lines are its own.
-      if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
+      if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim ||
+                    a.cls.held[i])) {
         for (size_t k = i; k < b; ++k) out.line(k, nullptr);
       }
       break;
     }
-    // Blank lines after a list that holds code or HTML may still be in it.
-    if (i > 0 && ((a.cls.protect[i - 1] && a.cls.protect[b]) || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
+    // Blank lines after a list that holds code or HTML may still be in it, and so may those next to lines
+    // that may be code.
+    auto kept = [&](size_t k) { return a.cls.protect[k] || a.cls.held[k]; };
+    if (a.cls.held[i] || (i > 0 && ((kept(i - 1) && kept(b)) || a.cls.classes[i - 1] == LineClass::ListVerbatim))) {
       for (size_t k = i; k < b; ++k) out.line(k, nullptr);
     } else if (!out.empty()) {
       out.line(i, &kEmpty);

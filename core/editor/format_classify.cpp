@@ -1442,6 +1442,10 @@ class Classifier {
 
 }  // namespace
 
-Classified classify(const std::vector<Line>& lines, uint32_t tab_width) { return Classifier(lines, tab_width).run(); }
+Classified classify(const std::vector<Line>& lines, uint32_t tab_width) {
+  Classified c = Classifier(lines, tab_width).run();
+  c.held = held_lines(lines, c);
+  return c;
+}
 
 }  // namespace ostrel::editor::fmt

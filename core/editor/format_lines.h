@@ -61,6 +61,7 @@ struct Classified {
   std::vector<bool> protect;  // text kept as is; blank lines between two kept
   std::vector<bool> break_in_inline;
   std::vector<BlockContext> context;  // in force before the line
+  std::vector<bool> held;  // left as written: a renderer may read it as code (held_lines)
 };
 
 struct FenceOpen {
@@ -132,6 +133,10 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line);
 bool item_interrupts(ScalarView line);
 
 Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
+// Lines a renderer may read as code where the classes say otherwise: indented
+// past markers by four columns or a tab, or after a fence that is not at the
+// margin, up to a line that may close it (blank lines included).
+std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {
   size_t line = 0;

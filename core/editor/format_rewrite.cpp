@@ -31,8 +31,22 @@ bool is_hard_break_run(ScalarView trailing) {
 // another: underscores near them stay.
 bool control_space(ScalarView text) { return contains(text, U'\v') || contains(text, U'\f'); }
 
+// Where a "<", an address or a mail address stands, which text is inert depends on finer rules of
+// tags and bare addresses than the inert mask follows: underscores stay.
+bool address_like(ScalarView text) {
+  for (size_t p = 0; p < text.size(); ++p) {
+    const char32_t c = text[p];
+    if (c == U'<' || c == U'@' || (c == U':' && text.substr(p + 1, 2) == U"//")) return true;
+    if ((c | 0x20) == U'w' && p + 4 <= text.size() && (text[p + 1] | 0x20) == U'w' && (text[p + 2] | 0x20) == U'w' &&
+        text[p + 3] == U'.') {
+      return true;
+    }
+  }
+  return false;
+}
+
 Scalars normalize(ScalarView text, const Mask* extra) {
-  if (!contains(text, U'_') || control_space(text)) return Scalars(text);
+  if (!contains(text, U'_') || control_space(text) || address_like(text)) return Scalars(text);
   bool ticks_closed = true;
   const Mask full = combined_mask(text, extra, &ticks_closed);
   std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
@@ -88,6 +102,16 @@ class Rewriter {
       const bool text = holds_text(cls.classes[k]);
       tick_before_[k] = text && ((k > 0 && tick_before_[k - 1]) || tick);
       angle_before_[k] = text && ((k > 0 && angle_before_[k - 1]) || angle);
+      tick_lines_.push_back(tick && text);
+    }
+    // A backtick anywhere in a run of text lines may open a code span over
+    // lines, whose spaces show: the lines there keep their trailing white space.
+    for (size_t k = 0; k < lines.size();) {
+      size_t e = k;
+      bool tick = false;
+      for (; e < lines.size() && !md_blank(text(e)) && holds_text(cls.classes[e]); ++e) tick = tick || tick_lines_[e];
+      for (size_t j = k; j < e; ++j) tick_lines_[j] = tick;
+      k = e + 1;
     }
   }
 
@@ -108,13 +132,14 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i)) out_.push_back({i, encode_utf8(fresh)});
+    if (fresh != text(i) && !cls_.held[i]) out_.push_back({i, encode_utf8(fresh)});
   }
 
   // The text with its trailing white space stripped, turned into a backslash
   // or kept, as recorded new text of line i.
   void put_ws(size_t i, ScalarView t, WsAction action) {
     const ScalarView content = split_trailing_ws(t).first;
+    if (tick_lines_[i]) return put(i, t);
     switch (action) {
       case WsAction::Strip:
         // Bared, a backslash at the end of a line would break it from the next.
@@ -163,7 +188,7 @@ class Rewriter {
   bool next_blank(size_t i) const {
     if (i + 1 >= lines_.size() || md_blank(text(i + 1))) return true;
     const LineClass next = cls_.classes[i + 1];
-    return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
+    return (next == LineClass::AtxHeading || next == LineClass::FenceOpen) && !cls_.held[i + 1];
   }
 
   // Whether the paragraph of line i follows a list line directly: it may be
@@ -179,6 +204,7 @@ class Rewriter {
     if (trailing.empty() || i + 1 >= lines_.size() || next_blank(i) || !is_hard_break_run(trailing)) {
       return WsAction::Strip;
     }
+    if (cls_.held[i + 1]) return WsAction::Keep;  // it may be text that goes on, or code
     const ScalarView next = text(i + 1);
     if (ctx == WsContext::Table) {
       return atx_heading(next) || strict_fence_open(next) || thematic_break(next) ? WsAction::Strip : WsAction::Keep;
@@ -462,8 +488,10 @@ class Rewriter {
     }
     const std::optional<std::vector<TableAlign>> aligns = h + 1 < lines_.size() ? delim_row(text(h + 1)) : std::nullopt;
     if (!aligns || end < h + 2) return h + 1;  // classification always pairs a header with its delimiter row
-    // A control character may or may not be trimmed from a cell: such a table stays as written.
+    // A control character may or may not be trimmed from a cell: such a table stays as written, and so
+    // does one with a row that may be code.
     for (size_t k = h; k < end; ++k) {
+      if (cls_.held[k]) return end;
       if (std::any_of(text(k).begin(), text(k).end(), [](char32_t c) { return c < 0x20 && c != U'\t' && c != U'\r'; })) {
         return end;
       }
@@ -554,9 +582,13 @@ class Rewriter {
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
     // Delimiters and backticks on a line read as code or a definition may
-    // still pair with the text around: underscores stay then.
+    // still pair with the text around: underscores stay then. So they do where
+    // such a line may end the paragraph, or a line left as written may hold a partner.
     const size_t table_from = t < end ? starts[t - s] : joined.size();
-    bool inert_delimiters = false;
+    bool inert_delimiters = address_like(joined);
+    for (size_t k = s; k < end; ++k) {
+      inert_delimiters = inert_delimiters || cls_.held[k] || cls_.classes[k] != LineClass::Paragraph;
+    }
     for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
       inert_delimiters = extra[k] && contains(U"*_~`", joined[k]);
     }
@@ -635,6 +667,7 @@ class Rewriter {
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;
+  std::vector<bool> tick_lines_;  // a backtick stands between the blank lines around the line
 };
 
 }  // namespace

@@ -484,6 +484,21 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
       "<<?>  \n?>",
       "<<!--a>  \n-->",
+      // Lines a renderer may read as code (indented past markers, after a fence off the margin) stay as written.
+      "[a]:a a\n[a]:a\n=\n2)\t   a ",
+      "1.\n   ]:\n   -\na\n   ```\na ",
+      "* [a]:a\n\n\n  ```\na ",
+      "a|a\n-|-\n\ta\na\n+\n  \n    1.\ta ",
+      "1.\ta\n |a\n\t-|-\na  \n\t-\ta",
+      // Text lines around a backtick keep their trailing white space: it may stand in a code span.
+      "a\na|a\n-|-\n\t`\n` \na `",
+      "http://a`\n`\t\na `",
+      "` \\`` \n`",
+      "-     `\n  `\t\na `        am 1.\n\n   # a\n       `\n  `\t\na `     ",
+      // Underscores stay beside "<" or an address, and in a paragraph that holds a line read otherwise.
+      "_a\n[a]:\n    \na_",
+      "_a []<http://a/_a_ a_",
+      "_a ://_a http://a'_a_<_ a_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
