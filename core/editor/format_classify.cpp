@@ -477,6 +477,7 @@ class Classifier {
       out_.context[i] = c;
       i = step(i, c);
     }
+    out_.held = held_lines(lines_, out_);
     for (const auto& [from, to] : rebulleted_) {
       if (!dash_list_near(from, to)) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
@@ -865,7 +866,8 @@ class Classifier {
   // Whether a list with "-" bullets may stand next to the run [from, to),
   // with only blank lines or text that may continue a list between: the
   // run's items written with "-" would join it. An item of another run still
-  // to be rewritten counts as "-" already.
+  // to be rewritten counts as "-" already. So does a line left as written
+  // there: it keeps its bullet.
   bool dash_list_near(size_t from, size_t to) const {
     auto dashed = [&](size_t k) {
       const std::optional<ListMarker> m = list_marker(text(k), tw_);
@@ -894,11 +896,19 @@ class Classifier {
           return leading_cols(text(k), tw_) > 0;
       }
     };
+    // An item left as written keeps its bullet, and so its list keeps all of them.
+    auto held_item = [&](size_t k) {
+      const std::optional<ListMarker> m = out_.held[k] ? list_marker(text(k), tw_) : std::nullopt;
+      return m && m->bullet && m->indent_cols <= 3;
+    };
+    for (size_t k = from; k < to; ++k) {
+      if (held_item(k)) return true;
+    }
     for (size_t k = to; k < lines_.size() && passes(k); ++k) {
-      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+      if (held_item(k) || (out_.classes[k] != LineClass::Blank && dashed(k))) return true;
     }
     for (size_t k = from; k-- > 0 && passes(k + 1) && passes(k);) {
-      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+      if (held_item(k) || (out_.classes[k] != LineClass::Blank && dashed(k))) return true;
     }
     return false;
   }
@@ -1442,10 +1452,6 @@ class Classifier {
 
 }  // namespace
 
-Classified classify(const std::vector<Line>& lines, uint32_t tab_width) {
-  Classified c = Classifier(lines, tab_width).run();
-  c.held = held_lines(lines, c);
-  return c;
-}
+Classified classify(const std::vector<Line>& lines, uint32_t tab_width) { return Classifier(lines, tab_width).run(); }
 
 }  // namespace ostrel::editor::fmt

@@ -490,6 +490,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* [a]:a\n\n\n  ```\na ",
       "a|a\n-|-\n\ta\na\n+\n  \n    1.\ta ",
       "1.\ta\n |a\n\t-|-\na  \n\t-\ta",
+      // An item left as written keeps its bullet, and so do the other items of its list.
+      "* a\n*     b",
+      "* a\n *    b  \nc",
+      "*\n* \ta\n* b",
       // Text lines around a backtick keep their trailing white space: it may stand in a code span.
       "a\na|a\n-|-\n\t`\n` \na `",
       "http://a`\n`\t\na `",
