@@ -92,6 +92,11 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
     i = j + 1;
   }
+  // An underline or a delimiter row reads by the line above it.
+  for (size_t i = 1; i < n; ++i) {
+    const ScalarView t = lines[i].text;
+    if (held[i - 1] && !md_blank(lines[i - 1].text) && (rule_or_setext(t) || delim_row(t))) held[i] = true;
+  }
   return held;
 }
 

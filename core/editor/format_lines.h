@@ -135,7 +135,8 @@ bool item_interrupts(ScalarView line);
 Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 // Lines a renderer may read as code where the classes say otherwise: indented
 // past markers by four columns or a tab, or after a fence that is not at the
-// margin, up to a line that may close it (blank lines included).
+// margin, up to a line that may close it (blank lines included); and an
+// underline or a delimiter row under such a line.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {

@@ -489,7 +489,12 @@ class Rewriter {
     const std::optional<std::vector<TableAlign>> aligns = h + 1 < lines_.size() ? delim_row(text(h + 1)) : std::nullopt;
     if (!aligns || end < h + 2) return h + 1;  // classification always pairs a header with its delimiter row
     // A control character may or may not be trimmed from a cell: such a table stays as written, and so
-    // does one with a row that may be code.
+    // does one with a row that may be code. Under a line that is not blank, a heading or a fence, the
+    // header may be a row of a table above that a renderer reads and the line model does not.
+    if (h > 0 && !md_blank(text(h - 1)) && cls_.classes[h - 1] != LineClass::AtxHeading &&
+        cls_.classes[h - 1] != LineClass::FenceClose) {
+      return end;
+    }
     for (size_t k = h; k < end; ++k) {
       if (cls_.held[k]) return end;
       if (std::any_of(text(k).begin(), text(k).end(), [](char32_t c) { return c < 0x20 && c != U'\t' && c != U'\r'; })) {

@@ -494,6 +494,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* a\n*     b",
       "* a\n *    b  \nc",
       "*\n* \ta\n* b",
+      // An underline under a line that may be code reads by what a renderer makes of that line.
+      "[\na]:=\n|-\n\ta\n=  \na",
+      // A table under text may continue a table above that the line model does not see.
+      "*\n=\n|-\n=\n=\n|-",
       // Text lines around a backtick keep their trailing white space: it may stand in a code span.
       "a\na|a\n-|-\n\t`\n` \na `",
       "http://a`\n`\t\na `",
