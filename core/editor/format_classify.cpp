@@ -479,7 +479,7 @@ class Classifier {
     }
     out_.held = held_lines(lines_, out_);
     for (const auto& [from, to] : rebulleted_) {
-      if (!dash_list_near(from, to)) continue;
+      if (!dash_list_near(from, to) && !item_above(from)) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
     }
     return std::move(out_);
@@ -863,6 +863,23 @@ class Classifier {
            !strict_fence_open(content);
   }
 
+  // Whether a list item stands in the lines right above line `from`, in a
+  // quote too: the run's items may go on with its list.
+  bool item_above(size_t from) const {
+    for (size_t k = from; k-- > 0 && !md_blank(text(k));) {
+      // A heading, a rule or a fence ends every list (and may get an empty line around).
+      const LineClass c = out_.classes[k];
+      if (!out_.held[k] && (c == LineClass::AtxHeading || c == LineClass::RuleOrSetext || c == LineClass::FenceOpen ||
+                            c == LineClass::FenceClose)) {
+        return false;
+      }
+      ScalarView t = text(k);
+      while (!t.empty() && (t[0] == U' ' || t[0] == U'\t' || t[0] == U'>')) t.remove_prefix(1);
+      if (list_marker(t, tw_)) return true;
+    }
+    return false;
+  }
+
   // Whether a list with "-" bullets may stand next to the run [from, to),
   // with only blank lines or text that may continue a list between: the
   // run's items written with "-" would join it. An item of another run still
@@ -877,6 +894,7 @@ class Classifier {
     // Indented, a block may sit inside an item (headings and tables lose
     // their indentation when rewritten, so count as unindented).
     auto passes = [&](size_t k) {
+      if (out_.held[k]) return true;  // it may be anything
       switch (out_.classes[k]) {
         case LineClass::Blank:
         case LineClass::ListItem:

@@ -38,13 +38,18 @@ struct FenceRun {
   char32_t ch = 0;
   size_t len = 0;
   bool at_margin = false;  // the run starts the line
+  bool marked = false;     // quote or list markers stand before the run
+  bool bare = false;       // only white space follows the run: it may close a fence
 };
 
 // A run of three or more backticks or tildes after the markers that open the line.
 std::optional<FenceRun> fence_like(ScalarView t) {
   size_t p = 0;
+  bool marked = false;
   for (;;) {
-    while (p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>')) ++p;
+    for (; p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>'); ++p) {
+      if (t[p] == U'>') marked = true;
+    }
     if (p >= t.size()) return std::nullopt;
     if (t[p] == U'`' || t[p] == U'~') break;
     size_t q = p;
@@ -57,11 +62,12 @@ std::optional<FenceRun> fence_like(ScalarView t) {
     }
     if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return std::nullopt;
     p = q;
+    marked = true;
   }
   size_t e = p;
   while (e < t.size() && t[e] == t[p]) ++e;
   if (e - p < 3) return std::nullopt;
-  return FenceRun{t[p], e - p, p == 0};
+  return FenceRun{t[p], e - p, p == 0, marked, md_blank(t.substr(e))};
 }
 
 }  // namespace
@@ -72,6 +78,11 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   for (size_t i = 0; i < n;) {
     const ScalarView t = lines[i].text;
     if (!md_blank(t) && code_indent(t)) held[i] = true;
+    // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
+    // the lines after it up to a blank line are depends on which.
+    if (contains(t, U'\v') || contains(t, U'\f')) {
+      for (size_t k = i; k < n && !md_blank(lines[k].text); ++k) held[k] = true;
+    }
     const std::optional<FenceRun> f = fence_like(t);
     if (!f) {
       ++i;
@@ -84,13 +95,15 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       continue;
     }
     // Elsewhere it may open code in an item or a quote: up to a line that may close it, blank lines too.
+    // A closing line after markers may open code of its own in another container.
     size_t j = i + 1;
+    std::optional<FenceRun> g;
     for (; j < n; ++j) {
-      const std::optional<FenceRun> g = fence_like(lines[j].text);
-      if (g && g->ch == f->ch && g->len >= f->len) break;
+      g = fence_like(lines[j].text);
+      if (g && g->ch == f->ch && g->len >= f->len && g->bare) break;
     }
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
-    i = j + 1;
+    i = j < n && g->marked ? j : j + 1;
   }
   // An underline or a delimiter row reads by the line above it.
   for (size_t i = 1; i < n; ++i) {

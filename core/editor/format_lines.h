@@ -133,10 +133,10 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line);
 bool item_interrupts(ScalarView line);
 
 Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
-// Lines a renderer may read as code where the classes say otherwise: indented
+// Lines a renderer may read otherwise than the classes say: as code, indented
 // past markers by four columns or a tab, or after a fence that is not at the
-// margin, up to a line that may close it (blank lines included); and an
-// underline or a delimiter row under such a line.
+// margin, up to a line that may close it (blank lines included); a line with a
+// line tab or form feed; and an underline or a delimiter row under such a line.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {

@@ -672,7 +672,7 @@ class Rewriter {
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;
-  std::vector<bool> tick_lines_;  // a backtick stands between the blank lines around the line
+  std::vector<bool> tick_lines_;  // a backtick stands in the run of text lines around the line
 };
 
 }  // namespace

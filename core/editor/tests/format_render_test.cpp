@@ -494,6 +494,13 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* a\n*     b",
       "* a\n *    b  \nc",
       "*\n* \ta\n* b",
+      // A fence line after markers may open code of its own rather than close the one above.
+      "> ```a\n* \t```a\n  \n",
+      // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
+      "* >><!--\n\t>a\n--\n* >",
+      "* >><!--\n\t>a\n!\n* a",
+      "- a\n<e>\x0b\n\n*",
+      "- a\n<e>\x0b\na\n\n*",
       // An underline under a line that may be code reads by what a renderer makes of that line.
       "[\na]:=\n|-\n\ta\n=  \na",
       // A table under text may continue a table above that the line model does not see.
