@@ -139,7 +139,8 @@ class Rewriter {
   // or kept, as recorded new text of line i.
   void put_ws(size_t i, ScalarView t, WsAction action) {
     const ScalarView content = split_trailing_ws(t).first;
-    if (tick_lines_[i]) return put(i, t);
+    // Where raw "<pre" stands, white space in a tag or raw HTML over lines shows.
+    if (tick_lines_[i] || (raw_pre_ && angle_before_[i])) return put(i, t);
     switch (action) {
       case WsAction::Strip:
         // Bared, a backslash at the end of a line would break it from the next.
@@ -148,8 +149,9 @@ class Rewriter {
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
         // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show;
-        // after a backtick the break may fall in a code span.
-        if (raw_pre_ || tick_before_[i]) return put(i, t);
+        // after a backtick the break may fall in a code span, after a "<" in raw HTML (a comment, a
+        // declaration, a CDATA section or a tag may run over lines).
+        if (raw_pre_ || tick_before_[i] || angle_before_[i]) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.

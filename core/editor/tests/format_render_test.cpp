@@ -494,6 +494,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* a\n*     b",
       "* a\n *    b  \nc",
       "*\n* \ta\n* b",
+      // Raw HTML may run over lines after any "<": no backslash break there, and its spaces show beside "<pre".
+      "a<![CDATA[>  \n]]>",
+      "'<![CDATA[<pre>\t\n]]>",
       // A fence line after markers may open code of its own rather than close the one above.
       "> ```a\n* \t```a\n  \n",
       // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
