@@ -127,15 +127,18 @@ class Assembler {
     // After a list line an empty line could change how loose the list reads.
     const bool after_list = prev_class_ == LineClass::ListVerbatim || prev_class_ == LineClass::ListItem ||
                             prev_class_ == LineClass::ListContinuation;
-    // Next to a line that may be code an empty line could land in that code.
-    const bool held = a_.cls.held[index] || (pending_ && a_.cls.held[last_]);
+    // Next to a line that may be code an empty line could land in that code; among lines of quotes
+    // and items (which may hold lazy text or code) it could end one.
+    const std::string_view old_bytes = line_bytes(index);
+    const bool marked = opens_container(fresh ? std::string_view(*fresh) : old_bytes);
+    const bool held = a_.cls.held[index] || (pending_ && a_.cls.held[last_]) || marked || block_marked_;
     if (pending_ && !prev_empty_ && !empty && !after_list && !held &&
         (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
       separator();
     }
+    block_marked_ = !empty && (block_marked_ || marked);
     settle_line_feed(true);
     if (x_ < index) map_.replace(a_.lines[x_].start, a_.lines[index - 1].end + 1, 0);
-    const std::string_view old_bytes = line_bytes(index);
     if (fresh) {
       const Scalars was = decode_utf8(old_bytes);
       map_line(map_, l.start, l.end, was, decode_utf8(*fresh));
@@ -172,6 +175,17 @@ class Assembler {
     return bytes_.substr(b, e - b);
   }
 
+  // Whether a line starts with white space, a quote marker or a list marker.
+  static bool opens_container(std::string_view t) {
+    if (t.empty()) return false;
+    if (t[0] == ' ' || t[0] == '\t' || t[0] == '>') return true;
+    size_t k = t.find_first_not_of("0123456789");
+    if (k == 0) k = t[0] == '-' || t[0] == '*' || t[0] == '+' ? 1 : std::string_view::npos;
+    else if (k != std::string_view::npos && k <= 9 && (t[k] == '.' || t[k] == ')')) ++k;
+    else k = std::string_view::npos;
+    return k != std::string_view::npos && (k == t.size() || t[k] == ' ' || t[k] == '\t' || t[k] == '\r');
+  }
+
   // An empty line with its line feed; a line always follows it.
   void separator() {
     settle_line_feed(true);
@@ -205,6 +219,7 @@ class Assembler {
   size_t last_ = 0;  // source line of the last line output
   LineClass prev_class_ = LineClass::Blank;
   bool prev_empty_ = true;
+  bool block_marked_ = false;  // a line since the last empty one opens a quote or an item
   bool pending_ = false;  // a line was output and the line feed after it is not settled yet
 };
 

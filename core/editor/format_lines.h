@@ -126,6 +126,8 @@ struct HtmlStart {
   std::u32string_view end_marker;  // for EndMarker
 };
 std::optional<HtmlStart> html_block_start(ScalarView line);
+// Whether `line` holds the end marker of an HTML block of kind EndMarker.
+bool html_block_ends(ScalarView line, const HtmlStart& h);
 
 bool has_unescaped_pipe(ScalarView line);
 std::vector<Scalars> split_cells(ScalarView line);

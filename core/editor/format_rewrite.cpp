@@ -31,12 +31,14 @@ bool is_hard_break_run(ScalarView trailing) {
 // another: underscores near them stay.
 bool control_space(ScalarView text) { return contains(text, U'\v') || contains(text, U'\f'); }
 
-// Where a "<", an address or a mail address stands, which text is inert depends on finer rules of
-// tags and bare addresses than the inert mask follows: underscores stay.
-bool address_like(ScalarView text) {
+// Where a "<", an address, a mail address or a bracket pair right after another stands, which text is
+// inert depends on finer rules of tags, bare addresses and reference links than the inert mask
+// follows: underscores stay.
+bool inert_unsure(ScalarView text) {
   for (size_t p = 0; p < text.size(); ++p) {
     const char32_t c = text[p];
     if (c == U'<' || c == U'@' || (c == U':' && text.substr(p + 1, 2) == U"//")) return true;
+    if (c == U']' && p + 1 < text.size() && text[p + 1] == U'[') return true;
     if ((c | 0x20) == U'w' && p + 4 <= text.size() && (text[p + 1] | 0x20) == U'w' && (text[p + 2] | 0x20) == U'w' &&
         text[p + 3] == U'.') {
       return true;
@@ -46,7 +48,7 @@ bool address_like(ScalarView text) {
 }
 
 Scalars normalize(ScalarView text, const Mask* extra) {
-  if (!contains(text, U'_') || control_space(text) || address_like(text)) return Scalars(text);
+  if (!contains(text, U'_') || control_space(text) || inert_unsure(text)) return Scalars(text);
   bool ticks_closed = true;
   const Mask full = combined_mask(text, extra, &ticks_closed);
   std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
@@ -592,7 +594,7 @@ class Rewriter {
     // still pair with the text around: underscores stay then. So they do where
     // such a line may end the paragraph, or a line left as written may hold a partner.
     const size_t table_from = t < end ? starts[t - s] : joined.size();
-    bool inert_delimiters = address_like(joined);
+    bool inert_delimiters = inert_unsure(joined);
     for (size_t k = s; k < end; ++k) {
       inert_delimiters = inert_delimiters || cls_.held[k] || cls_.classes[k] != LineClass::Paragraph;
     }

@@ -497,6 +497,14 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // Raw HTML may run over lines after any "<": no backslash break there, and its spaces show beside "<pre".
       "a<![CDATA[>  \n]]>",
       "'<![CDATA[<pre>\t\n]]>",
+      // A bracket pair right after another may be a reference that is no link: the next pair may be one.
+      "[x][x](_x_) _a_",
+      "- [ ][l](_x_)",
+      // HTML opened by "<pre", "<script" or "<style" ends at a closing tag of any of them.
+      "<pre </script>\n</pre>\n_a_",
+      "<script></pre>\n+ </script>\n\n+",
+      // Among lines of items and quotes no empty line is set before a fence: it could end one.
+      "2) <script </pre>\n\t`\n|\n<b>\n```",
       // A fence line after markers may open code of its own rather than close the one above.
       "> ```a\n* \t```a\n  \n",
       // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
