@@ -93,17 +93,20 @@ class Rewriter {
     // right before it, and whether "<pre" stands anywhere: one look at each scalar.
     tick_before_.resize(lines.size());
     angle_before_.resize(lines.size());
+    bracket_before_.resize(lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
       const ScalarView t = lines[k].text;
-      bool tick = false, angle = false;
+      bool tick = false, angle = false, bracket = false;
       for (size_t p = 0; p < t.size(); ++p) {
         tick = tick || t[p] == U'`';
         angle = angle || t[p] == U'<';
+        bracket = bracket || t[p] == U'[';
         raw_pre_ = raw_pre_ || (t[p] == U'<' && pre_at(t, p));
       }
       const bool text = holds_text(cls.classes[k]);
       tick_before_[k] = text && ((k > 0 && tick_before_[k - 1]) || tick);
       angle_before_[k] = text && ((k > 0 && angle_before_[k - 1]) || angle);
+      bracket_before_[k] = text && ((k > 0 && bracket_before_[k - 1]) || bracket);
       tick_lines_.push_back(tick && text);
     }
     // A backtick anywhere in a run of text lines may open a code span over
@@ -152,8 +155,8 @@ class Rewriter {
       case WsAction::Backslash:
         // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show;
         // after a backtick the break may fall in a code span, after a "<" in raw HTML (a comment, a
-        // declaration, a CDATA section or a tag may run over lines).
-        if (raw_pre_ || tick_before_[i] || angle_before_[i]) return put(i, t);
+        // declaration, a CDATA section or a tag may run over lines), after a "[" in a link label.
+        if (raw_pre_ || tick_before_[i] || angle_before_[i] || bracket_before_[i]) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
@@ -351,7 +354,10 @@ class Rewriter {
       case LineClass::AtxHeading:
         // A heading opened by "#" and a tab keeps its form; only the end is trimmed.
         // (The tab must stay after the run: a trailing one goes, and the heading is written anew.)
-        put(i, tab_after_hashes(split_trailing_ws(line).first) ? Scalars(split_trailing_ws(line).first) : heading(line));
+        // Under lines of items or quotes an indented heading may stand in one: its indentation stays.
+        put(i, tab_after_hashes(split_trailing_ws(line).first) || (md_space(line[0]) && container_above(i))
+                   ? Scalars(split_trailing_ws(line).first)
+                   : heading(line));
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
@@ -402,6 +408,16 @@ class Rewriter {
     Scalars out(level, U'#');
     if (!rest.empty()) out += U' ' + normalize(rest, nullptr);
     return out;
+  }
+
+  // Whether a line right above line i, up to a blank one, opens a quote or
+  // an item.
+  bool container_above(size_t i) const {
+    for (size_t k = i; k-- > 0 && !md_blank(text(k));) {
+      const ScalarView t = md_trim_start(text(k));
+      if (t[0] == U'>' || list_marker(t, tw_)) return true;
+    }
+    return false;
   }
 
   // Whether the quote lines from line i on hold code or HTML, whose trailing
@@ -676,6 +692,7 @@ class Rewriter {
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;
+  std::vector<bool> bracket_before_;
   std::vector<bool> tick_lines_;  // a backtick stands in the run of text lines around the line
 };
 

@@ -505,6 +505,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "<script></pre>\n+ </script>\n\n+",
       // Among lines of items and quotes no empty line is set before a fence: it could end one.
       "2) <script </pre>\n\t`\n|\n<b>\n```",
+      // Under an item an indented heading may stand in it: its indentation stays.
+      "\t#\n=\n|-\n2)\n   #",
+      // A link label may run over lines: no backslash break after a "[".
+      "[a]:+\n[  \na]",
       // A fence line after markers may open code of its own rather than close the one above.
       "> ```a\n* \t```a\n  \n",
       // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
