@@ -75,14 +75,16 @@ std::optional<FenceRun> fence_like(ScalarView t) {
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls) {
   const size_t n = lines.size();
   std::vector<bool> held(n, false);
+  // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
+  // the lines from there up to a blank line are depends on which.
+  bool control = false;
+  for (size_t i = 0; i < n; ++i) {
+    const ScalarView t = lines[i].text;
+    control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
+    held[i] = control || (!md_blank(t) && code_indent(t));
+  }
   for (size_t i = 0; i < n;) {
     const ScalarView t = lines[i].text;
-    if (!md_blank(t) && code_indent(t)) held[i] = true;
-    // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
-    // the lines after it up to a blank line are depends on which.
-    if (contains(t, U'\v') || contains(t, U'\f')) {
-      for (size_t k = i; k < n && !md_blank(lines[k].text); ++k) held[k] = true;
-    }
     const std::optional<FenceRun> f = fence_like(t);
     if (!f) {
       ++i;
