@@ -925,10 +925,13 @@ class Classifier {
           return leading_cols(text(k), tw_) > 0;
       }
     };
-    // An item left as written keeps its bullet, and so its list keeps all of them.
+    // An item left as written keeps its bullet, and so its list keeps all of them; indented four
+    // columns it is in a list of its own only right under an item whose content it stands in.
     auto held_item = [&](size_t k) {
       const std::optional<ListMarker> m = out_.held[k] ? list_marker(text(k), tw_) : std::nullopt;
-      return m && m->bullet && m->indent_cols <= 3;
+      if (!m || !m->bullet) return false;
+      const std::optional<ListMarker> above = k > 0 ? list_marker(text(k - 1), tw_) : std::nullopt;
+      return m->indent_cols <= 3 || !above || above->content_cols > m->indent_cols;
     };
     for (size_t k = from; k < to; ++k) {
       if (held_item(k)) return true;

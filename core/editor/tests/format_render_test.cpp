@@ -494,6 +494,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* a\n*     b",
       "* a\n *    b  \nc",
       "*\n* \ta\n* b",
+      "*\n  * [x] \n  [\n    * ]\n  * [",
       // Raw HTML may run over lines after any "<": no backslash break there, and its spaces show beside "<pre".
       "a<![CDATA[>  \n]]>",
       "'<![CDATA[<pre>\t\n]]>",
