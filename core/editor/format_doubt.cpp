@@ -107,10 +107,12 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
     i = j < n && g->marked ? j : j + 1;
   }
-  // An underline or a delimiter row reads by the line above it.
-  for (size_t i = 1; i < n; ++i) {
+  // An underline or a delimiter row reads by the text above it, up to a blank line.
+  bool run_held = false;
+  for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
-    if (held[i - 1] && !md_blank(lines[i - 1].text) && (rule_or_setext(t) || delim_row(t))) held[i] = true;
+    if (run_held && !md_blank(t) && (rule_or_setext(t) || delim_row(t))) held[i] = true;
+    run_held = !md_blank(t) && (run_held || held[i]);
   }
   return held;
 }

@@ -138,7 +138,8 @@ Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 // Lines a renderer may read otherwise than the classes say: as code, indented
 // past markers by four columns or a tab, or after a fence that is not at the
 // margin, up to a line that may close it (blank lines included); a line with a
-// line tab or form feed; and an underline or a delimiter row under such a line.
+// line tab or form feed; and an underline or a delimiter row under text that
+// holds such a line.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {

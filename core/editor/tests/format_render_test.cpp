@@ -517,8 +517,12 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* >><!--\n\t>a\n!\n* a",
       "- a\n<e>\x0b\n\n*",
       "- a\n<e>\x0b\na\n\n*",
-      // An underline under a line that may be code reads by what a renderer makes of that line.
+      // An underline under text that holds a line that may be code reads by what a renderer makes of that line.
       "[\na]:=\n|-\n\ta\n=  \na",
+      "* >><!--\n\t>a\n!\n--  \n]",
+      "\t=\n=\n|-\n0.\n=  \n|",
+      "* >><!--\n\t>_\n|\n--\n* !",
+      "* >><!--\n\t>a\na\n--\n* >",
       // A table under text may continue a table above that the line model does not see.
       "*\n=\n|-\n=\n=\n|-",
       // Text lines around a backtick keep their trailing white space: it may stand in a code span.
