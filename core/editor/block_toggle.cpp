@@ -93,7 +93,8 @@ EditResult unwrap_fence(const Doc& d, size_t open, size_t close, size_t s, size_
     if (x <= d.lines[open].end) return g;
     if (x < body_end) return x - (open_len + 1);
     if (x <= close_end) return g + body_len;
-    return x - (open_len + 1) - close_len - (body_len > 0 ? 1 : 0);
+    // The line feed before the closing line goes with it when a body line stands between, empty or not.
+    return x - (open_len + 1) - close_len - (close > open + 1 ? 1 : 0);
   };
   return {encode_utf8(out), {u32(map(s)), u32(map(e))}};
 }

@@ -127,13 +127,18 @@ class Assembler {
     // After a list line an empty line could change how loose the list reads.
     const bool after_list = prev_class_ == LineClass::ListVerbatim || prev_class_ == LineClass::ListItem ||
                             prev_class_ == LineClass::ListContinuation;
-    if (pending_ && !prev_empty_ && !empty && !after_list &&
+    // Next to a line that may be code an empty line could land in that code; among lines of quotes
+    // and items (which may hold lazy text or code) it could end one.
+    const std::string_view old_bytes = line_bytes(index);
+    const bool marked = opens_container(fresh ? std::string_view(*fresh) : old_bytes);
+    const bool held = a_.cls.held[index] || (pending_ && a_.cls.held[last_]) || marked || block_marked_;
+    if (pending_ && !prev_empty_ && !empty && !after_list && !held &&
         (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
       separator();
     }
+    block_marked_ = !empty && (block_marked_ || marked);
     settle_line_feed(true);
     if (x_ < index) map_.replace(a_.lines[x_].start, a_.lines[index - 1].end + 1, 0);
-    const std::string_view old_bytes = line_bytes(index);
     if (fresh) {
       const Scalars was = decode_utf8(old_bytes);
       map_line(map_, l.start, l.end, was, decode_utf8(*fresh));
@@ -170,6 +175,17 @@ class Assembler {
     return bytes_.substr(b, e - b);
   }
 
+  // Whether a line starts with white space, a quote marker or a list marker.
+  static bool opens_container(std::string_view t) {
+    if (t.empty()) return false;
+    if (t[0] == ' ' || t[0] == '\t' || t[0] == '>') return true;
+    size_t k = t.find_first_not_of("0123456789");
+    if (k == 0) k = t[0] == '-' || t[0] == '*' || t[0] == '+' ? 1 : std::string_view::npos;
+    else if (k != std::string_view::npos && k <= 9 && (t[k] == '.' || t[k] == ')')) ++k;
+    else k = std::string_view::npos;
+    return k != std::string_view::npos && (k == t.size() || t[k] == ' ' || t[k] == '\t' || t[k] == '\r');
+  }
+
   // An empty line with its line feed; a line always follows it.
   void separator() {
     settle_line_feed(true);
@@ -203,6 +219,7 @@ class Assembler {
   size_t last_ = 0;  // source line of the last line output
   LineClass prev_class_ = LineClass::Blank;
   bool prev_empty_ = true;
+  bool block_marked_ = false;  // a line since the last empty one opens a quote or an item
   bool pending_ = false;  // a line was output and the line feed after it is not settled yet
 };
 
@@ -222,15 +239,18 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     size_t b = i;
     while (b < n && a.cls.classes[b] == LineClass::Blank) ++b;
     if (b == n) {
-      // An HTML block or a list holding code the document ends in may be
+      // An HTML block, a list holding code or code the document ends in may be
       // unclosed: its blank lines are its own.
-      if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
+      if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim ||
+                    a.cls.held[i])) {
         for (size_t k = i; k < b; ++k) out.line(k, nullptr);
       }
       break;
     }
-    // Blank lines after a list that holds code or HTML may still be in it.
-    if (i > 0 && ((a.cls.protect[i - 1] && a.cls.protect[b]) || a.cls.classes[i - 1] == LineClass::ListVerbatim)) {
+    // Blank lines after a list that holds code or HTML may still be in it, and so may those next to lines
+    // that may be code.
+    auto kept = [&](size_t k) { return a.cls.protect[k] || a.cls.held[k]; };
+    if (a.cls.held[i] || (i > 0 && ((kept(i - 1) && kept(b)) || a.cls.classes[i - 1] == LineClass::ListVerbatim))) {
       for (size_t k = i; k < b; ++k) out.line(k, nullptr);
     } else if (!out.empty()) {
       out.line(i, &kEmpty);

@@ -232,6 +232,17 @@ bool complete_tag(ScalarView rest, bool closing) {
 
 }  // namespace
 
+bool html_block_ends(ScalarView line, const HtmlStart& h) {
+  const Scalars l = lower(line);
+  // A block opened by "<pre", "<script" or "<style" ends at a closing tag of any of the three.
+  static constexpr std::u32string_view kRawEnds[] = {U"</pre>", U"</script>", U"</style>"};
+  if (std::find(std::begin(kRawEnds), std::end(kRawEnds), h.end_marker) != std::end(kRawEnds)) {
+    return std::any_of(std::begin(kRawEnds), std::end(kRawEnds),
+                       [&](std::u32string_view e) { return l.find(e) != Scalars::npos; });
+  }
+  return l.find(h.end_marker) != Scalars::npos;
+}
+
 std::optional<HtmlStart> html_block_start(ScalarView line) {
   const std::optional<ScalarView> s = strip_le3_spaces(line);
   if (!s || !starts_with(*s, "<")) return std::nullopt;
@@ -477,8 +488,9 @@ class Classifier {
       out_.context[i] = c;
       i = step(i, c);
     }
+    out_.held = held_lines(lines_, out_);
     for (const auto& [from, to] : rebulleted_) {
-      if (!dash_list_near(from, to)) continue;
+      if (!dash_list_near(from, to) && !item_above(from)) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
     }
     return std::move(out_);
@@ -684,7 +696,7 @@ class Classifier {
     if (quote_html_ && depth < quote_html_depth_) quote_html_.reset();
     if (quote_html_) {
       const bool ends = quote_html_->kind == HtmlKind::EndMarker
-                            ? lower(rest).find(quote_html_->end_marker) != Scalars::npos
+                            ? html_block_ends(rest, *quote_html_)
                             : md_blank(rest);
       if (ends) quote_html_.reset();
       return true;
@@ -712,7 +724,7 @@ class Classifier {
     if (lead < 4) quote_fence_ = strict_fence_open(content);
     quote_fence_depth_ = depth;
     if (const std::optional<HtmlStart> h = html_block_start(content); h && lead < 4) {
-      const bool closed = h->kind == HtmlKind::EndMarker && lower(content).find(h->end_marker) != Scalars::npos;
+      const bool closed = h->kind == HtmlKind::EndMarker && html_block_ends(content, *h);
       if (!closed) quote_html_ = h;
       quote_html_depth_ = depth;
       return true;
@@ -795,10 +807,10 @@ class Classifier {
     const size_t n = lines_.size();
     size_t last = i;
     if (h.kind == HtmlKind::EndMarker) {
-      if (lower(text(i)).find(h.end_marker) == Scalars::npos) {
+      if (!html_block_ends(text(i), h)) {
         last = n - 1;
         for (size_t j = i + 1; j < n; ++j) {
-          if (lower(text(j)).find(h.end_marker) != Scalars::npos) {
+          if (html_block_ends(text(j), h)) {
             last = j;
             break;
           }
@@ -862,19 +874,38 @@ class Classifier {
            !strict_fence_open(content);
   }
 
-  // Whether a list with "-" bullets may stand next to the run [from, to),
-  // with only blank lines or text that may continue a list between: the
-  // run's items written with "-" would join it. An item of another run still
-  // to be rewritten counts as "-" already.
+  // Whether a list item stands in the lines right above line `from`, in a
+  // quote too: the run's items may go on with its list.
+  bool item_above(size_t from) const {
+    for (size_t k = from; k-- > 0 && !md_blank(text(k));) {
+      // A heading, a rule or a fence ends every list (and may get an empty line around).
+      const LineClass c = out_.classes[k];
+      if (!out_.held[k] && (c == LineClass::AtxHeading || c == LineClass::RuleOrSetext || c == LineClass::FenceOpen ||
+                            c == LineClass::FenceClose)) {
+        return false;
+      }
+      ScalarView t = text(k);
+      while (!t.empty() && (t[0] == U' ' || t[0] == U'\t' || t[0] == U'>')) t.remove_prefix(1);
+      if (list_marker(t, tw_)) return true;
+    }
+    return false;
+  }
+
+  // Whether a bulleted list may stand next to the run [from, to), with only
+  // blank lines or text that may continue a list between: the run's items
+  // written with "-" would join a list of "-", or leave one of their own
+  // bullet that a renderer reads as going on with them. So may a line left as
+  // written there: it keeps its bullet.
   bool dash_list_near(size_t from, size_t to) const {
     auto dashed = [&](size_t k) {
       const std::optional<ListMarker> m = list_marker(text(k), tw_);
-      return m && (m->bullet == U'-' || out_.bullet_pos[k]);
+      return m && m->bullet;
     };
     // Text after a blank line, and every other block, closes the lists before it.
     // Indented, a block may sit inside an item (headings and tables lose
     // their indentation when rewritten, so count as unindented).
     auto passes = [&](size_t k) {
+      if (out_.held[k]) return true;  // it may be anything
       switch (out_.classes[k]) {
         case LineClass::Blank:
         case LineClass::ListItem:
@@ -894,11 +925,22 @@ class Classifier {
           return leading_cols(text(k), tw_) > 0;
       }
     };
+    // An item left as written keeps its bullet, and so its list keeps all of them; indented four
+    // columns it is in a list of its own only right under an item whose content it stands in.
+    auto held_item = [&](size_t k) {
+      const std::optional<ListMarker> m = out_.held[k] ? list_marker(text(k), tw_) : std::nullopt;
+      if (!m || !m->bullet) return false;
+      const std::optional<ListMarker> above = k > 0 ? list_marker(text(k - 1), tw_) : std::nullopt;
+      return m->indent_cols <= 3 || !above || above->content_cols > m->indent_cols;
+    };
+    for (size_t k = from; k < to; ++k) {
+      if (held_item(k)) return true;
+    }
     for (size_t k = to; k < lines_.size() && passes(k); ++k) {
-      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+      if (held_item(k) || (out_.classes[k] != LineClass::Blank && dashed(k))) return true;
     }
     for (size_t k = from; k-- > 0 && passes(k + 1) && passes(k);) {
-      if (out_.classes[k] != LineClass::Blank && dashed(k)) return true;
+      if (held_item(k) || (out_.classes[k] != LineClass::Blank && dashed(k))) return true;
     }
     return false;
   }
@@ -955,7 +997,7 @@ class Classifier {
   // Whether HTML starts on a line and goes on past it: not when its end marker stands there too.
   static bool html_runs_on(ScalarView s) {
     const std::optional<HtmlStart> h = html_block_start(s);
-    return h && (h->kind != HtmlKind::EndMarker || lower(s).find(h->end_marker) == Scalars::npos);
+    return h && (h->kind != HtmlKind::EndMarker || !html_block_ends(s, *h));
   }
 
   // Whether `delim`, a list line's content, is a delimiter row under line j - 1 of as many cells.
@@ -1138,7 +1180,7 @@ class Classifier {
         const ScalarView t = md_trim_start(line);
         if (quote_only ? starts_with(t, ">") && w < cc + 4 : !in_table || is_table_row(t)) {
           if (held_html && held_html->kind == HtmlKind::EndMarker &&
-              lower(t).find(held_html->end_marker) != Scalars::npos) {
+              html_block_ends(t, *held_html)) {
             no_text = false;
           }
           ++j;

@@ -61,6 +61,7 @@ struct Classified {
   std::vector<bool> protect;  // text kept as is; blank lines between two kept
   std::vector<bool> break_in_inline;
   std::vector<BlockContext> context;  // in force before the line
+  std::vector<bool> held;  // left as written: a renderer may read it as code (held_lines)
 };
 
 struct FenceOpen {
@@ -125,6 +126,8 @@ struct HtmlStart {
   std::u32string_view end_marker;  // for EndMarker
 };
 std::optional<HtmlStart> html_block_start(ScalarView line);
+// Whether `line` holds the end marker of an HTML block of kind EndMarker.
+bool html_block_ends(ScalarView line, const HtmlStart& h);
 
 bool has_unescaped_pipe(ScalarView line);
 std::vector<Scalars> split_cells(ScalarView line);
@@ -132,6 +135,12 @@ std::optional<std::vector<TableAlign>> delim_row(ScalarView line);
 bool item_interrupts(ScalarView line);
 
 Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
+// Lines a renderer may read otherwise than the classes say: as code, indented
+// past markers by four columns or a tab, or after a fence that is not at the
+// margin, up to a line that may close it (blank lines included); a line with a
+// line tab or form feed; and an underline or a delimiter row under text that
+// holds such a line.
+std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {
   size_t line = 0;

@@ -31,8 +31,24 @@ bool is_hard_break_run(ScalarView trailing) {
 // another: underscores near them stay.
 bool control_space(ScalarView text) { return contains(text, U'\v') || contains(text, U'\f'); }
 
+// Where a "<", an address, a mail address or a bracket pair right after another stands, which text is
+// inert depends on finer rules of tags, bare addresses and reference links than the inert mask
+// follows: underscores stay.
+bool inert_unsure(ScalarView text) {
+  for (size_t p = 0; p < text.size(); ++p) {
+    const char32_t c = text[p];
+    if (c == U'<' || c == U'@' || (c == U':' && text.substr(p + 1, 2) == U"//")) return true;
+    if (c == U']' && p + 1 < text.size() && text[p + 1] == U'[') return true;
+    if ((c | 0x20) == U'w' && p + 4 <= text.size() && (text[p + 1] | 0x20) == U'w' && (text[p + 2] | 0x20) == U'w' &&
+        text[p + 3] == U'.') {
+      return true;
+    }
+  }
+  return false;
+}
+
 Scalars normalize(ScalarView text, const Mask* extra) {
-  if (!contains(text, U'_') || control_space(text)) return Scalars(text);
+  if (!contains(text, U'_') || control_space(text) || inert_unsure(text)) return Scalars(text);
   bool ticks_closed = true;
   const Mask full = combined_mask(text, extra, &ticks_closed);
   std::optional<Scalars> out = normalize_emphasis(text, extra, full, ticks_closed);
@@ -77,17 +93,30 @@ class Rewriter {
     // right before it, and whether "<pre" stands anywhere: one look at each scalar.
     tick_before_.resize(lines.size());
     angle_before_.resize(lines.size());
+    bracket_before_.resize(lines.size());
     for (size_t k = 0; k < lines.size(); ++k) {
       const ScalarView t = lines[k].text;
-      bool tick = false, angle = false;
+      bool tick = false, angle = false, bracket = false;
       for (size_t p = 0; p < t.size(); ++p) {
         tick = tick || t[p] == U'`';
         angle = angle || t[p] == U'<';
+        bracket = bracket || t[p] == U'[';
         raw_pre_ = raw_pre_ || (t[p] == U'<' && pre_at(t, p));
       }
       const bool text = holds_text(cls.classes[k]);
       tick_before_[k] = text && ((k > 0 && tick_before_[k - 1]) || tick);
       angle_before_[k] = text && ((k > 0 && angle_before_[k - 1]) || angle);
+      bracket_before_[k] = text && ((k > 0 && bracket_before_[k - 1]) || bracket);
+      tick_lines_.push_back(tick && text);
+    }
+    // A backtick anywhere in a run of text lines may open a code span over
+    // lines, whose spaces show: the lines there keep their trailing white space.
+    for (size_t k = 0; k < lines.size();) {
+      size_t e = k;
+      bool tick = false;
+      for (; e < lines.size() && !md_blank(text(e)) && holds_text(cls.classes[e]); ++e) tick = tick || tick_lines_[e];
+      for (size_t j = k; j < e; ++j) tick_lines_[j] = tick;
+      k = e + 1;
     }
   }
 
@@ -108,13 +137,15 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i)) out_.push_back({i, encode_utf8(fresh)});
+    if (fresh != text(i) && !cls_.held[i]) out_.push_back({i, encode_utf8(fresh)});
   }
 
   // The text with its trailing white space stripped, turned into a backslash
   // or kept, as recorded new text of line i.
   void put_ws(size_t i, ScalarView t, WsAction action) {
     const ScalarView content = split_trailing_ws(t).first;
+    // Where raw "<pre" stands, white space in a tag or raw HTML over lines shows.
+    if (tick_lines_[i] || (raw_pre_ && angle_before_[i])) return put(i, t);
     switch (action) {
       case WsAction::Strip:
         // Bared, a backslash at the end of a line would break it from the next.
@@ -123,8 +154,9 @@ class Rewriter {
       case WsAction::Keep: return put(i, t);
       case WsAction::Backslash:
         // Where raw "<pre" stands, the spaces a backslash break leaves at the next line's start would show;
-        // after a backtick the break may fall in a code span.
-        if (raw_pre_ || tick_before_[i]) return put(i, t);
+        // after a backtick the break may fall in a code span, after a "<" in raw HTML (a comment, a
+        // declaration, a CDATA section or a tag may run over lines), after a "[" in a link label.
+        if (raw_pre_ || tick_before_[i] || angle_before_[i] || bracket_before_[i]) return put(i, t);
         // A backslash after a bare web or mail address would read as part of
         // it, and one after a delimiter run could let that run open emphasis;
         // a tab before the break stays in the text.
@@ -163,7 +195,7 @@ class Rewriter {
   bool next_blank(size_t i) const {
     if (i + 1 >= lines_.size() || md_blank(text(i + 1))) return true;
     const LineClass next = cls_.classes[i + 1];
-    return next == LineClass::AtxHeading || next == LineClass::FenceOpen;
+    return (next == LineClass::AtxHeading || next == LineClass::FenceOpen) && !cls_.held[i + 1];
   }
 
   // Whether the paragraph of line i follows a list line directly: it may be
@@ -179,6 +211,7 @@ class Rewriter {
     if (trailing.empty() || i + 1 >= lines_.size() || next_blank(i) || !is_hard_break_run(trailing)) {
       return WsAction::Strip;
     }
+    if (cls_.held[i + 1]) return WsAction::Keep;  // it may be text that goes on, or code
     const ScalarView next = text(i + 1);
     if (ctx == WsContext::Table) {
       return atx_heading(next) || strict_fence_open(next) || thematic_break(next) ? WsAction::Strip : WsAction::Keep;
@@ -321,7 +354,10 @@ class Rewriter {
       case LineClass::AtxHeading:
         // A heading opened by "#" and a tab keeps its form; only the end is trimmed.
         // (The tab must stay after the run: a trailing one goes, and the heading is written anew.)
-        put(i, tab_after_hashes(split_trailing_ws(line).first) ? Scalars(split_trailing_ws(line).first) : heading(line));
+        // Under lines of items or quotes an indented heading may stand in one: its indentation stays.
+        put(i, tab_after_hashes(split_trailing_ws(line).first) || (md_space(line[0]) && container_above(i))
+                   ? Scalars(split_trailing_ws(line).first)
+                   : heading(line));
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
@@ -372,6 +408,16 @@ class Rewriter {
     Scalars out(level, U'#');
     if (!rest.empty()) out += U' ' + normalize(rest, nullptr);
     return out;
+  }
+
+  // Whether a line right above line i, up to a blank one, opens a quote or
+  // an item.
+  bool container_above(size_t i) const {
+    for (size_t k = i; k-- > 0 && !md_blank(text(k));) {
+      const ScalarView t = md_trim_start(text(k));
+      if (t[0] == U'>' || list_marker(t, tw_)) return true;
+    }
+    return false;
   }
 
   // Whether the quote lines from line i on hold code or HTML, whose trailing
@@ -462,8 +508,15 @@ class Rewriter {
     }
     const std::optional<std::vector<TableAlign>> aligns = h + 1 < lines_.size() ? delim_row(text(h + 1)) : std::nullopt;
     if (!aligns || end < h + 2) return h + 1;  // classification always pairs a header with its delimiter row
-    // A control character may or may not be trimmed from a cell: such a table stays as written.
+    // A control character may or may not be trimmed from a cell: such a table stays as written, and so
+    // does one with a row that may be code. Under a line that is not blank, a heading or a fence, the
+    // header may be a row of a table above that a renderer reads and the line model does not.
+    if (h > 0 && !md_blank(text(h - 1)) && cls_.classes[h - 1] != LineClass::AtxHeading &&
+        cls_.classes[h - 1] != LineClass::FenceClose) {
+      return end;
+    }
     for (size_t k = h; k < end; ++k) {
+      if (cls_.held[k]) return end;
       if (std::any_of(text(k).begin(), text(k).end(), [](char32_t c) { return c < 0x20 && c != U'\t' && c != U'\r'; })) {
         return end;
       }
@@ -554,9 +607,13 @@ class Rewriter {
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
     // Delimiters and backticks on a line read as code or a definition may
-    // still pair with the text around: underscores stay then.
+    // still pair with the text around: underscores stay then. So they do where
+    // such a line may end the paragraph, or a line left as written may hold a partner.
     const size_t table_from = t < end ? starts[t - s] : joined.size();
-    bool inert_delimiters = false;
+    bool inert_delimiters = inert_unsure(joined);
+    for (size_t k = s; k < end; ++k) {
+      inert_delimiters = inert_delimiters || cls_.held[k] || cls_.classes[k] != LineClass::Paragraph;
+    }
     for (size_t k = 0; base != WsContext::Quote && k < table_from && !inert_delimiters; ++k) {
       inert_delimiters = extra[k] && contains(U"*_~`", joined[k]);
     }
@@ -635,6 +692,8 @@ class Rewriter {
   bool raw_pre_ = false;  // a line holds "<pre" in any case
   std::vector<bool> tick_before_;
   std::vector<bool> angle_before_;
+  std::vector<bool> bracket_before_;
+  std::vector<bool> tick_lines_;  // a backtick stands in the run of text lines around the line
 };
 
 }  // namespace

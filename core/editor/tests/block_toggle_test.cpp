@@ -47,6 +47,7 @@ TEST(ToggleBlock, Table) {
       {kFence + "\nx\n" + kFence + "\nz", {4, 5}, T::codeFence, {"x\nz", {0, 1}}},
       {kFence + "\nx\n" + kFence + "\nz", {5, 11}, T::codeFence, {kFence + "\nx\n" + kFence + "\nz", {5, 11}}},
       {kFence + "\n" + kFence, {0, 7}, T::codeFence, {"", {0, 0}}},
+      {kFence + "\n\n" + kFence + "\n", {0, 9}, T::codeFence, {"\n", {0, 1}}},
       {kFence + "\na\nb\n" + kFence, {4, 5}, T::codeFence, {kFence + "\na\nb\n" + kFence, {4, 5}}},
       // Nothing but fences is touched inside a fenced block.
       {kFence + "\nx\n" + kFence, {4, 4}, T::heading1, {kFence + "\nx\n" + kFence, {4, 4}}},

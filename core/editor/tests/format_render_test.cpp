@@ -484,6 +484,56 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A comment or instruction opened after a "<" that is no tag runs on to its closer, over a line break.
       "<<?>  \n?>",
       "<<!--a>  \n-->",
+      // Lines a renderer may read as code (indented past markers, after a fence off the margin) stay as written.
+      "[a]:a a\n[a]:a\n=\n2)\t   a ",
+      "1.\n   ]:\n   -\na\n   ```\na ",
+      "* [a]:a\n\n\n  ```\na ",
+      "a|a\n-|-\n\ta\na\n+\n  \n    1.\ta ",
+      "1.\ta\n |a\n\t-|-\na  \n\t-\ta",
+      // An item left as written keeps its bullet, and so do the other items of its list.
+      "* a\n*     b",
+      "* a\n *    b  \nc",
+      "*\n* \ta\n* b",
+      "*\n  * [x] \n  [\n    * ]\n  * [",
+      // Raw HTML may run over lines after any "<": no backslash break there, and its spaces show beside "<pre".
+      "a<![CDATA[>  \n]]>",
+      "'<![CDATA[<pre>\t\n]]>",
+      // A bracket pair right after another may be a reference that is no link: the next pair may be one.
+      "[x][x](_x_) _a_",
+      "- [ ][l](_x_)",
+      // HTML opened by "<pre", "<script" or "<style" ends at a closing tag of any of them.
+      "<pre </script>\n</pre>\n_a_",
+      "<script></pre>\n+ </script>\n\n+",
+      // Among lines of items and quotes no empty line is set before a fence: it could end one.
+      "2) <script </pre>\n\t`\n|\n<b>\n```",
+      // Under an item an indented heading may stand in it: its indentation stays.
+      "\t#\n=\n|-\n2)\n   #",
+      // A link label may run over lines: no backslash break after a "[".
+      "[a]:+\n[  \na]",
+      // A fence line after markers may open code of its own rather than close the one above.
+      "> ```a\n* \t```a\n  \n",
+      // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
+      "* >><!--\n\t>a\n--\n* >",
+      "* >><!--\n\t>a\n!\n* a",
+      "- a\n<e>\x0b\n\n*",
+      "- a\n<e>\x0b\na\n\n*",
+      // An underline under text that holds a line that may be code reads by what a renderer makes of that line.
+      "[\na]:=\n|-\n\ta\n=  \na",
+      "* >><!--\n\t>a\n!\n--  \n]",
+      "\t=\n=\n|-\n0.\n=  \n|",
+      "* >><!--\n\t>_\n|\n--\n* !",
+      "* >><!--\n\t>a\na\n--\n* >",
+      // A table under text may continue a table above that the line model does not see.
+      "*\n=\n|-\n=\n=\n|-",
+      // Text lines around a backtick keep their trailing white space: it may stand in a code span.
+      "a\na|a\n-|-\n\t`\n` \na `",
+      "http://a`\n`\t\na `",
+      "` \\`` \n`",
+      "-     `\n  `\t\na `        am 1.\n\n   # a\n       `\n  `\t\na `     ",
+      // Underscores stay beside "<" or an address, and in a paragraph that holds a line read otherwise.
+      "_a\n[a]:\n    \na_",
+      "_a []<http://a/_a_ a_",
+      "_a ://_a http://a'_a_<_ a_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

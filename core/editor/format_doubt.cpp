@@ -1,0 +1,120 @@
+// Lines whose reading by a renderer the line model cannot settle: code that
+// indentation or a fence in a container may make of them. Each new doubt the
+// differential checks found there was one more rule of container columns;
+// these lines are left as written instead.
+#include "editor/format_lines.h"
+
+namespace ostrel::editor::fmt {
+
+namespace {
+
+// Whether the markers that open a line (quotes, bullets, numbers) leave a run
+// of four columns of white space, or a tab, where code may start.
+bool code_indent(ScalarView t) {
+  size_t p = 0;
+  for (;;) {
+    size_t run = 0;
+    for (; p < t.size() && (t[p] == U' ' || t[p] == U'\t'); ++p) {
+      if (t[p] == U'\t') return true;
+      ++run;
+    }
+    if (run >= 4) return true;
+    if (p >= t.size()) return false;
+    auto spaced = [&](size_t q) { return q == t.size() || t[q] == U' ' || t[q] == U'\t'; };
+    if (t[p] == U'>') {
+      ++p;
+    } else if ((t[p] == U'-' || t[p] == U'*' || t[p] == U'+') && spaced(p + 1)) {
+      ++p;
+    } else {
+      size_t q = p;
+      while (q < t.size() && q - p < 9 && t[q] >= U'0' && t[q] <= U'9') ++q;
+      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')') || !spaced(q + 1)) return false;
+      p = q + 1;
+    }
+  }
+}
+
+struct FenceRun {
+  char32_t ch = 0;
+  size_t len = 0;
+  bool at_margin = false;  // the run starts the line
+  bool marked = false;     // quote or list markers stand before the run
+  bool bare = false;       // only white space follows the run: it may close a fence
+};
+
+// A run of three or more backticks or tildes after the markers that open the line.
+std::optional<FenceRun> fence_like(ScalarView t) {
+  size_t p = 0;
+  bool marked = false;
+  for (;;) {
+    for (; p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>'); ++p) {
+      if (t[p] == U'>') marked = true;
+    }
+    if (p >= t.size()) return std::nullopt;
+    if (t[p] == U'`' || t[p] == U'~') break;
+    size_t q = p;
+    if (t[p] == U'-' || t[p] == U'*' || t[p] == U'+') {
+      ++q;
+    } else {
+      while (q < t.size() && t[q] >= U'0' && t[q] <= U'9') ++q;
+      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return std::nullopt;
+      ++q;
+    }
+    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return std::nullopt;
+    p = q;
+    marked = true;
+  }
+  size_t e = p;
+  while (e < t.size() && t[e] == t[p]) ++e;
+  if (e - p < 3) return std::nullopt;
+  return FenceRun{t[p], e - p, p == 0, marked, md_blank(t.substr(e))};
+}
+
+}  // namespace
+
+std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls) {
+  const size_t n = lines.size();
+  std::vector<bool> held(n, false);
+  // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
+  // the lines from there up to a blank line are depends on which.
+  bool control = false;
+  for (size_t i = 0; i < n; ++i) {
+    const ScalarView t = lines[i].text;
+    control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
+    held[i] = control || (!md_blank(t) && code_indent(t));
+  }
+  for (size_t i = 0; i < n;) {
+    const ScalarView t = lines[i].text;
+    const std::optional<FenceRun> f = fence_like(t);
+    if (!f) {
+      ++i;
+      continue;
+    }
+    // A fence at the margin is in no container: its code is known.
+    if (f->at_margin && cls.classes[i] == LineClass::FenceOpen) {
+      for (++i; i < n && cls.classes[i] == LineClass::FenceBody; ++i) {}
+      if (i < n && cls.classes[i] == LineClass::FenceClose) ++i;
+      continue;
+    }
+    // Elsewhere it may open code in an item or a quote: up to a line that may close it, blank lines too.
+    // A closing line after markers may open code of its own in another container.
+    size_t j = i + 1;
+    std::optional<FenceRun> g;
+    for (; j < n; ++j) {
+      g = fence_like(lines[j].text);
+      if (g && g->ch == f->ch && g->len >= f->len && g->bare) break;
+    }
+    for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
+    i = j < n && g->marked ? j : j + 1;
+  }
+  // An underline or a delimiter row reads by the text above it, up to a blank line.
+  bool run_held = false;
+  for (size_t i = 0; i < n; ++i) {
+    const ScalarView t = lines[i].text;
+    if (run_held && !md_blank(t) && (rule_or_setext(t) || delim_row(t))) held[i] = true;
+    run_held = !md_blank(t) && (run_held || held[i]);
+  }
+  return held;
+}
+
+}  // namespace ostrel::editor::fmt
