@@ -70,7 +70,7 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
 
 void NuvraDay::add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone) {
   const qint64 start = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
-  auto at = std::lower_bound(days.begin(), days.end(), start, [](const EntryDay& d, qint64 v) { return d.date > v; });
+  auto at = dayAt(days, start);
   if (at == days.end() || at->date != start) at = days.insert(at, EntryDay{start, {}});
   const auto place = std::upper_bound(at->entries.begin(), at->entries.end(), entry.createdAt,
                                       [](qint64 t, const JournalEntry& e) { return t > e.createdAt; });

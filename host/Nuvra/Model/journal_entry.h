@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace nuvra {
 
@@ -40,6 +41,11 @@ QList<EntryDay> group(const QList<JournalEntry>& entries, const QTimeZone& zone)
 // same time: as group() would place it inserted into its entries where their times say. Only the
 // entry's day is touched; the others keep their lists.
 void add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone);
+// Where in `days`, a grouping as group() makes it, the day that starts at `start` is, or would go.
+template <class Days>
+auto dayAt(Days& days, qint64 start) {
+  return std::lower_bound(days.begin(), days.end(), start, [](const EntryDay& d, qint64 v) { return d.date > v; });
+}
 
 }  // namespace NuvraDay
 

@@ -162,8 +162,7 @@ QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
   const QDate date = localDate(ms, zone_);
   if (days_) {
     const qint64 start = date.startOfDay(zone_).toMSecsSinceEpoch();
-    const auto at = std::lower_bound(days_->cbegin(), days_->cend(), start,
-                                     [](const EntryDay& d, qint64 v) { return d.date > v; });
+    const auto at = NuvraDay::dayAt(std::as_const(*days_), start);
     return at != days_->cend() && at->date == start ? at->entries : QList<JournalEntry>{};
   }
   QList<JournalEntry> day;
@@ -339,8 +338,7 @@ bool JournalEngine::replaceDays(const QList<JournalEntry>& days, const QSet<QDat
       for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
         if (localDate(e->createdAt, zone_) == date) changed.entries.append(*e);
       }
-      auto it = std::lower_bound(days_->begin(), days_->end(), changed.date,
-                                 [](const EntryDay& d, qint64 v) { return d.date > v; });
+      auto it = NuvraDay::dayAt(*days_, changed.date);
       const bool listed = it != days_->end() && it->date == changed.date;
       if (changed.entries.isEmpty()) {
         if (listed) days_->erase(it);

@@ -65,8 +65,7 @@ QList<JournalEntry> ShownEntries::on(qint64 ms, const QTimeZone& zone) const {
   if (zone == zone_) {
     const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
     const QList<EntryDay>& days = grouped();
-    const auto at = std::lower_bound(days.cbegin(), days.cend(), start,
-                                     [](const EntryDay& d, qint64 v) { return d.date > v; });
+    const auto at = NuvraDay::dayAt(days, start);
     return at != days.cend() && at->date == start ? at->entries : QList<JournalEntry>{};
   }
   QList<JournalEntry> day;
