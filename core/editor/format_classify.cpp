@@ -1047,7 +1047,9 @@ class Classifier {
   // Whether quote line j is a delimiter row with as many cells as the text of the line above.
   bool quote_heads_table(size_t j) const {
     Scalars buf, above;
-    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(inner_text(j, buf)));
+    const ScalarView row = inner_text(j, buf);
+    if (leading_cols(row, tw_) >= 4) return false;  // text the paragraph goes on with
+    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(row));
     return d && d->size() == split_cells(inner_text(j - 1, above)).size();
   }
 
