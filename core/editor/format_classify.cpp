@@ -1047,7 +1047,9 @@ class Classifier {
   // Whether quote line j is a delimiter row with as many cells as the text of the line above.
   bool quote_heads_table(size_t j) const {
     Scalars buf, above;
-    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(inner_text(j, buf)));
+    const ScalarView row = inner_text(j, buf);
+    if (leading_cols(row, tw_) >= 4) return false;  // text the paragraph goes on with
+    const std::optional<std::vector<TableAlign>> d = delim_row(md_trim_start(row));
     return d && d->size() == split_cells(inner_text(j - 1, above)).size();
   }
 
@@ -1109,6 +1111,9 @@ class Classifier {
     bool quote_only = false;  // what holds no text is in a quote, and goes on with it
     std::optional<HtmlStart> held_html = item_html(text(i), quote_only);  // that is HTML, to its end marker
     bool no_text = held_html.has_value();
+    // The quote markers a line needs to go on with what is in a quote: with fewer, the inner quotes end
+    // and what follows the markers is read afresh.
+    size_t no_text_quotes = quote_only ? quote_depth(md_trim_start(item_content(text(i), tw_).rest)) : 0;
     bool in_table = false;  // what holds no text is a table, which a line that is no row of it ends
     size_t item_line = i;  // the line that opened the innermost item
     bool defines = text(i).find(U"]:") != ScalarView::npos;  // a line of the run so far holds "]:"
@@ -1178,7 +1183,8 @@ class Classifier {
       // a quote while the quote does (HTML up to its end marker).
       if (const size_t w = leading_cols(line, tw_); no_text && w >= cc) {
         const ScalarView t = md_trim_start(line);
-        if (quote_only ? starts_with(t, ">") && w < cc + 4 : !in_table || is_table_row(t)) {
+        if (quote_only ? starts_with(t, ">") && w < cc + 4 && quote_depth(t) >= no_text_quotes
+                       : !in_table || is_table_row(t)) {
           if (held_html && held_html->kind == HtmlKind::EndMarker &&
               html_block_ends(t, *held_html)) {
             no_text = false;
@@ -1246,6 +1252,7 @@ class Classifier {
         item_line = j;
         held_html = item_html(line, quote_only);
         no_text = held_html.has_value();
+        no_text_quotes = quote_only ? quote_depth(md_trim_start(item_content(line, tw_).rest)) : 0;
         in_table = false;
         fence = fence_after_markers(line);
         holds_fence = holds_fence || fence;
@@ -1292,6 +1299,7 @@ class Classifier {
           if (goes_on && quote_heads_table(j)) {
             open = quoted = false;
             holds_fence = no_text = quote_only = true;
+            no_text_quotes = depth;
             held_html.reset();
           }
           if (!goes_on) {

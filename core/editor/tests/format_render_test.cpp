@@ -515,6 +515,11 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // Items right under a list's lines may go on with it; a line tab or form feed leaves its block as written.
       "* >><!--\n\t>a\n--\n* >",
       "* >><!--\n\t>a\n!\n* a",
+      // HTML or a table in a quote in a quote ends at a line with fewer quote markers: that line is text.
+      "* >><!--\n\t>a\n|\n\n  a\n-|",
+      "* >> a|b\n  >> -|-\n  > c\n|\n\n  a\n-|",
+      // Four columns into a quote a delimiter row is text of the paragraph above.
+      "*\n  >1\n  >     -|\na  \n  >1",
       "- a\n<e>\x0b\n\n*",
       "- a\n<e>\x0b\na\n\n*",
       // An underline under text that holds a line that may be code reads by what a renderer makes of that line.
