@@ -177,10 +177,6 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   return entry;
 }
 
-void NuvraStore::setEntries(QList<JournalEntry> entries) {
-  run([entries = std::move(entries)](JournalEngine& engine) mutable { engine.setEntries(std::move(entries)); });
-}
-
 void NuvraStore::reportProblem(const QString& message) {
   run([message, n = ++problemsAsked_](JournalEngine& engine) { engine.reportProblem(message, n); });
   if (!behind_) return;
@@ -218,14 +214,6 @@ void NuvraStore::retire() {
   retired_ = true;
   shown_.clear();
   shownChanged();
-}
-
-void NuvraStore::reserializeDay(const QString& documentId) {
-  run([documentId](JournalEngine& engine) { engine.reserializeDay(documentId); });
-}
-
-void NuvraStore::refreshConflicts() {
-  run([](JournalEngine& engine) { engine.refreshConflicts(); });
 }
 
 void NuvraStore::resolve(Way way, OpenConflict conflict, const QString& merged,

@@ -80,7 +80,9 @@ class NuvraStore final : public QObject {
 
   const QList<JournalEntry>& entries() const { return shown_.entries(); }
   // Replaces the entries, writes back every day whose entries changed.
-  void setEntries(QList<JournalEntry> entries);
+  void setEntries(QList<JournalEntry> entries) {
+    run([entries = std::move(entries)](JournalEngine& engine) mutable { engine.setEntries(std::move(entries)); });
+  }
   const QList<OpenConflict>& openConflicts() const { return snapshot_.openConflicts; }
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
   // it changes; entries saved to its day meanwhile wait in the database.
@@ -135,7 +137,9 @@ class NuvraStore final : public QObject {
   // for a moment, so that a journal deleted or moved meanwhile does not get its files' entries back.
   void retire();
   // Rewrites the day file of the entry with `documentId` from the entries.
-  void reserializeDay(const QString& documentId);
+  void reserializeDay(const QString& documentId) {
+    run([documentId](JournalEngine& engine) { engine.reserializeDay(documentId); });
+  }
 
   // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
   // and marks the conflict resolved together, keeping first in the entry's history the database's
@@ -144,7 +148,9 @@ class NuvraStore final : public QObject {
   using Way = JournalEngine::Way;
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   // Reads the open conflicts again; a failure empties the list and is reported.
-  void refreshConflicts();
+  void refreshConflicts() {
+    run([](JournalEngine& engine) { engine.refreshConflicts(); });
+  }
   // The entry's body as the database holds it, or why it could not be read; none without a database
   // and for an entry that is deleted or not there.
   CoreResult<std::optional<QString>> storedBody(const QString& documentId) const;
