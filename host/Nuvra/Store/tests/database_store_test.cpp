@@ -516,13 +516,11 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
     }
     spy_->applies = 0;
     spy_->beforeDayListing = [&] { timers_.advance(c.msPerFile); };
-    NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
-    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    const auto store = spiedStoreBehind();
     events_->runPending();
     QCoreApplication::processEvents();
-    ASSERT_FALSE(store.readingFolder());
-    EXPECT_EQ(store.entries().size(), kFiles);
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries().size(), kFiles);
     EXPECT_EQ(spy_->applies, c.commits);
   }
 }
@@ -552,12 +550,10 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
         if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
       });
     };
-    NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
-    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    const auto store = spiedStoreBehind();
     events_->runPending();
     QCoreApplication::processEvents();
-    ASSERT_FALSE(store.readingFolder());
+    ASSERT_FALSE(store->readingFolder());
     EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
     EXPECT_EQ(todayWhenShown, "only in the database");
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);

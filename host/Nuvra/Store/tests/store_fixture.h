@@ -190,6 +190,14 @@ class DatabaseFixture : public StoreFixture {
     spy_ = std::make_shared<SpyRecords>(records_);
   }
 
+  // A store of the default journal over the spied database that reads its folder on the mount's
+  // queue, as the app's stores do.
+  std::unique_ptr<NuvraStore> spiedStoreBehind() {
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  }
+
   std::unique_ptr<NuvraStore> makeStore(const QString& journalId = kRootJournalId,
                                         std::shared_ptr<RecordsFacade> records = nullptr) {
     return std::make_unique<NuvraStore>(records ? records : records_, conflicts_, mount_, kBerlin, journalId,
