@@ -68,6 +68,23 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
   return days;
 }
 
+QList<JournalEntry> NuvraDay::entriesOn(qint64 ms, const QTimeZone& zone, const QList<EntryDay>* days,
+                                        const QList<JournalEntry>& entries) {
+  const QDate date = localDate(ms, zone);
+  if (days) {
+    const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
+    const auto at = dayAt(*days, start);
+    return at != days->cend() && at->date == start ? at->entries : QList<JournalEntry>{};
+  }
+  QList<JournalEntry> day;
+  for (const JournalEntry& entry : entries) {
+    if (localDate(entry.createdAt, zone) == date) day.append(entry);
+  }
+  std::stable_sort(day.begin(), day.end(),
+                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  return day;
+}
+
 void NuvraDay::add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone) {
   const qint64 start = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
   auto at = dayAt(days, start);

@@ -41,6 +41,10 @@ QList<EntryDay> group(const QList<JournalEntry>& entries, const QTimeZone& zone)
 // same time: as group() would place it inserted into its entries where their times say. Only the
 // entry's day is touched; the others keep their lists.
 void add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone);
+// The entries on the local day of `ms` in `zone`: from `days`, a grouping of them as group() makes
+// it in that zone, when given; else picked from `entries`, newest first, equal times in their order.
+QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone, const QList<EntryDay>* days,
+                              const QList<JournalEntry>& entries);
 // Where in `days`, a grouping as group() makes it, the day that starts at `start` is, or would go.
 template <class Days>
 auto dayAt(Days& days, qint64 start) {

@@ -159,18 +159,7 @@ QSet<QString> JournalEngine::assign(QList<JournalEntry> entries, bool writeBack,
 }
 
 QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
-  const QDate date = localDate(ms, zone_);
-  if (days_) {
-    const qint64 start = date.startOfDay(zone_).toMSecsSinceEpoch();
-    const auto at = NuvraDay::dayAt(std::as_const(*days_), start);
-    return at != days_->cend() && at->date == start ? at->entries : QList<JournalEntry>{};
-  }
-  QList<JournalEntry> day;
-  for (const JournalEntry& entry : entries_) {
-    if (localDate(entry.createdAt, zone_) == date) day.append(entry);
-  }
-  std::stable_sort(day.begin(), day.end(), newerFirst);
-  return day;
+  return NuvraDay::entriesOn(ms, zone_, days_ ? &*days_ : nullptr, entries_);
 }
 
 void JournalEngine::reportProblem(const QString& message, quint64 number) {

@@ -61,19 +61,7 @@ const QList<EntryDay>& ShownEntries::grouped() const {
 }
 
 QList<JournalEntry> ShownEntries::on(qint64 ms, const QTimeZone& zone) const {
-  const QDate date = localDate(ms, zone);
-  if (zone == zone_) {
-    const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
-    const QList<EntryDay>& days = grouped();
-    const auto at = NuvraDay::dayAt(days, start);
-    return at != days.cend() && at->date == start ? at->entries : QList<JournalEntry>{};
-  }
-  QList<JournalEntry> day;
-  for (const JournalEntry& entry : shown_) {
-    if (localDate(entry.createdAt, zone) == date) day.append(entry);
-  }
-  std::stable_sort(day.begin(), day.end(), shownNewerFirst);
-  return day;
+  return NuvraDay::entriesOn(ms, zone, zone == zone_ ? &grouped() : nullptr, shown_);
 }
 
 QList<EntryDay> ShownEntries::days(const QTimeZone& zone, qint64 nowMs) const {
