@@ -135,8 +135,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       continue;
     }
     // Elsewhere it may open code in an item or a quote: up to a line that may close it, blank lines too.
-    // A closing line after markers, or left of the opening one, may open code of its own in another
-    // container.
+    // A closing line after markers may open code of its own in another container.
     size_t j = i + 1;
     std::optional<FenceRun> g;
     for (; j < n; ++j) {
@@ -144,7 +143,13 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       if (g && g->ch == f->ch && g->len >= f->len && g->bare) break;
     }
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
-    i = j < n && (g->marked || g->at < f->at) ? j : j + 1;
+    if (j < n && !g->marked && g->at < f->at) {
+      // Left of the opening line, it may close that fence or open one of its own outside the
+      // container: which lines after it are code then depends on how every later fence pairs.
+      std::fill(held.begin() + static_cast<std::ptrdiff_t>(j), held.end(), true);
+      break;
+    }
+    i = j < n && g->marked ? j : j + 1;
   }
   // An HTML block that is not plainly at the margin may be read at the top level, where it runs to
   // its end marker past any blank line.

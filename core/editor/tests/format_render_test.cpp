@@ -547,6 +547,7 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "* |\n |\n\t-|\n.\n  <!--\n\n<\n\n*",
       // A fence line left of the fence it would close may open one of its own.
       "* >a\n  > \t-|\n:\n  ~~~\n~~~\n ",
+      "* >" + F + "\n\t>`\na\n  " + F + "\n" + F + "\n\n" + F + "\n_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
