@@ -44,28 +44,32 @@ struct FenceRun {
   bool bare = false;       // only white space follows the run: it may close a fence
 };
 
-// A run of three or more backticks or tildes after the markers that open the line.
-std::optional<FenceRun> fence_like(ScalarView t) {
+// Where a line goes on after the quote and list markers that open it, and whether there are any.
+size_t after_markers(ScalarView t, bool* marked) {
   size_t p = 0;
-  bool marked = false;
   for (;;) {
     for (; p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>'); ++p) {
-      if (t[p] == U'>') marked = true;
+      if (t[p] == U'>') *marked = true;
     }
-    if (p >= t.size()) return std::nullopt;
-    if (t[p] == U'`' || t[p] == U'~') break;
     size_t q = p;
-    if (t[p] == U'-' || t[p] == U'*' || t[p] == U'+') {
+    if (q < t.size() && (t[q] == U'-' || t[q] == U'*' || t[q] == U'+')) {
       ++q;
     } else {
       while (q < t.size() && t[q] >= U'0' && t[q] <= U'9') ++q;
-      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return std::nullopt;
+      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return p;
       ++q;
     }
-    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return std::nullopt;
+    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return p;
     p = q;
-    marked = true;
+    *marked = true;
   }
+}
+
+// A run of three or more backticks or tildes after the markers that open the line.
+std::optional<FenceRun> fence_like(ScalarView t) {
+  bool marked = false;
+  const size_t p = after_markers(t, &marked);
+  if (p >= t.size() || (t[p] != U'`' && t[p] != U'~')) return std::nullopt;
   size_t e = p;
   while (e < t.size() && t[e] == t[p]) ++e;
   if (e - p < 3) return std::nullopt;
@@ -74,22 +78,8 @@ std::optional<FenceRun> fence_like(ScalarView t) {
 
 // An HTML block of the kind that runs to an end marker, after the markers that open the line.
 std::optional<HtmlStart> html_like(ScalarView t) {
-  size_t p = 0;
-  for (;;) {
-    while (p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>')) ++p;
-    if (p >= t.size() || t[p] == U'<') break;
-    size_t q = p;
-    if (t[p] == U'-' || t[p] == U'*' || t[p] == U'+') {
-      ++q;
-    } else {
-      while (q < t.size() && t[q] >= U'0' && t[q] <= U'9') ++q;
-      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return std::nullopt;
-      ++q;
-    }
-    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return std::nullopt;
-    p = q;
-  }
-  std::optional<HtmlStart> h = html_block_start(t.substr(p));
+  bool marked = false;
+  std::optional<HtmlStart> h = html_block_start(t.substr(after_markers(t, &marked)));
   if (!h || h->kind != HtmlKind::EndMarker) return std::nullopt;
   return h;
 }
