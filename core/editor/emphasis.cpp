@@ -429,9 +429,14 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   };
   const BracketIndex brackets(chars, mask);
   // A tilde inside a pair may close strikethrough opened before it, which
-  // takes the pair's opener out of play first.
+  // takes the pair's opener out of play first; and strikethrough takes the
+  // asterisk runs inside it out of play, which the pair's asterisks could meet.
   std::vector<uint32_t> tildes_before(chars.size() + 1, 0);
-  for (size_t i = 0; i < chars.size(); ++i) tildes_before[i + 1] = tildes_before[i] + (chars[i] == U'~' && !mask[i]);
+  bool asterisks = false;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    tildes_before[i + 1] = tildes_before[i] + (chars[i] == U'~' && !mask[i]);
+    asterisks = asterisks || (chars[i] == U'*' && !mask[i]);
+  }
   std::vector<bool> chosen(runs.size(), false);
   std::vector<RunStarts> out;
   for (const RunPair& p : pairs) {
@@ -441,7 +446,7 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
     const DelimiterRun& o = scanned[p.opener];
     const size_t inner_from = o.orig_start + o.orig_len, inner_to = scanned[p.closer].orig_start;
     if (!brackets.balanced(inner_from, inner_to)) continue;
-    if (tildes_before[o.orig_start] > 0 && tildes_before[inner_to] > tildes_before[inner_from]) continue;
+    if ((tildes_before[o.orig_start] > 0 || asterisks) && tildes_before[inner_to] > tildes_before[inner_from]) continue;
     chosen[p.opener] = chosen[p.closer] = true;
     out.push_back({o.orig_start, o.orig_len, scanned[p.closer].orig_start, scanned[p.closer].orig_len});
   }

@@ -2,6 +2,8 @@
 // indentation or a fence in a container may make of them. Each new doubt the
 // differential checks found there was one more rule of container columns;
 // these lines are left as written instead.
+#include <algorithm>
+
 #include "editor/format_lines.h"
 
 namespace ostrel::editor::fmt {
@@ -37,37 +39,63 @@ bool code_indent(ScalarView t) {
 struct FenceRun {
   char32_t ch = 0;
   size_t len = 0;
-  bool at_margin = false;  // the run starts the line
+  size_t at = 0;           // where the run starts in the line
   bool marked = false;     // quote or list markers stand before the run
   bool bare = false;       // only white space follows the run: it may close a fence
 };
 
-// A run of three or more backticks or tildes after the markers that open the line.
-std::optional<FenceRun> fence_like(ScalarView t) {
+// Where a line goes on after the quote and list markers that open it, and whether there are any.
+size_t after_markers(ScalarView t, bool* marked) {
   size_t p = 0;
-  bool marked = false;
   for (;;) {
     for (; p < t.size() && (t[p] == U' ' || t[p] == U'\t' || t[p] == U'>'); ++p) {
-      if (t[p] == U'>') marked = true;
+      if (t[p] == U'>') *marked = true;
     }
-    if (p >= t.size()) return std::nullopt;
-    if (t[p] == U'`' || t[p] == U'~') break;
     size_t q = p;
-    if (t[p] == U'-' || t[p] == U'*' || t[p] == U'+') {
+    if (q < t.size() && (t[q] == U'-' || t[q] == U'*' || t[q] == U'+')) {
       ++q;
     } else {
       while (q < t.size() && t[q] >= U'0' && t[q] <= U'9') ++q;
-      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return std::nullopt;
+      if (q == p || q >= t.size() || (t[q] != U'.' && t[q] != U')')) return p;
       ++q;
     }
-    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return std::nullopt;
+    if (q < t.size() && t[q] != U' ' && t[q] != U'\t') return p;
     p = q;
-    marked = true;
+    *marked = true;
   }
+}
+
+// A run of three or more backticks or tildes after the markers that open the line.
+std::optional<FenceRun> fence_like(ScalarView t) {
+  bool marked = false;
+  const size_t p = after_markers(t, &marked);
+  if (p >= t.size() || (t[p] != U'`' && t[p] != U'~')) return std::nullopt;
   size_t e = p;
   while (e < t.size() && t[e] == t[p]) ++e;
   if (e - p < 3) return std::nullopt;
-  return FenceRun{t[p], e - p, p == 0, marked, md_blank(t.substr(e))};
+  return FenceRun{t[p], e - p, p, marked, md_blank(t.substr(e))};
+}
+
+// An HTML block of the kind that runs to an end marker, after the markers that open the line.
+std::optional<HtmlStart> html_like(ScalarView t) {
+  bool marked = false;
+  std::optional<HtmlStart> h = html_block_start(t.substr(after_markers(t, &marked)));
+  if (!h || h->kind != HtmlKind::EndMarker) return std::nullopt;
+  return h;
+}
+
+// Whether a line, after quote markers, holds only what an underline or a delimiter row may hold.
+bool may_underline(ScalarView t) {
+  bool dash = false;
+  for (const char32_t c : t) {
+    if (c == U'-' || c == U'=') {
+      dash = true;
+    } else if (c != U':' && c != U'|' && c != U'>' && c != U' ' && c != U'\t' && c != U'\v' && c != U'\f' &&
+               c != U'\r') {
+      return false;
+    }
+  }
+  return dash;
 }
 
 }  // namespace
@@ -91,7 +119,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       continue;
     }
     // A fence at the margin is in no container: its code is known.
-    if (f->at_margin && cls.classes[i] == LineClass::FenceOpen) {
+    if (f->at == 0 && cls.classes[i] == LineClass::FenceOpen) {
       for (++i; i < n && cls.classes[i] == LineClass::FenceBody; ++i) {}
       if (i < n && cls.classes[i] == LineClass::FenceClose) ++i;
       continue;
@@ -105,14 +133,45 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       if (g && g->ch == f->ch && g->len >= f->len && g->bare) break;
     }
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
+    if (j < n && !g->marked && g->at < f->at) {
+      // Left of the opening line, it may close that fence or open one of its own outside the
+      // container: which lines after it are code then depends on how every later fence pairs.
+      std::fill(held.begin() + static_cast<std::ptrdiff_t>(j), held.end(), true);
+      break;
+    }
     i = j < n && g->marked ? j : j + 1;
   }
-  // An underline or a delimiter row reads by the text above it, up to a blank line.
-  bool run_held = false;
+  // An HTML block that is not plainly at the margin may be read at the top level, where it runs to
+  // its end marker past any blank line.
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
-    if (run_held && !md_blank(t) && (rule_or_setext(t) || delim_row(t))) held[i] = true;
-    run_held = !md_blank(t) && (run_held || held[i]);
+    const std::optional<HtmlStart> h = html_like(t);
+    if (!h || (t[0] == U'<' && cls.classes[i] == LineClass::HtmlBlock)) continue;
+    size_t j = i;
+    while (j < n && !html_block_ends(lines[j].text, *h)) held[j++] = true;
+    if (j < n) held[j] = true;
+    i = j;
+  }
+  // A line held leaves the reading of the lines after it open (lazy text or not), up to a blank line,
+  // and after that of indented lines, which may still be in the container it left open, up to a line
+  // at the margin. One that may be an underline or a delimiter row may also end the paragraph above
+  // it or make its last line a table's header.
+  bool open = false;
+  for (size_t a = 0; a < n;) {
+    if (md_blank(lines[a].text)) {
+      ++a;
+      continue;
+    }
+    size_t b = a;
+    bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
+    size_t first = after ? a : n;
+    for (; b < n && !md_blank(lines[b].text); ++b) {
+      if (held[b] && may_underline(lines[b].text)) first = a;
+      if (held[b]) first = std::min(first, b);
+    }
+    for (size_t k = first; k < b; ++k) held[k] = true;
+    open = first < b;
+    a = b;
   }
   return held;
 }

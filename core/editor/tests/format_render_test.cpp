@@ -539,6 +539,17 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "_a\n[a]:\n    \na_",
       "_a []<http://a/_a_ a_",
       "_a ://_a http://a'_a_<_ a_",
+      // Strikethrough inside an underscore pair takes asterisk runs out of play that asterisks for the pair would meet.
+      "_~*\x04~*_",
+      // A line held leaves the lines after it open, and indented ones after a blank line; one that may be
+      // a delimiter row leaves the paragraph above it open too.
+      "* >-\n  > \t>a\na\n\n  #",
+      "0. >a\na  \na\n\t>-\x0b",
+      // HTML that may stand at the top level runs to its end marker.
+      "* |\n |\n\t-|\n.\n  <!--\n\n<\n\n*",
+      // A fence line left of the fence it would close may open one of its own.
+      "* >a\n  > \t-|\n:\n  ~~~\n~~~\n ",
+      "* >" + F + "\n\t>`\na\n  " + F + "\n" + F + "\n\n" + F + "\n_",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
