@@ -539,7 +539,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "_a\n[a]:\n    \na_",
       "_a []<http://a/_a_ a_",
       "_a ://_a http://a'_a_<_ a_",
-      // Strikethrough inside an underscore pair takes asterisk runs out of play that asterisks for the pair would meet.
+      // Strikethrough inside an underscore pair takes asterisk runs out of play that asterisks for the
+      // pair would meet.
       "_~*\x04~*_",
       // A line held leaves the lines after it open, and indented ones after a blank line; one that may be
       // a delimiter row leaves the paragraph above it open too.
