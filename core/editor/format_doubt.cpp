@@ -1,7 +1,8 @@
 // Lines whose reading by a renderer the line model cannot settle: code that
-// indentation or a fence in a container may make of them. Each new doubt the
-// differential checks found there was one more rule of container columns;
-// these lines are left as written instead.
+// indentation or a fence in a container may make of them, HTML that may run
+// on at the top level, and the lines whose reading such a line leaves open.
+// Each new doubt the differential checks found there was one more rule of
+// container columns; these lines are left as written instead.
 #include <algorithm>
 
 #include "editor/format_lines.h"
@@ -163,7 +164,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       continue;
     }
     size_t b = a;
-    bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
+    const bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
     size_t first = after ? a : n;
     for (; b < n && !md_blank(lines[b].text); ++b) {
       if (held[b] && may_underline(lines[b].text)) first = a;
