@@ -720,6 +720,11 @@ class Classifier {
     if (const std::optional<bool> in_block = in_quote_paragraph(i, inset, depth)) {
       if (lead >= 4 || (*in_block && !interrupts_paragraph(content))) return false;
       if (*in_block && setext_underline(content)) return true;
+      // With fewer quote markers than the paragraph, plain text goes on with it lazily.
+      size_t para_col = 0, para_depth = 0;
+      Scalars para_buf;
+      inside_quotes(text(quote_paragraph_), para_col, tw_, para_buf, &para_depth);
+      if (depth < para_depth && quote_goes_on(text(i), 0, para_depth)) return false;
     }
     if (lead < 4) quote_fence_ = strict_fence_open(content);
     quote_fence_depth_ = depth;

@@ -539,6 +539,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "_a\n[a]:\n    \na_",
       "_a []<http://a/_a_ a_",
       "_a ://_a http://a'_a_<_ a_",
+      // With fewer quote markers than the paragraph, text goes on with it lazily: no underline, and its
+      // break stays.
+      ">>a\n>a\n>=\na  \n>a",
       // Strikethrough inside an underscore pair takes asterisk runs out of play that asterisks for the
       // pair would meet.
       "_~*\x04~*_",
