@@ -530,8 +530,11 @@ class Classifier {
     // Under an incomplete one it makes a heading. Kept as written either way.
     if (setext_underline(line) && under_definition(i)) {
       set(i, LineClass::LinkRefDef);
-      const bool complete = definition_ && (definition_->part == DefinitionPart::Title ||
-                                            definition_->part == DefinitionPart::Done);
+      // Under paragraph text they define nothing (a definition cannot interrupt a paragraph): it makes a heading.
+      size_t first = i - 1;
+      while (first > 0 && out_.classes[first - 1] == LineClass::LinkRefDef) --first;
+      const bool complete = out_.context[first] != BlockContext::Paragraph && definition_ &&
+                            (definition_->part == DefinitionPart::Title || definition_->part == DefinitionPart::Done);
       definition_.reset();
       c = complete ? BlockContext::Paragraph : BlockContext::None;
       return i + 1;

@@ -539,6 +539,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "_a\n[a]:\n    \na_",
       "_a []<http://a/_a_ a_",
       "_a ://_a http://a'_a_<_ a_",
+      // Definitions under paragraph text are text: an underline makes a heading, and an empty item
+      // after it keeps the white space of the blank line under it.
+      "W\n[\na]:^\n=\n+\n  \n  W",
       // With fewer quote markers than the paragraph, text goes on with it lazily: no underline, and its
       // break stays.
       ">>a\n>a\n>=\na  \n>a",
