@@ -482,9 +482,10 @@ std::optional<std::vector<RunPair>> pairs_under(ScalarView chars, const Mask& ma
 }  // namespace
 
 std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, const Mask& full, bool ticks_closed) {
-  // A backtick run left open, or one a bare address takes along, leaves code
-  // spans to the renderer's finer rules: underscores stay.
-  if (!ticks_closed || address_holds_backtick(chars)) return std::nullopt;
+  // A backtick run left open, one a bare address takes along, or an escaped
+  // backtick (which still counts in a closing run) leaves code spans to the
+  // renderer's finer rules: underscores stay.
+  if (!ticks_closed || address_holds_backtick(chars) || chars.find(U"\\`") != ScalarView::npos) return std::nullopt;
   // Only pairs that read the same whether or not the uncertain text is inert.
   std::vector<RunPair> full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);

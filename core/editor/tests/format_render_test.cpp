@@ -545,6 +545,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // With fewer quote markers than the paragraph, text goes on with it lazily: no underline, and its
       // break stays.
       ">>a\n>a\n>=\na  \n>a",
+      // An escaped backtick still counts in the run that would close a code span.
+      "_`*\\``_",
       // Strikethrough inside an underscore pair takes asterisk runs out of play that asterisks for the
       // pair would meet.
       "_~*\x04~*_",
