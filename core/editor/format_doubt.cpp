@@ -142,12 +142,13 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     }
     i = j < n && g->marked ? j : j + 1;
   }
-  // An HTML block that is not plainly at the margin may be read at the top level, where it runs to
-  // its end marker past any blank line.
+  // An HTML block that is not plainly at the margin, or in the lines of another, may be read at the
+  // top level, where it runs to its end marker past any blank line.
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
     const std::optional<HtmlStart> h = html_like(t);
-    if (!h || (t[0] == U'<' && cls.classes[i] == LineClass::HtmlBlock)) continue;
+    const bool opens = cls.classes[i] == LineClass::HtmlBlock && (i == 0 || cls.classes[i - 1] != LineClass::HtmlBlock);
+    if (!h || (t[0] == U'<' && opens)) continue;
     size_t j = i;
     while (j < n && !html_block_ends(lines[j].text, *h)) held[j++] = true;
     if (j < n) held[j] = true;

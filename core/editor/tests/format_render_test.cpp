@@ -554,8 +554,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // a delimiter row leaves the paragraph above it open too.
       "* >-\n  > \t>a\na\n\n  #",
       "0. >a\na  \na\n\t>-\x0b",
-      // HTML that may stand at the top level runs to its end marker.
+      // HTML that may stand at the top level, or start where the line model sees another block go on,
+      // runs to its end marker.
       "* |\n |\n\t-|\n.\n  <!--\n\n<\n\n*",
+      "<e>\x0b\n<pre\n\n\na",
       // A fence line left of the fence it would close may open one of its own.
       "* >a\n  > \t-|\n:\n  ~~~\n~~~\n ",
       "* >" + F + "\n\t>`\na\n  " + F + "\n" + F + "\n\n" + F + "\n_",
