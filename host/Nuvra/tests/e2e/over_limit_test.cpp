@@ -44,8 +44,11 @@ qint64 storedEntries(const QString& database) {
 
 // Pastes `text` into `editor` from the clipboard, then presses Ctrl+Return there. The X clipboard
 // changes hands asynchronously: the paste waits until the clipboard holds the text, and the commit
-// until the editor does.
+// until the editor does. Ctrl+Return is a shortcut of the editor's window, heard only once the
+// display server made that window active, which under load comes late.
 void pasteAndCommit(QWidget* editor, const QString& text) {
+  editor->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor->window(), kWaitMs));
   QApplication::clipboard()->setText(text);
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::clipboard()->text() == text; }, kWaitMs));
   editor->setFocus();

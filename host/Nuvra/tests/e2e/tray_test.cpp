@@ -70,6 +70,24 @@ class PopoverPaintWatch : public QObject {
   }
 };
 
+// What reached the app's widgets after Activate that could show, hide or write into the popover:
+// said when a step fails, since such a failure is rare and comes only under load.
+class InputLog : public QObject {
+ public:
+  QElapsedTimer since;
+  std::string text;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (!watched->isWidgetType() || (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Close &&
+                                     type != QEvent::MouseButtonPress && type != QEvent::KeyPress)) {
+      return false;
+    }
+    text += std::to_string(since.elapsed()) + " ms: event " + std::to_string(int(type)) + " to " +
+            watched->metaObject()->className() + "\n";
+    return false;
+  }
+};
+
 class TrayIcon : public testing::Test {
  protected:
   void SetUp() override {
@@ -119,6 +137,9 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   qApp->installEventFilter(&paints);
   m.app->app().setView(NuvraView::activity());
   paints.sinceActivate.start();
+  InputLog input;
+  input.since.start();
+  qApp->installEventFilter(&input);
   callItem(item, "Activate");
   TrayController& tray = *m.app->tray();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tray.popoverVisible() && paints.ms >= 0; }, kTrayWaitMs));
@@ -136,7 +157,14 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   const QString dayFile = m.folder + "/" + NuvraArchive::dayFilePath(now, QTimeZone::systemTimeZone(), "Journal/");
   EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::dayFileText(dayFile).contains("typed into the tray"); }, kTrayWaitMs))
       << dayFile.toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popover.rows().size() == 2; }, kTrayWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popover.rows().size() == 2; }, kTrayWaitMs)) << [&] {
+    std::string seen = "popover visible: " + std::to_string(tray.popoverVisible()) + "; its rows:";
+    for (const ostrel::shell::GlanceRow* row : popover.rows()) seen += " \"" + row->item().primary.toStdString() + "\"";
+    seen += "; the store's entries:";
+    for (const JournalEntry& entry : m.store->entries()) seen += " \"" + entry.body.toStdString() + "\"";
+    return seen + "; the composer's draft: \"" + m.app->app().draft().toStdString() + "\"\n" + input.text;
+  }();
+  qApp->removeEventFilter(&input);
   EXPECT_EQ(popover.captureField()->text(), "");
 
   ostrel::shell::GlanceRow* row = popover.rows().last();
