@@ -70,7 +70,8 @@ class PopoverPaintWatch : public QObject {
   }
 };
 
-// What reached the app's widgets after Activate that could show, hide or write into the popover:
+// What reached the app after Activate that could show, hide or write into the popover (windows
+// shown, hidden or closed; keys and clicks):
 // said when a step fails, since such a failure is rare and comes only under load.
 class InputLog : public QObject {
  public:
@@ -78,10 +79,9 @@ class InputLog : public QObject {
   std::string text;
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (!watched->isWidgetType() || (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Close &&
-                                     type != QEvent::MouseButtonPress && type != QEvent::KeyPress)) {
-      return false;
-    }
+    const bool shown = type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close;
+    const bool input = type == QEvent::MouseButtonPress || type == QEvent::KeyPress;
+    if (!watched->isWidgetType() || !(input || (shown && static_cast<QWidget*>(watched)->isWindow()))) return false;
     text += std::to_string(since.elapsed()) + " ms: event " + std::to_string(int(type)) + " to " +
             watched->metaObject()->className() + "\n";
     return false;
