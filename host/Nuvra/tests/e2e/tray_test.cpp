@@ -71,7 +71,7 @@ class PopoverPaintWatch : public QObject {
 };
 
 // What reached the app after Activate that could show, hide or write into the popover (windows
-// shown, hidden or closed; keys and clicks):
+// shown, hidden or closed; keys and clicks; the app deactivated, which closes popups):
 // said when a step fails, since such a failure is rare and comes only under load.
 class InputLog : public QObject {
  public:
@@ -81,7 +81,10 @@ class InputLog : public QObject {
     const QEvent::Type type = event->type();
     const bool shown = type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close;
     const bool input = type == QEvent::MouseButtonPress || type == QEvent::KeyPress;
-    if (!watched->isWidgetType() || !(input || (shown && static_cast<QWidget*>(watched)->isWindow()))) return false;
+    const bool app = watched == qApp && (type == QEvent::ApplicationDeactivate || type == QEvent::ApplicationActivate);
+    if (!app && (!watched->isWidgetType() || !(input || (shown && static_cast<QWidget*>(watched)->isWindow())))) {
+      return false;
+    }
     text += std::to_string(since.elapsed()) + " ms: event " + std::to_string(int(type)) + " to " +
             watched->metaObject()->className() + "\n";
     return false;
