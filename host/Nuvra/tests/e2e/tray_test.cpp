@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
@@ -153,7 +154,11 @@ TEST_F(TrayIcon, ActivateShowsTodayAndTheCommitAndARowReachTheJournal) {
   EXPECT_EQ(popover.rows().first()->item().primary, "written in the window");
   EXPECT_EQ(popover.sectionCount()->text(), "1");
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popover.captureField()->editor()->hasFocus(); }, kTrayWaitMs));
+  // Typing blocks this thread until xdotool ends. Until the display server's focus reached the
+  // popover, Qt may meanwhile take the app for inactive and close its popups.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return popover.captureField()->editor()->hasFocus() && QGuiApplication::focusWindow() == tray.view().windowHandle();
+  }, kTrayWaitMs));
   ASSERT_TRUE(e2e::xdotool({"type", "--delay", "30", "typed into the tray"}));
   ASSERT_TRUE(e2e::xdotool({"key", "ctrl+Return"}));
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
