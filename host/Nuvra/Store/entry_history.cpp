@@ -31,6 +31,14 @@ std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const 
   return std::nullopt;
 }
 
+CoreResult<std::optional<QString>> revisionBody(DiskIngest::ConflictFacade* conflicts, const QString& rev) {
+  if (!conflicts) return std::optional<QString>();
+  const auto body = callCore([&] { return conflicts->revisionBody(rev.toStdString()); });
+  if (!body) return ostrel::err(body.error());
+  if (!*body) return std::optional<QString>();
+  return std::optional(QString::fromStdString(**body));
+}
+
 CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId) {
   if (!conflicts) return QList<Revision>();
   const auto json = callCore([&] { return conflicts->listRevisions(documentId.toStdString()); });

@@ -24,6 +24,9 @@ CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records
 std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const QString& documentId,
                                       const QStringList& journalIds, const std::function<void(QString)>& unread);
 
+// The text of revision `rev`, or why it could not be read; none when no revision of that id is stored.
+CoreResult<std::optional<QString>> revisionBody(DiskIngest::ConflictFacade* conflicts, const QString& rev);
+
 // The entry's revisions, latest first, or why they could not be read.
 CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId);
 

@@ -232,6 +232,10 @@ CoreResult<std::optional<QString>> NuvraStore::storedBody(const QString& documen
   return EntryHistory::storedBody(records_.get(), documentId);
 }
 
+CoreResult<std::optional<QString>> NuvraStore::revisionBody(const QString& rev) const {
+  return EntryHistory::revisionBody(conflicts_.get(), rev);
+}
+
 std::optional<QString> NuvraStore::journalHolding(const QString& documentId, const QStringList& journalIds) {
   return EntryHistory::journalHolding(records_.get(), documentId, journalIds,
                                       [this](const QString& why) { reportProblem(why); });

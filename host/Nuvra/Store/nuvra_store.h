@@ -154,6 +154,9 @@ class NuvraStore final : public QObject {
   // The entry's body as the database holds it, or why it could not be read; none without a database
   // and for an entry that is deleted or not there.
   CoreResult<std::optional<QString>> storedBody(const QString& documentId) const;
+  // The text of revision `rev`, or why it could not be read; none without a database and for a
+  // revision no longer stored.
+  CoreResult<std::optional<QString>> revisionBody(const QString& rev) const;
   // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
   // list that cannot be read is reported.
   std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds);

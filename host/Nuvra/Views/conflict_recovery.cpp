@@ -98,16 +98,6 @@ bool isOpen(const NuvraStore& store, const QString& documentId) {
   return std::any_of(open.begin(), open.end(), [&](const OpenConflict& c) { return c.documentId == documentId; });
 }
 
-std::optional<QString> diskText(const NuvraStore& store, const QString& rev) {
-  NuvraStore::ConflictFacade* facade = store.conflictsFacade();
-  if (!facade) return std::nullopt;
-  try {
-    const std::optional<std::string> body = facade->revisionBody(rev.toStdString());
-    if (body) return QString::fromStdString(*body);
-  } catch (...) {  // shown as unavailable
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -305,7 +295,9 @@ void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint
   CoreResult<std::optional<QString>> mine = store_.storedBody(conflict_.documentId);
   versions_.mine = mine.value_or(std::nullopt);
   versions_.mineUnread = mine ? std::nullopt : std::optional(mine.error());
-  versions_.theirs = diskText(store_, conflict_.theirsRev);
+  CoreResult<std::optional<QString>> theirs = store_.revisionBody(conflict_.theirsRev);
+  versions_.theirs = theirs.value_or(std::nullopt);
+  versions_.theirsUnread = theirs ? std::nullopt : std::optional(theirs.error());
   versions_.createdAt = createdAt;
   // A live entry the store lacks may belong to another journal; only its own journal can settle
   // it. Looked for once: an entry does not change journals while it is listed.
@@ -347,6 +339,9 @@ void ConflictRow::redraw() {
     setInk(note_, ColorName::fgMuted);
   } else if (versions_.mineUnread && note_->text().isEmpty()) {
     note_->setText(tr("The app's version cannot be read from the journal database: %1.").arg(*versions_.mineUnread));
+    setInk(note_, ColorName::danger);
+  } else if (versions_.theirsUnread && note_->text().isEmpty()) {
+    note_->setText(tr("The version on disk cannot be read from the journal database: %1.").arg(*versions_.theirsUnread));
     setInk(note_, ColorName::danger);
   }
   note_->setVisible(!note_->text().isEmpty());

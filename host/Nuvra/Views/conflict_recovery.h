@@ -61,6 +61,7 @@ struct ConflictVersions {
   std::optional<QString> mine;    // the database's text of the entry
   std::optional<QString> mineUnread;  // why the database's text could not be read
   std::optional<QString> theirs;  // the disk version's text
+  std::optional<QString> theirsUnread;  // why the disk version's text could not be read
   std::optional<qint64> createdAt;  // the entry's, when the store's journal holds it
   std::optional<QString> otherJournal;  // the name of another journal that holds it
 };

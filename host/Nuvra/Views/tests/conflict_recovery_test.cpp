@@ -21,6 +21,7 @@ class LosingDisk final : public ConflictFacade {
  public:
   explicit LosingDisk(std::shared_ptr<ConflictFacade> real) : ConflictFacade(NoHandle{}), real_(std::move(real)) {}
   bool lost = false;
+  bool failing = false;  // the database refuses the read
 
   std::optional<std::string> get(std::string_view id) const override { return real_->get(id); }
   std::string listOpen() const override { return real_->listOpen(); }
@@ -32,6 +33,7 @@ class LosingDisk final : public ConflictFacade {
   }
   std::optional<std::string> revisionBody(std::string_view rev) const override {
     if (lost) return std::nullopt;
+    if (failing) throw ostrel::binding::records::RecordsError::store("disk I/O error in revisionBody");
     return real_->revisionBody(rev);
   }
 
@@ -276,6 +278,19 @@ TEST_F(ConflictViews, FallbackTextsEnableOnlyWhatCanWork) {
             "Not saved — the conflict is still open.\nThe version on disk is no longer stored in the journal "
             "database.");
   EXPECT_EQ(bodies(stored()), QStringList({"mine 1"}));
+}
+
+TEST_F(ConflictViews, ADiskVersionThatCannotBeReadSaysWhy) {
+  auto failing = std::make_shared<LosingDisk>(conflicts_);
+  makeConflicts(1, failing);
+  failing->failing = true;
+  ConflictRecoverySheet sheet(*store_, nullptr);
+  ConflictRow& row = *sheet.rows().first();
+  EXPECT_EQ(row.theirsText()->text(), "(unavailable)");
+  EXPECT_EQ(row.noteLabel()->text(),
+            "The version on disk cannot be read from the journal database: disk I/O error in revisionBody.");
+  EXPECT_FALSE(row.noteLabel()->isHidden());
+  EXPECT_FALSE(row.keepBothButton()->isEnabled());
 }
 
 TEST_F(ConflictViews, ARefusedMergeKeepsTheRowAndSaysSo) {
