@@ -8,7 +8,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/store_problem.h"
-#include "OstrelBinding/binding_error.h"
+#include "Nuvra/Model/core_call.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 
 namespace nuvra {
@@ -26,15 +26,14 @@ NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
   return session;
 }
 
-// A facade, or none when it cannot be opened; the failure itself is dropped.
-template <class Facade, class Open>
-std::shared_ptr<Facade> openOrNone(Open&& open) {
-  try {
-    return open();
-  } catch (const ostrel::binding::records::RecordsError&) {
-  } catch (const ostrel::binding::records::DocumentsRepoError&) {
-  } catch (const ostrel::binding::BindingInternalError&) {
-  }
+QString databaseText(const char* text) { return QCoreApplication::translate("WorkspaceDatabase", text); }
+
+// The facade `open` makes, or none with why it could not be opened added to `problems` by `says`.
+template <class Facade, class Open, class Says>
+std::shared_ptr<Facade> openFacade(Open&& open, QStringList& problems, Says&& says) {
+  CoreResult<std::shared_ptr<Facade>> opened = callCore(open);
+  if (opened) return std::move(*opened);
+  problems.append(says(opened.error()));
   return nullptr;
 }
 
@@ -82,10 +81,27 @@ SessionDatabase openSessionDatabase(PreparedDatabase prepared, const QString& de
   using ostrel::binding::records::ConflictFacade;
   using ostrel::binding::records::JournalsFacade;
   using ostrel::binding::records::RecordsFacade;
-  database.records = openOrNone<RecordsFacade>([&] { return RecordsFacade::open(file, id, journalRecordTable()); });
+  const QString& path = *database.prepared;
+  QStringList& problems = database.problems;
+  database.records = openFacade<RecordsFacade>(
+      [&] { return RecordsFacade::open(file, id, journalRecordTable()); }, problems, [&](const QString& why) {
+        return databaseText("The journal database \"%1\" cannot be opened: %2.").arg(path, why);
+      });
   if (!database.records) return database;
-  database.conflicts = openOrNone<ConflictFacade>([&] { return ConflictFacade::open(file); });
-  database.journals = openOrNone<JournalsFacade>([&] { return JournalsFacade::open(file, id); });
+  database.conflicts = openFacade<ConflictFacade>([&] { return ConflictFacade::open(file); }, problems,
+                                                  [&](const QString& why) {
+                                                    return databaseText(
+                                                               "Conflicts and revision history are off: the journal "
+                                                               "database \"%1\" cannot be opened for them: %2.")
+                                                        .arg(path, why);
+                                                  });
+  database.journals = openFacade<JournalsFacade>([&] { return JournalsFacade::open(file, id); }, problems,
+                                                 [&](const QString& why) {
+                                                   return databaseText(
+                                                              "The journal list is off: the journal database "
+                                                              "\"%1\" cannot be opened for it: %2.")
+                                                       .arg(path, why);
+                                                 });
   return database;
 }
 
@@ -120,8 +136,8 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   const PreparedDatabase& path = database.prepared;
   if (!path) return fallback(path.error());
   if (!database.records) {
-    return fallback(QCoreApplication::translate("WorkspaceDatabase", "The journal database \"%1\" cannot be opened.")
-                        .arg(*path));
+    return fallback(database.problems.value(
+        0, databaseText("The journal database \"%1\" cannot be opened.").arg(*path)));
   }
   const auto& records = database.records;
   const auto& conflicts = database.conflicts;
@@ -135,6 +151,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                                                       QString::fromLatin1(kRootJournalId), std::nullopt, services);
   session.journals = std::make_shared<JournalStore>(database.journals, database.device);
   // A journal list that cannot be set up or read says why in the default journal's windows.
+  for (const QString& problem : database.problems) session.primaryStore->reportProblem(problem);
   for (const QString& problem : session.journals->openingProblems()) session.primaryStore->reportProblem(problem);
   QObject::connect(session.journals.get(), &JournalStore::listFailed, session.primaryStore.get(),
                    &NuvraStore::reportProblem);

@@ -64,6 +64,7 @@ struct SessionDatabase {
   std::shared_ptr<NuvraStore::ConflictFacade> conflicts;  // none: no conflicts, no revision history
   std::shared_ptr<JournalStore::Facade> journals;         // none: the journal list stays empty
   QString device;                                         // the device id they record under
+  QStringList problems;  // why a facade could not be opened, said in the default journal's windows
 };
 // `device` is deviceId() of the session's defaults, read on the main thread.
 SessionDatabase openSessionDatabase(PreparedDatabase prepared, const QString& device);

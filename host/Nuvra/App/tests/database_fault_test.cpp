@@ -193,3 +193,16 @@ TEST_F(DatabaseFault, ADatabaseDamagedAfterItPassedIsStillFoundAtTheNextOpen) {
     }
   }
 }
+
+// A database whose facade cannot be opened says why in the window, in the core's own words.
+TEST_F(DatabaseFault, AFacadeThatCannotBeOpenedSaysWhy) {
+  QTemporaryDir data;
+  const QString file = data.path() + "/no such folder/workspace.wheel";
+  const SessionDatabase database = openSessionDatabase(PreparedDatabase(file), "TEST-DEVICE");
+  EXPECT_FALSE(database.records);
+  ASSERT_EQ(database.problems.size(), 1);
+  const NuvraSession session = makeSession("default", environment(data.path()), database);
+  const QString problem = session.primaryStore->problem();
+  EXPECT_TRUE(problem.contains("\"" + file + "\" cannot be opened: ")) << problem.toStdString();
+  EXPECT_TRUE(problem.contains("unable to open database file")) << problem.toStdString();
+}
