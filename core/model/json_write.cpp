@@ -56,7 +56,7 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-void JsonObjectWriter::key(const char* k) {
+void JsonObjectWriter::key(std::string_view k) {
   if (!first_) out_ += ',';
   first_ = false;
   out_ += '"';
@@ -64,19 +64,19 @@ void JsonObjectWriter::key(const char* k) {
   out_ += "\":";
 }
 
-JsonObjectWriter& JsonObjectWriter::text(const char* k, std::string_view v) {
+JsonObjectWriter& JsonObjectWriter::text(std::string_view k, std::string_view v) {
   key(k);
   append_json_string(out_, v);
   return *this;
 }
 
-JsonObjectWriter& JsonObjectWriter::integer(const char* k, std::int64_t v) {
+JsonObjectWriter& JsonObjectWriter::integer(std::string_view k, std::int64_t v) {
   key(k);
   out_ += std::to_string(v);
   return *this;
 }
 
-JsonObjectWriter& JsonObjectWriter::text_list(const char* k, const std::vector<std::string>& v) {
+JsonObjectWriter& JsonObjectWriter::text_list(std::string_view k, const std::vector<std::string>& v) {
   key(k);
   out_ += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -87,14 +87,14 @@ JsonObjectWriter& JsonObjectWriter::text_list(const char* k, const std::vector<s
   return *this;
 }
 
-JsonObjectWriter& JsonObjectWriter::text_or_null(const char* k, const std::optional<std::string>& v) {
+JsonObjectWriter& JsonObjectWriter::text_or_null(std::string_view k, const std::optional<std::string>& v) {
   if (v) return text(k, *v);
   key(k);
   out_ += "null";
   return *this;
 }
 
-JsonObjectWriter& JsonObjectWriter::integer_or_null(const char* k, const std::optional<std::int64_t>& v) {
+JsonObjectWriter& JsonObjectWriter::integer_or_null(std::string_view k, const std::optional<std::int64_t>& v) {
   if (v) return integer(k, *v);
   key(k);
   out_ += "null";

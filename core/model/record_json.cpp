@@ -13,14 +13,10 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Its members in the shape's order: a record keeps its head in a base, so it is no plain aggregate.
 void write_record(std::string& out, const Record& r) {
-  JsonObjectWriter w(out);
-  w.text("id", r.id).integer("createdAt", r.created_at).integer("updatedAt", r.updated_at);
-  w.integer_or_null("deletedAt", r.deleted_at);
-  if (r.device_id) w.text("deviceId", *r.device_id);
-  if (r.lamport) w.integer("lamport", *r.lamport);
-  w.text("body", r.body).text_or_null("title", r.title).text_list("tags", r.tags);
-  w.end();
+  write_shaped<abi::json::Record>(out, std::tie(r.id, r.created_at, r.updated_at, r.deleted_at, r.device_id,
+                                                r.lamport, r.body, r.title, r.tags));
 }
 
 // Walks the text like a plain pointer and remembers how far the reader got, which is

@@ -68,27 +68,11 @@ StoreResult<std::vector<T>> read_rows(StoreResult<std::vector<Row>> rows, StoreR
 }
 
 void write_conflict_json(std::string& out, const Conflict& c) {
-  model::JsonObjectWriter(out)
-      .text("documentId", c.document_id)
-      .text_or_null("baseRev", c.base_rev)
-      .text("theirsRev", c.theirs_rev)
-      .integer("detectedAt", c.detected_at)
-      .integer_or_null("resolvedAt", c.resolved_at)
-      .end();
+  model::write_shaped<abi::json::Conflict>(out, abi::json::fields_of<abi::json::Conflict>(c));
 }
 
 void write_revision_json(std::string& out, const Revision& r) {
-  model::JsonObjectWriter(out)
-      .text("rev", r.rev)
-      .text("documentId", r.document_id)
-      .text_or_null("parentRev", r.parent_rev)
-      .text("body", r.body)
-      .integer("createdAt", r.created_at)
-      .integer("recordedAt", r.recorded_at)
-      .text("deviceId", r.device_id)
-      .integer("lamport", r.lamport)
-      .text("origin", r.origin)
-      .end();
+  model::write_shaped<abi::json::Revision>(out, abi::json::fields_of<abi::json::Revision>(r));
 }
 
 }  // namespace

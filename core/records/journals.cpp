@@ -2,6 +2,7 @@
 
 #include "records/documents_repo.h"
 #include "records/json_strict.h"
+#include "model/json_write.h"
 #include "text/utf8.h"
 
 namespace ostrel::records {
@@ -11,16 +12,8 @@ using store::Store;
 
 constexpr const char* kJournalColumns = "SELECT id, name, created_at, updated_at, deleted_at, device_id, lamport\n";
 
-OrderedJson to_ordered(const Journal& j) {
-  OrderedJson o;
-  o["id"] = j.id;
-  o["name"] = j.name;
-  o["createdAt"] = j.created_at;
-  o["updatedAt"] = j.updated_at;
-  o["deletedAt"] = or_null(j.deleted_at);
-  o["deviceId"] = j.device_id;
-  o["lamport"] = j.lamport;
-  return o;
+void write_journal(std::string& out, const Journal& j) {
+  model::write_shaped<abi::json::Journal>(out, abi::json::fields_of<abi::json::Journal>(j));
 }
 
 OrderedJson to_ordered(const ReservedOwner& owner) {
@@ -116,13 +109,13 @@ DocResult<Journal> row_to_journal(const store::Row& row) {
   return j;
 }
 
-std::string journal_json(const Journal& journal) { return dump_compact(to_ordered(journal)); }
-
-std::string journals_json(const std::vector<Journal>& journals) {
-  OrderedJson list = OrderedJson::array();
-  for (const Journal& j : journals) list.push_back(to_ordered(j));
-  return dump_compact(list);
+std::string journal_json(const Journal& journal) {
+  std::string out;
+  write_journal(out, journal);
+  return out;
 }
+
+std::string journals_json(const std::vector<Journal>& journals) { return model::json_array(journals, write_journal); }
 
 std::string owner_json(const ReservedOwner& owner) { return dump_compact(to_ordered(owner)); }
 

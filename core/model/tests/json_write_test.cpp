@@ -44,5 +44,30 @@ TEST(JsonString, WellFormedTextMatchesTheJsonLibrary) {
   EXPECT_EQ(nlohmann::json::parse(as_json(all)).get<std::string>(), all);
 }
 
+// A field added to a declared shape and to the struct is written in its place, with no other edit.
+TEST(JsonShape, AFieldAddedToTheShapeIsWrittenInItsPlace) {
+  using abi::json::Key;
+  using abi::json::Kind;
+  using ConflictWithNote = abi::json::Shape<
+      Key<"documentId", Kind::text>, Key<"baseRev", Kind::text_or_null>, Key<"theirsRev", Kind::text>,
+      Key<"detectedAt", Kind::integer>, Key<"resolvedAt", Kind::integer_or_null>, Key<"note", Kind::text_or_left_out>>;
+  struct Conflict {
+    std::string document_id;
+    std::optional<std::string> base_rev;
+    std::string theirs_rev;
+    std::int64_t detected_at = 0;
+    std::optional<std::int64_t> resolved_at;
+    std::optional<std::string> note;
+  };
+  const Conflict noted{"d", std::nullopt, "t", 5, 6, "seen"};
+  std::string out;
+  write_shaped<ConflictWithNote>(out, abi::json::fields_of<ConflictWithNote>(noted));
+  EXPECT_EQ(out, R"({"documentId":"d","baseRev":null,"theirsRev":"t","detectedAt":5,"resolvedAt":6,"note":"seen"})");
+  out.clear();
+  const Conflict plain{"d", "b", "t", 5, {}, {}};
+  write_shaped<ConflictWithNote>(out, abi::json::fields_of<ConflictWithNote>(plain));
+  EXPECT_EQ(out, R"({"documentId":"d","baseRev":"b","theirsRev":"t","detectedAt":5,"resolvedAt":null})");
+}
+
 }  // namespace
 }  // namespace ostrel::model

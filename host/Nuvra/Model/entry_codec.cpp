@@ -17,19 +17,14 @@ std::optional<QUuid> parseUuid(const QString& text) {
 
 namespace {
 
+using RecordShape = ostrel::abi::json::Record;
+
 WireResult<JournalEntry> decodeEntry(const nlohmann::json& value) {
-  FieldReader r(value);
-  QString id = r.text("id");
-  const qint64 createdAt = r.integer("createdAt");
-  r.integer("updatedAt");
-  r.optionalInteger("deletedAt");
-  QString body = r.text("body");
-  r.optionalText("title");
-  r.optionalTexts("tags");
-  r.optionalText("deviceId");
-  r.optionalInteger("lamport");
-  if (r.error()) return ostrel::err(*r.error());
-  return JournalEntry{std::move(id), createdAt, std::move(body)};
+  JournalEntry entry;
+  Unkept other;
+  const auto members = std::tie(entry.id, entry.createdAt, other, other, other, other, entry.body, other, other);
+  if (auto failed = readShaped<RecordShape>(value, members)) return ostrel::err(*failed);
+  return entry;
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
       slot_.reset();
       return true;
     }
-    if (depth_ == kFieldDepth + 1 && inTags_) return true;
+    if (depth_ == kFieldDepth + 1 && list_) return true;
     return value(Got::other);
   }
 
@@ -92,18 +87,19 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
 
   bool start_array(std::size_t) override {
     if (depth_ == 0) topIsArray_ = true;
-    const bool tags = depth_ == kFieldDepth && slot_ == kTags;
+    const std::optional<std::size_t> list =
+        depth_ == kFieldDepth && slot_ && RecordShape::kinds[*slot_] == Kind::text_list ? slot_ : std::nullopt;
     open(false);
-    if (tags) {
-      inTags_ = true;
-      tagsBroken_ = false;
+    if (list) {
+      list_ = list;
+      listBroken_ = false;
     }
     return true;
   }
   bool end_array() override {
-    if (depth_ == kFieldDepth + 1 && inTags_) {
-      inTags_ = false;
-      if (!tagsBroken_) fields_[kTags].got = Got::texts;
+    if (depth_ == kFieldDepth + 1 && list_) {
+      if (!listBroken_) fields_[*list_].got = Got::texts;
+      list_.reset();
     }
     --depth_;
     return true;
@@ -122,15 +118,15 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
     qint64 number = 0;
   };
   static constexpr int kFieldDepth = 2;  // inside an element of the top array
-  static constexpr const char* kKeys[] = {"id",   "createdAt", "updatedAt", "deletedAt", "body",
-                                          "title", "tags",      "deviceId",  "lamport"};
-  enum Slot : std::size_t { kId, kCreatedAt, kUpdatedAt, kDeletedAt, kBody, kTitle, kTags, kDeviceId, kLamport, kSlots };
+  using Kind = ostrel::abi::json::Kind;
+  static constexpr std::size_t kSlots = RecordShape::size;
+  static constexpr std::size_t kId = RecordShape::index_of("id"), kCreatedAt = RecordShape::index_of("createdAt"),
+                               kBody = RecordShape::index_of("body");
 
   static std::optional<std::size_t> slotOf(std::string_view key) {
-    for (std::size_t i = 0; i < kSlots; ++i) {
-      if (key == kKeys[i]) return i;
-    }
-    return std::nullopt;
+    const std::size_t slot = RecordShape::index_of(key);
+    if (slot == kSlots) return std::nullopt;
+    return slot;
   }
 
   // A scalar: a field's value, a tag, or something nobody asked for.
@@ -140,7 +136,7 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
       fields_[*slot_] = {got, {}, 0};
       slot_.reset();
     }
-    if (depth_ == kFieldDepth + 1 && inTags_) tagsBroken_ = true;
+    if (depth_ == kFieldDepth + 1 && list_) listBroken_ = true;
     return true;
   }
   bool integer(qint64 v) {
@@ -162,7 +158,7 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
       fields_[*slot_] = {Got::other, {}, 0};
       slot_.reset();
     }
-    if (depth_ == kFieldDepth + 1 && inTags_) tagsBroken_ = true;
+    if (depth_ == kFieldDepth + 1 && list_) listBroken_ = true;
     ++depth_;
   }
 
@@ -170,27 +166,28 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
     if (!failure_) failure_ = std::move(error);
   }
 
-  // Checks the fields in the order decodeEntry reads them: the first failure is the one it reports.
+  // What a field of `kind` holds when it is well formed.
+  static constexpr Got wanted(Kind kind) {
+    if (kind == Kind::text_list) return Got::texts;
+    if (kind == Kind::integer || kind == Kind::integer_or_null || kind == Kind::integer_or_left_out) return Got::integer;
+    return Got::string;
+  }
+
+  // Checks the fields in the shape's order, as decodeEntry does: the first failure is the one it reports.
   void finishElement() {
     std::optional<WireError> error;
-    const auto check = [&](Slot slot, Got wanted, bool required) {
-      if (error) return;
+    const auto failed = [&](WireError::Kind why, std::size_t slot) {
+      error = WireError{why, QString::fromLatin1(RecordShape::names[slot].data(), RecordShape::names[slot].size())};
+    };
+    for (std::size_t slot = 0; slot < kSlots && !error; ++slot) {
+      const Kind kind = RecordShape::kinds[slot];
       const Got got = fields_[slot].got;
       if (got == Got::none || got == Got::null) {
-        if (required) error = WireError{WireError::Kind::missingKey, QString::fromLatin1(kKeys[slot])};
-      } else if (got != wanted) {
-        error = WireError{WireError::Kind::wrongType, QString::fromLatin1(kKeys[slot])};
+        if (kind == Kind::text || kind == Kind::integer) failed(WireError::Kind::missingKey, slot);
+      } else if (got != wanted(kind)) {
+        failed(WireError::Kind::wrongType, slot);
       }
-    };
-    check(kId, Got::string, true);
-    check(kCreatedAt, Got::integer, true);
-    check(kUpdatedAt, Got::integer, true);
-    check(kDeletedAt, Got::integer, false);
-    check(kBody, Got::string, true);
-    check(kTitle, Got::string, false);
-    check(kTags, Got::texts, false);
-    check(kDeviceId, Got::string, false);
-    check(kLamport, Got::integer, false);
+    }
     if (error) {
       failElement(std::move(*error));
       entries_.clear();
@@ -204,8 +201,8 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
   bool topIsArray_ = false;
   bool invalid_ = false;
   bool duplicate_ = false;
-  bool inTags_ = false;     // inside the array of the element's "tags"
-  bool tagsBroken_ = false;  // that array held something other than text
+  std::optional<std::size_t> list_;  // inside the array of the element's list of texts in this slot
+  bool listBroken_ = false;           // that array held something other than text
   std::optional<std::size_t> slot_;  // the field whose value comes next
   Field fields_[kSlots];
   DuplicateKeyCheck keys_;
@@ -224,30 +221,11 @@ WireResult<QList<JournalEntry>> EntryCodec::decodeList(std::string_view json) {
 namespace {
 
 WireResult<OpenConflict> decodeOpenConflict(const nlohmann::json& value) {
-  FieldReader r(value);
-  OpenConflict c;
-  c.documentId = r.text("documentId");
-  c.baseRev = r.optionalText("baseRev");
-  c.theirsRev = r.text("theirsRev");
-  c.detectedAt = r.integer("detectedAt");
-  if (r.error()) return ostrel::err(*r.error());
-  return c;
+  return decodeShaped<ostrel::abi::json::Conflict, OpenConflict>(value);
 }
 
 WireResult<Revision> decodeRevision(const nlohmann::json& value) {
-  FieldReader r(value);
-  Revision v;
-  v.rev = r.text("rev");
-  v.documentId = r.text("documentId");
-  v.parentRev = r.optionalText("parentRev");
-  v.body = r.text("body");
-  v.createdAt = r.integer("createdAt");
-  v.recordedAt = r.integer("recordedAt");
-  v.deviceId = r.text("deviceId");
-  v.lamport = r.integer("lamport");
-  v.origin = r.text("origin");
-  if (r.error()) return ostrel::err(*r.error());
-  return v;
+  return decodeShaped<ostrel::abi::json::Revision, Revision>(value);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct OpenConflict {
   std::optional<QString> baseRev;
   QString theirsRev;
   qint64 detectedAt = 0;  // milliseconds since 1970 UTC
+  std::optional<qint64> resolvedAt;  // none while open
 
   friend bool operator==(const OpenConflict&, const OpenConflict&) = default;
 };

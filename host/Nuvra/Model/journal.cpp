@@ -7,17 +7,7 @@ namespace {
 constexpr qsizetype kMaxSlug = 48;
 
 WireResult<Journal> decodeJournalValue(const nlohmann::json& value) {
-  FieldReader r(value);
-  Journal j;
-  j.id = r.text("id");
-  j.name = r.text("name");
-  j.createdAt = r.integer("createdAt");
-  j.updatedAt = r.integer("updatedAt");
-  j.deletedAt = r.optionalInteger("deletedAt");
-  j.deviceId = r.text("deviceId");
-  j.lamport = r.integer("lamport");
-  if (r.error()) return ostrel::err(*r.error());
-  return j;
+  return decodeShaped<ostrel::abi::json::Journal, Journal>(value);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
+#include "ostrel_json_shapes.h"
 #include "result/result.h"
 
 namespace nuvra {
@@ -74,6 +76,50 @@ class FieldReader {
   const nlohmann::json& value_;
   std::optional<WireError> error_;
 };
+
+// A member of a shape's field that is checked and not kept.
+struct Unkept {};
+
+// Reads one object of the declared shape S into `members`, one per key in order
+// (ostrel::abi::json::fields_of gives them for an aggregate whose members are S's fields); the
+// first failure, in the shape's order, is returned. A list of texts may be missing.
+template <class S, class Members>
+std::optional<WireError> readShaped(const nlohmann::json& value, Members&& members) {
+  using ostrel::abi::json::Kind;
+  FieldReader r(value);
+  ostrel::abi::json::each_field<S>(members, [&r](auto key, auto& member) {
+    using K = decltype(key);
+    using M = std::remove_cvref_t<decltype(member)>;
+    const char* name = K::name.data();  // a literal's, ending in NUL
+    constexpr bool required = K::kind == Kind::text || K::kind == Kind::integer;
+    constexpr bool text = K::kind == Kind::text || K::kind == Kind::text_or_null || K::kind == Kind::text_or_left_out;
+    if constexpr (K::kind == Kind::text_list) {
+      auto v = r.optionalTexts(name);
+      if constexpr (!std::is_same_v<M, Unkept>) member = std::move(v).value_or(QStringList());
+    } else if constexpr (text) {
+      auto v = required ? std::optional(r.text(name)) : r.optionalText(name);
+      if constexpr (!std::is_same_v<M, Unkept>) {
+        if constexpr (required) member = std::move(*v);
+        else member = std::move(v);
+      }
+    } else {
+      auto v = required ? std::optional(r.integer(name)) : r.optionalInteger(name);
+      if constexpr (!std::is_same_v<M, Unkept>) {
+        if constexpr (required) member = *v;
+        else member = v;
+      }
+    }
+  });
+  return r.error();
+}
+
+// An aggregate whose members are exactly S's fields, read from one object of that shape.
+template <class S, class T>
+WireResult<T> decodeShaped(const nlohmann::json& value) {
+  T t;
+  if (auto failed = readShaped<S>(value, ostrel::abi::json::fields_of<S>(t))) return ostrel::err(*failed);
+  return t;
+}
 
 // Decodes a JSON text holding one object with `decodeOne`.
 template <class T, class DecodeOne>

@@ -53,7 +53,7 @@ const std::vector<RecordCase>& recordCases() {
       {std::string(100000, '['), WireError{Kind::invalidJson, {}}},
       {record(R"("body":"hi","tags":[])"), std::nullopt},
       {record(R"("body":"hi","tags":[["a"]])"), WireError{Kind::wrongType, "tags"}},
-      {record(R"("body":"hi","tags":[{"a":"b"}],"lamport":"x")"), WireError{Kind::wrongType, "tags"}},
+      {record(R"("body":"hi","tags":[{"a":"b"}],"lamport":"x")"), WireError{Kind::wrongType, "lamport"}},  // the first in key order
       {record(R"("body":"hi","tags":["a",null])"), WireError{Kind::wrongType, "tags"}},
       {record(R"("extra":{"body":"no","tags":5},"more":[{"id":1}],"body":"hi")"), std::nullopt},
       {record(R"("body":{"text":"hi"})"), WireError{Kind::wrongType, "body"}},
@@ -139,7 +139,9 @@ TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
           {"documentId":"d2","theirsRev":"t2","detectedAt":4},
           {"documentId":"d3","baseRev":"b3","theirsRev":"t3","detectedAt":3}])");
   ASSERT_TRUE(conflicts);
-  EXPECT_EQ(*conflicts, QList<OpenConflict>({{"d1", std::nullopt, "t1", 5}, {"d2", std::nullopt, "t2", 4}, {"d3", "b3", "t3", 3}}));
+  EXPECT_EQ(*conflicts, QList<OpenConflict>({{"d1", std::nullopt, "t1", 5, std::nullopt},
+                                             {"d2", std::nullopt, "t2", 4, std::nullopt},
+                                             {"d3", "b3", "t3", 3, std::nullopt}}));
   EXPECT_EQ(decodeOpenConflicts(R"([{"documentId":"d","detectedAt":1}])").error(), (WireError{Kind::missingKey, "theirsRev"}));
 
   const auto revisions = decodeRevisions(
@@ -151,6 +153,32 @@ TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
             (WireError{Kind::missingKey, "deviceId"}));
   EXPECT_EQ(decodeRevisions("{}").error().kind, Kind::wrongShape);
   EXPECT_EQ(decodeRevisions("[]")->size(), 0);
+}
+
+// A field added to a declared shape and to the struct is read in its place, with no other edit.
+TEST(ConflictWire, AFieldAddedToTheShapeIsRead) {
+  using ostrel::abi::json::Key;
+  using JsonKind = ostrel::abi::json::Kind;
+  using ConflictWithNote = ostrel::abi::json::Shape<
+      Key<"documentId", JsonKind::text>, Key<"baseRev", JsonKind::text_or_null>, Key<"theirsRev", JsonKind::text>,
+      Key<"detectedAt", JsonKind::integer>, Key<"resolvedAt", JsonKind::integer_or_null>,
+      Key<"note", JsonKind::text_or_left_out>>;
+  struct NotedConflict {
+    QString documentId;
+    std::optional<QString> baseRev;
+    QString theirsRev;
+    qint64 detectedAt = 0;
+    std::optional<qint64> resolvedAt;
+    std::optional<QString> note;
+  };
+  const auto noted = decodeShaped<ConflictWithNote, NotedConflict>(nlohmann::json::parse(
+      R"({"documentId":"d","baseRev":null,"theirsRev":"t","detectedAt":5,"resolvedAt":6,"note":"seen"})"));
+  ASSERT_TRUE(noted);
+  EXPECT_EQ(noted->note, "seen");
+  EXPECT_EQ(noted->resolvedAt, 6);
+  const auto mistyped = decodeShaped<ConflictWithNote, NotedConflict>(
+      nlohmann::json::parse(R"({"documentId":"d","theirsRev":"t","detectedAt":5,"note":1})"));
+  EXPECT_EQ(mistyped.error(), (WireError{Kind::wrongType, "note"}));
 }
 
 TEST(ConflictWire, OriginLabels) {

@@ -168,7 +168,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
 
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
-  const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0};
+  const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0, std::nullopt};
   EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepMine, conflict));
   EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepTheirs, conflict));
   EXPECT_FALSE(resolved(offline, NuvraStore::Way::keepBoth, conflict));
