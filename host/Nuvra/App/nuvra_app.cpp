@@ -69,7 +69,8 @@ void placeOver(QWidget& window, QWidget* over) {
   const QRect screen = over->screen()->availableGeometry();
   frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
   frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
-  window.move(frame.topLeft());
+  // Before it first shows, a window manager puts the client, not its frame, where asked.
+  window.move(frame.topLeft() + (over->geometry().topLeft() - over->frameGeometry().topLeft()));
 }
 
 Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
