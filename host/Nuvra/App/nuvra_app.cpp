@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 #include <QSystemTrayIcon>
 
 #include "Nuvra/App/day_link.h"
@@ -51,6 +53,24 @@ void tell(QWidget* window, const QString& message) {
   }
   box->setText(message);
   raise(*box);
+}
+
+// Centres `window` on `over`, moved whole onto the screen `over` is on, and makes it a dialog
+// transient for `over`, so that the desktop keeps it above that window. Before `window` first shows.
+void placeOver(QWidget& window, QWidget* over) {
+  if (!over || !over->windowHandle()) return;
+  window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);  // only a dialog has a transient parent on X11
+  window.winId();
+  window.windowHandle()->setTransientParent(over->windowHandle());
+  // Its frame is not known before it shows: that of `over` stands in for it.
+  const QSize frameExtra = over->frameGeometry().size() - over->size();
+  QRect frame(QPoint(), window.size() + frameExtra);
+  frame.moveCenter(over->frameGeometry().center());
+  const QRect screen = over->screen()->availableGeometry();
+  frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
+  frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+  // Before it first shows, a window manager puts the client, not its frame, where asked.
+  window.move(frame.topLeft() + (over->geometry().topLeft() - over->frameGeometry().topLeft()));
 }
 
 Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
@@ -145,7 +165,7 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setPreferences(preferences_);
-  connect(window, &JournalWindow::settingsRequested, this, [this] { showSettings(false); });
+  connect(window, &JournalWindow::settingsRequested, this, [this, window] { showSettings(false, window); });
   if (environment_.build.channel == ostrel::shell::Channel::next) {
     ostrel::shell::installChannelMarker(*window, *window->toolBar(), window->problemBanner(), preferences_,
                                         webAddress(ostrel::platform::buildAddresses().changelogURL));
@@ -154,13 +174,14 @@ JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   return window;
 }
 
-void NuvraApp::showSettings(bool general) {
+void NuvraApp::showSettings(bool general, QWidget* from) {
   if (!settings_) {
     settings_ = new SettingsView(preferences_, *environment_.settings, *quickEntry_, environment_.build,
                                  webAddress(ostrel::platform::buildAddresses().sourceURL), updater_.get());
     settings_->setAttribute(Qt::WA_DeleteOnClose);
     // Left open, it does not keep the app running once the last journal window closes.
     settings_->setAttribute(Qt::WA_QuitOnClose, false);
+    placeOver(*settings_, from ? from->window() : mostRecentWindow());
   }
   if (general) settings_->showGeneral();
   raise(*settings_);

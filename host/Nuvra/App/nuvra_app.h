@@ -90,7 +90,9 @@ class NuvraApp : public QObject {
   ostrel::platform::InstanceReply handleRequest(const ostrel::platform::InstanceRequest& request);
 
   // Opens the one settings window, or raises it when it is open; `general` shows its "General" tab.
-  void showSettings(bool general);
+  // It opens over `from`, the window it was asked from (none: the most recent journal window):
+  // centred on it, whole on its screen, and transient for it.
+  void showSettings(bool general, QWidget* from = nullptr);
   SettingsView* settingsWindow() const;
 
   AppModel& app() { return app_; }

@@ -49,7 +49,7 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
   file->addSeparator();
   addCommand(*file, tr("Open Folder…"), Qt::CTRL | Qt::Key_O,
              [this, parent, folderStore] { openFolder(parent, folderStore); });
-  addCommand(*file, tr("Settings…"), Qt::CTRL | Qt::Key_Comma, [this] { emit settingsRequested(false); });
+  addCommand(*file, tr("Settings…"), Qt::CTRL | Qt::Key_Comma, [this, parent] { emit settingsRequested(false, parent); });
   file->addSeparator();
   addCommand(*file, tr("Quit"), Qt::CTRL | Qt::Key_Q, [] { QCoreApplication::quit(); });
 
@@ -79,7 +79,7 @@ QMenuBar* NuvraCommands::install(QMainWindow& window, ostrel::workspace::Workspa
   workspaceMenus_.append(workspaces);
 
   QMenu* help = bar->addMenu(tr("Help"));
-  addCommand(*help, tr("About Brackwheel Nuvra"), {}, [this] { emit settingsRequested(true); });
+  addCommand(*help, tr("About Brackwheel Nuvra"), {}, [this, parent] { emit settingsRequested(true, parent); });
   if (updater_) ostrel::shell::addCheckForUpdatesCommand(*help, *updater_);
   window.setMenuBar(bar);
   return bar;

@@ -61,8 +61,9 @@ class NuvraCommands : public QObject {
   void rebuildWorkspaceMenus();
 
  signals:
-  // "Settings…", or Help's "About Brackwheel Nuvra", which asks for the "General" tab.
-  void settingsRequested(bool general);
+  // "Settings…", or Help's "About Brackwheel Nuvra", which asks for the "General" tab; `from` is
+  // the window whose menu asked.
+  void settingsRequested(bool general, QWidget* from);
 
  private:
   void openFolder(QWidget* parent, const FolderStore& folderStore);

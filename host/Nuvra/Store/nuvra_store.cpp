@@ -37,6 +37,8 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       opening_(services.opening),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       freezeTimer_(services.timers ? *services.timers : *ownTimers_, now_, [this] { emit changed(); }),
+      // A new day is today, and entries may have frozen while the clock jumped.
+      dayTurn_(services.timers ? *services.timers : *ownTimers_, now_, zone_, [this] { shownChanged(); }),
       sync_(new JournalSync(services.notifications ? *services.notifications
                                                    : ostrel::platform::NotificationCenter::defaultCenter(),
                             journalId, this)),

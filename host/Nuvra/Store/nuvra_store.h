@@ -24,6 +24,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/entry_scan.h"
+#include "Nuvra/Store/day_turn_timer.h"
 #include "Nuvra/Store/freeze_timer.h"
 #include "Nuvra/Store/journal_engine.h"
 #include "Nuvra/Store/journal_sync.h"
@@ -203,6 +204,7 @@ class NuvraStore final : public QObject {
   bool retired_ = false;
   std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;
   FreezeTimer freezeTimer_;
+  DayTurnTimer dayTurn_;  // after the freeze timer, which it re-arms
   JournalSync* sync_;  // a child
   std::optional<ostrel::shell::FolderMount::ListenerId> listener_;
   std::shared_ptr<JournalEngine> engine_;

@@ -158,7 +158,8 @@ void RevisionRow::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath shape;
   shape.addRoundedRect(rect(), Fairglow::radius, Fairglow::radius);
-  painter.fillPath(shape, Fairglow::color(ColorName::bgElevated));
+  // The accent's soft tint: the sheet's own colour would mark nothing.
+  painter.fillPath(shape, Fairglow::color(ColorName::accentSoft));
 }
 
 // --- Sheet -------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "OstrelShell/Search/advanced_search_view.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,6 +15,7 @@
 
 #include "OstrelShell/Chrome/chrome_paint.h"
 #include "OstrelShell/Chrome/clear_search_button.h"
+#include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
@@ -167,7 +169,7 @@ ResultRow::ResultRow(const SearchHit& hit, const QFont& kindFont, QWidget* paren
   row->addWidget(kind_, 0, Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);  // the ring marks the keyboard's place, not the last click
   setHit(hit);
 }
 
@@ -179,9 +181,26 @@ void ResultRow::setHit(const SearchHit& hit) {
   kind_->setText(kindLabel(hit.kind));
   static_cast<KindIcon*>(icon_)->setKind(hit.kind);
   setAccessibleName(title_->text());
+  QString snippetText;
+  for (const SnippetRun& run : SnippetText::runs(QString::fromStdString(hit.snippet))) snippetText += run.text;
+  setAccessibleDescription(kind_->text().isEmpty() ? snippetText : kind_->text() + QStringLiteral(": ") + snippetText);
 }
 
-void ResultRow::paintEvent(QPaintEvent*) {}  // the labels draw everything
+void ResultRow::paintEvent(QPaintEvent*) {
+  // The labels draw everything else.
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  paintFocusRing(painter, rect());
+}
+
+void ResultRow::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);  // Space clicks too
+}
 
 // --- AdvancedSearchView ------------------------------------------------------------------------
 
@@ -442,6 +461,9 @@ void AdvancedSearchView::makeRows() {
     const int last = rowsLayout_->count() - 1;  // before the stretch
     rowsLayout_->insertWidget(last, row);
     rowsLayout_->insertWidget(last + 1, dividerLine());
+    // Tab goes from the field through the hits in order, then to "Done".
+    QWidget::setTabOrder(rows_.isEmpty() ? static_cast<QWidget*>(field_) : rows_.last(), row);
+    QWidget::setTabOrder(row, done_);
     rows_.append(row);
   }
   if (rows_.size() < wanted) QTimer::singleShot(0, this, &AdvancedSearchView::makeRows);

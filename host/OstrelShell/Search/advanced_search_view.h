@@ -43,7 +43,8 @@ QString kindLabel(const std::string& kind);
 QString resultCountText(size_t count);
 
 // One hit: the kind's icon, the title ("Untitled" without one), the snippet when there is one and
-// the kind's label; the whole row takes clicks.
+// the kind's label; the whole row takes clicks, and Tab, Return and Space. A screen reader reads
+// the title, then the kind and the snippet.
 class ResultRow : public QAbstractButton {
   Q_OBJECT
 
@@ -61,6 +62,7 @@ class ResultRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   SearchHit hit_;

@@ -157,7 +157,9 @@ SuggestionRow::SuggestionRow(SearchSuggestion suggestion, QWidget* parent)
     : QAbstractButton(parent), suggestion_(std::move(suggestion)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);  // a hint too wide for one line wraps
+  setSizePolicy(policy);
   setAccessibleName(mainText());
 }
 
@@ -184,6 +186,43 @@ std::optional<QString> SuggestionRow::countText() const {
   return QString::asprintf("%u", static_cast<unsigned>(*value->count));
 }
 
+// Left to right after the icon, a piece that does not fit going to the next line, and one wider
+// than a whole line wrapping within it; the count keeps the first line's end.
+std::vector<SuggestionRow::Piece> SuggestionRow::pieces(int width, int* height) const {
+  constexpr int kPad = 16, kTop = 8, kGap = 12, kLineGap = 2;
+  std::vector<Piece> out{{mainText(), FairglowType::mono(13), ColorName::fg, {}}};
+  const std::vector<QString> details = detailTexts();
+  if (!details.empty()) out.push_back({details[0], FairglowType::sans(12), ColorName::fgFaint, {}});
+  if (details.size() > 1) out.push_back({details[1], FairglowType::mono(12), ColorName::fgFaint, {}});
+  const std::optional<QString> count = countText();
+  const int countRoom = count ? QFontMetrics(FairglowType::mono(12)).horizontalAdvance(*count) + kGap : 0;
+  const int left = kPad + 18 + kGap;
+  const int lineHeight = QFontMetrics(FairglowType::mono(13)).height();
+  int x = left, y = kTop, line = lineHeight;
+  for (Piece& piece : out) {
+    const int right = width - kPad - (y == kTop ? countRoom : 0);
+    const int advance = QFontMetrics(piece.font).horizontalAdvance(piece.text);
+    if (x > left && x + advance > right) {
+      y += line + kLineGap;
+      x = left;
+      line = lineHeight;
+    }
+    const int room = std::max(1, width - kPad - (y == kTop ? countRoom : 0) - x);
+    const QRect needed = QFontMetrics(piece.font).boundingRect(QRect(x, y, room, 1 << 20), Qt::TextWordWrap, piece.text);
+    piece.rect = QRect(x, y, std::min(advance, room), std::max(lineHeight, needed.height()));
+    line = std::max(line, piece.rect.height());
+    x += piece.rect.width() + kGap;
+  }
+  if (height) *height = y + line + kTop;
+  return out;
+}
+
+int SuggestionRow::heightForWidth(int width) const {
+  int height = 0;
+  pieces(width, &height);
+  return height;
+}
+
 QSize SuggestionRow::sizeHint() const {
   return {200, QFontMetrics(FairglowType::mono(13)).height() + 16};
 }
@@ -194,7 +233,7 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
   const bool isFacet = std::holds_alternative<binding::search::search_suggestion::Facet>(suggestion_);
   const QRect content = rect().adjusted(16, 8, -16, -8);
   // The icon: a magnifier for a facet, a "#" or a filter mark for a value.
-  const QRectF icon(content.left(), content.center().y() - 6.5, 18, 13);
+  const QRectF icon(content.left(), 8 + QFontMetrics(FairglowType::mono(13)).height() / 2.0 - 6.5, 18, 13);
   painter.setPen(QPen(Fairglow::color(isFacet ? ColorName::fgMuted : ColorName::accent), 1.4));
   if (isFacet) {
     painter.drawEllipse(QRectF(icon.left() + 3, icon.top() + 1, 8, 8));
@@ -208,22 +247,15 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
       painter.drawLine(QPointF(icon.left() + 3 + 2 * i, y), QPointF(icon.right() - 3 - 2 * i, y));
     }
   }
-  int x = content.left() + 18 + 12;
-  auto drawPiece = [&](const QString& text, const QFont& font, ColorName color) {
-    painter.setFont(font);
-    painter.setPen(Fairglow::color(color));
-    const int width = QFontMetrics(font).horizontalAdvance(text);
-    painter.drawText(QRect(x, content.top(), width, content.height()), Qt::AlignVCenter | Qt::TextSingleLine, text);
-    x += width + 12;
-  };
-  drawPiece(mainText(), FairglowType::mono(13), ColorName::fg);
-  const std::vector<QString> details = detailTexts();
-  if (!details.empty()) drawPiece(details[0], FairglowType::sans(12), ColorName::fgFaint);
-  if (details.size() > 1) drawPiece(details[1], FairglowType::mono(12), ColorName::fgFaint);
+  for (const Piece& piece : pieces(width())) {
+    painter.setFont(piece.font);
+    painter.setPen(Fairglow::color(piece.color));
+    painter.drawText(piece.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, piece.text);
+  }
   if (const std::optional<QString> count = countText()) {
     painter.setFont(FairglowType::mono(12));
     painter.setPen(Fairglow::color(ColorName::fgFaint));
-    painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, *count);
+    painter.drawText(content, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, *count);
   }
 }
 
@@ -260,7 +292,8 @@ SuggestionRow* SuggestionList::rowAt(int index) const {
 
 int SuggestionList::contentHeight() const {
   int height = 0;
-  for (const SuggestionRow* row : rows_) height += row->sizeHint().height() + 1;
+  const int width = viewport()->width();
+  for (const SuggestionRow* row : rows_) height += row->heightForWidth(width) + 1;
   return height;
 }
 

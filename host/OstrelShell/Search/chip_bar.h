@@ -76,6 +76,18 @@ class SuggestionRow : public QAbstractButton {
   // Label then hint of a facet suggestion; none for a value.
   std::vector<QString> detailTexts() const;
   std::optional<QString> countText() const;
+
+  // One text of the row where it is drawn, in the row's coordinates.
+  struct Piece {
+    QString text;
+    QFont font;
+    Fairglow::ColorName color;
+    QRect rect;
+  };
+  // The main text, the label and the hint laid out in a row `width` wide, and the row's height.
+  std::vector<Piece> pieces(int width, int* height = nullptr) const;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 
  protected:
@@ -96,7 +108,7 @@ class SuggestionList : public QScrollArea {
   void setSuggestions(const std::vector<SearchSuggestion>& suggestions);
   SuggestionRow* rowAt(int index) const;
   int count() const { return static_cast<int>(rows_.size()); }
-  // The height that shows every row and divider.
+  // The height that shows every row and divider at the list's width.
   int contentHeight() const;
 
  signals:

@@ -138,7 +138,10 @@ TEST_F(OfflineStoreTest, TheFreezeTimerWakesTheStoreWhenTheNextEntryFreezes) {
     for (qint64 age : c.ages) entries.append({newEntryId(), now() - age, "e"});
     auto store = std::make_unique<NuvraStore>(entries, nullptr, kBerlin, services());
     int wakes = 0;
-    QObject::connect(store.get(), &NuvraStore::changed, [&] { ++wakes; });
+    // The turn of a day wakes the store too; only the freezes count here.
+    QObject::connect(store.get(), &NuvraStore::changed, [&] {
+      if (QDateTime::fromMSecsSinceEpoch(now(), kBerlin).time() != QTime(0, 0)) ++wakes;
+    });
     for (qint64 delay : c.firesIn) {
       timers_.advance(delay - 1);
       EXPECT_EQ(wakes, 0) << delay;

@@ -71,6 +71,12 @@ inline QString dayFileText(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Saves `image` as `name`.png in $NUVRA_E2E_PICTURES when it is set, to look at what a test saw.
+inline void keepPicture(const QImage& image, const QString& name) {
+  const QString folder = qEnvironmentVariable("NUVRA_E2E_PICTURES");
+  if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // Picks `theme` in the settings window's Appearance tab, as the user does; call it through
 // ASSERT_NO_FATAL_FAILURE.
 inline void pickAppearance(MountedApp& m, ostrel::shell::ThemeOverride theme) {

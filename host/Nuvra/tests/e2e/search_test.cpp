@@ -1,6 +1,9 @@
 // The searches end to end, on entries written through the composer: a tag picked from the sidebar's
 // suggestions lists that tag's entries; "Search Everywhere" opens the day of the entry found.
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +74,63 @@ TEST(Search, SearchEverywhereOpensTheDayOfTheEntryFound) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return m.app->app().view() == NuvraView::day(written); }, 30'000));
   EXPECT_EQ(m.window->currentDetail(), static_cast<QWidget*>(m.window->dayView()));
   EXPECT_FALSE(m.app->app().showingAdvancedSearch());
+  m.window->close();
+  m.app.reset();
+}
+
+// Each hit of Search Everywhere is in the keyboard's reach: Tab and Shift+Tab go from the field
+// through the hits in order to "Done" and back, the hit with the focus shows it, Return or Space
+// opens that hit, and a screen reader reads its text.
+TEST(Search, EveryHitOfSearchEverywhereTakesTheFocusInOrderAndOpensFromTheKeyboard) {
+  e2e::MountedApp m;
+  ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("lighthouse at dawn")));
+  ASSERT_NO_FATAL_FAILURE(saveAnother(m, QStringLiteral("lighthouse at noon")));
+  ASSERT_NO_FATAL_FAILURE(saveAnother(m, QStringLiteral("lighthouse at dusk")));
+  const auto tab = [](bool back = false) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+  };
+  struct Case {
+    Qt::Key open;
+    int tabs;
+  } cases[] = {{Qt::Key_Space, 2}, {Qt::Key_Return, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    m.app->app().setView(NuvraView::today());
+    m.app->app().setShowingAdvancedSearch(true);
+    ostrel::shell::AdvancedSearchView* sheet = m.window->searchSheet();
+    ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
+    QTest::keyClicks(sheet->field(), QStringLiteral("lighthouse"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isSearching() && sheet->rows().size() == 3; }, 30'000));
+    const QList<ostrel::shell::ResultRow*> rows = sheet->rows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::all_of(rows.begin(), rows.end(), [](QWidget* row) { return row->isVisible(); }); }, 30'000));
+    for (ostrel::shell::ResultRow* row : rows) {
+      QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);
+      ASSERT_TRUE(spoken);
+      EXPECT_TRUE(spoken->state().focusable);
+      const QString said = spoken->text(QAccessible::Name) + u' ' + spoken->text(QAccessible::Description);
+      const QString text = QString::fromStdString(row->hit().snippet).remove(QStringLiteral("<mark>")).remove(QStringLiteral("</mark>"));
+      EXPECT_TRUE(said.contains(text)) << said.toStdString() << " without " << text.toStdString();
+    }
+    const QImage unfocused = rows[0]->grab().toImage();
+    for (int i = 0; i < 3; ++i) {
+      tab();
+      if (i == 0 && c.open == Qt::Key_Space) e2e::keepPicture(sheet->grab().toImage(), QStringLiteral("search-everywhere-tab"));
+      ASSERT_EQ(QApplication::focusWidget(), rows[i]) << "Tab " << i + 1 << " reached "
+                                                      << QApplication::focusWidget()->metaObject()->className();
+    }
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), sheet->doneButton());
+    for (int i = 2; i >= 0; --i) {
+      tab(true);
+      ASSERT_EQ(QApplication::focusWidget(), rows[i]) << "Shift+Tab to " << i;
+    }
+    EXPECT_NE(rows[0]->grab().toImage(), unfocused) << "the hit with the focus shows it";
+    for (int i = 0; i < c.tabs - 1; ++i) tab();
+    const qint64 chosen = rows[c.tabs - 1]->hit().createdAtMs;
+    QTest::keyClick(QApplication::focusWidget(), c.open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.app->app().view() == NuvraView::day(chosen); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.window->searchSheet() == nullptr; }, 30'000));
+  }
   m.window->close();
   m.app.reset();
 }

@@ -17,6 +17,9 @@
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
+#include "OstrelShell/Chrome/sidebar_search_field.h"
+#include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Search/chip_bar.h"
 
 using namespace nuvra;
 
@@ -134,4 +137,21 @@ TEST_F(TextsFit, TheQuickEntryPlaceholderAndTheReadingProgress) {
   note->show();
   QTest::qWait(100);
   EXPECT_TRUE(shown(note));
+}
+
+TEST_F(TextsFit, EverySearchHintOfTheSidebarIsShownWhole) {
+  ostrel::shell::SidebarSearchField* field = m_.window->suiteSidebar()->searchField();
+  field->focusField();
+  QTest::keyClicks(field->lineEdit(), QStringLiteral("before"));
+  ostrel::shell::SuggestionList* list = field->suggestionList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->count() > 0; }, kTextsWaitMs));
+  QTest::qWait(100);  // the sidebar lays the list out
+  e2e::keepPicture(m_.window->grab().toImage(), QStringLiteral("search-hint"));
+  for (int i = 0; i < list->count(); ++i) {
+    ostrel::shell::SuggestionRow* row = list->rowAt(i);
+    for (const ostrel::shell::SuggestionRow::Piece& piece : row->pieces(row->width())) {
+      const QRect needed = QFontMetrics(piece.font).boundingRect(piece.rect, Qt::AlignLeft | Qt::TextWordWrap, piece.text);
+      EXPECT_TRUE(shown(row, piece.text, needed, row->rect().marginsRemoved(QMargins(0, 0, 16, 0))));
+    }
+  }
 }
