@@ -4,6 +4,9 @@
 // - FirstMountTenYears: 3,650 day files of 10 entries, from launch until the window shows today
 //   and the database holds every entry. Target: at least 10,000 entries/s, the main thread never
 //   away from its event loop over 50 ms meanwhile.
+// - FirstMountAgainstFloor: the same first start against first_mount_floor on the same files, in
+//   turn: a plain scan inserting every entry's row and full-text row in one transaction. Target:
+//   app_over_floor at most 2.
 // - BigDay: one day file of 50,000 entries against the same count over 5,000 day files, started
 //   in turn (A B A B). Targets: big_ms within 2x spread_ms, the app idle again within 2 s after
 //   the folder is taken in, a peak under 300 MB.
@@ -173,6 +176,49 @@ void BM_FirstMountTenYears(benchmark::State& state) {
   state.counters["entries_per_s"] = kDays * kPerDay / (median(starts.doneMs) / 1e3);
 }
 BENCHMARK(BM_FirstMountTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor program's run on a fresh copy of `source`: milliseconds from launch to exit.
+std::optional<double> floorRun(const QString& source, QString& error) {
+  QTemporaryDir home;
+  const QString folder = home.filePath("journal");
+  if (QProcess::execute("cp", {"-a", source, folder}) != 0) {
+    error = QStringLiteral("the folder cannot be copied");
+    return std::nullopt;
+  }
+  QProcess program;
+  QElapsedTimer clock;
+  clock.start();
+  program.start(FIRST_MOUNT_FLOOR, {folder, home.filePath("floor.sqlite")});
+  if (!program.waitForFinished(kRunLimitMs) || program.exitCode() != 0) {
+    error = QStringLiteral("the floor program failed");
+    return std::nullopt;
+  }
+  return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The first start on ten years against the floor program on the same files, in turn (A B B A):
+// floor_ms, app_ms (launch until the database holds every entry) and app_over_floor, medians.
+void BM_FirstMountAgainstFloor(benchmark::State& state) {
+  const QString source = madeFolder(3650, 10);
+  std::vector<double> floorMs, appMs;
+  for (auto _ : state) {
+    QString error;
+    std::optional<double> floor;
+    std::optional<Start> app;
+    const bool floorFirst = floorMs.size() % 2 == 0;
+    if (floorFirst) floor = floorRun(source, error);
+    if (!floorFirst || floor) app = firstStart(source, error);
+    if (!floorFirst && app) floor = floorRun(source, error);
+    if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
+    state.SetIterationTime(app->doneMs / 1e3);
+    floorMs.push_back(*floor);
+    appMs.push_back(app->doneMs);
+  }
+  state.counters["floor_ms"] = median(floorMs);
+  state.counters["app_ms"] = median(appMs);
+  state.counters["app_over_floor"] = median(appMs) / median(floorMs);
+}
+BENCHMARK(BM_FirstMountAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_BigDay(benchmark::State& state) {
   const QString big = madeFolder(1, 50'000);
