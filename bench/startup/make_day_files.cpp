@@ -53,7 +53,13 @@ int main(int argc, char** argv) {
     input.generated_at = generatedAt;
     for (int i = 0; i < perDay; ++i) {
       // Spread over the waking hours, 08:00 onwards.
-      const QDateTime created = date.startOfDay().addSecs(8 * 3600 + i * 14 * 3600 / perDay);
+      const QDateTime created = date.startOfDay().addSecs(8 * 3600 + qint64(i) * 14 * 3600 / perDay);
+      // Checked: an entry on another day would change the shape the benchmarks measure.
+      if (created.date() != date) {
+        std::fprintf(stderr, "entry %d of %s falls on %s\n", i, qPrintable(date.toString(Qt::ISODate)),
+                     qPrintable(created.date().toString(Qt::ISODate)));
+        return 1;
+      }
       const QByteArray seed = QByteArray::number(d) + '-' + QByteArray::number(i);
       const std::string id =
           QUuid::createUuidV5(QUuid(), seed).toString(QUuid::WithoutBraces).toLower().toStdString();

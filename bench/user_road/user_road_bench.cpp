@@ -4,6 +4,9 @@
 // - FirstMountTenYears: 3,650 day files of 10 entries, from launch until the window shows today
 //   and the database holds every entry. Target: at least 10,000 entries/s, the main thread never
 //   away from its event loop over 50 ms meanwhile.
+// - FirstMountAgainstFloor: the same first start against first_mount_floor on the same files, in
+//   turn: a plain scan inserting every entry's row and full-text row in one transaction. Target:
+//   app_over_floor at most 2.
 // - BigDay: one day file of 50,000 entries against the same count over 5,000 day files, started
 //   in turn (A B A B). Targets: big_ms within 2x spread_ms, the app idle again within 2 s after
 //   the folder is taken in, a peak under 300 MB.
@@ -77,6 +80,14 @@ double median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Processor time of the waited-for child processes so far, user and system.
+double childrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double largest(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
@@ -88,6 +99,7 @@ struct Start {
   double gapMs = 0;        // the main thread's longest stretch away from its event loop, wall time
   double gapCpuMs = 0;     // the same in its own processor time
   double peakMb = 0;
+  double cpuMs = 0;  // the program's processor time, launch to exit
 };
 
 std::optional<Start> firstStart(const QString& source, QString& error) {
@@ -110,6 +122,7 @@ std::optional<Start> firstStart(const QString& source, QString& error) {
   }
   QProcess program;
   program.setProcessEnvironment(environment);
+  const double cpuBeforeMs = childrenCpuMs();
   const qint64 launchedMs = QDateTime::currentMSecsSinceEpoch();
   program.start(appBinary(), {"--screenshot", home.filePath("window.png")});
   if (!program.waitForFinished(kRunLimitMs) || program.exitCode() != 0) {
@@ -117,6 +130,7 @@ std::optional<Start> firstStart(const QString& source, QString& error) {
     return std::nullopt;
   }
   Start start;
+  start.cpuMs = childrenCpuMs() - cpuBeforeMs;
   qint64 doneMs = 0;
   for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
     const QList<QByteArray> words = line.split(' ');
@@ -173,6 +187,59 @@ void BM_FirstMountTenYears(benchmark::State& state) {
   state.counters["entries_per_s"] = kDays * kPerDay / (median(starts.doneMs) / 1e3);
 }
 BENCHMARK(BM_FirstMountTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor program's run on a fresh copy of `source`: from launch to exit, wall and processor time.
+struct FloorRun {
+  double ms = 0, cpuMs = 0;
+};
+std::optional<FloorRun> floorRun(const QString& source, QString& error) {
+  QTemporaryDir home;
+  const QString folder = home.filePath("journal");
+  if (QProcess::execute("cp", {"-a", source, folder}) != 0) {
+    error = QStringLiteral("the folder cannot be copied");
+    return std::nullopt;
+  }
+  QProcess program;
+  const double cpuBeforeMs = childrenCpuMs();
+  QElapsedTimer clock;
+  clock.start();
+  program.start(FIRST_MOUNT_FLOOR, {folder, home.filePath("floor.sqlite")});
+  if (!program.waitForFinished(kRunLimitMs) || program.exitCode() != 0) {
+    error = QStringLiteral("the floor program failed");
+    return std::nullopt;
+  }
+  return FloorRun{static_cast<double>(clock.nsecsElapsed()) / 1e6, childrenCpuMs() - cpuBeforeMs};
+}
+
+// The first start on ten years against the floor program on the same files, in turn (A B B A):
+// floor_ms, app_ms (launch until the database holds every entry) and app_over_floor, medians; also
+// each one's processor time (the app's up to its exit, after the window went idle), which a busy
+// machine disturbs less.
+void BM_FirstMountAgainstFloor(benchmark::State& state) {
+  const QString source = madeFolder(3650, 10);
+  std::vector<double> floorMs, appMs, floorCpuMs, appCpuMs;
+  for (auto _ : state) {
+    QString error;
+    std::optional<FloorRun> floor;
+    std::optional<Start> app;
+    const bool floorFirst = floorMs.size() % 2 == 0;
+    if (floorFirst) floor = floorRun(source, error);
+    if (!floorFirst || floor) app = firstStart(source, error);
+    if (!floorFirst && app) floor = floorRun(source, error);
+    if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
+    state.SetIterationTime(app->doneMs / 1e3);
+    floorMs.push_back(floor->ms);
+    floorCpuMs.push_back(floor->cpuMs);
+    appMs.push_back(app->doneMs);
+    appCpuMs.push_back(app->cpuMs);
+  }
+  state.counters["floor_ms"] = median(floorMs);
+  state.counters["app_ms"] = median(appMs);
+  state.counters["app_over_floor"] = median(appMs) / median(floorMs);
+  state.counters["floor_cpu_ms"] = median(floorCpuMs);
+  state.counters["app_cpu_ms"] = median(appCpuMs);
+}
+BENCHMARK(BM_FirstMountAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_BigDay(benchmark::State& state) {
   const QString big = madeFolder(1, 50'000);

@@ -1,6 +1,7 @@
 #include "records/records_service.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "markdown/derive.h"
 #include "model/record_json.h"
@@ -89,6 +90,7 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     sql_.delete_fts = "DELETE FROM " + f + " WHERE rowid = (SELECT rowid FROM " + t + " WHERE id = ?)";
     sql_.insert_fts = "INSERT INTO " + f + "(rowid, title, hashtags, body) SELECT rowid, IFNULL(title, ''), ?, body FROM " +
                       t + " WHERE id = ?";
+    sql_.select_last_fts_rowid = "SELECT rowid FROM " + f + " ORDER BY rowid DESC LIMIT 1";
     sql_.delete_fts_rowid = "DELETE FROM " + f + " WHERE rowid = ?";
     sql_.insert_fts_values = "INSERT INTO " + f + "(rowid, title, hashtags, body) VALUES (?, ?, ?, ?)";
   }
@@ -389,11 +391,24 @@ StoreStatus RecordsService::rewrite_search_rows(Store& tx, const std::vector<Sea
   // before; a row out of order writes everything held so far to disk.
   std::stable_sort(by_rowid.begin(), by_rowid.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A row past the last one indexed has nothing to replace: a first read writes only such rows,
+  // and the delete of a missing row costs the index a lookup each.
+  auto last = tx.get(sql_.select_last_fts_rowid, {});
+  if (!last) return err(std::move(last).error());
+  int64_t lastIndexed = std::numeric_limits<int64_t>::min();
+  if (*last) {
+    auto rowid = req_int(**last, "rowid");
+    if (!rowid) return err(store::StoreError::backend(std::move(rowid).error()));
+    lastIndexed = *rowid;
+  }
   for (const auto& [rowid, row] : by_rowid) {
-    if (StoreStatus ok = tx.run(sql_.delete_fts_rowid, {rowid}); !ok) return ok;
+    if (rowid <= lastIndexed) {
+      if (StoreStatus ok = tx.run(sql_.delete_fts_rowid, {rowid}); !ok) return ok;
+    }
     StoreStatus ok = tx.run(sql_.insert_fts_values,
                             {rowid, row->title->value_or(std::string()), join(*row->tags, " "), *row->body});
     if (!ok) return ok;
+    lastIndexed = std::max(lastIndexed, rowid);
   }
   return {};
 }

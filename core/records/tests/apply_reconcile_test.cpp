@@ -88,6 +88,21 @@ TEST_F(ApplyReconcileTest, TheSameRowsWithoutTheSchemaTriggers) {
             rows_of(db_, "SELECT rowid FROM documents WHERE id = 'ff'"));
 }
 
+// A full-text row left where a new entry's row lands (its entry removed with the triggers off) is
+// replaced, not doubled: only rows past the last one indexed are written without a delete first.
+TEST_F(ApplyReconcileTest, ANewEntryReplacesAFullTextRowLeftAtItsRowid) {
+  store::NativeStore quiet = open_workspace(dir_.file("quiet.wheel"));
+  must(quiet.set_schema_triggers(false));
+  RecordsService service = ok(RecordsService::make(quiet, "DEV-1", journal_table()));
+  must(quiet.exec("INSERT INTO documents_fts(rowid, title, hashtags, body) VALUES (1, '', 'stale', 'left')"));
+  const std::vector<ReconcileItem> plan = {item::Create{"a", "first #one", kStored},
+                                           item::Create{"b", "second #two", kStored}};
+  ok(service.apply_reconcile(plan, kNow, 1, std::nullopt));
+  EXPECT_EQ(rows_of(quiet, "SELECT rowid, hashtags, body FROM documents_fts ORDER BY rowid"),
+            (std::vector<std::string>{"1|one|first #one", "2|two|second #two"}));
+  EXPECT_EQ(rows_of(quiet, "SELECT rowid FROM documents ORDER BY rowid"), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
   FailingStore watching(db_, "no statement has this text");
   RecordsService service = ok(RecordsService::make(watching, "DEV-1", journal_table()));

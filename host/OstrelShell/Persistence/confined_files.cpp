@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,10 +55,30 @@ bool plainComponents(const QStringList& parts) {
   return true;
 }
 
+// The folder `below` names under `dir`, opened by the kernel in one call that refuses any symbolic
+// link and any step out of `dir`; nothing where it refuses, or has no openat2.
+Fd openBeneath(int dir, const QStringList& below) {
+  open_how how{};
+  how.flags = kDirFlags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+  const QByteArray path = QFile::encodeName(below.join('/'));
+  return Fd(static_cast<int>(::syscall(SYS_openat2, dir, path.constData(), &how, sizeof how)));
+}
+
 // Opens the folder holding the last component; with `create`, makes the missing folders on the way.
 int openParent(const QString& root, const QStringList& parts, const BeforeTouch* create, Fd& out, QString& outPath) {
   Fd dir(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.ok()) return errno;
+  if (parts.size() > 1) {
+    // Every folder on the way there and no link: one call. Otherwise the walk below decides, and
+    // makes what is missing.
+    const QStringList folders = parts.first(parts.size() - 1);
+    if (Fd parent = openBeneath(dir.get(), folders); parent.ok()) {
+      out = std::move(parent);
+      outPath = root + '/' + folders.join('/');
+      return 0;
+    }
+  }
   QString path = root;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
     path += '/' + parts[i];

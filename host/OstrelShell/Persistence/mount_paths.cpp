@@ -1,6 +1,9 @@
 #include "OstrelShell/Persistence/mount_paths.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,6 +24,19 @@ std::optional<QString> readLink(const QString& path) {
   return QFile::decodeName(target);
 }
 
+// Whether the kernel reaches every component of an absolute path without meeting a symbolic link:
+// then the path is its own canonical form, found in one call instead of an lstat per component.
+// False too where the kernel has no openat2; the walk then decides.
+bool reachedWithoutLinks(const QString& absolute) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, QFile::encodeName(absolute).constData(), &how, sizeof how);
+  if (fd < 0) return false;
+  ::close(static_cast<int>(fd));
+  return true;
+}
+
 QString parentOf(const QString& resolved) {
   const qsizetype slash = resolved.lastIndexOf('/');
   return slash <= 0 ? QString() : resolved.left(slash);
@@ -29,7 +45,9 @@ QString parentOf(const QString& resolved) {
 }  // namespace
 
 QString canonicalPath(const QString& path) {
-  QStringList rest = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path)).split('/', Qt::SkipEmptyParts);
+  const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+  QStringList rest = absolute.split('/', Qt::SkipEmptyParts);
+  if (!rest.contains(QStringLiteral("..")) && reachedWithoutLinks(absolute)) return absolute;
   QString resolved;  // empty stands for "/"
   int links = 0;
   while (!rest.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "OstrelShell/Persistence/mount_paths.h"
 #include "OstrelShell/Persistence/tests/mount_fixture.h"
 #include "platform/folder_bookmark.h"
 
@@ -35,6 +36,28 @@ TEST_F(MountTest, RelativePathIsGivenOnlyStrictlyInsideTheRoot) {
       {base_ + "/root2/a.md", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
+}
+
+// A path without links is found in one call, the others by the walk: both give the same forms.
+TEST_F(MountTest, CanonicalFormsResolveLinksAndKeepWhatIsMissing) {
+  ASSERT_TRUE(QDir().mkpath(root_ + "/a/b"));
+  makeFile(root_ + "/a/b/c.md");
+  symlinkTo(root_ + "/a", root_ + "/alias");
+  symlinkTo("a/b/c.md", root_ + "/relative.md");
+  symlinkTo(base_ + "/nowhere", root_ + "/dangling");
+  const struct {
+    QString path, expected;
+  } cases[] = {
+      {root_ + "//a/b/./c.md/", root_ + "/a/b/c.md"},
+      {root_ + "/alias/b/c.md", root_ + "/a/b/c.md"},
+      {root_ + "/relative.md", root_ + "/a/b/c.md"},
+      {root_ + "/alias/../a/b", root_ + "/a/b"},
+      {root_ + "/a/b/new/more.md", root_ + "/a/b/new/more.md"},
+      {root_ + "/dangling/x.md", base_ + "/nowhere/x.md"},
+      {root_ + "/a/b/c.md/x", root_ + "/a/b/c.md/x"},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(canonicalPath(c.path), c.expected) << c.path.toStdString();
 }
 
 TEST_F(MountTest, PathsLeavingTheRootAreRefusedForReadWriteAndRemove) {
