@@ -21,11 +21,13 @@
 namespace nuvra {
 
 // A day file to bring in line with the database: the day's entries as listed, newest first (none:
-// the file is removed), and the digest of the text the read found in it (none: no file).
+// the file is removed), and the digest of the text the read found in it (none: no file). The
+// blocks of entries in conflict stay as the file has them (`kept`).
 struct DayRewrite {
   QString path;
   QList<JournalEntry> entries;
   std::optional<QByteArray> expected;
+  NuvraArchive::KeptBlocks kept;
 };
 
 // What one read of the folder hands to the store on the main thread.
