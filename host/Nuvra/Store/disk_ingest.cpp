@@ -12,6 +12,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/entry_history.h"
 #include "Nuvra/Store/store_problem.h"
 #include "OstrelBinding/ostrel_markdown.h"
 
@@ -66,6 +67,34 @@ NuvraArchive::KeptBlocks blocksOf(const md::ParsedDayFile& parsed, const QSet<QS
                                                     block.rev.value_or(""), block.base, block.tags, block.body});
   }
   return kept;
+}
+
+// Whether the entry `id` was first taken in from the prose of the day `key`: one of its versions
+// is the prose its id was made from.
+bool takenFromProse(DiskIngest::ConflictFacade* conflicts, const std::string& id, const QString& journalId,
+                    const QString& key) {
+  const CoreResult<QList<Revision>> revisions = EntryHistory::revisions(conflicts, QString::fromStdString(id));
+  const QString wanted = QString::fromStdString(id);
+  return revisions && std::any_of(revisions->begin(), revisions->end(), [&](const Revision& revision) {
+           return DiskFiles::proseId(journalId, key, revision.body) == wanted;
+         });
+}
+
+// A file of prose alone, on a day whose one entry was taken in from prose: an editor that loaded
+// the prose before the app wrote the entry back in its block saved its buffer again. That is an
+// edit of the entry, from the revision the database holds, not another entry of the same words.
+void proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, DiskIngest::ConflictFacade* conflicts,
+                 const QString& journalId, const QString& key) {
+  if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return;
+  md::ParsedBlock& block = parsed.blocks.front();
+  const md::DbDoc& doc = docs.front();
+  if (!block.id || block.rev || *block.id == doc.id) return;
+  const QString proseId = DiskFiles::proseId(journalId, key, QString::fromStdString(block.body));
+  if (QString::fromStdString(*block.id) != proseId) return;
+  if (!takenFromProse(conflicts, doc.id, journalId, key)) return;
+  block.id = doc.id;
+  block.rev = doc.rev;
+  block.createdAt = doc.createdAt;
 }
 
 // Whether the day's listed entries hold every kept block's entry, so that none is dropped.
@@ -369,7 +398,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
       continue;
     }
-    const md::ParsedDayFile& parsed = file.parsed;
+    md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
@@ -403,6 +432,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (const md::DbDoc& doc : *docs) {
       if (conflicted.contains(QString::fromStdString(doc.id))) heldForConflict.insert(*key);
     }
+    proseAsEdit(parsed, *docs, conflicts, journal.id, *key);
     auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
     if (!plan) {
       held.insert(*key);

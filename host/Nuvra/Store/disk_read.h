@@ -97,6 +97,9 @@ struct DayFile {
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                     const std::optional<ProseAsEntry>& prose = std::nullopt);
 
+// The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the journal.
+QString proseId(const QString& journalId, const QString& key, const QString& body);
+
 // Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
 // carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an
 // id, no readable creation time, an empty body, a body past the limit or an id used twice.
