@@ -1,5 +1,6 @@
 // Carrying out a day file's reconcile plan: every decision is prepared first (nothing is
 // written if one cannot be), then all writes run in one savepoint.
+#include <unordered_set>
 #include <variant>
 
 #include "records/columns.h"
@@ -47,7 +48,9 @@ int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {
 // Phase one: turns each decision into its write, counting as it goes.
 class Planner {
  public:
-  Planner(int64_t now_ms, int64_t lamport) : now_ms_(now_ms), first_lamport_(lamport) {}
+  // `changed_in_db`: the ids whose row changed without a revision (see changed_without_revision).
+  Planner(int64_t now_ms, int64_t lamport, const std::unordered_set<std::string>& changed_in_db)
+      : now_ms_(now_ms), first_lamport_(lamport), changed_in_db_(changed_in_db) {}
 
   ReconcileApplied counts;
   std::vector<PreparedOp> ops;
@@ -65,6 +68,10 @@ class Planner {
     return {};
   }
   RecordsStatus operator()(const item::FfDb& i) {
+    // Both sides changed, though only the file says so: overwriting the row would lose its text.
+    if (changed_in_db_.contains(i.id)) {
+      return (*this)(item::Conflict{i.id, std::nullopt, i.parent_rev, i.observed_rev, i.body, i.created_at});
+    }
     ops.push_back(WriteOp{i.id, i.body, derive(i.body), creation_time(i.created_at, now_ms_), i.observed_rev,
                           i.parent_rev, take_lamport()});
     ++counts.ingested;
@@ -104,10 +111,31 @@ class Planner {
 
   int64_t now_ms_;
   int64_t first_lamport_;
+  const std::unordered_set<std::string>& changed_in_db_;
   uint64_t used_ = 0;
 };
 
 }  // namespace
+
+Result<std::unordered_set<std::string>, RecordsError> RecordsService::changed_without_revision(
+    const std::vector<markdown::ReconcileItem>& plan) {
+  std::unordered_set<std::string> changed;
+  for (const markdown::ReconcileItem& decision : plan) {
+    const auto* edit = std::get_if<item::FfDb>(&decision);
+    if (!edit) continue;
+    auto row = store_->get(sql_.select_hashed, {edit->id});
+    if (!row) return err(RecordsError::store(row.error().message()));
+    if (!*row) continue;
+    const std::optional<std::string> rev = opt_text(**row, "rev");
+    const std::optional<int64_t> created_at = opt_int(**row, "created_at");
+    const std::optional<std::string> body = opt_text(**row, "body");
+    if (!rev || !created_at || !body) continue;
+    auto hashed = entry_rev(edit->id, *created_at, *body);
+    if (!hashed) return err(std::move(hashed).error());
+    if (*hashed != *rev) changed.insert(edit->id);
+  }
+  return changed;
+}
 
 Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                                        int64_t now_ms, int64_t lamport,
@@ -115,7 +143,9 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   const std::optional<std::string> journal =
       journal_id && *journal_id != "root-journal" ? journal_id : std::optional<std::string>();
 
-  Planner planner(now_ms, lamport);
+  auto changed_in_db = changed_without_revision(plan);
+  if (!changed_in_db) return err(std::move(changed_in_db).error());
+  Planner planner(now_ms, lamport, *changed_in_db);
   for (const markdown::ReconcileItem& decision : plan) {
     if (RecordsStatus ok = std::visit(planner, decision); !ok) return err(std::move(ok).error());
   }

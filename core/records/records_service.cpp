@@ -67,6 +67,7 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     : store_(&store), device_id_(std::move(device_id)), table_(std::move(table)) {
   const std::string& t = table_.table;
   sql_.select_rev = "SELECT rev, created_at FROM " + t + " WHERE id = ?";
+  sql_.select_hashed = "SELECT rev, created_at, body FROM " + t + " WHERE id = ?";
   sql_.upsert = "INSERT INTO " + t +
                 " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport)"
                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET body = excluded.body,"

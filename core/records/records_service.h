@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "markdown/reconcile.h"
@@ -109,6 +110,7 @@ class RecordsService {
     std::string ingest_upsert, ingest_delete;
     std::string select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;
+    std::string select_hashed;
   };
   // What an entry's full-text row is made of, as last written.
   struct SearchRow {
@@ -127,6 +129,10 @@ class RecordsService {
   // Stores the entry's live text as a revision unless one of its revisions holds that text.
   RecordsStatus keep_live_text(store::Store& tx, const model::Record& live, int64_t now_ms);
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
+  // The ids of the plan's file edits whose row no longer holds the text its revision names: the
+  // database's text was changed without a revision, so the file's edit is not the only change.
+  Result<std::unordered_set<std::string>, RecordsError> changed_without_revision(
+      const std::vector<markdown::ReconcileItem>& plan);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   // The tag rows of an entry that has none yet.

@@ -1,3 +1,4 @@
+#include "markdown/dayfile.h"
 #include "markdown/reconcile.h"
 #include "markdown/rev.h"
 #include "records/conflict_repo.h"
@@ -167,6 +168,92 @@ TEST_F(ApplyReconcileTest, RowsTakenFromTheFile) {
   EXPECT_EQ(column("SELECT rev FROM documents WHERE id = 'late'"),
             rev_of("late", "no time", *epoch_ms_to_iso(kNow)));
   for (const char* id : {"ff", "moved", "late"}) expect_derived_rows_agree(id);
+}
+
+// A program that writes the table itself changed the row's text and left its rev: the file's edit,
+// which declares that rev, must not overwrite the row. Both texts stay, as in any conflict.
+TEST_F(ApplyReconcileTest, AFileEditOfARowChangedWithoutARevisionIsAConflict) {
+  must(db_.run("UPDATE documents SET body = 'changed by a script' WHERE id = 'ff'", {}));
+  const std::string theirs = rev_of("ff", "edited in the file");
+  const std::vector<ReconcileItem> plan = {
+      item::FfDb{"ff", "edited in the file", kStored, rev_of("ff", "db text of ff"), theirs},
+      item::Create{"new", "made in the file", kStored},
+  };
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 100, std::nullopt)), (ReconcileApplied{0, 1, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(column("SELECT body, rev FROM documents WHERE id = 'ff'"),
+            "changed by a script|" + rev_of("ff", "db text of ff"));
+  EXPECT_EQ(column("SELECT lamport FROM documents WHERE id = 'new'"), "100");
+  ConflictRepo repo(db_);
+  const auto open = must(repo.list_open());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0], (Conflict{"ff", rev_of("ff", "db text of ff"), theirs, kNow, std::nullopt}));
+  EXPECT_EQ(must(repo.revision_body(theirs)), "edited in the file");
+}
+
+// Ten years of day files as the app writes them, over a database the app filled: entries saved and
+// revised in the app, and entries first taken in from the files. Read again, with some entries
+// edited in their files, nothing is a conflict: every row the app wrote holds the text of its rev.
+TEST_F(ApplyReconcileTest, TenYearsOfTheAppsOwnFilesRaiseNoConflict) {
+  constexpr int64_t kDay = 86'400'000;
+  constexpr int64_t kFirst = 1420070400000;  // 2015-01-01T00:00:00Z
+  constexpr int kDays = 3653;
+  const char* bodies[] = {"Morning pages.  \nCoffee first. #coffee", "**Standup**\nUnblocked the build; all green.",
+                          "Walked by the river \u00e9t\u00e9 \U0001F30A #walk #Outside", "a\r\nb\t\n\n\nc"};
+  const auto id_of = [](int day, int n) { return "e-" + std::to_string(day) + "-" + std::to_string(n); };
+  const auto created = [&](int day, int n) { return kFirst + day * kDay + 3'600'000 * (7 + 5 * n); };
+  must(db_.exec("PRAGMA synchronous = OFF"));  // thousands of commits; what they write is what counts here
+  // The app saved the first half of the days, and revised some of those entries.
+  for (int day = 0; day < kDays / 2; ++day) {
+    for (int n = 0; n < 1 + day % 3; ++n) {
+      ok(service_.create(bodies[(day + n) % 4], id_of(day, n), created(day, n), day));
+      if (day % 7 == 0) ok(service_.update(id_of(day, n), "revised in the app #" + std::to_string(day), kNow, day));
+    }
+  }
+  const auto stored_body = [&](const std::string& id, int n) {
+    const auto rows = rows_of(db_, "SELECT body FROM documents WHERE id = ?", {id});
+    return rows.empty() ? std::string(bodies[n % 4]) : rows[0];
+  };
+  // What the app writes of a day: its entries as the database holds them, local times at +01:00.
+  // `edited`: another program then added a line to each body and left the rest as it was.
+  const auto day_file = [&](int day, bool edited) {
+    markdown::SerializeDayFileInput input;
+    input.date = epoch_ms_to_iso(kFirst + day * kDay)->substr(0, 10);
+    input.generated_at = input.date + "T23:00:00+01:00";
+    for (int n = 0; n < 1 + day % 3; ++n) {
+      const std::string id = id_of(day, n);
+      const std::string body = stored_body(id, n);
+      const std::string at = *epoch_ms_to_iso(created(day, n) + 3'600'000);
+      const std::string local = at.substr(0, at.size() - 1) + "+01:00";
+      input.blocks.push_back({id, local, local, *markdown::compute_rev({id, local, body}), std::nullopt,
+                              markdown::extract_hashtags(body), edited ? body + "\nAdded elsewhere." : body});
+    }
+    return markdown::serialize_day_file(input);
+  };
+  const auto read_folder = [&](bool edit_some) {
+    ReconcileApplied sum;
+    for (int day = 0; day < kDays; ++day) {
+      const int64_t start = kFirst + day * kDay;
+      const auto docs = ok(service_.list_day_docs(start, start + kDay, std::nullopt));
+      const std::string text = day_file(day, edit_some && day % 5 == 0);
+      const auto plan = markdown::reconcile_day(docs, markdown::parse_day_file(text));
+      const ReconcileApplied applied = ok(service_.apply_reconcile(*plan, kNow, 1, std::nullopt));
+      sum.ingested += applied.ingested;
+      sum.created += applied.created;
+      sum.conflicts += applied.conflicts;
+      sum.in_sync += applied.in_sync;
+    }
+    return sum;
+  };
+  const ReconcileApplied first = read_folder(false);
+  EXPECT_EQ(first.conflicts, 0u);
+  EXPECT_EQ(first.ingested, 0u);
+  EXPECT_GT(first.created, 0u);
+  EXPECT_GT(first.in_sync, 0u);
+  const ReconcileApplied second = read_folder(true);
+  EXPECT_EQ(second.conflicts, 0u);
+  EXPECT_EQ(second.created, 0u);
+  EXPECT_GT(second.ingested, 1000u);
+  EXPECT_TRUE(must(ConflictRepo(db_).list_open()).empty());
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ md::ArchiveBlock blockOf(const JournalEntry& entry, int offsetMinutes) {
 
 }  // namespace
 
-QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo) {
+QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo,
+                     const KeptBlocks* kept) {
   md::SerializeDayFileInput input;
   input.date = md::localDayKey(dayMs, offsetMinutesAt(dayMs, zone));
   qint64 generatedMs = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
@@ -109,9 +110,14 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
   }
   input.generatedAt = md::toLocalIso(generatedMs, offsetMinutesAt(generatedMs, zone));
   input.blocks.reserve(static_cast<size_t>(entries.size()));
-  if (!memo) {
+  if (!memo || kept) {
     for (const JournalEntry& entry : entries) {
-      input.blocks.push_back(blockOf(entry, offsetMinutesAt(entry.createdAt, zone)));
+      const auto found = kept ? kept->constFind(entry.id) : KeptBlocks::const_iterator();
+      if (kept && found != kept->constEnd()) {
+        input.blocks.push_back(*found);
+      } else {
+        input.blocks.push_back(blockOf(entry, offsetMinutesAt(entry.createdAt, zone)));
+      }
     }
     return QString::fromStdString(md::serializeDayFile(input));
   }

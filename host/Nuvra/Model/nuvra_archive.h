@@ -50,12 +50,15 @@ std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const Q
 
 class BlockMemo;
 
+// Blocks written as they are, by entry id, in place of the blocks of those entries.
+using KeptBlocks = QHash<QString, ostrel::binding::markdown::ArchiveBlock>;
+
 // The day file of `entries`, all of the local day holding `dayMs`, which also names the file's
 // date. Each block carries the entry's id exactly as held. The text depends only on the entries,
 // the day and the zone, never on their order, a clock or the memo, so that an unchanged day gives
-// the same text.
+// the same text. An entry among `kept` is written as its kept block.
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
-                     BlockMemo* memo = nullptr);
+                     BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr);
 
 // The blocks of entries serialised before, kept by whoever serialises the same entries again: a
 // block (revision, tags, times) is derived through the core only for an entry it does not hold
@@ -69,7 +72,7 @@ class BlockMemo {
   void adopt(BlockMemo&& other);
 
  private:
-  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*);
+  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*, const KeptBlocks*);
   struct Held {
     qint64 createdAt = 0;
     int offsetMinutes = 0;

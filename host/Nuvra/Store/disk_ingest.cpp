@@ -12,6 +12,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/entry_history.h"
 #include "Nuvra/Store/store_problem.h"
 #include "OstrelBinding/ostrel_markdown.h"
 
@@ -36,6 +37,72 @@ bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
 
 using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
 using Applied = CoreResult<ostrel::binding::records::ReconcileApplied>;
+
+template <class Item>
+qsizetype countOf(const Plan& plan) {
+  return std::count_if(plan.begin(), plan.end(), [](const auto& item) { return std::holds_alternative<Item>(item); });
+}
+
+// The ids of the day's entries in conflict: those the plan finds changed on both sides, and those
+// whose conflict is still open.
+QSet<QString> conflictIds(const std::vector<md::DbDoc>& docs, const Plan& plan, const QSet<QString>& open) {
+  QSet<QString> ids;
+  for (const md::DbDoc& doc : docs) {
+    if (const QString id = QString::fromStdString(doc.id); open.contains(id)) ids.insert(id);
+  }
+  for (const auto& item : plan) {
+    if (const auto* c = std::get_if<md::reconcile_item::Conflict>(&item)) ids.insert(QString::fromStdString(c->id));
+  }
+  return ids;
+}
+
+// The file's blocks of those entries, to be written again as the file has them: the outside
+// version stays on disk until the conflict is resolved.
+NuvraArchive::KeptBlocks blocksOf(const md::ParsedDayFile& parsed, const QSet<QString>& ids) {
+  NuvraArchive::KeptBlocks kept;
+  for (const md::ParsedBlock& block : parsed.blocks) {
+    if (!block.id || !ids.contains(QString::fromStdString(*block.id))) continue;
+    const std::string createdAt = block.createdAt.value_or("");
+    kept.insert(QString::fromStdString(*block.id), {*block.id, createdAt, block.updatedAt.value_or(createdAt),
+                                                    block.rev.value_or(""), block.base, block.tags, block.body});
+  }
+  return kept;
+}
+
+// Whether the entry `id` was first taken in from the prose of the day `key`: one of its versions
+// is the prose its id was made from.
+bool takenFromProse(DiskIngest::ConflictFacade* conflicts, const std::string& id, const QString& journalId,
+                    const QString& key) {
+  const CoreResult<QList<Revision>> revisions = EntryHistory::revisions(conflicts, QString::fromStdString(id));
+  const QString wanted = QString::fromStdString(id);
+  return revisions && std::any_of(revisions->begin(), revisions->end(), [&](const Revision& revision) {
+           return DiskFiles::proseId(journalId, key, revision.body) == wanted;
+         });
+}
+
+// A file of prose alone, on a day whose one entry was taken in from prose: an editor that loaded
+// the prose before the app wrote the entry back in its block saved its buffer again. That is an
+// edit of the entry, from the revision the database holds, not another entry of the same words.
+void proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, DiskIngest::ConflictFacade* conflicts,
+                 const QString& journalId, const QString& key) {
+  if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return;
+  md::ParsedBlock& block = parsed.blocks.front();
+  const md::DbDoc& doc = docs.front();
+  if (!block.id || block.rev || *block.id == doc.id) return;
+  const QString proseId = DiskFiles::proseId(journalId, key, QString::fromStdString(block.body));
+  if (QString::fromStdString(*block.id) != proseId) return;
+  if (!takenFromProse(conflicts, doc.id, journalId, key)) return;
+  block.id = doc.id;
+  block.rev = doc.rev;
+  block.createdAt = doc.createdAt;
+}
+
+// Whether the day's listed entries hold every kept block's entry, so that none is dropped.
+bool holdsAll(const QList<JournalEntry>& day, const NuvraArchive::KeptBlocks& kept) {
+  qsizetype found = 0;
+  for (const JournalEntry& entry : day) found += kept.contains(entry.id) ? 1 : 0;
+  return found == kept.size();
+}
 
 // The plans of several days applied together, in one transaction, while they hold no more than
 // `part` items between them: a first mount commits once per many day files, and a save on the
@@ -67,10 +134,9 @@ class PlanBatch {
            QList<JournalEntry> entries) {
     if (items_.size() + plan.size() > part_) flush();
     if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries));
-    const bool conflicts = std::any_of(plan.begin(), plan.end(), [](const auto& item) {
-      return std::holds_alternative<md::reconcile_item::Conflict>(item);
-    });
-    days_.append({key, path, text, conflicts, std::move(entries)});
+    const qsizetype conflicts = countOf<md::reconcile_item::Conflict>(plan);
+    conflicts_ += conflicts;
+    days_.append({key, path, text, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
   }
 
@@ -78,6 +144,7 @@ class PlanBatch {
     if (days_.isEmpty()) return;
     const std::optional<Applied> applied =
         items_.empty() ? std::optional(Applied(ostrel::binding::records::ReconcileApplied{})) : apply(items_);
+    const bool unforeseen = applied && *applied && (*applied)->conflicts > conflicts_;
     for (const Day& day : std::as_const(days_)) {
       if (!applied || !*applied) {
         sets_.held.insert(day.key);
@@ -85,12 +152,19 @@ class PlanBatch {
         continue;
       }
       if (day.conflicts) sets_.heldForConflict.insert(day.key);
+      // An edit the database found changed on its side too: which entry is not told, so the day is
+      // left as its file has it.
+      if (unforeseen && day.edits) {
+        sets_.held.insert(day.key);
+        sets_.heldForConflict.insert(day.key);
+      }
       // Taken in: a conflicting outside version is kept as the conflict's revision.
       sets_.ledger.note(day.path, day.text);
       sets_.takenIn.append(day.entries);
     }
     days_.clear();
     items_.clear();
+    conflicts_ = 0;
   }
 
  private:
@@ -99,6 +173,7 @@ class PlanBatch {
     QString path;
     std::optional<QString> text;
     bool conflicts = false;
+    bool edits = false;  // the plan takes in an edit of an entry the database holds
     QList<JournalEntry> entries;
   };
 
@@ -128,6 +203,7 @@ class PlanBatch {
         return;
       }
       if ((*applied)->conflicts > 0) sets_.heldForConflict.insert(key);
+      if ((*applied)->conflicts > countOf<md::reconcile_item::Conflict>(part)) sets_.held.insert(key);
     }
     sets_.ledger.note(path, text);
     sets_.takenIn.append(entries);
@@ -143,6 +219,7 @@ class PlanBatch {
   const size_t part_;
   QList<Day> days_;
   Plan items_;
+  qsizetype conflicts_ = 0;  // the conflicts the plans of `days_` hold
 };
 
 }  // namespace
@@ -289,6 +366,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
   QHash<QString, QList<JournalEntry>> readEntries;  // path -> its entries, for a read the window follows
   QSet<QString> held, heldForConflict, touched, refusedPaths;
+  QHash<QString, NuvraArchive::KeptBlocks> keptByDay;  // day key -> the file's blocks of entries in conflict
   read.fullScan = !changedPaths;
 
   QStringList paths = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
@@ -320,7 +398,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
       continue;
     }
-    const md::ParsedDayFile& parsed = file.parsed;
+    md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
@@ -354,12 +432,15 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     for (const md::DbDoc& doc : *docs) {
       if (conflicted.contains(QString::fromStdString(doc.id))) heldForConflict.insert(*key);
     }
+    proseAsEdit(parsed, *docs, conflicts, journal.id, *key);
     auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
     if (!plan) {
       held.insert(*key);
       read.problems.append(StoreProblem::dayNotTakenIn(path, plan.error()));
       continue;
     }
+    const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted);
+    if (!inConflict.isEmpty() && pathByDay.value(*key) == path) keptByDay.insert(*key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report, once applied
     if (onFilesRead) {
       for (const md::ParsedBlock& block : parsed.blocks) {
@@ -410,12 +491,17 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   }
   QList<DayRewrite> days;
   for (const QString& key : std::as_const(rewrite)) {
-    if (held.contains(key) || heldForConflict.contains(key)) continue;
+    if (held.contains(key)) continue;
     const auto group = byDay.constFind(key);
+    // A day with an entry in conflict is brought to the database's other entries, so that their
+    // next outside edit is an edit; the entry in conflict keeps the file's version.
+    const bool inConflict = heldForConflict.contains(key);
+    const NuvraArchive::KeptBlocks kept = inConflict ? keptByDay.value(key) : NuvraArchive::KeptBlocks();
+    if (inConflict && (!keptByDay.contains(key) || group == byDay.constEnd() || !holdsAll(*group, kept))) continue;
     if (group != byDay.constEnd()) {
       const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
-      DayRewrite day{path, *group, readDigests.value(path, std::nullopt)};
+      DayRewrite day{path, *group, readDigests.value(path, std::nullopt), kept};
       // A file that holds its day's entries already differs only in form: it is rewritten once the
       // window shows the read. One that lacks some of them is written before.
       const auto found = readEntries.constFind(path);
@@ -425,7 +511,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
         days.append(std::move(day));
       }
     } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      days.append({*path, {}, readDigests.value(*path)});
+      days.append({*path, {}, readDigests.value(*path), {}});
     }
   }
   std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, std::move(days));
@@ -460,7 +546,8 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
       done.notWritten.insert(day.path, std::move(*refused));
       continue;
     }
-    const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks);
+    const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks,
+                                                    day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
     if (writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller) == DayWrite::written) {

@@ -72,10 +72,12 @@ struct OnFilesRead {
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
 // database. A day is held, its file left as it is, when its listing, plan or application fails
-// (the read's problems say why) or when one of its entries is in conflict; a day whose file would not read back as its entries
-// is left as it is and listed as not written. A file the app cannot read exactly is not taken in
-// at all and is listed as refused; a file another program is still writing is left for the report
-// of its close. A file is rewritten or removed only while it still holds the text this run read.
+// (the read's problems say why); in a day with an entry in conflict, that entry's block is
+// written as the file has it, and the day is listed as held for the conflict. A day whose file
+// would not read back as its entries is left as it is and listed as not written. A file the app
+// cannot read exactly is not taken in at all and is listed as refused; a file another program is
+// still writing is left for the report of its close. A file is rewritten or removed only while it
+// still holds the text this run read.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // lists the whole journal. When that listing fails, nothing is rewritten and the result has no
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two

@@ -160,12 +160,6 @@ bool preambleKeptWhole(const QString& text) {
   return true;
 }
 
-// A stable id for the words `body` of the day `key` in the journal.
-QString proseId(const QString& journalId, const QString& key, const QString& body) {
-  static const QUuid kProse = QUuid::fromString(QLatin1StringView("{3c5f1b8e-2d47-4a96-8f0e-7b1d9c64a2f3}"));
-  return QUuid::createUuidV5(kProse, journalId + '\n' + key + '\n' + body).toString(QUuid::WithoutBraces);
-}
-
 // Gives the block of words before the first entry, when every word of it stays in it, the id and
 // creation time of a new entry of the file's day.
 void takeProseIn(md::ParsedDayFile& parsed, const QString& text, const QString& path, qint64 modifiedMs,
@@ -178,7 +172,7 @@ void takeProseIn(md::ParsedDayFile& parsed, const QString& text, const QString& 
   const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, as.zone) : std::nullopt;
   if (!start) return;
   const qint64 createdAt = localDate(modifiedMs, as.zone) == dateOfKey(*key) ? modifiedMs : *start;
-  block.id = proseId(as.journalId, *key, QString::fromStdString(block.body)).toStdString();
+  block.id = DiskFiles::proseId(as.journalId, *key, QString::fromStdString(block.body)).toStdString();
   block.createdAt = QDateTime::fromMSecsSinceEpoch(createdAt, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
@@ -189,6 +183,12 @@ QString quoted(const std::string& text) {
 }
 
 }  // namespace
+
+// Stable: the same words of the same day give the same id.
+QString DiskFiles::proseId(const QString& journalId, const QString& key, const QString& body) {
+  static const QUuid kProse = QUuid::fromString(QLatin1StringView("{3c5f1b8e-2d47-4a96-8f0e-7b1d9c64a2f3}"));
+  return QUuid::createUuidV5(kProse, journalId + '\n' + key + '\n' + body).toString(QUuid::WithoutBraces);
+}
 
 DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                                           const std::optional<ProseAsEntry>& prose) {

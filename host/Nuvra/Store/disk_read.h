@@ -21,11 +21,13 @@
 namespace nuvra {
 
 // A day file to bring in line with the database: the day's entries as listed, newest first (none:
-// the file is removed), and the digest of the text the read found in it (none: no file).
+// the file is removed), and the digest of the text the read found in it (none: no file). The
+// blocks of entries in conflict stay as the file has them (`kept`).
 struct DayRewrite {
   QString path;
   QList<JournalEntry> entries;
   std::optional<QByteArray> expected;
+  NuvraArchive::KeptBlocks kept;
 };
 
 // What one read of the folder hands to the store on the main thread.
@@ -94,6 +96,9 @@ struct DayFile {
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                     const std::optional<ProseAsEntry>& prose = std::nullopt);
+
+// The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the journal.
+QString proseId(const QString& journalId, const QString& key, const QString& body);
 
 // Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
 // carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an

@@ -12,9 +12,14 @@ class ConflictTest : public DatabaseFixture {
  protected:
   // An entry changed in the database by another device and, differently, in its day file. `directly`:
   // the database side is written as a program writing the table itself would, with no revision.
-  void makeConflict(bool directly = false) {
+  // `other`: an entry saved on the same day before it, untouched.
+  void makeConflict(bool directly = false, const std::optional<QString>& other = std::nullopt) {
     window_ = makeStore();
     store_ = makeStore();  // started last: outside changes come to it
+    if (other) {
+      ASSERT_TRUE(store_->save(*other, now() - 2 * kHour));
+    }
+    const QStringList others = other ? QStringList{*other} : QStringList{};
     const auto entry = store_->save("mine", now() - kHour);
     ASSERT_TRUE(entry);
     id_ = entry->id;
@@ -33,8 +38,8 @@ class ConflictTest : public DatabaseFixture {
     ASSERT_EQ(store_->openConflicts().size(), 1);
     conflict_ = store_->openConflicts().first();
     EXPECT_EQ(conflict_.documentId, id_);
-    EXPECT_EQ(bodies(store_->entries()), QStringList({"database side"}));
-    EXPECT_EQ(onDisk(), QStringList({"their side"}));  // held until resolved or written back
+    EXPECT_EQ(bodies(store_->entries()), QStringList({"database side"}) + others);
+    EXPECT_EQ(onDisk(), others + QStringList({"their side"}));  // held until resolved or written back
   }
 
   QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kTodayFile).value_or(""))); }
@@ -114,6 +119,35 @@ TEST_F(ConflictTest, TheHeldDayIsRewrittenByTheNextWriteBack) {
   EXPECT_EQ(onDisk(), QStringList({"database side"}));
   const QList<Revision> history = store_->revisions(id_);
   EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
+}
+
+// Another entry of a day held for a conflict is edited outside twice: each edit is taken in, and
+// the file is brought to the revision the database took, so the second is an edit too, not a
+// conflict. The entry in conflict keeps its block as the file has it until it is resolved.
+TEST_F(ConflictTest, TheOtherEntriesOfADayInConflictStayEditable) {
+  namespace md = ostrel::binding::markdown;
+  makeConflict(false, "other entry");
+  const auto blockOf = [&](const QString& id) {
+    const md::ParsedDayFile parsed = md::parseDayFile(fileText(kTodayFile).value_or("").toStdString());
+    const auto block = std::find_if(parsed.blocks.begin(), parsed.blocks.end(),
+                                    [&](const md::ParsedBlock& b) { return b.id == id.toStdString(); });
+    return block == parsed.blocks.end() ? md::ParsedBlock{} : *block;
+  };
+  const md::ParsedBlock theirs = blockOf(id_);
+  ASSERT_EQ(theirs.body, "their side");
+  QString previous = "other entry";
+  for (const QString edit : {"other entry, edited with sed", "other entry, edited with ex 7 s later"}) {
+    SCOPED_TRACE(edit.toStdString());
+    QString text = *fileText(kTodayFile);
+    writeOutside(kTodayFile, text.replace(previous, edit));
+    reportOutsideChange({kTodayFile});
+    ASSERT_EQ(store_->openConflicts().size(), 1);
+    EXPECT_EQ(store_->openConflicts().first().documentId, id_);
+    EXPECT_EQ(bodies(stored()), QStringList({"database side", edit}));
+    EXPECT_EQ(onDisk(), QStringList({edit, "their side"}));
+    EXPECT_EQ(blockOf(id_), theirs);
+    previous = edit;
+  }
 }
 
 TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Model/wire_json.h"
+#include "OstrelBinding/ostrel_store.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 
 namespace nuvra::testing {
@@ -392,6 +393,51 @@ TEST_F(DatabaseStoreTest, ProseTheEntryCouldNotKeepWholeIsLeftAsItIs) {
         << path.toStdString();
   }
   EXPECT_TRUE(stored().isEmpty());
+}
+
+// An editor that loaded a day file of prose before the app wrote it back in its block saves its
+// buffer again, each time with a line added: each save is an edit of the entry taken from the
+// prose, not another entry of the same paragraphs, also when read at the next start. Where the
+// database's text changed meanwhile, the save is a conflict.
+TEST_F(DatabaseStoreTest, AnEditorsStaleBufferOfProseEditsTheEntryTakenFromIt) {
+  QString buffer = "First paragraph.\n\nSecond paragraph. #walk\n";
+  writeOutside(kYesterdayFile, buffer, berlin("2026-03-04T18:00:00"));
+  auto store = makeStore();
+  ASSERT_EQ(stored().size(), 1);
+  const JournalEntry taken = stored().first();
+  ASSERT_TRUE(fileText(kYesterdayFile)->startsWith("---\nnuvra_archive"));  // written back in its block
+  const auto expectOneEntry = [&](const QString& body) {
+    const QList<JournalEntry> now = stored();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_EQ(now.first().id, taken.id);
+    EXPECT_EQ(now.first().createdAt, taken.createdAt);
+    EXPECT_EQ(now.first().body, body);
+  };
+  for (const char* line : {"A third line.", "A fourth line."}) {
+    SCOPED_TRACE(line);
+    buffer += QString("\n") + line + "\n";
+    writeOutside(kYesterdayFile, buffer);
+    reportOutsideChange({kYesterdayFile});
+    expectOneEntry(buffer.trimmed());
+    EXPECT_EQ(onDisk(kYesterdayFile), buffer.trimmed());
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+  }
+  store.reset();
+  buffer += "\nSaved while the app was closed.\n";
+  writeOutside(kYesterdayFile, buffer);
+  store = makeStore();
+  expectOneEntry(buffer.trimmed());
+  EXPECT_EQ(store->revisions(taken.id).size(), 4);
+
+  ostrel::binding::store::SqliteDb::open(dbPath_.toStdString())
+      ->allJson("UPDATE documents SET body = 'changed by a script' WHERE id = ?",
+                "[\"" + taken.id.toStdString() + "\"]");
+  buffer += "\nOne line more.\n";
+  writeOutside(kYesterdayFile, buffer);
+  reportOutsideChange({kYesterdayFile});
+  expectOneEntry("changed by a script");
+  ASSERT_EQ(store->openConflicts().size(), 1);
+  EXPECT_EQ(store->openConflicts().first().documentId, taken.id);
 }
 
 TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
