@@ -654,11 +654,17 @@ class Classifier {
     if (i == 0 || (out_.classes[i - 1] != LineClass::LinkRefDef && out_.classes[i - 1] != LineClass::IndentedCode)) {
       return false;
     }
-    while (i > 0 && out_.context[i - 1] == BlockContext::Paragraph &&
-           (out_.classes[i - 1] == LineClass::LinkRefDef || out_.classes[i - 1] == LineClass::IndentedCode)) {
-      --i;
+    // Where each walk ended is kept: the lines above never change, and a line
+    // under many definitions walks no farther than the one above it.
+    if (walk_up_.empty()) walk_up_.assign(lines_.size() + 1, SIZE_MAX);
+    size_t j = i;
+    while (j > 0 && walk_up_[j] == SIZE_MAX && out_.context[j - 1] == BlockContext::Paragraph &&
+           (out_.classes[j - 1] == LineClass::LinkRefDef || out_.classes[j - 1] == LineClass::IndentedCode)) {
+      --j;
     }
-    return i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef;
+    const size_t top = walk_up_[j] != SIZE_MAX ? walk_up_[j] : j;
+    for (size_t k = j; k <= i; ++k) walk_up_[k] = top;
+    return top > 0 && out_.classes[top - 1] == LineClass::LinkRefDef;
   }
 
   // The line holding "]:" of a label opened on line i and running over the
@@ -1528,6 +1534,7 @@ class Classifier {
   std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
   std::vector<size_t> marker_text_;  // lines whose marker is paragraph text, ascending
+  mutable std::vector<size_t> walk_up_;  // where under_definition's walk up from each line ended
 };
 
 }  // namespace
