@@ -3,7 +3,6 @@
 // md4c parsing the same bytes. The cost per byte at 200 KB should stay within
 // twice that at 20 KB (the "ns/B" counter of the two sizes).
 #include <benchmark/benchmark.h>
-#include <md4c.h>
 
 #include <chrono>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "md4c_reference.h"
 
 namespace {
 
@@ -69,24 +69,8 @@ const std::string& input(size_t family, size_t bytes) {
   return at->second;
 }
 
-int count_block(MD_BLOCKTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
-int count_span(MD_SPANTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
-int count_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void* user) { return ++*static_cast<long*>(user), 0; }
-
-long md4c_events(const std::string& doc) {
-  MD_PARSER parser{};
-  parser.flags = MD_DIALECT_GITHUB;
-  parser.enter_block = parser.leave_block = count_block;
-  parser.enter_span = parser.leave_span = count_span;
-  parser.text = count_text;
-  long events = 0;
-  md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &events);
-  return events;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using bench_md4c::md4c_events;
+using bench_md4c::seconds_since;
 
 // One operation on one family's input, md4c on the same bytes right after it
 // in every iteration; the time reported is the operation's.
