@@ -1,13 +1,13 @@
 // Highlighting, segmentation and formatting of a generated markdown document,
 // against md4c parsing the same bytes.
 #include <benchmark/benchmark.h>
-#include <md4c.h>
 
 #include <chrono>
 #include <map>
 #include <string>
 
 #include "editor/editor.h"
+#include "md4c_reference.h"
 
 namespace {
 
@@ -59,24 +59,8 @@ void BM_Segment(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
 }
 
-int count_block(MD_BLOCKTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
-int count_span(MD_SPANTYPE, void*, void* user) { return ++*static_cast<long*>(user), 0; }
-int count_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE, void* user) { return ++*static_cast<long*>(user), 0; }
-
-long md4c_events(const std::string& doc) {
-  MD_PARSER parser{};
-  parser.flags = MD_DIALECT_GITHUB;
-  parser.enter_block = parser.leave_block = count_block;
-  parser.enter_span = parser.leave_span = count_span;
-  parser.text = count_text;
-  long events = 0;
-  md_parse(doc.data(), static_cast<MD_SIZE>(doc.size()), &parser, &events);
-  return events;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+using bench_md4c::md4c_events;
+using bench_md4c::seconds_since;
 
 // The formatter against md4c parsing the same bytes, one after the other in
 // every iteration, so a busy machine slows both alike. The time reported is

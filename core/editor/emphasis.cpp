@@ -185,32 +185,40 @@ void mask_bare_addresses(ScalarView c, Mask& m) {
   }
 }
 
-// Bracket balance over many intervals of one text: visits only the unflagged
-// brackets inside each interval.
+// Bracket balance over many intervals of one text, each answered at once: the
+// running count of the unflagged brackets, and where it first falls below
+// each of its values.
 class BracketIndex {
  public:
   BracketIndex(ScalarView c, const Mask& m) {
     for (size_t i = 0; i < c.size(); ++i) {
-      if (!m[i] && (c[i] == U'[' || c[i] == U']')) at_.push_back({i, c[i] == U'[' ? 1 : -1});
+      if (!m[i] && (c[i] == U'[' || c[i] == U']')) {
+        pos_.push_back(i);
+        count_.push_back(count_.back() + (c[i] == U'[' ? 1 : -1));
+      }
+    }
+    const size_t n = count_.size();
+    drop_.assign(n, n);
+    std::vector<size_t> lower;  // later positions, counts rising towards the top
+    for (size_t k = n; k-- > 0;) {
+      while (!lower.empty() && count_[lower.back()] >= count_[k]) lower.pop_back();
+      if (!lower.empty()) drop_[k] = lower.back();
+      lower.push_back(k);
     }
   }
   bool balanced(size_t from, size_t to) const {
-    auto it = std::lower_bound(at_.begin(), at_.end(), from,
-                               [](const Bracket& b, size_t pos) { return b.pos < pos; });
-    long count = 0;
-    for (; it != at_.end() && it->pos < to; ++it) {
-      count += it->delta;
-      if (count < 0) return false;
-    }
-    return count == 0;
+    if (from >= to) return true;
+    const size_t b = index(from), e = index(to);
+    return count_[e] == count_[b] && drop_[b] > e;
   }
 
  private:
-  struct Bracket {
-    size_t pos;
-    int delta;
-  };
-  std::vector<Bracket> at_;
+  // Brackets before position p.
+  size_t index(size_t p) const { return static_cast<size_t>(std::lower_bound(pos_.begin(), pos_.end(), p) - pos_.begin()); }
+
+  std::vector<size_t> pos_;
+  std::vector<long> count_{0};  // count_[k]: the count before the k-th bracket
+  std::vector<size_t> drop_;    // first k' > k whose count is below count_[k], else the size
 };
 
 ScalarView marker(InlineMark mark) {
@@ -285,8 +293,8 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
 
 std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
   std::vector<RunPair> pairs;
-  // The backwards opener search walks a list of the runs still active, so
-  // retired runs cost nothing on later searches.
+  // The backwards opener search walks a list of the runs that may still open:
+  // retired and used-up runs leave it, so they cost nothing on later searches.
   constexpr size_t none = static_cast<size_t>(-1);
   const size_t count = runs.size();
   std::vector<size_t> prev(count);
@@ -299,6 +307,12 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     if (prev[k] != none) next[prev[k]] = next[k];
     if (next[k] != none) prev[next[k]] = prev[k];
   };
+  // A closer that finds no opener bounds the searches of later closers alike
+  // (same character, same can_open, same length modulo 3): runs only lose
+  // length or retire, so nothing before it opens for them either.
+  size_t floor[2][2][3] = {};
+  // Runs between a pair's two runs retire: marked once at the end.
+  std::vector<int32_t> retired(count + 1, 0);
 
   for (size_t n = 0; n < count;) {
     DelimiterRun& closer = runs[n];
@@ -306,8 +320,9 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
       ++n;
       continue;
     }
+    size_t& bottom = floor[closer.ch == U'_'][closer.can_open][closer.orig_len % 3];
     size_t o = none;
-    for (size_t k = prev[n]; k != none; k = prev[k]) {
+    for (size_t k = prev[n]; k != none && k >= bottom; k = prev[k]) {
       const DelimiterRun& cand = runs[k];
       if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
       if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
@@ -319,6 +334,7 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
       break;
     }
     if (o == none) {
+      bottom = n;
       if (!closer.can_open) {
         closer.active = false;
         unlink(n);
@@ -339,10 +355,20 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     opener.len -= use;
     closer.start += use;
     closer.len -= use;
-    for (size_t k = next[o]; k != n; k = next[k]) runs[k].active = false;
+    ++retired[o + 1];
+    --retired[n];
     next[o] = n;
     prev[n] = o;
-    if (closer.len == 0) ++n;
+    if (opener.len == 0) unlink(o);
+    if (closer.len == 0) {
+      unlink(n);
+      ++n;
+    }
+  }
+  int64_t depth = 0;
+  for (size_t k = 0; k < count; ++k) {
+    depth += retired[k];
+    if (depth > 0) runs[k].active = false;
   }
   return pairs;
 }
@@ -461,11 +487,13 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
 
 // A bare address may take a backtick along, which then opens no code span.
 bool address_holds_backtick(ScalarView chars) {
-  for (size_t i = chars.find(U'`'); i != ScalarView::npos; i = chars.find(U'`', i + 1)) {
+  // Each word is looked at once, however many backticks it holds.
+  for (size_t i = chars.find(U'`'); i != ScalarView::npos; i = chars.find(U'`', i)) {
     size_t b = i, e = i + 1;
     while (b > 0 && !is_white_space(chars[b - 1])) --b;
     while (e < chars.size() && !is_white_space(chars[e])) ++e;
     if (is_address(chars.substr(b, e - b))) return true;
+    i = e;
   }
   return false;
 }

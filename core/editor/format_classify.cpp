@@ -94,8 +94,9 @@ std::optional<ListMarker> list_marker(ScalarView line, uint32_t tab_width, size_
 ItemContent item_content(ScalarView line, uint32_t tab_width, size_t col) {
   ItemContent in;
   std::optional<ListMarker> m;
-  // A thematic break ("- --") is no item, after a marker too.
-  while (!thematic_break(line) && (m = list_marker(line, tab_width, col))) {
+  // A thematic break ("- --") is no item, after a marker too. Past `kMaxNesting`
+  // markers the walk stops (such a line is left as written).
+  for (size_t level = 0; level < kMaxNesting && !thematic_break(line) && (m = list_marker(line, tab_width, col)); ++level) {
     in.content_cols.push_back(col + m->content_cols);
     if (m->is_empty) {
       in.empty = m;
@@ -356,8 +357,9 @@ bool table_shape(const std::vector<Line>& lines, size_t k) {
 // A tab right after a marker counts from the marker's column, one of its
 // columns taken by the marker: leading white space holding a tab is written
 // out in `buf` as the spaces it stands for.
+// Past `kMaxNesting` markers the walk stops (such a line is left as written).
 ScalarView inside_quotes(ScalarView s, size_t& col, uint32_t tab_width, Scalars& buf, size_t* depth = nullptr) {
-  for (;;) {
+  for (size_t level = 0;; ++level) {
     size_t k = 0;
     while (k < s.size() && (s[k] == U' ' || s[k] == U'\t')) ++k;
     if (contains(s.substr(0, k), U'\t')) {
@@ -367,11 +369,14 @@ ScalarView inside_quotes(ScalarView s, size_t& col, uint32_t tab_width, Scalars&
       s = buf;
     }
     const std::optional<ScalarView> q = strip_le3_spaces(s);
-    if (!q || !starts_with(*q, ">")) return s;
+    if (!q || !starts_with(*q, ">") || level == kMaxNesting) return s;
     if (depth) ++*depth;
     col += s.size() - q->size() + 1;
     s = q->substr(1);
-    if (!s.empty() && (s[0] == U' ' || s[0] == U'\t')) {
+    if (!s.empty() && s[0] == U' ') {
+      s.remove_prefix(1);
+      ++col;
+    } else if (!s.empty() && s[0] == U'\t') {
       Scalars spaced(leading_cols_at(s.substr(0, 1), col, tab_width) - 1, U' ');
       spaced += s.substr(1);
       buf = std::move(spaced);
@@ -649,11 +654,17 @@ class Classifier {
     if (i == 0 || (out_.classes[i - 1] != LineClass::LinkRefDef && out_.classes[i - 1] != LineClass::IndentedCode)) {
       return false;
     }
-    while (i > 0 && out_.context[i - 1] == BlockContext::Paragraph &&
-           (out_.classes[i - 1] == LineClass::LinkRefDef || out_.classes[i - 1] == LineClass::IndentedCode)) {
-      --i;
+    // Where each walk ended is kept: the lines above never change, and a line
+    // under many definitions walks no farther than the one above it.
+    if (walk_up_.empty()) walk_up_.assign(lines_.size() + 1, SIZE_MAX);
+    size_t j = i;
+    while (j > 0 && walk_up_[j] == SIZE_MAX && out_.context[j - 1] == BlockContext::Paragraph &&
+           (out_.classes[j - 1] == LineClass::LinkRefDef || out_.classes[j - 1] == LineClass::IndentedCode)) {
+      --j;
     }
-    return i > 0 && out_.classes[i - 1] == LineClass::LinkRefDef;
+    const size_t top = walk_up_[j] != SIZE_MAX ? walk_up_[j] : j;
+    for (size_t k = j; k <= i; ++k) walk_up_[k] = top;
+    return top > 0 && out_.classes[top - 1] == LineClass::LinkRefDef;
   }
 
   // The line holding "]:" of a label opened on line i and running over the
@@ -871,15 +882,28 @@ class Classifier {
   // Nor when it holds code (five or more columns after a marker, or a fence),
   // only a task box, or a quote without text.
   // The line starts at column `col`; a task box counts only at the start of a line.
+  // Items and quotes nest in a loop; past `kMaxNesting` markers the answer is
+  // no (such a line is left as written).
   bool opens_paragraph(ScalarView line, size_t col = 0, bool line_start = true) const {
-    const ItemContent in = item_content(line, tw_, col);
-    if (in.empty || in.code || (line_start && holds_only_task_box(line, tw_))) return false;
-    const ScalarView content = md_trim_start(in.rest);
-    if (starts_with(content, ">")) {
-      return quote_holds_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_));
+    Scalars buf;
+    for (size_t depth = 0; depth <= kMaxNesting;) {
+      const ItemContent in = item_content(line, tw_, col);
+      if (in.empty || in.code || (line_start && holds_only_task_box(line, tw_))) return false;
+      const ScalarView content = md_trim_start(in.rest);
+      if (!starts_with(content, ">")) {
+        return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&
+               !strict_fence_open(content);
+      }
+      size_t quotes = 0;
+      const std::optional<QuoteText> q =
+          quote_text(content, in.rest_col + leading_cols_at(in.rest, in.rest_col, tw_), {}, buf, &quotes);
+      if (!q) return false;
+      depth += in.content_cols.size() + quotes;
+      line = q->content;
+      col = q->col;
+      line_start = false;
     }
-    return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&
-           !strict_fence_open(content);
+    return false;
   }
 
   // Whether a list item stands in the lines right above line `from`, in a
@@ -1069,16 +1093,29 @@ class Classifier {
     return depth;
   }
 
-  // Whether a quote, starting at column `col`, ends in paragraph text. Its text counts from the content
-  // of the innermost of `items` it reaches (columns into the quote of the items the quote line above opened).
-  bool quote_holds_text(ScalarView s, size_t col, const std::vector<size_t>& items = {}) const {
-    Scalars buf;
-    const ScalarView rest = inside_quotes(s, col, tw_, buf);
+  // The text of a quote starting at column `col` (with the column it starts
+  // at), when a paragraph may start there: not blank, code, a fence or HTML.
+  // Its text counts from the content of the innermost of `items` it reaches
+  // (columns into the quote of the items the quote line above opened).
+  struct QuoteText {
+    ScalarView content;
+    size_t col = 0;
+  };
+  std::optional<QuoteText> quote_text(ScalarView s, size_t col, const std::vector<size_t>& items, Scalars& buf,
+                                      size_t* depth = nullptr) const {
+    const ScalarView rest = inside_quotes(s, col, tw_, buf, depth);
     const ScalarView content = md_trim_start(rest);
     size_t lead = leading_cols(rest, tw_);
     lead -= reached(items, lead);
-    return !md_blank(rest) && lead < 4 && !strict_fence_open(content) &&
-           opens_paragraph(content, col + rest.size() - content.size(), false) && !html_block_start(content);
+    if (md_blank(rest) || lead >= 4 || strict_fence_open(content) || html_block_start(content)) return std::nullopt;
+    return QuoteText{content, col + rest.size() - content.size()};
+  }
+
+  // Whether a quote, starting at column `col`, ends in paragraph text (`items` as for quote_text).
+  bool quote_holds_text(ScalarView s, size_t col, const std::vector<size_t>& items = {}) const {
+    Scalars buf;
+    const std::optional<QuoteText> q = quote_text(s, col, items, buf);
+    return q && opens_paragraph(q->content, q->col, false);
   }
 
   // Columns from the start of a quote's text to the content of each item that line k of a list opens
@@ -1350,14 +1387,15 @@ class Classifier {
   // Whether a list line's content (after its markers, and quote markers and
   // the items in them) may start an HTML block or a fence.
   bool opens_html(ScalarView line) const {
-    for (bool outer = true;; outer = false) {
+    for (size_t level = 0; level <= kMaxNesting; ++level) {
       const ItemContent in = item_content(line, tw_);
       if (in.empty) return false;
       const ScalarView s = md_trim_start(in.rest);
-      if (html_block_start(s) || (!outer && is_fence(s))) return true;
+      if (html_block_start(s) || (level > 0 && is_fence(s))) return true;
       if (!starts_with(s, ">")) return false;
       line = s.substr(1);
     }
+    return false;
   }
 
   // A list holding code or HTML stays as written: their lines are not list text.
@@ -1496,6 +1534,7 @@ class Classifier {
   std::optional<DefinitionTail> definition_;  // what the last definition may still take
   std::vector<std::pair<size_t, size_t>> rebulleted_;  // runs whose bullets become "-"
   std::vector<size_t> marker_text_;  // lines whose marker is paragraph text, ascending
+  mutable std::vector<size_t> walk_up_;  // where under_definition's walk up from each line ended
 };
 
 }  // namespace

@@ -66,6 +66,14 @@ size_t after_markers(ScalarView t, bool* marked) {
   }
 }
 
+// Whether a line opens more quote and list markers than are read here.
+bool too_deep(ScalarView t) {
+  bool marked = false;
+  const ScalarView run = t.substr(0, after_markers(t, &marked));
+  return static_cast<size_t>(std::count_if(run.begin(), run.end(), [](char32_t c) { return contains(U">-*+.)", c); })) >
+         kMaxNesting;
+}
+
 // A run of three or more backticks or tildes after the markers that open the line.
 std::optional<FenceRun> fence_like(ScalarView t) {
   bool marked = false;
@@ -110,7 +118,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
     control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
-    held[i] = control || (!md_blank(t) && code_indent(t));
+    held[i] = control || (!md_blank(t) && code_indent(t)) || too_deep(t);
   }
   for (size_t i = 0; i < n;) {
     const ScalarView t = lines[i].text;

@@ -11,6 +11,11 @@
 
 namespace ostrel::editor::fmt {
 
+// Quote and list markers one line may open and still be read here: walks over
+// a line's markers stop past this many, and a line that opens more is left as
+// written (held_lines), so no input sets how deep they go.
+inline constexpr size_t kMaxNesting = 32;
+
 struct Line {
   ScalarView text;  // without its line feed; a carriage return stays
   uint32_t start = 0;
@@ -139,7 +144,7 @@ Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 // past markers by four columns or a tab, or after a fence that is not at the
 // margin, up to a line that may close it (blank lines included); HTML not
 // plainly at the margin, up to its end marker; a line with a line tab or form
-// feed; and the lines whose reading such a line leaves open: those after it up
+// feed; a line that opens more than kMaxNesting markers; and the lines whose reading such a line leaves open: those after it up
 // to a blank line, then indented ones up to a line at the margin, and the
 // paragraph above one that may be an underline or a delimiter row.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);

@@ -85,6 +85,8 @@ bool pre_at(ScalarView text, size_t p) {
          (text[p + 3] | 0x20) == U'e';
 }
 
+enum Known : uint8_t { Unknown, No, Yes };
+
 class Rewriter {
  public:
   Rewriter(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width)
@@ -118,6 +120,16 @@ class Rewriter {
       for (size_t j = k; j < e; ++j) tick_lines_[j] = tick;
       k = e + 1;
     }
+    // Looks back over lines answered once for all lines, so none walks back far.
+    before_paragraph_.resize(lines.size());
+    container_above_.resize(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      before_paragraph_[k] = k > 0 && cls.classes[k] == LineClass::Paragraph ? before_paragraph_[k - 1] : k;
+      if (k == 0 || md_blank(text(k - 1))) continue;
+      const ScalarView t = md_trim_start(text(k - 1));
+      container_above_[k] = container_above_[k - 1] || t[0] == U'>' || list_marker(t, tw_);
+    }
+    table_above_.assign(lines.size(), Unknown);
   }
 
   // Whether the end of line i may fall in a code span, or in a tag where raw "<pre" makes its spaces show.
@@ -201,8 +213,7 @@ class Rewriter {
   // Whether the paragraph of line i follows a list line directly: it may be
   // lazy text of that list.
   bool after_list(size_t i) const {
-    while (i > 0 && cls_.classes[i] == LineClass::Paragraph) --i;
-    const LineClass c = cls_.classes[i];
+    const LineClass c = cls_.classes[before_paragraph_[i]];
     return c == LineClass::ListItem || c == LineClass::ListContinuation || c == LineClass::ListVerbatim;
   }
 
@@ -412,13 +423,7 @@ class Rewriter {
 
   // Whether a line right above line i, up to a blank one, opens a quote or
   // an item.
-  bool container_above(size_t i) const {
-    for (size_t k = i; k-- > 0 && !md_blank(text(k));) {
-      const ScalarView t = md_trim_start(text(k));
-      if (t[0] == U'>' || list_marker(t, tw_)) return true;
-    }
-    return false;
-  }
+  bool container_above(size_t i) const { return container_above_[i]; }
 
   // Whether the quote lines from line i on hold code or HTML, whose trailing
   // white space is its own: a fence, HTML, or text indented four columns past
@@ -651,33 +656,43 @@ class Rewriter {
     return end;
   }
 
-  bool table_context(size_t s) const {
-    for (size_t k = s; k-- > 0;) {
-      switch (cls_.classes[k]) {
-        case LineClass::Blank:
-        case LineClass::FenceOpen:
-        case LineClass::FenceBody:
-        case LineClass::FenceClose:
-        case LineClass::AtxHeading:
-        case LineClass::Quote:
-        case LineClass::ListItem:
-        case LineClass::ListContinuation:
-        case LineClass::ListVerbatim:
-        case LineClass::HtmlBlock:
-          return false;
-        case LineClass::TableHeader:
-        case LineClass::TableDelimiter:
-        case LineClass::TableRow:
-          return true;
-        case LineClass::RuleOrSetext:
-          if (thematic_break(text(k))) return false;
-          [[fallthrough]];
-        default:
-          if (table_shape(k)) return true;
-          break;
-      }
+  // What line k decides for the walk up from a paragraph: a table above it, none, or nothing yet.
+  Known table_decided(size_t k) const {
+    switch (cls_.classes[k]) {
+      case LineClass::Blank:
+      case LineClass::FenceOpen:
+      case LineClass::FenceBody:
+      case LineClass::FenceClose:
+      case LineClass::AtxHeading:
+      case LineClass::Quote:
+      case LineClass::ListItem:
+      case LineClass::ListContinuation:
+      case LineClass::ListVerbatim:
+      case LineClass::HtmlBlock:
+        return No;
+      case LineClass::TableHeader:
+      case LineClass::TableDelimiter:
+      case LineClass::TableRow:
+        return Yes;
+      case LineClass::RuleOrSetext:
+        if (thematic_break(text(k))) return No;
+        [[fallthrough]];
+      default:
+        return table_shape(k) ? Yes : Unknown;
     }
-    return false;
+  }
+
+  // Each line's answer is kept: paragraphs one under another walk up over the same lines.
+  bool table_context(size_t s) const {
+    size_t k = s;
+    Known found = Unknown;
+    while (k > 0 && found == Unknown) {
+      --k;
+      found = table_above_[k] != Unknown ? table_above_[k] : table_decided(k);
+    }
+    if (found == Unknown) found = No;
+    for (size_t j = k; j < s; ++j) table_above_[j] = found;
+    return found == Yes;
   }
 
   const std::vector<Line>& lines_;
@@ -694,6 +709,9 @@ class Rewriter {
   std::vector<bool> angle_before_;
   std::vector<bool> bracket_before_;
   std::vector<bool> tick_lines_;  // a backtick stands in the run of text lines around the line
+  std::vector<size_t> before_paragraph_;  // the line, or the last one above it that is not paragraph text
+  std::vector<bool> container_above_;  // a line right above, up to a blank one, opens a quote or an item
+  mutable std::vector<Known> table_above_;  // what the walk up from each line found, once walked
 };
 
 }  // namespace
