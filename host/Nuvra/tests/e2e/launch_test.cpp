@@ -140,6 +140,8 @@ TEST_F(LaterLaunches, ARefusedLinkEndsTheLaunchWithItsReason) {
       {"no such day", "bwnuvra://date/2024-02-30", "2024-02-30 is not a date"},
       {"control characters", "bwnuvra://date/2024-03-09\x1b]0;X\x07",
        "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)"},
+      {"bidirectional controls", QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil"),
+       "bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)"},
       {"longer than a request", tooLong,
        tooLong.left(119) + QString::fromUtf8("… is longer than a link may be (2,048 characters)")},
   };
@@ -215,6 +217,8 @@ TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
       {"no such day", {"bwnuvra://date/2024-02-30"}, 2, "", "2024-02-30 is not a date\n"},
       {"control characters", {"bwnuvra://date/2024-03-09\x1b]0;X\x07"}, 2, "",
        "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)\n"},
+      {"bidirectional controls", {QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil")}, 2, "",
+       "bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)\n"},
   };
   for (const char* platform : {"", "xcb"}) {
     QProcessEnvironment bare = environment();
