@@ -1,5 +1,5 @@
-// What a launch answers by its arguments alone (a refused option or link), answered even when the
-// application object cannot be made: without a display Qt stops the process there, with a fatal
+// What a launch answers when the application object cannot be made (a refused option or link, or
+// that no display could be opened): without a display Qt stops the process there, with a fatal
 // message and an abort. While a StartupAnswer lives, a fatal message prints the answer on standard
 // error instead and ends the process with its status; Qt's other messages wait, and reach the
 // handler before it when it ends, so an answer comes alone. Main thread; one at a time.

@@ -19,7 +19,9 @@ constexpr qsizetype kQuotedLength = 120;
 
 QString quotedLink(const QString& link) {
   if (link.size() <= kQuotedLength) return escapedControls(link);
-  return escapedControls(link.left(kQuotedLength - 1)) + QChar(0x2026);
+  // Not between the two halves of a character beyond the first plane.
+  const qsizetype kept = link.at(kQuotedLength - 2).isHighSurrogate() ? kQuotedLength - 2 : kQuotedLength - 1;
+  return escapedControls(link.left(kept)) + QChar(0x2026);
 }
 
 std::variant<qint64, QString> readDayLink(const QString& link, const QTimeZone& zone) {

@@ -16,7 +16,7 @@ inline constexpr qsizetype kMaxLinkLength = 2048;
 std::variant<qint64, QString> readDayLink(const QString& link, const QTimeZone& zone);
 
 // The link as a refusal quotes it: at most 120 of its characters, the last of them "…", and its
-// control characters written "\xHH".
+// control and format characters escaped (escapedControls()).
 QString quotedLink(const QString& link);
 
 }  // namespace nuvra

@@ -72,4 +72,9 @@ QString launchUsage() {
       "  --version             show the version, the build and the release channel, and end\n");
 }
 
+QString noDisplayLine() {
+  return QStringLiteral("nuvra: no display could be opened; run it in a desktop session, or with a virtual one: "
+                        "xvfb-run nuvra");
+}
+
 }  // namespace nuvra

@@ -30,4 +30,7 @@ QString instanceCommand(LaunchRequest::Kind kind);
 // The text of "--help".
 QString launchUsage();
 
+// The line of a launch that finds no display to open its window on.
+QString noDisplayLine();
+
 }  // namespace nuvra

@@ -27,6 +27,7 @@ using ostrel::platform::InstanceRequest;
 using ostrel::platform::SingleInstance;
 
 constexpr int kUsageExit = 2;
+constexpr int kNoDisplayExit = 1;
 constexpr int kHandOverMs = 2000;
 
 void printLine(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", qPrintable(text)); }
@@ -86,7 +87,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> code = handOverEarly(*earlyLaunch, arguments, activationToken)) return *code;
   }
   std::optional<ostrel::platform::StartupAnswer> answerWithoutDisplay;
-  if (const std::optional<QString> refusal = refusalOf(early)) answerWithoutDisplay.emplace(*refusal, kUsageExit);
+  if (const std::optional<QString> refusal = refusalOf(early)) {
+    answerWithoutDisplay.emplace(*refusal, kUsageExit);
+  } else {
+    answerWithoutDisplay.emplace(nuvra::noDisplayLine(), kNoDisplayExit);
+  }
   QApplication application(argc, argv);
   answerWithoutDisplay.reset();
   QCoreApplication::setOrganizationName(QStringLiteral("Brackwheel"));

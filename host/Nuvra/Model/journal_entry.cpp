@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include "OstrelBinding/ostrel_records.h"
+
 namespace nuvra {
 namespace {
 
@@ -12,6 +14,13 @@ constexpr qint64 kMinMs = -377'705'030'400'000;
 constexpr qint64 kMaxMs = 253'402'214'400'000;
 
 }  // namespace
+
+bool isFrozen(const EntryDay& day, qint64 nowMs, qint64 windowMs) {
+  if (day.entries.isEmpty()) return false;
+  const auto latest = std::max_element(day.entries.cbegin(), day.entries.cend(),
+                                       [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt < b.createdAt; });
+  return ostrel::binding::records::isFrozen(latest->createdAt, nowMs, windowMs);
+}
 
 qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone) {
   const QDateTime instant = QDateTime::fromMSecsSinceEpoch(std::clamp(ms, kMinMs, kMaxMs), Qt::UTC);

@@ -25,6 +25,11 @@ struct EntryDay {
   friend bool operator==(const EntryDay&, const EntryDay&) = default;
 };
 
+// Whether the day is frozen at `nowMs`: its latest entry, whatever the order of its entries, is more
+// than `windowMs` old. Never for a day without entries or a window below 1; the age saturates at the
+// 64-bit limits.
+bool isFrozen(const EntryDay& day, qint64 nowMs, qint64 windowMs);
+
 // The offset of `zone` from UTC at the instant `ms`, in whole minutes truncated toward zero.
 qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone);
 

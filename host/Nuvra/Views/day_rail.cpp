@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/view_accessibility.h"
 #include "OstrelShell/Chrome/focus_ring.h"
@@ -25,11 +26,6 @@ namespace nuvra {
 using ostrel::shell::SidebarRow;
 using ostrel::shell::SidebarSection;
 namespace Fairglow = ostrel::shell::Fairglow;
-
-bool isFrozen(const EntryDay& day, qint64 nowMs) {
-  // Its first: a day's entries are newest first, and the rail looks at every day on each change.
-  return !day.entries.isEmpty() && nowMs - day.entries.constFirst().createdAt > kFreezeWindowMs;
-}
 
 QString railDayLabel(qint64 date) {
   return ostrel::shell::SuiteFormatters::shortDay().format(QDateTime::fromMSecsSinceEpoch(date));
@@ -43,7 +39,7 @@ QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<R
     if (day.entries.isEmpty()) continue;
     while (before != shown.cend() && before->date > day.date) ++before;
     const bool known = before != shown.cend() && before->date == day.date && !before->label.isEmpty();
-    out.append({day.date, isFrozen(day, nowMs),
+    out.append({day.date, isFrozen(day, nowMs, FreezeWindow::kDefaultMs),
                 known ? before->label : labels == RailLabels::all ? railDayLabel(day.date) : QString(),
                 day.entries.size()});
   }

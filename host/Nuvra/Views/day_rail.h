@@ -15,13 +15,6 @@
 
 namespace nuvra {
 
-// An entry is frozen once it is more than this old.
-inline constexpr qint64 kFreezeWindowMs = 86'400'000;
-
-// Whether the day's newest entry, its first, is more than the freeze window old at `nowMs`; false
-// when empty.
-bool isFrozen(const EntryDay& day, qint64 nowMs);
-
 // One row of the "Journal" section.
 struct RailDay {
   qint64 date = 0;  // the day's start, its identity
@@ -40,7 +33,8 @@ QString railDayLabel(qint64 date);
 // days would stop the window at each new journal.
 enum class RailLabels { all, known };
 
-// The days that hold entries, in their order (the store's empty placeholder for today goes). A day
+// The days that hold entries, in their order (the store's empty placeholder for today goes), each
+// frozen or not at `nowMs` by the freeze window in use. A day
 // that `shown` (rows made before, newest first) holds keeps its label: years of days are not
 // formatted again at every change of the journal.
 QList<RailDay> railDays(const QList<EntryDay>& days, qint64 nowMs, const QList<RailDay>& shown = {},

@@ -7,8 +7,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/entry_stream.h"
@@ -95,12 +93,10 @@ void FrozenDayView::setDate(qint64 dateMs) {
 }
 
 void FrozenDayView::redraw() {
-  const QList<JournalEntry> entries = store_ ? store_->entriesOn(date_, zone_) : QList<JournalEntry>{};
-  qint64 latest = 0;
-  for (const JournalEntry& entry : entries) latest = std::max(latest, entry.createdAt);
+  const EntryDay day{date_, store_ ? store_->entriesOn(date_, zone_) : QList<JournalEntry>{}};
   const qint64 nowMs = now_();
-  banner_->setVisible(!entries.isEmpty() && FreezeWindow::isFrozen(latest, nowMs, FreezeWindow::kDefaultMs));
-  stream_->setDays({EntryDay{date_, entries}}, now_());
+  banner_->setVisible(isFrozen(day, nowMs, FreezeWindow::kDefaultMs));
+  stream_->setDays({day}, nowMs);
 }
 
 }  // namespace nuvra

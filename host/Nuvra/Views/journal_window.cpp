@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Nuvra/Store/freeze_window.h"
 #include "Nuvra/Views/activity_heatmap.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/conflict_recovery.h"
@@ -103,7 +104,9 @@ QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, q
     case NuvraView::Kind::day: {
       const QDate date = instant(view.date).date();
       for (const EntryDay& day : days) {
-        if (instant(day.date).date() == date && isFrozen(day, nowMs)) return QObject::tr("frozen");
+        if (instant(day.date).date() == date && isFrozen(day, nowMs, FreezeWindow::kDefaultMs)) {
+          return QObject::tr("frozen");
+        }
       }
       return SuiteFormatters::longDate().format(instant(view.date));
     }

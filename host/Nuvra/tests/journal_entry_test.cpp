@@ -98,6 +98,41 @@ TEST(NuvraDay, ExtremeTimesDoNotBreakTheGrouping) {
   EXPECT_EQ(bodiesByDay(NuvraDay::group(entries, kBerlin)), QList<QStringList>({{"max"}, {"min"}}));
 }
 
+// A day is judged by its latest entry, wherever it stands, against the window it is given.
+TEST(EntryDay, FrozenOnceItsLatestEntryIsOlderThanTheWindow) {
+  constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  constexpr qint64 kDayMs = 86'400'000;
+  const qint64 noon = berlin("2026-03-05T12:00:00");
+  const auto at = [](QList<qint64> times) {
+    EntryDay day;
+    for (const qint64 t : times) day.entries.append({newEntryId(), t, {}});
+    return day;
+  };
+  const EntryDay outOfOrder = at({noon - 2 * 3'600'000, noon, noon - 3'600'000});  // 10:00, 12:00, 11:00
+  const struct {
+    const char* name;
+    EntryDay day;
+    qint64 now;
+    qint64 window;
+    bool frozen;
+  } cases[] = {
+      {"no entries", at({}), kMax, 1, false},
+      {"exactly a window old", outOfOrder, noon + kDayMs, kDayMs, false},
+      {"a millisecond past the window", outOfOrder, noon + kDayMs + 1, kDayMs, true},
+      {"an hour's window", outOfOrder, noon + 3'600'001, 3'600'000, true},
+      {"a week's window", outOfOrder, noon + 2 * kDayMs, 7 * kDayMs, false},
+      {"a window of 0", outOfOrder, kMax, 0, false},
+      {"a negative window", outOfOrder, kMax, -5, false},
+      {"an age past 64 bits", at({kMin}), kMax, 1, true},
+      {"an age below 64 bits", at({kMax}), kMin, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isFrozen(c.day, c.now, c.window), c.frozen);
+  }
+}
+
 TEST(ScreenshotSeed, FiveEntriesBeforeNowWithFreshIds) {
   const qint64 now = 1'700'000'000'000;
   const auto seed = screenshotSeed(now);

@@ -60,6 +60,16 @@ TEST(DayLink, RequestTable) {
        refused("bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)")},
       {"line breaks and a delete", "x\n\r\t\x7f", refused("x\\x0A\\x0D\\x09\\x7F is not a Nuvra link")},
       {"a control of the upper half", QString::fromUtf8("x\u009b31m"), refused("x\\x9B31m is not a Nuvra link")},
+      {"a right-to-left override", QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil"),
+       refused("bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)")},
+      {"marks, embeddings, isolates and a byte-order mark", QString::fromUtf8("x\u200E\u200F\u202A\u2066\u2069\uFEFF"),
+       refused("x\\u200E\\u200F\\u202A\\u2066\\u2069\\uFEFF is not a Nuvra link")},
+      {"a soft hyphen and a tag beyond the first plane", QString::fromUtf8("x\u00AD\U000E0041"),
+       refused("x\\xAD\\U000E0041 is not a Nuvra link")},
+      {"a letter beyond the first plane stays", QString::fromUtf8("x\U0001F600"),
+       refused(QString::fromUtf8("x\U0001F600 is not a Nuvra link"))},
+      {"a letter beyond the first plane at the cut", QString(118, 'y') + QString::fromUtf8("\U0001F600zz"),
+       refused(QString(118, 'y') + QString::fromUtf8("… is not a Nuvra link"))},
       {"controls past the quote", QString(119, 'y') + "\x1b\x1b",
        refused(QString(119, 'y') + QString::fromUtf8("… is not a Nuvra link"))},
   };
@@ -108,6 +118,8 @@ TEST(LaunchRequest, Arguments) {
             "nuvra: unknown option --frobnicate\nTry 'nuvra --help'.");
   EXPECT_EQ(std::get<QString>(parseLaunch({"nuvra", "--fr\x1b[2Job"})),
             "nuvra: unknown option --fr\\x1B[2Job\nTry 'nuvra --help'.");
+  EXPECT_EQ(std::get<QString>(parseLaunch({"nuvra", QString::fromUtf8("--fr\u202Eob")})),
+            "nuvra: unknown option --fr\\u202Eob\nTry 'nuvra --help'.");
 }
 
 namespace {

@@ -150,6 +150,41 @@ TEST_F(ConflictTest, TheOtherEntriesOfADayInConflictStayEditable) {
   }
 }
 
+// Without a folder there is no day file to put the app's version back in: the conflict is settled
+// all the same, and the file the folder held is left as it is.
+TEST_F(ConflictTest, KeepMineWithNoFolderSettlesTheConflictAndWritesNoFile) {
+  makeConflict();
+  const ino_t held = inode(kTodayFile);
+  mount_->clear();
+  EXPECT_TRUE(resolved(*store_, NuvraStore::Way::keepMine, conflict_));
+  EXPECT_TRUE(store_->openConflicts().isEmpty());
+  EXPECT_TRUE(window_->openConflicts().isEmpty());
+  EXPECT_EQ(bodies(stored()), QStringList({"database side"}));
+  EXPECT_EQ(onDisk(), QStringList({"their side"}));
+  EXPECT_EQ(inode(kTodayFile), held);
+}
+
+// Rewriting one entry's day needs the entry and a folder; without either it writes nothing.
+TEST_F(ConflictTest, RewritingTheDayOfAnUnknownIdOrWithNoFolderWritesNothing) {
+  makeConflict();
+  const ino_t held = inode(kTodayFile);
+  const struct {
+    const char* name;
+    QString id;
+    bool folder;
+  } cases[] = {{"an unknown id", "00000000-0000-4000-8000-000000000000", true},
+               {"no folder", id_, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.folder) mount_->clear();
+    store_->reserializeDay(c.id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onDisk(), QStringList({"their side"}));
+    EXPECT_EQ(inode(kTodayFile), held);
+  }
+  EXPECT_EQ(store_->openConflicts(), QList<OpenConflict>{conflict_});
+}
+
 TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {
   makeConflict();
   const auto other = store_->save("to delete", now() - 2 * kHour);

@@ -15,6 +15,7 @@
 #include "Nuvra/Views/frozen_day_view.h"
 #include "Nuvra/Views/stream_layout.h"
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Search/tests/link_catcher.h"
 #include "Nuvra/Views/tests/views_fixture.h"
 
 using namespace nuvra;
@@ -201,6 +202,17 @@ TEST_F(EntryViews, TagsInTextAndChipsToggleTheSearch) {
   EXPECT_TRUE(app_.searching());
   row.openLink(u"bwtag://walk"_qs);
   EXPECT_EQ(app_.query(), QString());
+  EXPECT_FALSE(app_.searching());
+}
+
+// A link that is no hashtag goes to the desktop, which opens it: a web link in the browser.
+TEST_F(EntryViews, AWebLinkInTheBodyIsHandedToTheDesktop) {
+  ostrel::shell::testing::LinkCatcher desktop({"https"});
+  EntryRow row(app_);
+  row.setEntry(entry(now(), u"read [the docs](https://example.com/docs?a=1#b) #walk"_qs), false);
+  ASSERT_EQ(row.links(), (QStringList{u"https://example.com/docs?a=1#b"_qs, u"bwtag://walk"_qs}));
+  emit row.bodyLabel()->linkActivated(row.links().first());
+  EXPECT_EQ(desktop.taken, QList<QUrl>{QUrl(u"https://example.com/docs?a=1#b"_qs)});
   EXPECT_FALSE(app_.searching());
 }
 

@@ -140,6 +140,8 @@ TEST_F(LaterLaunches, ARefusedLinkEndsTheLaunchWithItsReason) {
       {"no such day", "bwnuvra://date/2024-02-30", "2024-02-30 is not a date"},
       {"control characters", "bwnuvra://date/2024-03-09\x1b]0;X\x07",
        "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)"},
+      {"bidirectional controls", QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil"),
+       "bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)"},
       {"longer than a request", tooLong,
        tooLong.left(119) + QString::fromUtf8("… is longer than a link may be (2,048 characters)")},
   };
@@ -200,7 +202,8 @@ TEST_F(Launches, AnUnknownOptionStartsNothing) {
 }
 
 // Without a display Qt cannot make the application object; what the arguments alone answer is
-// answered all the same, whether the platform is Qt's choice or named.
+// answered all the same, whether the platform is Qt's choice or named, and any other launch says
+// that it found no display and how to give it one.
 TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
   const struct {
     const char* name;
@@ -215,6 +218,11 @@ TEST_F(Launches, WithoutADisplayALaunchThatOnlyAnswersStillAnswers) {
       {"no such day", {"bwnuvra://date/2024-02-30"}, 2, "", "2024-02-30 is not a date\n"},
       {"control characters", {"bwnuvra://date/2024-03-09\x1b]0;X\x07"}, 2, "",
        "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)\n"},
+      {"bidirectional controls", {QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil")}, 2, "",
+       "bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)\n"},
+      {"a bare launch", {}, 1, "", noDisplayLine() + "\n"},
+      {"a day link", {"bwnuvra://date/2024-03-09"}, 1, "", noDisplayLine() + "\n"},
+      {"the quick-entry panel", {"--quick-entry"}, 1, "", noDisplayLine() + "\n"},
   };
   for (const char* platform : {"", "xcb"}) {
     QProcessEnvironment bare = environment();

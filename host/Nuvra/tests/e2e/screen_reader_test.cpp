@@ -4,16 +4,19 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDateTime>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "Nuvra/App/settings_view.h"
@@ -61,8 +64,9 @@ class ScreenReader : public testing::Test {
         QStandardPaths::findExecutable("at-spi-bus-launcher", {"/usr/libexec", "/usr/lib/at-spi2-core"}).isEmpty()) {
       GTEST_SKIP() << "needs a display, a private session bus and the accessibility bus";
     }
-    // A reader starting: the desktop's switch that tells every app started from now on to show itself.
     QDBusConnection session = QDBusConnection::sessionBus();
+    ASSERT_NO_FATAL_FAILURE(giveTheReadersBusAFolderOfItsOwn(session));
+    // A reader starting: the desktop's switch that tells every app started from now on to show itself.
     QDBusMessage enable =
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set");
     enable.setArguments({"org.a11y.Status", "ScreenReaderEnabled", QVariant::fromValue(QDBusVariant(true))});
@@ -77,6 +81,22 @@ class ScreenReader : public testing::Test {
   void TearDown() override {
     delete m_.window;
     QDBusConnection::disconnectFromBus("nuvra-reader");
+  }
+  static void TearDownTestSuite() { runtime_.reset(); }
+
+  // The accessibility bus listens at "at-spi/bus" in the runtime folder, $HOME/.cache when none is
+  // set: two runs side by side, of one tree or two, would share the one bus, where a reader finds
+  // the other run's windows, or no bus once the other run ends. The bus this program's session
+  // starts gets a folder of its own, kept until the last test, as the bus outlives each test.
+  static void giveTheReadersBusAFolderOfItsOwn(QDBusConnection& session) {
+    if (runtime_) return;
+    runtime_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(runtime_->isValid());
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage update = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                         "org.freedesktop.DBus", "UpdateActivationEnvironment");
+    update.setArguments({QVariant::fromValue(QMap<QString, QString>{{"XDG_RUNTIME_DIR", runtime_->path()}})});
+    ASSERT_EQ(session.call(update).type(), QDBusMessage::ReplyMessage);
   }
 
   // The answer, the event loop turning meanwhile: the app answers on this thread.
@@ -138,6 +158,7 @@ class ScreenReader : public testing::Test {
 
   QDBusConnection bus_{QString()};
   e2e::MountedApp m_;
+  static inline std::unique_ptr<QTemporaryDir> runtime_;
 };
 
 // The node of that role and name; with no role, the first of that name that is not a label.

@@ -1,9 +1,11 @@
-// Takes the task and wiki links the app hands the system, in place of the programs that own them.
+// Takes the links of `schemes` the app hands the system, in place of the programs that own them: by
+// default the task and wiki links.
 #pragma once
 
 #include <QDesktopServices>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 
 namespace ostrel::shell::testing {
@@ -12,17 +14,20 @@ class LinkCatcher : public QObject {
   Q_OBJECT
 
  public:
-  LinkCatcher() {
-    for (const char* scheme : {"bwtasks", "bwwiki"}) QDesktopServices::setUrlHandler(scheme, this, "take");
+  explicit LinkCatcher(QStringList schemes = {"bwtasks", "bwwiki"}) : schemes_(std::move(schemes)) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "take");
   }
   ~LinkCatcher() override {
-    for (const char* scheme : {"bwtasks", "bwwiki"}) QDesktopServices::unsetUrlHandler(scheme);
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
   }
 
   QList<QUrl> taken;
 
  public slots:
   void take(const QUrl& url) { taken.append(url); }
+
+ private:
+  QStringList schemes_;
 };
 
 }  // namespace ostrel::shell::testing
