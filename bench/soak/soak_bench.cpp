@@ -1,12 +1,15 @@
 // A long run of the app in this process, offscreen, as a busy user has it: one window on two
 // workspaces of two journals each, taking a save through the composer every second, an outside
-// write to a day file every second (in place and by rename, in turn, over every journal's today),
-// a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the process's resident
-// memory (VmRSS), open files (/proc/self/fd) and threads (/proc/self/task) are sampled, and each
-// sample is printed on standard error. Counters: the figures at the end of the warm-up (the first
-// five minutes, or a third of a shorter run) and at the end, and the largest after the warm-up;
-// what grew after the warm-up should be only the saved entries' share. --soak_minutes=N (default 30)
-// sets the length. Runs headless unless a platform is named.
+// write to a day file every second (in place and by rename, in turn, to an entry of yesterday in the
+// journal shown), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
+// process's resident memory (VmRSS), open files (/proc/self/fd) and threads (/proc/self/task) are
+// sampled and printed on standard error. The window shows another workspace or journal for parts of
+// each cycle, whose files and threads come and go with it: the counters compare the samples taken
+// every 100 turns, when the window is back on the default workspace's root journal. Counters: those
+// figures at the start, at the end of the warm-up (the first five minutes, or a third of a shorter
+// run) and at the end, and the largest after the warm-up; what memory grows by after the warm-up
+// should be only the saved entries' share. --soak_minutes=N (default 30) sets the length. Runs
+// headless unless a platform is named.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -182,6 +185,7 @@ struct SoakHome {
 
 constexpr int kTurnMs = 1000;
 constexpr int kSampleEvery = 5;
+constexpr int kCycle = 100;  // turns until the window is back where it started
 
 void report(benchmark::State& state, const std::vector<Sample>& samples, double warmSeconds) {
   Sample warm = samples.front(), most = samples.front();
@@ -212,15 +216,15 @@ void BM_Soak(benchmark::State& state) {
   const double warmSeconds = std::min(300.0, soakMinutes() * 60.0 / 3);
   for (auto _ : state) {
     SoakHome home;
-    std::vector<Sample> samples;
+    std::vector<Sample> samples;  // every kCycle turns
     QElapsedTimer clock;
     clock.start();
     for (int turn = 0; turn <= turns; ++turn) {
       if (turn % kSampleEvery == 0) {
-        samples.push_back(sampleNow(static_cast<double>(clock.elapsed()) / 1e3));
-        const Sample& s = samples.back();
-        std::fprintf(stderr, "soak %6.0f s  rss %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
-                     s.seconds, s.rssMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
+        const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3);
+        if (turn % kCycle == 0) samples.push_back(s);
+        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
+                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
                      home.workspaceSwitches);
       }
       if (turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
