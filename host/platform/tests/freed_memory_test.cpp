@@ -24,6 +24,9 @@ long residentAnonymousKb() {
 // What a thread that ended freed, in small blocks under one it kept, stays with the process until
 // it is given back.
 TEST(FreedMemory, WhatAnEndedThreadFreedGoesBackToTheSystem) {
+#ifdef NUVRA_SANITIZED
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
+#endif
   constexpr size_t kBlocks = 4096, kBlockBytes = 8 * 1024;  // 32 MB in all
   std::unique_ptr<char[]> kept;
   std::thread([&] {
