@@ -7,6 +7,7 @@
 
 #include "Nuvra/App/session_keys.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "platform/freed_memory.h"
 #include "platform/thread_queue.h"
 
 namespace nuvra {
@@ -75,11 +76,13 @@ void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   worker_ = workerFor(id);
   checkWhenClosed();
   emit rebound();
-  if (!opening_) return;
+  if (!opening_) {
+    releaseFreed();
+    return;
+  }
   // Checking a large database file and opening it take a while: the window shows and answers
   // meanwhile.
-  if (!preparer_) preparer_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.session.open"));
-  preparer_->post([id, environment, device = deviceId(*environment.defaults), ticket, self = QPointer(this)] {
+  queue().post([id, environment, device = deviceId(*environment.defaults), ticket, self = QPointer(this)] {
     SessionDatabase database = openSessionDatabase(prepareSessionDatabase(id, environment), device);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -88,6 +91,18 @@ void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
         },
         Qt::QueuedConnection);
   });
+  releaseFreed();
+}
+
+ostrel::platform::SerialQueue& NuvraWindowScope::queue() {
+  if (!preparer_) preparer_ = std::make_unique<ostrel::platform::ThreadQueue>(QStringLiteral("nuvra.session.open"));
+  return *preparer_;
+}
+
+// The allocator keeps what the session let go and its threads freed: a run of switches would hold
+// the most any workspace ever took.
+void NuvraWindowScope::releaseFreed() {
+  queue().post([] { ostrel::platform::releaseFreedMemory(); });
 }
 
 void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database) {

@@ -66,6 +66,9 @@ class NuvraWindowScope : public QObject {
   void opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database);
   NuvraSession sessionFor(const QString& workspaceId) const;
   void checkWhenClosed();
+  // Gives what the sessions let go freed back to the system, on the queue.
+  void releaseFreed();
+  ostrel::platform::SerialQueue& queue();
   // Unbacked in screenshot mode and while the workspace's database is being opened.
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
   std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
@@ -76,7 +79,7 @@ class NuvraWindowScope : public QObject {
   std::unique_ptr<ostrel::shell::SearchWorker> worker_;
   ostrel::workspace::WorkspaceWindowSession* session_;
   ostrel::workspace::WorkspaceSessionActions* actions_;
-  std::unique_ptr<ostrel::platform::SerialQueue> preparer_;  // made at the first switch that needs it
+  std::unique_ptr<ostrel::platform::SerialQueue> preparer_;  // made at the first switch
   quint64 rebinds_ = 0;
   QString shownDatabase_;  // the file of the database session shown, opened at a switch; empty: none
   bool opening_ = false;

@@ -330,7 +330,9 @@ void EntryStream::place(EntryDayView& view, qsizetype day) {
 }
 
 void EntryStream::remeasure(EntryDayView* view) {
-  if (syncing_) return;
+  // A view let go may still take a posted layout request before it goes; its rows index days that
+  // are no longer shown.
+  if (syncing_ || !views_.contains(view)) return;
   const qsizetype day = layout_.dayIndex(view->date());
   if (day < 0) return;
   const Anchor before = anchor();

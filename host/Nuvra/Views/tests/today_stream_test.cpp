@@ -419,6 +419,34 @@ TEST_F(TodayViews, TheColumnStaysPutWhenTheJournalOutgrowsTheWindow) {
   EXPECT_EQ(columnLeft(), before);
 }
 
+// A day's widget let go when the journal changed may still take a layout request posted before: it
+// never measures its rows, of entries no longer shown, into the day shown now under the same date.
+TEST_F(TodayViews, ADayLetGoNeverMeasuresTheRowsShownNow) {
+  const qint64 before = now() - 3 * kDay;
+  const QString tallBody = u"one\n\ntwo\n\nthree\n\nfour\n\nfive\n\nsix"_qs;
+  auto tall = makeStore({entry(before, tallBody), entry(before - 60'000, tallBody), entry(before - 120'000, tallBody)});
+  auto empty = makeStore({});
+  const JournalEntry shortEntry = entry(before, u"short"_qs);
+  auto other = makeStore({shortEntry});
+  TodayStream today(app_, clock());
+  today.resize(800, 600);
+  today.setStore(tall.get(), nullptr, QTimeZone::utc());
+  today.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&today));
+  EntryStream& stream = *today.entryStream();
+  ASSERT_TRUE(builtOver(stream));
+  const QList<EntryDayView*> days = stream.dayViews();
+  ASSERT_FALSE(days.isEmpty());
+  QCoreApplication::postEvent(days.last(), new QEvent(QEvent::LayoutRequest));
+
+  today.setStore(empty.get(), nullptr, QTimeZone::utc());
+  today.setStore(other.get(), nullptr, QTimeZone::utc());
+  ASSERT_TRUE(builtOver(stream));
+  const QList<EntryRow*> rows = allRows(stream);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(stream.rowRect(shortEntry.id).height(), rows[0]->height());
+}
+
 // The tallest the widget was made, in the event loop's turns while it lives.
 class TallestSeen final : public QObject {
  public:

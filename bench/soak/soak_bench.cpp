@@ -1,0 +1,264 @@
+// A long run of the app in this process, offscreen, as a busy user has it: one window on two
+// workspaces of two journals each, taking a save through the composer every second, an outside
+// write to a day file every second (in place and by rename, in turn, to an entry of yesterday in the
+// journal shown), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
+// process's resident memory (VmRSS), open files (/proc/self/fd) and threads (/proc/self/task) are
+// sampled and printed on standard error. The window shows another workspace or journal for parts of
+// each cycle, whose files and threads come and go with it: the counters compare the samples taken
+// every 100 turns, when the window is back on the default workspace's root journal. Counters: those
+// figures at the start, at the end of the warm-up (the first five minutes, or a third of a shorter
+// run) and at the end, and the largest after the warm-up; what memory grows by after the warm-up
+// should be only the saved entries' share. --soak_minutes=N (default 30) sets the length. Runs
+// headless unless a platform is named.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/window_root.h"
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Views/composer.h"
+#include "Nuvra/Views/journal_switcher.h"
+#include "Nuvra/Views/journal_window.h"
+
+namespace {
+
+using namespace nuvra;
+
+int& soakMinutes() {
+  static int minutes = 30;
+  return minutes;
+}
+
+struct Sample {
+  double seconds = 0;
+  double rssMb = 0;
+  int files = 0;
+  int threads = 0;
+};
+
+int entriesIn(const QString& folder) {
+  return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+Sample sampleNow(double seconds) {
+  Sample sample{seconds, 0, entriesIn("/proc/self/fd"), entriesIn("/proc/self/task")};
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : status.readAll().split('\n')) {
+      if (line.startsWith("VmRSS:")) sample.rssMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+  }
+  return sample;
+}
+
+// The app with one window, on the default workspace and on "Other", each with its root journal and
+// a journal "Side", their folders in a temporary home.
+struct SoakHome {
+  QTemporaryDir dir;
+  QSettings settings{dir.filePath("nuvra.ini"), QSettings::IniFormat};
+  ostrel::platform::MemoryDefaults defaults;
+  std::unique_ptr<NuvraApp> app;
+  QPointer<JournalWindow> window;
+  QTimeZone zone = QTimeZone::systemTimeZone();
+  int saves = 0, writes = 0, journalSwitches = 0, workspaceSwitches = 0;
+
+  SoakHome() {
+    for (const char* name : {"default", "other"}) QDir().mkpath(dir.filePath(name));
+    defaults.setValue("nuvra.folderMount", dir.filePath("default"));
+    defaults.setValue("nuvra.folderMount.other", dir.filePath("other"));
+    app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, dir.filePath("data"), {"nuvra"}});
+    app->finishLaunching();
+    if (!app->workspaces().registry().add("Other").ok()) qFatal("cannot add a workspace");
+    window = app->makeWindow(std::nullopt);
+    window->resize(1100, 720);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("the window does not show");
+    for (const char* id : {"other", "default"}) {
+      switchWorkspace(id);
+      if (journals().journals().size() < 2 && !journals().create("Side")) qFatal("cannot add a journal");
+      for (const Journal& journal : journals().journals()) seedYesterday(journal);
+    }
+    workspaceSwitches = 0;
+  }
+
+  ~SoakHome() { delete window.data(); }
+
+  WorkspaceWindowRoot& root() const { return *window->findChild<WorkspaceWindowRoot*>(); }
+  JournalStore& journals() const { return *root().scope().nuvraSession().journals; }
+  QString workspace() const { return root().scope().binding().workspaceID; }
+  QString folder() const { return dir.filePath(workspace() == "default" ? "default" : "other"); }
+  QString journalId() const { return root().windowSession().activeJournalId(); }
+
+  void switchWorkspace(const QString& id) {
+    root().scope().actions().switchInPlace(id);
+    if (!QTest::qWaitFor([&] { return !root().scope().opening(); }, 60'000)) qFatal("the workspace does not open");
+    ++workspaceSwitches;
+  }
+
+  // As the user does: the other journal's item in the window's journal menu.
+  void switchJournal() {
+    for (QAction* item : window->journalSwitcher()->journalMenu()->actions()) {
+      const QString id = item->data().toString();
+      if (!id.isEmpty() && id != journalId()) {
+        item->trigger();
+        ++journalSwitches;
+        return;
+      }
+    }
+    qFatal("no other journal in the menu");
+  }
+
+  void save() {
+    app->app().setDraft(QStringLiteral("Soak save %1 in %2 #soak").arg(++saves).arg(workspace()));
+    window->composer()->saveButton()->click();
+  }
+
+  // Yesterday's day file of `journal`, in the shown workspace's folder.
+  QString yesterdayFile(const Journal& journal) const {
+    const QString prefix = Journals::archivePrefix(journal.id, journal.name);
+    return QDir(folder()).filePath(NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch() - 86'400'000, zone, prefix));
+  }
+
+  void seedYesterday(const Journal& journal) {
+    const qint64 at = QDateTime::currentMSecsSinceEpoch() - 86'400'000;
+    QList<JournalEntry> entries;
+    for (int i = 0; i < 3; ++i) entries.append({newEntryId(), at - i * 60'000, QStringLiteral("Outside edit 0 #outside")});
+    const QString path = yesterdayFile(journal);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(NuvraArchive::serializeDay(entries, at, zone).toUtf8()) < 0) {
+      qFatal("cannot write a day file");
+    }
+  }
+
+  // Another program edits an entry of yesterday's day file of the shown journal, which the app does
+  // not write meanwhile, so the file keeps its size; in place and by rename, in turn.
+  void writeOutside() {
+    const Journal* journal = nullptr;
+    for (const Journal& j : journals().journals()) {
+      if (j.id == journalId()) journal = &j;
+    }
+    if (!journal) return;
+    const QString path = yesterdayFile(*journal);
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly)) return;
+    QString text = QString::fromUtf8(current.readAll());
+    current.close();
+    static const QRegularExpression edit(QStringLiteral("Outside edit \\d+"));
+    const QRegularExpressionMatch match = edit.match(text);
+    if (!match.hasMatch()) return;
+    text.replace(match.capturedStart(), match.capturedLength(), QStringLiteral("Outside edit %1").arg(++writes));
+    if (writes % 2) {
+      QFile file(path);
+      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
+    } else {
+      QSaveFile file(path);
+      if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toUtf8());
+        file.commit();
+      }
+    }
+  }
+};
+
+constexpr int kTurnMs = 1000;
+constexpr int kSampleEvery = 5;
+constexpr int kCycle = 100;  // turns until the window is back where it started
+
+void report(benchmark::State& state, const std::vector<Sample>& samples, double warmSeconds) {
+  Sample warm = samples.front(), most = samples.front();
+  for (const Sample& s : samples) {
+    if (s.seconds <= warmSeconds) warm = s;
+    if (s.seconds <= warmSeconds) continue;
+    most.rssMb = std::max(most.rssMb, s.rssMb);
+    most.files = std::max(most.files, s.files);
+    most.threads = std::max(most.threads, s.threads);
+  }
+  const Sample& end = samples.back();
+  state.counters["rss_mb_start"] = samples.front().rssMb;
+  state.counters["rss_mb_warm"] = warm.rssMb;
+  state.counters["rss_mb_end"] = end.rssMb;
+  state.counters["rss_mb_max"] = most.rssMb;
+  state.counters["files_start"] = samples.front().files;
+  state.counters["files_warm"] = warm.files;
+  state.counters["files_end"] = end.files;
+  state.counters["files_max"] = most.files;
+  state.counters["threads_start"] = samples.front().threads;
+  state.counters["threads_warm"] = warm.threads;
+  state.counters["threads_end"] = end.threads;
+  state.counters["threads_max"] = most.threads;
+}
+
+void BM_Soak(benchmark::State& state) {
+  const int turns = soakMinutes() * 60'000 / kTurnMs;
+  const double warmSeconds = std::min(300.0, soakMinutes() * 60.0 / 3);
+  for (auto _ : state) {
+    SoakHome home;
+    std::vector<Sample> samples;  // every kCycle turns
+    QElapsedTimer clock;
+    clock.start();
+    for (int turn = 0; turn <= turns; ++turn) {
+      if (turn % kSampleEvery == 0) {
+        const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3);
+        if (turn % kCycle == 0) samples.push_back(s);
+        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
+                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
+                     home.workspaceSwitches);
+      }
+      if (turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
+      if (turn % 10 == 9) home.switchJournal();
+      home.save();
+      QTest::qWait(kTurnMs / 2);
+      home.writeOutside();
+      QTest::qWait(kTurnMs / 2);
+    }
+    report(state, samples, warmSeconds);
+    state.counters["saves"] = home.saves;
+    state.counters["outside_writes"] = home.writes;
+    state.counters["journal_switches"] = home.journalSwitches;
+    state.counters["workspace_switches"] = home.workspaceSwitches;
+  }
+}
+BENCHMARK(BM_Soak)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--soak_minutes=", 15) == 0) {
+      soakMinutes() = std::max(1, std::atoi(argv[i] + 15));
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  QApplication application(count, args.data());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
