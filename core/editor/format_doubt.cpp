@@ -99,6 +99,45 @@ bool may_underline(ScalarView t) {
   return dash;
 }
 
+// The line after the quote and list markers that open it.
+ScalarView inside_markers(ScalarView line) {
+  bool marked = false;
+  return line.substr(std::min(after_markers(line, &marked), line.size()));
+}
+
+// A delimiter row the line model misses: ":-", "-:" or ":-:" alone on a line
+// or in a quote or item, a one-column table without pipes.
+bool odd_delimiter_row(ScalarView line) {
+  ScalarView t = md_trim(inside_markers(line));
+  if (t.empty()) return false;
+  const bool colon = t.front() == U':' || t.back() == U':';
+  if (t.front() == U':') t.remove_prefix(1);
+  if (!t.empty() && t.back() == U':') t.remove_suffix(1);
+  return colon && !t.empty() && t.find_first_not_of(U'-') == ScalarView::npos;
+}
+
+// The pieces of a line a lone carriage return ends for a renderer, after the first.
+std::vector<ScalarView> pieces_after_cr(ScalarView t) {
+  std::vector<ScalarView> out;
+  for (size_t p = t.find(U'\r'); p != ScalarView::npos && p + 1 < t.size(); p = t.find(U'\r', p + 1)) {
+    out.push_back(t.substr(p + 1, t.find(U'\r', p + 1) - (p + 1)));
+  }
+  return out;
+}
+
+// A NUL reads as U+FFFD, a lone carriage return ends a line and an odd
+// delimiter row makes a table: the line model sees none of them.
+bool read_otherwise(ScalarView t) { return contains(t, U'\0') || !pieces_after_cr(t).empty() || odd_delimiter_row(t); }
+
+// Whether a line, or a piece of it after a lone carriage return, may be an underline or a delimiter row.
+bool may_underline_piece(ScalarView t) {
+  if (may_underline(t)) return true;
+  for (const ScalarView piece : pieces_after_cr(t)) {
+    if (may_underline(piece)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls) {
@@ -107,11 +146,17 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
   // the lines from there up to a blank line are depends on which.
   bool control = false;
+  size_t to_end = n;  // from here every line is held
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
     control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
-    held[i] = control || (!md_blank(t) && code_indent(t));
+    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t);
+    // A fence a lone carriage return starts may run on to the end.
+    for (const ScalarView piece : pieces_after_cr(t)) {
+      if (fence_like(piece)) to_end = std::min(to_end, i);
+    }
   }
+  std::fill(held.begin() + static_cast<std::ptrdiff_t>(to_end), held.end(), true);
   for (size_t i = 0; i < n;) {
     const ScalarView t = lines[i].text;
     const std::optional<FenceRun> f = fence_like(t);
@@ -146,9 +191,13 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   // top level, where it runs to its end marker past any blank line.
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
-    const std::optional<HtmlStart> h = html_like(t);
+    std::optional<HtmlStart> h = html_like(t);
     const bool opens = cls.classes[i] == LineClass::HtmlBlock && (i == 0 || cls.classes[i - 1] != LineClass::HtmlBlock);
-    if (!h || (t[0] == U'<' && opens)) continue;
+    if (h && t[0] == U'<' && opens) continue;
+    for (const ScalarView piece : pieces_after_cr(t)) {
+      if (!h) h = html_like(piece);
+    }
+    if (!h) continue;
     size_t j = i;
     while (j < n && !html_block_ends(lines[j].text, *h)) held[j++] = true;
     if (j < n) held[j] = true;
@@ -168,7 +217,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     const bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
     size_t first = after ? a : n;
     for (; b < n && !md_blank(lines[b].text); ++b) {
-      if (held[b] && may_underline(lines[b].text)) first = a;
+      if (held[b] && may_underline_piece(lines[b].text)) first = a;
       if (held[b]) first = std::min(first, b);
     }
     for (size_t k = first; k < b; ++k) held[k] = true;

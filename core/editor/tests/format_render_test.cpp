@@ -561,6 +561,11 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A fence line left of the fence it would close may open one of its own.
       "* >a\n  > \t-|\n:\n  ~~~\n~~~\n ",
       "* >" + F + "\n\t>`\na\n  " + F + "\n" + F + "\n\n" + F + "\n_",
+      // A NUL, a lone carriage return or a delimiter row without pipes leaves its own lines as written.
+      "#  Head  \n\n* _a_\n\na\n:-\nb  \nc\n\nd  \ne",
+      std::string("a _b_\0 c  \nd\n\n#  x  ", 19),
+      "_a_\n\nb  \rc  \nd\n\n* e",
+      "_a_\n\nb\r```\n\nc  \n\n* d",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
