@@ -11,6 +11,8 @@ namespace {
 
 using fmt::LineClass;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class MapBuilder {
  public:
   explicit MapBuilder(size_t expected_segments) { reserve_big(segments_, expected_segments); }
@@ -260,12 +262,32 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
+// A renderer drops a byte order mark that opens the document: the text after it
+// is formatted, and the mark is put back in front.
+FormatResult after_byte_order_mark(std::string_view rest, FormatOpts opts) {
+  FormatResult r = format_valid(rest, opts);
+  for (Segment& s : r.map.segments) {
+    s.source = {s.source.start + 1, s.source.end + 1};
+    s.visual = {s.visual.start + 1, s.visual.end + 1};
+  }
+  r.map.segments.insert(r.map.segments.begin(), Segment{{0, 1}, {0, 1}, true});
+  ++r.map.source_len;
+  ++r.map.visual_len;
+  r.new_source.insert(0, kByteOrderMark);
+  return r;
+}
+
+FormatResult format_utf8(std::string_view source, FormatOpts opts) {
+  if (source.starts_with(kByteOrderMark)) return after_byte_order_mark(source.substr(kByteOrderMark.size()), opts);
+  return format_valid(source, opts);
+}
+
 }  // namespace
 
 FormatResult format_source(std::string_view source, FormatOpts opts) {
-  if (is_valid_utf8(source)) return format_valid(source, opts);
+  if (is_valid_utf8(source)) return format_utf8(source, opts);
   // Invalid bytes become U+FFFD first, so lines copied as bytes match the scalars.
-  return format_valid(encode_utf8(decode_utf8(source)), opts);
+  return format_utf8(encode_utf8(decode_utf8(source)), opts);
 }
 
 }  // namespace ostrel::editor

@@ -566,6 +566,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       std::string("a _b_\0 c  \nd\n\n#  x  ", 19),
       "_a_\n\nb  \rc  \nd\n\n* e",
       "_a_\n\nb\r```\n\nc  \n\n* d",
+      // A renderer drops a byte order mark at the start.
+      "\ufeff    a ",
+      "\ufeff-\n* a",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

@@ -143,6 +143,14 @@ TEST(FormatSource, Maps) {
   }
 }
 
+// A renderer drops a byte order mark at the start: the rest is formatted as if it were not there.
+TEST(FormatSource, ByteOrderMarkStaysInFront) {
+  const FormatResult r = format_source("\ufeff* _a_  ", {4});
+  EXPECT_EQ(r.new_source, "\ufeff- *a*\n");
+  EXPECT_EQ(r.map.segments, (std::vector<Segment>{V(0, 1, 0), R(1, 8, 1, 5), R(8, 8, 6, 1)}));
+  EXPECT_EQ(format_source("\ufeff    a ", {4}).new_source, "\ufeff    a ");
+}
+
 TEST(FormatClassify, Lines) {
   using C = fmt::LineClass;
   auto classes = [](const std::string& source, uint32_t tab_width = 4) {
