@@ -188,8 +188,10 @@ namespace {
 // White space inside a tag: a renderer counts a line tab and a form feed too.
 bool tag_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\r'; }
 
+// After a tag that starts a block only a space, tab, form feed or carriage return may follow: a renderer reads a
+// line tab there as text, though inside a tag it is white space.
 ScalarView tag_trim_end(ScalarView s) {
-  while (!s.empty() && tag_space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && tag_space(s.back()) && s.back() != U'\v') s.remove_suffix(1);
   return s;
 }
 

@@ -569,6 +569,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A renderer drops a byte order mark at the start.
       "\ufeff    a ",
       "\ufeff-\n* a",
+      // After a tag a line tab is text: the line starts no HTML block, and a fence under it runs to the end.
+      "<a a=''>\x0b\n~~~\n\t~~~\n \na",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
