@@ -179,9 +179,10 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       if (g && g->ch == f->ch && g->len >= f->len && g->bare) break;
     }
     for (size_t k = i; k < n && k <= j; ++k) held[k] = true;
-    if (j < n && !g->marked && g->at < f->at) {
+    if (j < n && !g->marked && g->at != f->at) {
       // Left of the opening line, it may close that fence or open one of its own outside the
       // container: which lines after it are code then depends on how every later fence pairs.
+      // Right of it, it may be four columns into the fence's container: code that runs to the end.
       std::fill(held.begin() + static_cast<std::ptrdiff_t>(j), held.end(), true);
       break;
     }

@@ -571,6 +571,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "\ufeff-\n* a",
       // After a tag a line tab is text: the line starts no HTML block, and a fence under it runs to the end.
       "<a a=''>\x0b\n~~~\n\t~~~\n \na",
+      // A fence line right of the fence it would close may be code four columns into the fence's container.
+      "- [ ] |a\n  |-\na\n  ```\n    ```\n\na ",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
