@@ -251,7 +251,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   const Scalars l = lower(*s);
   const ScalarView lv(l);
   static constexpr std::pair<std::string_view, std::u32string_view> kPrefixes[] = {
-      {"<pre", U"</pre>"}, {"<script", U"</script>"}, {"<style", U"</style>"}, {"<textarea", U"</textarea>"},
+      {"<pre", U"</pre>"}, {"<script", U"</script>"}, {"<style", U"</style>"},
       {"<!--", U"-->"},    {"<?", U"?>"},            {"<![cdata[", U"]]>"},
   };
   for (const auto& [prefix, end] : kPrefixes) {
@@ -279,7 +279,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
       U"frameset", U"h1",      U"h2",       U"h3",       U"h4",       U"h5",         U"h6",     U"head",
       U"header",  U"hr",       U"html",     U"iframe",   U"legend",   U"li",         U"link",   U"main",
       U"menu",    U"menuitem", U"nav",      U"noframes", U"ol",       U"optgroup",   U"option", U"p",
-      U"param",   U"search",   U"section",  U"summary",  U"table",    U"tbody",      U"td",     U"tfoot",
+      U"param",   U"section",  U"summary",  U"table",    U"tbody",      U"td",     U"tfoot",
       U"th",      U"thead",    U"title",    U"tr",       U"track",    U"ul",
   };
   const ScalarView name = lv.substr(k, e - k);

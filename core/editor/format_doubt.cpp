@@ -77,10 +77,29 @@ std::optional<FenceRun> fence_like(ScalarView t) {
   return FenceRun{t[p], e - p, p, marked, md_blank(t.substr(e))};
 }
 
+// A tag whose kind of HTML block renderers of different CommonMark versions read otherwise, after
+// the markers that open the line: "textarea" may run to its closing tag, "search" may interrupt a
+// paragraph; either may also be text or a tag that interrupts nothing.
+std::optional<HtmlStart> version_tag(ScalarView t) {
+  bool marked = false;
+  const ScalarView s = t.substr(after_markers(t, &marked));
+  auto tag = [&](std::u32string_view name) {
+    if (s.size() < name.size()) return false;
+    for (size_t k = 0; k < name.size(); ++k) {
+      if ((s[k] >= U'A' && s[k] <= U'Z' ? s[k] + 32 : s[k]) != name[k]) return false;
+    }
+    return name.size() == s.size() || contains(U" \t\r>/", s[name.size()]);
+  };
+  if (tag(U"<textarea")) return HtmlStart{HtmlKind::EndMarker, U"</textarea>"};
+  if (tag(U"<search") || tag(U"</search")) return HtmlStart{HtmlKind::BlockTag, {}};
+  return std::nullopt;
+}
+
 // An HTML block of the kind that runs to an end marker, after the markers that open the line.
 std::optional<HtmlStart> html_like(ScalarView t) {
   bool marked = false;
   std::optional<HtmlStart> h = html_block_start(t.substr(after_markers(t, &marked)));
+  if (!h || h->kind != HtmlKind::EndMarker) h = version_tag(t);
   if (!h || h->kind != HtmlKind::EndMarker) return std::nullopt;
   return h;
 }
@@ -150,7 +169,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
     control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
-    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t);
+    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t) || version_tag(t);
     // A fence a lone carriage return starts may run on to the end.
     for (const ScalarView piece : pieces_after_cr(t)) {
       if (fence_like(piece)) to_end = std::min(to_end, i);
@@ -194,7 +213,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     const ScalarView t = lines[i].text;
     std::optional<HtmlStart> h = html_like(t);
     const bool opens = cls.classes[i] == LineClass::HtmlBlock && (i == 0 || cls.classes[i - 1] != LineClass::HtmlBlock);
-    if (h && t[0] == U'<' && opens) continue;
+    if (h && t[0] == U'<' && opens && !version_tag(t)) continue;
     for (const ScalarView piece : pieces_after_cr(t)) {
       if (!h) h = html_like(piece);
     }
@@ -218,7 +237,8 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     const bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
     size_t first = after ? a : n;
     for (; b < n && !md_blank(lines[b].text); ++b) {
-      if (held[b] && may_underline_piece(lines[b].text)) first = a;
+      // Such a tag may or may not interrupt the paragraph above.
+      if (held[b] && (may_underline_piece(lines[b].text) || version_tag(lines[b].text))) first = a;
       if (held[b]) first = std::min(first, b);
     }
     for (size_t k = first; k < b; ++k) held[k] = true;

@@ -573,6 +573,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "<a a=''>\x0b\n~~~\n\t~~~\n \na",
       // A fence line right of the fence it would close may be code four columns into the fence's container.
       "- [ ] |a\n  |-\na\n  ```\n    ```\n\na ",
+      // "textarea" and "search" open other kinds of HTML block, or none, in other versions of the markdown standard.
+      "* a\n<search x\n- b",
+      "* a\n<textarea x\n- b",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
