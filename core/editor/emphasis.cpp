@@ -486,6 +486,13 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   // backtick (which still counts in a closing run) leaves code spans to the
   // renderer's finer rules: underscores stay.
   if (!ticks_closed || address_holds_backtick(chars) || chars.find(U"\\`") != ScalarView::npos) return std::nullopt;
+  // Beside a character readers class otherwise a delimiter run may open or close otherwise.
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (full[i] || (chars[i] != U'*' && chars[i] != U'_')) continue;
+    if ((i > 0 && punctuation_in_doubt(chars[i - 1])) || (i + 1 < chars.size() && punctuation_in_doubt(chars[i + 1]))) {
+      return std::nullopt;
+    }
+  }
   // Only pairs that read the same whether or not the uncertain text is inert.
   std::vector<RunPair> full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);

@@ -576,6 +576,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // "textarea" and "search" open other kinds of HTML block, or none, in other versions of the markdown standard.
       "* a\n<search x\n- b",
       "* a\n<textarea x\n- b",
+      // Beside a character that is punctuation in some versions of Unicode and not in others, underscores stay.
+      "_a_\u2e52 _b_",
+      "._\u166d_*",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
