@@ -579,6 +579,9 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // Beside a character that is punctuation in some versions of Unicode and not in others, underscores stay.
       "_a_\u2e52 _b_",
       "._\u166d_*",
+      // Delimiters in a link's text or in strikethrough pair apart from those outside.
+      "[*](u)a*a._._",
+      "~~*~~*_*.*._",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
