@@ -118,6 +118,16 @@ bool may_underline(ScalarView t) {
   return dash;
 }
 
+// Whether a line holds only markers, or markers and a task box: under it a white-space line's spaces
+// may keep an empty item open, wherever the line model places the line.
+bool empty_item(ScalarView t) {
+  t = md_trim_end(t);
+  bool marked = false;
+  ScalarView rest = md_trim(t.substr(std::min(after_markers(t, &marked), t.size())));
+  if (rest.size() == 3 && rest[0] == U'[' && rest[2] == U']' && contains(U" xX", rest[1])) rest = {};
+  return marked && rest.empty();
+}
+
 // The line after the quote and list markers that open it.
 ScalarView inside_markers(ScalarView line) {
   bool marked = false;
@@ -163,19 +173,35 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   const size_t n = lines.size();
   std::vector<bool> held(n, false);
   // A line tab or a form feed is white space to some of a renderer's rules and text to others: what
-  // the lines from there up to a blank line are depends on which.
+  // the lines from there up to a blank line are depends on which. Under an empty item a white-space
+  // line's spaces may keep the item open.
   bool control = false;
   size_t to_end = n;  // from here every line is held
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
     control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
-    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t) || version_tag(t);
+    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t) || version_tag(t) ||
+              (i > 0 && !t.empty() && md_blank(t) && empty_item(lines[i - 1].text));
     // A fence a lone carriage return starts may run on to the end.
     for (const ScalarView piece : pieces_after_cr(t)) {
       if (fence_like(piece)) to_end = std::min(to_end, i);
     }
   }
   std::fill(held.begin() + static_cast<std::ptrdiff_t>(to_end), held.end(), true);
+  // An indented line the line model places outside a list above it may stand in one of its items,
+  // until a line at the margin after a blank line closes them all.
+  bool item_open = false;
+  for (size_t i = 0; i < n; ++i) {
+    const ScalarView t = lines[i].text;
+    const LineClass c = cls.classes[i];
+    if (c == LineClass::ListItem || c == LineClass::ListContinuation || c == LineClass::ListVerbatim) {
+      item_open = true;
+    } else if (!md_blank(t) && !md_space(t[0]) && (i == 0 || md_blank(lines[i - 1].text))) {
+      item_open = false;
+    } else if (item_open && !md_blank(t) && md_space(t[0])) {
+      held[i] = true;
+    }
+  }
   for (size_t i = 0; i < n;) {
     const ScalarView t = lines[i].text;
     const std::optional<FenceRun> f = fence_like(t);

@@ -582,6 +582,10 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // Delimiters in a link's text or in strikethrough pair apart from those outside.
       "[*](u)a*a._._",
       "~~*~~*_*.*._",
+      // Under a marker the line model reads as text a white-space line's spaces may keep an empty item open.
+      "- [ ] |a\n  -|-\n-|-\n-\n  \n    a|b",
+      // Indented lines after a list may stand in an item the line model closed earlier: no table rebuilt there.
+      "- [ ] |a\n  -|-\n|a|\n  \n  -|-\n  -|-",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
