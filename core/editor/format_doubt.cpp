@@ -188,7 +188,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     }
   }
   std::fill(held.begin() + static_cast<std::ptrdiff_t>(to_end), held.end(), true);
-  // An indented line the line model places outside a list above it may stand in one of its items,
+  // An indented table the line model places outside a list above it may stand in one of its items,
   // until a line at the margin after a blank line closes them all.
   bool item_open = false;
   for (size_t i = 0; i < n; ++i) {
@@ -198,7 +198,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
       item_open = true;
     } else if (!md_blank(t) && !md_space(t[0]) && (i == 0 || md_blank(lines[i - 1].text))) {
       item_open = false;
-    } else if (item_open && !md_blank(t) && md_space(t[0])) {
+    } else if (item_open && c == LineClass::TableHeader && md_space(t[0])) {
       held[i] = true;
     }
   }
