@@ -128,6 +128,14 @@ bool empty_item(ScalarView t) {
   return marked && rest.empty();
 }
 
+// Whether a quote line holds only an underline right under text outside a quote: whether it underlines
+// that text as lazy text of a quote, or is text of a new quote, depends on what the quote above holds.
+bool quoted_underline(ScalarView above, ScalarView t) {
+  const std::optional<ScalarView> s = strip_le3_spaces(t);
+  const std::optional<ScalarView> a = strip_le3_spaces(above);
+  return s && starts_with(*s, ">") && !(a && starts_with(*a, ">")) && setext_underline(md_trim(s->substr(1)));
+}
+
 // The line after the quote and list markers that open it.
 ScalarView inside_markers(ScalarView line) {
   bool marked = false;
@@ -181,7 +189,8 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     const ScalarView t = lines[i].text;
     control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
     held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t) || version_tag(t) ||
-              (i > 0 && !t.empty() && md_blank(t) && empty_item(lines[i - 1].text));
+              (i > 0 && !t.empty() && md_blank(t) && empty_item(lines[i - 1].text)) ||
+              (i > 0 && !md_blank(lines[i - 1].text) && quoted_underline(lines[i - 1].text, t));
     // A fence a lone carriage return starts may run on to the end.
     for (const ScalarView piece : pieces_after_cr(t)) {
       if (fence_like(piece)) to_end = std::min(to_end, i);

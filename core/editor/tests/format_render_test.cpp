@@ -586,6 +586,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- [ ] |a\n  -|-\n-|-\n-\n  \n    a|b",
       // Indented lines after a list may stand in an item the line model closed earlier: no table rebuilt there.
       "- [ ] |a\n  -|-\n|a|\n  \n  -|-\n  -|-",
+      // Under text outside a quote a quote's underline may underline that text or be text of its own.
+      "> a|b\n> -|-\n=\n> ===\nc  \n  ===",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);
