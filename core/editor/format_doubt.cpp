@@ -80,9 +80,7 @@ std::optional<FenceRun> fence_like(ScalarView t) {
 // A tag whose kind of HTML block renderers of different CommonMark versions read otherwise, after
 // the markers that open the line: "textarea" may run to its closing tag, "search" may interrupt a
 // paragraph; either may also be text or a tag that interrupts nothing.
-std::optional<HtmlStart> version_tag(ScalarView t) {
-  bool marked = false;
-  const ScalarView s = t.substr(after_markers(t, &marked));
+std::optional<HtmlStart> version_tag_at(ScalarView s) {
   auto tag = [&](std::u32string_view name) {
     if (s.size() < name.size()) return false;
     for (size_t k = 0; k < name.size(); ++k) {
@@ -95,11 +93,18 @@ std::optional<HtmlStart> version_tag(ScalarView t) {
   return std::nullopt;
 }
 
+std::optional<HtmlStart> version_tag(ScalarView t) {
+  bool marked = false;
+  return version_tag_at(t.substr(after_markers(t, &marked)));
+}
+
 // An HTML block of the kind that runs to an end marker, after the markers that open the line.
 std::optional<HtmlStart> html_like(ScalarView t) {
   bool marked = false;
-  std::optional<HtmlStart> h = html_block_start(t.substr(after_markers(t, &marked)));
-  if (!h || h->kind != HtmlKind::EndMarker) h = version_tag(t);
+  const ScalarView s = t.substr(after_markers(t, &marked));
+  if (s.empty() || s[0] != U'<') return std::nullopt;
+  std::optional<HtmlStart> h = html_block_start(s);
+  if (!h || h->kind != HtmlKind::EndMarker) h = version_tag_at(s);
   if (!h || h->kind != HtmlKind::EndMarker) return std::nullopt;
   return h;
 }
@@ -162,13 +167,47 @@ std::vector<ScalarView> pieces_after_cr(ScalarView t) {
   return out;
 }
 
+// Whether a carriage return stands before the end of the line: a renderer ends a line there.
+bool lone_cr(ScalarView t) {
+  const size_t p = t.find(U'\r');
+  return p != ScalarView::npos && p + 1 < t.size();
+}
+
+// What a line holds of the characters the doubts look for, found in one look at each.
+struct Marks {
+  bool control = false;  // a line tab or a form feed
+  bool nul = false;
+  bool angle = false;
+  bool colon = false;
+  bool quote = false;
+  bool lone_cr = false;  // a carriage return before the line's end
+};
+
+Marks marks(ScalarView t) {
+  Marks m;
+  for (size_t p = 0; p < t.size(); ++p) {
+    if (t[p] > U'>') continue;  // past every character looked for
+    switch (t[p]) {
+      case U'\v': case U'\f': m.control = true; break;
+      case U'\0': m.nul = true; break;
+      case U'<': m.angle = true; break;
+      case U':': m.colon = true; break;
+      case U'>': m.quote = true; break;
+      case U'\r': m.lone_cr = m.lone_cr || p + 1 < t.size(); break;
+      default: break;
+    }
+  }
+  return m;
+}
+
 // A NUL reads as U+FFFD, a lone carriage return ends a line and an odd
 // delimiter row makes a table: the line model sees none of them.
-bool read_otherwise(ScalarView t) { return contains(t, U'\0') || !pieces_after_cr(t).empty() || odd_delimiter_row(t); }
+bool read_otherwise(ScalarView t, const Marks& m) { return m.nul || m.lone_cr || (m.colon && odd_delimiter_row(t)); }
 
 // Whether a line, or a piece of it after a lone carriage return, may be an underline or a delimiter row.
-bool may_underline_piece(ScalarView t) {
+bool may_underline_piece(ScalarView t, const Marks& m) {
   if (may_underline(t)) return true;
+  if (!m.lone_cr) return false;
   for (const ScalarView piece : pieces_after_cr(t)) {
     if (may_underline(piece)) return true;
   }
@@ -185,13 +224,19 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   // line's spaces may keep the item open.
   bool control = false;
   size_t to_end = n;  // from here every line is held
+  std::vector<bool> reaches_above(n, false);  // a line that may end the paragraph above it or underline it
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
-    control = !md_blank(t) && (control || contains(t, U'\v') || contains(t, U'\f'));
-    held[i] = control || (!md_blank(t) && code_indent(t)) || read_otherwise(t) || version_tag(t) ||
-              (i > 0 && !t.empty() && md_blank(t) && empty_item(lines[i - 1].text)) ||
-              (i > 0 && !md_blank(lines[i - 1].text) && quoted_underline(lines[i - 1].text, t));
+    const Marks m = marks(t);
+    const bool blank = md_blank(t);
+    control = !blank && (control || m.control);
+    held[i] = control || (!blank && code_indent(t)) || read_otherwise(t, m) || (m.angle && version_tag(t)) ||
+              (i > 0 && !t.empty() && blank && empty_item(lines[i - 1].text)) ||
+              (m.quote && i > 0 && !md_blank(lines[i - 1].text) && quoted_underline(lines[i - 1].text, t));
+    // Such a tag may or may not interrupt the paragraph above.
+    reaches_above[i] = held[i] && (may_underline_piece(t, m) || (m.angle && version_tag(t)));
     // A fence a lone carriage return starts may run on to the end.
+    if (!m.lone_cr) continue;
     for (const ScalarView piece : pieces_after_cr(t)) {
       if (fence_like(piece)) to_end = std::min(to_end, i);
     }
@@ -249,8 +294,10 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     std::optional<HtmlStart> h = html_like(t);
     const bool opens = cls.classes[i] == LineClass::HtmlBlock && (i == 0 || cls.classes[i - 1] != LineClass::HtmlBlock);
     if (h && t[0] == U'<' && opens && !version_tag(t)) continue;
-    for (const ScalarView piece : pieces_after_cr(t)) {
-      if (!h) h = html_like(piece);
+    if (!h && lone_cr(t)) {
+      for (const ScalarView piece : pieces_after_cr(t)) {
+        if (!h) h = html_like(piece);
+      }
     }
     if (!h) continue;
     size_t j = i;
@@ -272,8 +319,7 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
     const bool after = open && (lines[a].text[0] == U' ' || lines[a].text[0] == U'\t');
     size_t first = after ? a : n;
     for (; b < n && !md_blank(lines[b].text); ++b) {
-      // Such a tag may or may not interrupt the paragraph above.
-      if (held[b] && (may_underline_piece(lines[b].text) || version_tag(lines[b].text))) first = a;
+      if (reaches_above[b] || (held[b] && may_underline(lines[b].text))) first = a;
       if (held[b]) first = std::min(first, b);
     }
     for (size_t k = first; k < b; ++k) held[k] = true;
