@@ -492,7 +492,7 @@ class Classifier {
     }
     out_.held = held_lines(lines_, out_);
     for (const auto& [from, to] : rebulleted_) {
-      if (!dash_list_near(from, to) && !item_above(from)) continue;
+      if (!dash_list_near(from, to) && !item_above(from) && !lone_cr_beside(from, to)) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
     }
     return std::move(out_);
@@ -882,6 +882,22 @@ class Classifier {
     }
     return !atx_heading(in.rest) && !thematic_break(in.rest) && !html_block_start(content) &&
            !strict_fence_open(content);
+  }
+
+  // Whether a line with a lone carriage return stands in the run [from, to) or the lines around it, up to
+  // blank lines: a renderer may read an item of the same list after that line end.
+  bool lone_cr_beside(size_t from, size_t to) const {
+    auto lone_cr = [&](size_t k) {
+      const size_t p = text(k).find(U'\r');
+      return p != ScalarView::npos && p + 1 < text(k).size();
+    };
+    for (size_t k = from; k < lines_.size() && (k < to || !md_blank(text(k))); ++k) {
+      if (lone_cr(k)) return true;
+    }
+    for (size_t k = from; k-- > 0 && !md_blank(text(k));) {
+      if (lone_cr(k)) return true;
+    }
+    return false;
   }
 
   // Whether a list item stands in the lines right above line `from`, in a

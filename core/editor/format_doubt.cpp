@@ -1,6 +1,7 @@
 // Lines whose reading by a renderer the line model cannot settle: code that
 // indentation or a fence in a container may make of them, HTML that may run
-// on at the top level, and the lines whose reading such a line leaves open.
+// on at the top level, characters and tags other readers take otherwise, and
+// the lines whose reading such a line leaves open.
 // Each new doubt the differential checks found there was one more rule of
 // container columns; these lines are left as written instead.
 #include <algorithm>
