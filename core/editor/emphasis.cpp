@@ -1,6 +1,7 @@
 #include "editor/emphasis.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace ostrel::editor {
@@ -507,6 +508,79 @@ std::optional<std::vector<RunPair>> pairs_under(ScalarView chars, const Mask& ma
   return pairs;
 }
 
+// The innermost bracket pairs: each may be a link, whose text pairs its delimiters on its own.
+std::vector<std::pair<size_t, size_t>> innermost_brackets(ScalarView chars, const Mask& mask) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<size_t> open;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (mask[i]) continue;
+    if (chars[i] == U'[') open.push_back(i);
+    if (chars[i] != U']' || open.empty()) continue;
+    const size_t o = open.back();
+    open.pop_back();
+    if (spans.empty() || spans.back().first < o) spans.emplace_back(o, i);
+  }
+  return spans;
+}
+
+// Strikethrough of one or two tildes: a run that may close takes the last one
+// of its length that may open. The runs inside pair on their own.
+void strike_spans(ScalarView chars, const Mask& mask, std::vector<std::pair<size_t, size_t>>& spans) {
+  const size_t n = chars.size();
+  std::optional<size_t> pending[2];
+  for (size_t i = 0; i < n;) {
+    if (chars[i] != U'~' || mask[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && chars[j] == U'~' && !mask[j]) ++j;
+    const Flanking f = flanking(i > 0 ? chars[i - 1] : kAbsent, j < n ? chars[j] : kAbsent);
+    if (j - i <= 2) {
+      std::optional<size_t>& p = pending[j - i - 1];
+      if (f.right && p) {
+        spans.emplace_back(*p, i);
+        p.reset();
+      } else if (f.left) {
+        p = i;
+      }
+    }
+    i = j;
+  }
+}
+
+// The pairs of the runs `some`, matched among themselves, as positions.
+void pair_among(std::vector<DelimiterRun> some, std::vector<std::array<size_t, 4>>& out) {
+  for (const RunPair& p : pair(some)) out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
+}
+
+// The pairing when every innermost bracket pair is a link and every strikethrough
+// holds: the runs in its text pair among themselves, and the runs outside without them.
+std::vector<std::array<size_t, 4>> pairs_with_links(ScalarView chars, const Mask& mask) {
+  const std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  std::vector<bool> outside(runs.size(), true);
+  std::vector<std::array<size_t, 4>> out;
+  auto at = [&](size_t pos) {
+    return std::lower_bound(runs.begin(), runs.end(), pos,
+                            [](const DelimiterRun& r, size_t p) { return r.orig_start < p; }) - runs.begin();
+  };
+  std::vector<std::pair<size_t, size_t>> spans = innermost_brackets(chars, mask);
+  strike_spans(chars, mask, spans);
+  for (const auto& [from, to] : spans) {
+    const auto a = at(from), b = at(to);
+    if (a == b) continue;
+    std::fill(outside.begin() + a, outside.begin() + b, false);
+    pair_among({runs.begin() + a, runs.begin() + b}, out);
+  }
+  std::vector<DelimiterRun> rest;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (outside[k]) rest.push_back(runs[k]);
+  }
+  pair_among(std::move(rest), out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace
 
 std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, const Mask& full, bool ticks_closed) {
@@ -514,6 +588,13 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   // backtick (which still counts in a closing run) leaves code spans to the
   // renderer's finer rules: underscores stay.
   if (!ticks_closed || address_holds_backtick(chars) || chars.find(U"\\`") != ScalarView::npos) return std::nullopt;
+  // Beside a character readers class otherwise a delimiter run may open or close otherwise.
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (full[i] || (chars[i] != U'*' && chars[i] != U'_')) continue;
+    if ((i > 0 && punctuation_in_doubt(chars[i - 1])) || (i + 1 < chars.size() && punctuation_in_doubt(chars[i + 1]))) {
+      return std::nullopt;
+    }
+  }
   // Only pairs that read the same whether or not the uncertain text is inert.
   std::vector<RunPair> full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);
@@ -549,6 +630,8 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   // Asterisks for underscores change no mask: the pairing must come out the same.
   const std::optional<std::vector<RunPair>> after = pairs_under(converted, full);
   if (!after || !std::equal(full_pairs.begin(), full_pairs.end(), after->begin(), after->end(), same)) return std::nullopt;
+  // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the others.
+  if (pairs_with_links(chars, full) != pairs_with_links(converted, full)) return std::nullopt;
   if (differ) {
     const std::optional<std::vector<RunPair>> sure_after = pairs_under(converted, sure_mask);
     if (!sure_after || !std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after->begin(), sure_after->end(), same)) {

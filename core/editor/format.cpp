@@ -11,6 +11,8 @@ namespace {
 
 using fmt::LineClass;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class MapBuilder {
  public:
   explicit MapBuilder(size_t expected_segments) { reserve_big(segments_, expected_segments); }
@@ -260,79 +262,32 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   return out.finish();
 }
 
-// The line after the quote and list markers that open it.
-std::string_view inside_markers(std::string_view line) {
-  for (;;) {
-    const size_t b = line.find_first_not_of(" \t>");
-    if (b == std::string_view::npos) return {};
-    line.remove_prefix(b);
-    size_t k = 1;
-    if (line[0] != '-' && line[0] != '*' && line[0] != '+') {
-      k = line.find_first_not_of("0123456789");
-      if (k == 0 || k == std::string_view::npos || (line[k] != '.' && line[k] != ')')) return line;
-      ++k;
-    }
-    if (k >= line.size() || (line[k] != ' ' && line[k] != '\t')) return line;
-    line.remove_prefix(k);
+// A renderer drops a byte order mark that opens the document: the text after it
+// is formatted, and the mark is put back in front.
+FormatResult after_byte_order_mark(std::string_view rest, FormatOpts opts) {
+  FormatResult r = format_valid(rest, opts);
+  for (Segment& s : r.map.segments) {
+    s.source = {s.source.start + 1, s.source.end + 1};
+    s.visual = {s.visual.start + 1, s.visual.end + 1};
   }
+  r.map.segments.insert(r.map.segments.begin(), Segment{{0, 1}, {0, 1}, true});
+  ++r.map.source_len;
+  ++r.map.visual_len;
+  r.new_source.insert(0, kByteOrderMark);
+  return r;
 }
 
-// A delimiter row the line model here misses: ":-", "-:" or ":-:" alone on a
-// line or in a quote or item (a one-column table without pipes), or dashes,
-// colons and pipes beside a line tab or form feed, which a renderer's table
-// rows count as white space.
-bool odd_delimiter_row(std::string_view line) {
-  if (line.find_first_of("\v\f") != std::string_view::npos) {
-    return line.find('-') != std::string_view::npos && line.find_first_not_of("-:| \t\v\f\r") == std::string_view::npos;
-  }
-  line = inside_markers(line);
-  const size_t b = line.find_first_not_of(" \t");
-  const size_t e = line.find_last_not_of(" \t\r");
-  if (b == std::string_view::npos) return false;
-  std::string_view t = line.substr(b, e + 1 - b);
-  const bool colon = t.front() == ':' || t.back() == ':';
-  if (t.front() == ':') t.remove_prefix(1);
-  if (!t.empty() && t.back() == ':') t.remove_suffix(1);
-  return colon && !t.empty() && t.find_first_not_of('-') == std::string_view::npos;
-}
-
-// A lone carriage return ends a line for a markdown reader, a NUL reads as
-// U+FFFD, and an odd delimiter row makes a table; the line model here sees
-// none of them.
-bool read_otherwise(std::string_view bytes) {
-  if (bytes.find('\0') != std::string_view::npos) return true;
-  // Only lines with a colon, a line tab or a form feed can be such a row.
-  for (const char mark : {':', '\v', '\f'}) {
-    for (size_t at = bytes.find(mark); at != std::string_view::npos;) {
-      const size_t lf = bytes.rfind('\n', at);
-      const size_t from = lf == std::string_view::npos ? 0 : lf + 1;
-      const size_t to = std::min(bytes.find('\n', at), bytes.size());
-      if (odd_delimiter_row(bytes.substr(from, to - from))) return true;
-      at = bytes.find(mark, to);
-    }
-  }
-  for (size_t p = bytes.find('\r'); p != std::string_view::npos; p = bytes.find('\r', p + 1)) {
-    if (p + 1 == bytes.size() || bytes[p + 1] != '\n') return true;
-  }
-  return false;
-}
-
-// The text as it is, every character copied.
-FormatResult unchanged(std::string_view bytes) {
-  const size_t n = decode_utf8(bytes).size();
-  MapBuilder map(1);
-  map.visible(0, n);
-  return {std::string(bytes), map.finish(n)};
+FormatResult format_utf8(std::string_view source, FormatOpts opts) {
+  if (source.starts_with(kByteOrderMark)) return after_byte_order_mark(source.substr(kByteOrderMark.size()), opts);
+  return format_valid(source, opts);
 }
 
 }  // namespace
 
 FormatResult format_source(std::string_view source, FormatOpts opts) {
-  const bool valid = is_valid_utf8(source);
-  if (read_otherwise(source)) return unchanged(valid ? std::string(source) : encode_utf8(decode_utf8(source)));
-  if (valid) return format_valid(source, opts);
+  if (is_valid_utf8(source)) return format_utf8(source, opts);
   // Invalid bytes become U+FFFD first, so lines copied as bytes match the scalars.
-  return format_valid(encode_utf8(decode_utf8(source)), opts);
+  return format_utf8(encode_utf8(decode_utf8(source)), opts);
 }
 
 }  // namespace ostrel::editor

@@ -189,8 +189,10 @@ namespace {
 // White space inside a tag: a renderer counts a line tab and a form feed too.
 bool tag_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\v' || c == U'\f' || c == U'\r'; }
 
+// After a tag that starts a block only a space, tab, form feed or carriage return may follow: a renderer reads a
+// line tab there as text, though inside a tag it is white space.
 ScalarView tag_trim_end(ScalarView s) {
-  while (!s.empty() && tag_space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && tag_space(s.back()) && s.back() != U'\v') s.remove_suffix(1);
   return s;
 }
 
@@ -250,7 +252,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
   const Scalars l = lower(*s);
   const ScalarView lv(l);
   static constexpr std::pair<std::string_view, std::u32string_view> kPrefixes[] = {
-      {"<pre", U"</pre>"}, {"<script", U"</script>"}, {"<style", U"</style>"}, {"<textarea", U"</textarea>"},
+      {"<pre", U"</pre>"}, {"<script", U"</script>"}, {"<style", U"</style>"},
       {"<!--", U"-->"},    {"<?", U"?>"},            {"<![cdata[", U"]]>"},
   };
   for (const auto& [prefix, end] : kPrefixes) {
@@ -278,7 +280,7 @@ std::optional<HtmlStart> html_block_start(ScalarView line) {
       U"frameset", U"h1",      U"h2",       U"h3",       U"h4",       U"h5",         U"h6",     U"head",
       U"header",  U"hr",       U"html",     U"iframe",   U"legend",   U"li",         U"link",   U"main",
       U"menu",    U"menuitem", U"nav",      U"noframes", U"ol",       U"optgroup",   U"option", U"p",
-      U"param",   U"search",   U"section",  U"summary",  U"table",    U"tbody",      U"td",     U"tfoot",
+      U"param",   U"section",  U"summary",  U"table",    U"tbody",      U"td",     U"tfoot",
       U"th",      U"thead",    U"title",    U"tr",       U"track",    U"ul",
   };
   const ScalarView name = lv.substr(k, e - k);
@@ -495,7 +497,7 @@ class Classifier {
     }
     out_.held = held_lines(lines_, out_);
     for (const auto& [from, to] : rebulleted_) {
-      if (!dash_list_near(from, to) && !item_above(from)) continue;
+      if (!dash_list_near(from, to) && !item_above(from) && !lone_cr_beside(from, to)) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
     }
     return std::move(out_);
@@ -902,6 +904,22 @@ class Classifier {
       line = q->content;
       col = q->col;
       line_start = false;
+    }
+    return false;
+  }
+
+  // Whether a line with a lone carriage return stands in the run [from, to) or the lines around it, up to
+  // blank lines: a renderer may read an item of the same list after that line end.
+  bool lone_cr_beside(size_t from, size_t to) const {
+    auto lone_cr = [&](size_t k) {
+      const size_t p = text(k).find(U'\r');
+      return p != ScalarView::npos && p + 1 < text(k).size();
+    };
+    for (size_t k = from; k < lines_.size() && (k < to || !md_blank(text(k))); ++k) {
+      if (lone_cr(k)) return true;
+    }
+    for (size_t k = from; k-- > 0 && !md_blank(text(k));) {
+      if (lone_cr(k)) return true;
     }
     return false;
   }

@@ -144,9 +144,12 @@ Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 // past markers by four columns or a tab, or after a fence that is not at the
 // margin, up to a line that may close it (blank lines included); HTML not
 // plainly at the margin, up to its end marker; a line with a line tab or form
-// feed; a line that opens more than kMaxNesting markers; and the lines whose reading such a line leaves open: those after it up
-// to a blank line, then indented ones up to a line at the margin, and the
-// paragraph above one that may be an underline or a delimiter row.
+// feed, a NUL, a lone carriage return, a delimiter row without pipes, or a tag
+// other versions of the standard read otherwise; a line that opens more than
+// kMaxNesting markers; and the lines whose reading such a line leaves open:
+// those after it up to a blank line, then indented ones up to a line at the
+// margin, and the paragraph above one that may be an underline, a delimiter
+// row or such a tag.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
 struct NewText {

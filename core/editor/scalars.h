@@ -33,6 +33,9 @@ bool is_alphanumeric(char32_t c);
 // ASCII punctuation, or Unicode general category P: what a markdown reader
 // counts as punctuation beside an emphasis delimiter.
 bool is_punctuation(char32_t c);
+// Whether markdown readers built on other versions of Unicode may class `c`
+// otherwise beside an emphasis delimiter.
+bool punctuation_in_doubt(char32_t c);
 
 // Index of the first scalar at or after `from` that is not white space.
 size_t skip_white_space(ScalarView s, size_t from = 0);

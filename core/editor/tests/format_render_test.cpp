@@ -561,6 +561,35 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       // A fence line left of the fence it would close may open one of its own.
       "* >a\n  > \t-|\n:\n  ~~~\n~~~\n ",
       "* >" + F + "\n\t>`\na\n  " + F + "\n" + F + "\n\n" + F + "\n_",
+      // A NUL, a lone carriage return or a delimiter row without pipes leaves its own lines as written.
+      "#  Head  \n\n* _a_\n\na\n:-\nb  \nc\n\nd  \ne",
+      std::string("a _b_\0 c  \nd\n\n#  x  ", 19),
+      "_a_\n\nb  \rc  \nd\n\n* e",
+      "_a_\n\nb\r```\n\nc  \n\n* d",
+      // A renderer drops a byte order mark at the start.
+      "\ufeff    a ",
+      "\ufeff-\n* a",
+      // After a tag a line tab is text: the line starts no HTML block, and a fence under it runs to the end.
+      "<a a=''>\x0b\n~~~\n\t~~~\n \na",
+      // A fence line right of the fence it would close may be code four columns into the fence's container.
+      "- [ ] |a\n  |-\na\n  ```\n    ```\n\na ",
+      // "textarea" and "search" open other kinds of HTML block, or none, in other versions of the markdown standard.
+      "* a\n<search x\n- b",
+      "* a\n<textarea x\n- b",
+      // Beside a character that is punctuation in some versions of Unicode and not in others, underscores stay.
+      "_a_\u2e52 _b_",
+      "._\u166d_*",
+      // Delimiters in a link's text or in strikethrough pair apart from those outside.
+      "[*](u)a*a._._",
+      "~~*~~*_*.*._",
+      // Under a marker the line model reads as text a white-space line's spaces may keep an empty item open.
+      "- [ ] |a\n  -|-\n-|-\n-\n  \n    a|b",
+      // Indented lines after a list may stand in an item the line model closed earlier: no table rebuilt there.
+      "- [ ] |a\n  -|-\n|a|\n  \n  -|-\n  -|-",
+      // Under text outside a quote a quote's underline may underline that text or be text of its own.
+      "> a|b\n> -|-\n=\n> ===\nc  \n  ===",
+      // After a lone carriage return a renderer may read an item of the list above: its bullets stay.
+      "+ a\nb\r- c",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

@@ -104,6 +104,22 @@ TEST(FormatSource, Documents) {
   }
 }
 
+// A line a renderer reads otherwise than the line model (a NUL, a lone carriage return, a delimiter row
+// without pipes) stays as written with what it may change; the rest of the document is formatted.
+TEST(FormatSource, FormatsAroundLinesInDoubt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"#  Head  \n\n\n* _a_\n\n:-\n", "# Head\n\n- *a*\n\n:-\n"},
+      {"#  Head  \n\n* _a_\n\na\n:-\nb  \nc\n\nd  \ne", "# Head\n\n- *a*\n\na\n:-\nb  \nc\n\nd\\\ne\n"},
+      {std::string("a _b_\0 c  \nd\n\n#  x  ", 19), std::string("a _b_\0 c  \nd\n\n# x\n", 18)},
+      {"_a_\n\nb  \rc  \nd\n\n* e", "*a*\n\nb  \rc  \nd\n\n- e\n"},
+      // A fence a lone carriage return opens may run to the end.
+      {"_a_\n\nb\r```\n\nc  \n\n* d", "*a*\n\nb\r```\n\nc  \n\n* d\n"},
+  };
+  for (const auto& [source, formatted] : cases) {
+    EXPECT_EQ(format_source(source, {4}).new_source, formatted) << source;
+  }
+}
+
 Segment V(uint32_t a, uint32_t b, uint32_t v) { return {{a, b}, {v, v + (b - a)}, true}; }
 Segment R(uint32_t a, uint32_t b, uint32_t v, uint32_t len) { return {{a, b}, {v, v + len}, false}; }
 
@@ -125,6 +141,14 @@ TEST(FormatSource, Maps) {
   for (const Case& c : cases) {
     EXPECT_EQ(format_source(c.source).map.segments, c.segments) << c.source;
   }
+}
+
+// A renderer drops a byte order mark at the start: the rest is formatted as if it were not there.
+TEST(FormatSource, ByteOrderMarkStaysInFront) {
+  const FormatResult r = format_source("\ufeff* _a_  ", {4});
+  EXPECT_EQ(r.new_source, "\ufeff- *a*\n");
+  EXPECT_EQ(r.map.segments, (std::vector<Segment>{V(0, 1, 0), R(1, 8, 1, 5), R(8, 8, 6, 1)}));
+  EXPECT_EQ(format_source("\ufeff    a ", {4}).new_source, "\ufeff    a ");
 }
 
 TEST(FormatClassify, Lines) {
