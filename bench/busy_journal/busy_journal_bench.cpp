@@ -12,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -23,7 +23,7 @@
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Workspace/workspace_store.h"
-#include "ten_years.h"
+#include "bench/ten_years.h"
 
 namespace {
 
@@ -119,7 +119,9 @@ Waits run(const Folder& folder, const QString& database, bool busy) {
         edits.append({t, path, words, day.first().id});
       }
     }
-    QTest::qWait(2);
+    QCoreApplication::processEvents();
+    QThread::msleep(2);
+    QCoreApplication::processEvents();
     const qint64 now = clock.elapsed();
     saves.removeIf([&](const Pending& p) {
       if (!folder.text(p.path).contains(p.words)) return false;
