@@ -34,13 +34,13 @@ bool commit(NuvraApp& app, nuvra::JournalWindow& window, const QByteArray& field
   if (field == "panel") {
     app.quickEntry().show();
     ostrel::shell::QuickAddPanel* panel = app.quickEntry().panel();
-    panel->field()->setText(body);
+    QTest::keyClicks(panel->field()->editor(), body);
     panel->commit();
     return panel->field()->text().isEmpty();
   }
   if (!app.tray()) return false;
   ostrel::shell::MenuBarCaptureField* capture = app.tray()->view().popover()->captureField();
-  capture->setText(body);
+  QTest::keyClicks(capture->editor(), body);
   QTest::keyClick(capture->editor(), Qt::Key_Return, Qt::ControlModifier);
   return capture->text().isEmpty();
 }

@@ -62,7 +62,7 @@ std::optional<QString> killAfterCommit(const QString& data, const QString& folde
     }
   }
   if (acked && afterMs > 0) QThread::msleep(afterMs);
-  ::kill(pid_t(child.processId()), SIGKILL);
+  if (child.state() != QProcess::NotRunning && child.processId() > 0) ::kill(pid_t(child.processId()), SIGKILL);
   child.waitForFinished();
   return acked;
 }
