@@ -14,6 +14,8 @@ class Defaults {
   virtual QVariant value(const QString& key) const = 0;
   virtual void setValue(const QString& key, const QVariant& value) = 0;
   virtual void remove(const QString& key) = 0;
+  // Writes what changed to the disk now, where the defaults live on one.
+  virtual void sync() {}
 };
 
 // The user's settings store of the application (QSettings with the application's names), or the
@@ -25,6 +27,7 @@ class SettingsDefaults final : public Defaults {
   QVariant value(const QString& key) const override { return settings_.value(key); }
   void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
   void remove(const QString& key) override { settings_.remove(key); }
+  void sync() override { settings_.sync(); }
 
  private:
   QSettings settings_;

@@ -41,6 +41,16 @@ bool ManualQueue::runOne() {
   return true;
 }
 
+void ManualQueue::runWaiting() {
+  size_t waiting;
+  {
+    std::lock_guard guard(mutex_);
+    waiting = tasks_.size();
+  }
+  while (waiting-- > 0 && runOne()) {
+  }
+}
+
 void ManualQueue::runPending() {
   while (runOne()) {
   }

@@ -23,6 +23,8 @@ class ManualQueue final : public SerialQueue {
   qint64 nowMs() const;
   // Runs posted tasks, and those they post, until none is left; timers wait for advance().
   void runPending();
+  // Runs the tasks posted before the call; timers wait for advance().
+  void runWaiting() override;
   // Moves the virtual time forward by `ms`, running pending tasks and every timer that falls due,
   // in order of due time.
   void advance(qint64 ms);

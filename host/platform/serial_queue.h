@@ -21,6 +21,11 @@ class SerialQueue {
 
   // Forgets a delayed task that has not run yet; an unknown id is ignored. Queue thread only.
   virtual void cancel(TimerId id) = 0;
+
+  // From inside one of the queue's own tasks: runs the tasks posted before this call, and the
+  // delayed ones due by now, before the caller goes on. Long work calls it between two slices, so
+  // that what is queued behind it does not wait for its end. Queue thread only.
+  virtual void runWaiting() {}
 };
 
 }  // namespace ostrel::platform

@@ -1,5 +1,7 @@
 #include "platform/thread_queue.h"
 
+#include <QCoreApplication>
+
 namespace ostrel::platform {
 
 ThreadQueue::ThreadQueue(const QString& label) : thread_(new QThread), context_(new QObject) {
@@ -35,6 +37,11 @@ void ThreadQueue::post(Task task) {
 SerialQueue::TimerId ThreadQueue::postAfter(qint64 delayMs, Task task) {
   Q_ASSERT(QThread::currentThread() == thread_);
   return timers_.start(delayMs, std::move(task));
+}
+
+void ThreadQueue::runWaiting() {
+  Q_ASSERT(QThread::currentThread() == thread_);
+  QCoreApplication::processEvents();
 }
 
 void ThreadQueue::cancel(TimerId id) {

@@ -23,6 +23,7 @@ class ThreadQueue final : public SerialQueue {
   void post(Task task) override;
   TimerId postAfter(qint64 delayMs, Task task) override;
   void cancel(TimerId id) override;
+  void runWaiting() override;
 
   QThread* thread() { return thread_; }
 

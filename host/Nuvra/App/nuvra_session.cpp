@@ -145,6 +145,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services;
   services.readFolderInBackground = true;
+  services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
   NuvraSession session;
   session.mount = mount;
   session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,

@@ -539,7 +539,9 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
       return std::nullopt;
     }
     if (day.entries.isEmpty()) {
-      writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
+      if (writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected) == DayWrite::unseen) {
+        done.changedMeanwhile.append(day.path);
+      }
       continue;
     }
     if (auto refused = NuvraArchive::unwritable(day.entries, zone)) {
@@ -550,9 +552,9 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    if (writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller) == DayWrite::written) {
-      unsynced = folder;
-    }
+    const DayWrite wrote = writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller);
+    if (wrote == DayWrite::written) unsynced = folder;
+    if (wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);
   }
   sync();
   return done;

@@ -17,6 +17,10 @@ namespace {
 constexpr qsizetype kNewestShownFirst = 50;
 // How often a read of the whole folder tells the window how far it has come.
 constexpr qint64 kProgressEveryMs = 100;
+// How long bulk work runs before the events queued meanwhile are taken: a save waits no longer.
+constexpr qint64 kSliceMs = 25;
+// Day files rewritten between two looks at the clock.
+constexpr qsizetype kRewritePart = 8;
 
 bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
 
@@ -94,6 +98,10 @@ void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
 bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   const Event event(*this);
   savesSeen_ = std::max(savesSeen_, number);
+  // Taken between two slices of the first read, which writes the other days at its end: this day
+  // is taken in first, so that its file is then written whole, the new entry in it.
+  const bool midRead = reading_ && sink_.records;
+  if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
   if (days) NuvraDay::add(*days, entry, zone_);
@@ -105,7 +113,9 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   next.append(entries_.cbegin(), at);
   next.append(entry);
   next.append(at, entries_.cend());
+  savingMidRead_ = midRead;
   const QSet<QString> written = assign(std::move(next), true, std::move(days));
+  savingMidRead_ = false;
   bool held = true;
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
     const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
@@ -113,6 +123,24 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
                                        : std::optional(StoreProblem::noFolderAndNoDatabase()));
   }
   return held;
+}
+
+void JournalEngine::restore(const QList<JournalEntry>& saves, std::function<void(const QString& id)> stored) {
+  const Event event(*this);
+  // The first read may take in a day file that holds one already.
+  if (reading_) return restoring_.append({saves, std::move(stored)});
+  for (const JournalEntry& entry : saves) {
+    bool held = std::any_of(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& e) { return e.id == entry.id; });
+    if (!held && sink_.records) {
+      const CoreResult<std::optional<JournalEntry>> live = DiskIngest::loadEntry(*sink_.records, entry.id);
+      if (!live) {
+        reportProblem(StoreProblem::notListed(live.error()));
+        continue;  // kept for the next start
+      }
+      held = live->has_value();
+    }
+    if (held || save(entry, 0)) stored(entry.id);
+  }
 }
 
 bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
@@ -197,6 +225,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   const Event event(*this);
   FolderMount* mount = mounted();
   if (retired_ || sink_.opening || !mount || mount->stopping()) return;
+  // A full read asked for while one runs, between two of its slices, follows it.
+  if (bulk_ && !paths) {
+    fullReadWaiting_ = true;
+    return;
+  }
   const bool first = reading_ && !paths;
   DiskRead read;
   if (!sink_.records) {
@@ -206,19 +239,44 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     if (first && showProgress_) {
       // A window hears of the read now and then, and once it is whole, not once a file: a window
       // closed meanwhile would work through every report before quitting.
-      onFilesRead.due = [this] { return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs; };
-      onFilesRead.heard = [this](DiskIngest::FilesRead files) { showFilesRead(std::move(files)); };
+      // It runs in slices: between two, what was committed is shown when due, and the events
+      // queued meanwhile (a save, an outside edit, another journal's store) are taken.
+      onFilesRead.due = [this] { return progressDue() || now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.heard = [this](DiskIngest::FilesRead files) {
+        const bool last = files.done >= files.total;
+        showFilesRead(std::move(files), last || progressDue());
+        if (files.done > 0 && !last) takeWaiting();
+      };
+      bulk_ = true;
+      sliceStart_ = now_();
     }
     read = DiskIngest::reconcileFromDisk(*mount, *sink_.records, sink_.conflicts.get(), zone_, journal_, paths,
                                          *ledger_, now_(), onFilesRead, DiskIngest::kPlanPartAlone);
+    if (onFilesRead) {
+      bulk_ = false;
+      if (std::exchange(fullReadWaiting_, false)) {
+        output_.post([weak = weak_from_this()] {
+          if (const auto engine = weak.lock()) engine->folderChanged(std::nullopt);
+        });
+      }
+    }
   }
   // The mount began to shut down meanwhile: what was read is not shown, the quit goes on.
   if (quitting()) return;
   apply(std::move(read));
 }
 
-void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
-  progressShownAt_ = now_();
+bool JournalEngine::progressDue() const {
+  return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs;
+}
+
+void JournalEngine::takeWaiting() {
+  if (output_.runWaiting) output_.runWaiting();
+  sliceStart_ = now_();
+}
+
+void JournalEngine::showFilesRead(DiskIngest::FilesRead read, bool shown) {
+  if (shown) progressShownAt_ = now_();
   progress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
@@ -243,20 +301,29 @@ void JournalEngine::showFilesRead(DiskIngest::FilesRead read) {
     }
     assign(std::move(merged), false, std::move(days));
   }
-  publish();
+  if (shown) publish();
 }
 
 void JournalEngine::apply(DiskRead read) {
   deleted_ = deleted_ || read.journalDeleted;
-  if (std::exchange(reading_, false)) {
+  // A read of some days, taken between two slices of the first, leaves it under way.
+  if ((read.fullScan || !sink_.records) && std::exchange(reading_, false)) {
     progress_ = {};
     progressShownAt_.reset();
+    // After this event: the read's entries are shown first.
+    for (auto& restoring : std::exchange(restoring_, {})) {
+      output_.post([weak = weak_from_this(), saves = restoring.first, stored = restoring.second] {
+        if (const auto engine = weak.lock()) engine->restore(saves, stored);
+      });
+    }
   }
   if (!read.rewriteBehind.isEmpty()) {
-    // Shown first, then written: each day only while its file still holds what the read found, so
-    // a save or an outside edit made meanwhile stands.
+    // Shown first, then written, oldest first: each day only while its file still holds what the
+    // read found, so a save or an outside edit made meanwhile stands.
+    std::sort(read.rewriteBehind.begin(), read.rewriteBehind.end(),
+              [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
     output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days));
+      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days), {});
     });
   }
   outsideEdits_.noteRefusals(read);
@@ -287,13 +354,30 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(QList<DayRewrite> days) {
+void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile) {
   FolderMount* mount = mounted();
   if (retired_ || deleted_ || !mount) return;
-  std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days));
-  if (!done) return;
-  touched_.blocks().adopt(std::move(done->blocks));
-  reportUnwritten(done->notWritten);
+  // A slice at a time, each its own task: what is queued meanwhile goes between two.
+  const qint64 start = now_();
+  qsizetype at = 0;
+  while (at < days.size() && (at == 0 || now_() - start < kSliceMs)) {
+    const qsizetype part = std::min(kRewritePart, days.size() - at);
+    std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, days.mid(at, part));
+    if (!done) return;
+    at += part;
+    touched_.blocks().adopt(std::move(done->blocks));
+    reportUnwritten(done->notWritten);
+    changedMeanwhile += done->changedMeanwhile;
+  }
+  if (at < days.size()) {
+    output_.post([weak = weak_from_this(), rest = days.mid(at), changedMeanwhile]() mutable {
+      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(rest), std::move(changedMeanwhile));
+    });
+    return;
+  }
+  // A file changed since the read would keep declaring the revisions it had then, and the next
+  // edit of it would look like a conflict: it is read again, and written from the database.
+  if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
 }
 
 void JournalEngine::refreshConflictsAfterRead() {
@@ -349,7 +433,7 @@ QSet<QString> JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>&
   // A deleted journal's day files are left for the delete, which moves their entries.
   if (deleted_) return {};
   // The first read writes every day from the database, the saves recorded by then included.
-  if (reading_ && sink_.records) return {};
+  if (reading_ && sink_.records && !savingMidRead_) return {};
   inSync_ = true;
   for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
   TouchedDays::Unseen unseen = touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths());

@@ -89,6 +89,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     std::function<void(const QStringList& changed, const QStringList& created, bool onlyConflicts)> wrote;
     // Runs `task` on the engine's thread after what is queued there.
     std::function<void(std::function<void()> task)> post;
+    // From inside bulk work on the engine's thread: runs what is queued there now (none: nothing).
+    std::function<void()> runWaiting;
   };
 
   // `mount` outlives every event on the engine's thread; the engine's destructor, which may run as
@@ -110,6 +112,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // saves: its day file first, then the database. True when either holds it; else it is taken back
   // out and the problem reported.
   bool save(const JournalEntry& entry, quint64 number);
+  // Saves again the entries an earlier run saved and never reported stored, once the first read is
+  // applied: each whose id the database holds is dropped, each other saved; `stored` hears of both.
+  void restore(const QList<JournalEntry>& saves, std::function<void(const QString& id)> stored);
   // Replaces the entries and writes back every day whose entries changed.
   void setEntries(QList<JournalEntry> entries);
   // Day files changed outside (none: any may have): taken in through the core's reconcile plan.
@@ -145,8 +150,11 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
-  void rewriteBehind(QList<DayRewrite> days);
-  void showFilesRead(DiskIngest::FilesRead read);
+  void rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile);
+  void showFilesRead(DiskIngest::FilesRead read, bool shown);
+  bool progressDue() const;
+  // Between two slices of bulk work: the events queued meanwhile are taken now.
+  void takeWaiting();
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
   QSet<QString> assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
@@ -181,6 +189,10 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool showProgress_ = false;
   bool inSync_ = false;   // a write-back is running
   bool retired_ = false;
+  bool bulk_ = false;              // a first read is under way, taking events between its slices
+  bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
+  bool savingMidRead_ = false;     // a save between two slices of the first read writes its day
+  qint64 sliceStart_ = 0;
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
@@ -188,6 +200,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   quint64 readsSeen_ = 0;
   quint64 problemsSeen_ = 0;
   int depth_ = 0;  // events under way
+  // Saves of an earlier run waiting for the first read, with whom to tell.
+  QList<std::pair<QList<JournalEntry>, std::function<void(const QString&)>>> restoring_;
 };
 
 }  // namespace nuvra

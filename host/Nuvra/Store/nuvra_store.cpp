@@ -29,6 +29,7 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       records_(sink.records),
       conflicts_(sink.conflicts),
       mount_(std::move(mount)),
+      kept_(sink.records ? services.keptSaves : nullptr),
       journalId_(journalId),
       archivePrefix_(archivePrefix),
       zone_(zone),
@@ -67,6 +68,7 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
     };
     behind ? mount->post(std::move(once)) : onMain(std::move(once));
   };
+  if (behind_) output.runWaiting = [mount = mount_.get()] { mount->runWaiting(); };
   engine_ = std::make_shared<JournalEngine>(std::move(sink), mount_.get(), journalId_, archivePrefix_, zone_, now_,
                                             std::move(output));
   if (!mount_) return;
@@ -103,6 +105,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   Q_ASSERT(records_);
   run([behind = behind_](JournalEngine& engine) { engine.start({}, behind); });
   if (mount_ && mount_->isMounted()) askRead();
+  restoreKeptSaves();
   const auto reload = [this] { run([](JournalEngine& engine) { engine.reload(); }); };
   connect(sync_, &JournalSync::reloadAll, this, reload);
   connect(sync_, &JournalSync::reloadBehind, this, reload);
@@ -122,6 +125,18 @@ NuvraStore::~NuvraStore() {
 
 void NuvraStore::askRead() {
   run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
+}
+
+void NuvraStore::restoreKeptSaves() {
+  if (!kept_) return;
+  const QList<JournalEntry> saves = kept_->claim(journalId_);
+  if (saves.isEmpty()) return;
+  run([saves, kept = kept_, behind = behind_](JournalEngine& engine) {
+    engine.restore(saves, [kept, behind](const QString& id) {
+      const auto forget = [kept, id] { kept->forget(id); };
+      behind ? onMain(forget) : forget();
+    });
+  });
 }
 
 void NuvraStore::run(std::function<void(JournalEngine&)> event) {
@@ -167,13 +182,17 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (!behind_) return engine_->save(entry, number) ? std::optional(entry) : std::nullopt;
   shown_.addSent(entry, number);
   shownChanged();
+  // Kept until the engine reports it stored: a kill before then finds it at the next start.
+  if (kept_) kept_->keep(journalId_, entry);
   // Dropped untaken (the app quits), the ticket records the entry as it goes.
   auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_());
-  run([ticket, number, self = QPointer(this)](JournalEngine& engine) {
+  run([ticket, number, self = QPointer(this), kept = kept_](JournalEngine& engine) {
     ticket->taken = true;
-    if (engine.save(ticket->entry, number)) return;
-    onMain([self, entry = ticket->entry] {
-      if (self) emit self->unsaved(entry);
+    const bool held = engine.save(ticket->entry, number);
+    onMain([self, kept, held, entry = ticket->entry] {
+      // Refused, its words go back to the writer, whose draft keeps them from here on.
+      if (kept) kept->forget(entry.id);
+      if (self && !held) emit self->unsaved(entry);
     });
   });
   return entry;

@@ -28,6 +28,7 @@
 #include "Nuvra/Store/freeze_timer.h"
 #include "Nuvra/Store/journal_engine.h"
 #include "Nuvra/Store/journal_sync.h"
+#include "Nuvra/Store/kept_saves.h"
 #include "Nuvra/Store/shown_entries.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "platform/clock.h"
@@ -52,6 +53,9 @@ struct NuvraStoreServices {
   // store without a database: it says it is reading, and a save makes nothing, its words staying
   // with the writer.
   bool opening = false;
+  // Where a save made behind the window is kept until the engine reports it stored, and where the
+  // saves an earlier run did not report come from; none: a save lives in memory until then.
+  std::shared_ptr<KeptSaves> keptSaves = nullptr;
 };
 
 class NuvraStore final : public QObject {
@@ -189,12 +193,15 @@ class NuvraStore final : public QObject {
   void run(std::function<void(JournalEngine&)> event);
   // Asks the engine to read the whole folder.
   void askRead();
+  // Saves again what an earlier run kept and never reported stored, unless the database holds it.
+  void restoreKeptSaves();
   void show(JournalSnapshot snapshot);
   void shownChanged();
 
   std::shared_ptr<RecordsFacade> records_;
   std::shared_ptr<ConflictFacade> conflicts_;
   std::shared_ptr<ostrel::shell::FolderMount> mount_;
+  std::shared_ptr<KeptSaves> kept_;
   QString journalId_;
   QString archivePrefix_;
   QTimeZone zone_;

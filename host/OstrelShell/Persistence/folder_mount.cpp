@@ -421,6 +421,10 @@ void FolderMount::post(std::function<void()> task) {
   eventQueue_->post(std::move(task));
 }
 
+void FolderMount::runWaiting() {
+  if (!stopping_.load() && eventQueue_) eventQueue_->runWaiting();
+}
+
 FolderMount::ListenerId FolderMount::addChangeListener(const QString& folder, ExternalChangeHandler handler) {
   std::lock_guard guard(lock_);
   changeListeners_.push_back({++lastListenerId_, folder, std::move(handler)});

@@ -153,6 +153,9 @@ class FolderMount final : public QObject {
 
   // Runs `task` on the event queue after the work already queued there. Any thread.
   void post(std::function<void()> task);
+  // From inside a task on the event queue: lets the work queued behind it run first (see
+  // SerialQueue::runWaiting).
+  void runWaiting();
 
   // Adds a change listener, called on the event queue with the changed paths relative to the root
   // that start with `folder` ("Journal/"; empty: every path), no duplicates, no order. A batch with

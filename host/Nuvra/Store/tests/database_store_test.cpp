@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Store/kept_saves.h"
 #include "OstrelBinding/ostrel_store.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 
@@ -589,8 +590,10 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     writeOutside(kYesterdayFile, outside);
     std::optional<QString> whenShown;
     spy_->beforeDayListing = [&] {
-      // Runs on the journal's queue after the read.
-      if (!std::exchange(whenShown, fileText(kYesterdayFile))) events_->post([&] {
+      // Runs on the journal's queue after the read; the file is read again after the edit.
+      if (whenShown) return;
+      whenShown = fileText(kYesterdayFile);
+      events_->post([&] {
         whenShown = fileText(kYesterdayFile);
         todayWhenShown = onDisk(kTodayFile);
         if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
@@ -605,6 +608,76 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
     spy_->beforeDayListing = nullptr;
     for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
+// The saves an earlier run kept and never reported stored (it was killed) are saved once at the next
+// start: one the database holds, or its day file, is not doubled; one of another journal waits for
+// that journal's store.
+TEST_F(DatabaseStoreTest, SavesKeptByAKilledRunAreSavedOnceAtTheNextStart) {
+  const QString key = KeptSaves::keyOf("default");
+  KeptSaves kept(defaults_, key);
+  const JournalEntry inDatabase{newEntryId(), now() - kHour, "recorded before the kill"};
+  const JournalEntry inDayFile{newEntryId(), now() - 2 * kHour, "written before the kill"};
+  const JournalEntry nowhere{newEntryId(), now() - 3 * kHour, "lost by the kill"};
+  const JournalEntry otherJournal{newEntryId(), now() - 4 * kHour, "for another journal"};
+  records_->createInJournal(inDatabase.body.toStdString(), inDatabase.id.toStdString(), inDatabase.createdAt, now(),
+                            std::nullopt);
+  writeDay(kTodayFile, {inDatabase, inDayFile});
+  for (const JournalEntry& e : {inDatabase, inDayFile, nowhere}) kept.keep(kRootJournalId, e);
+  kept.keep("journal-2", otherJournal);
+
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  background.keptSaves = std::make_shared<KeptSaves>(defaults_, key);
+  const auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                                  background);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store->readingFolder());
+  EXPECT_EQ(bodies(stored()), QStringList({inDatabase.body, inDayFile.body, nowhere.body}));
+  QStringList inFile = onDisk(kTodayFile).split('|');
+  inFile.sort();
+  EXPECT_EQ(inFile, QStringList({"lost by the kill", "recorded before the kill", "written before the kill"}));
+  EXPECT_EQ(KeptSaves(defaults_, key).claim(kRootJournalId), QList<JournalEntry>());
+  EXPECT_EQ(KeptSaves(defaults_, key).claim("journal-2"), QList<JournalEntry>{otherJournal});
+}
+
+// An entry edited outside as the first read starts is taken in; its file, changed again before the
+// rewrite behind the window got to it, is still brought to the database's revision once it is quiet,
+// so the next outside edit of that entry is an edit, not a conflict.
+TEST_F(DatabaseStoreTest, AnEditDuringTheFirstReadLeavesTheNextEditAnEdit) {
+  for (const bool watchHeardIt : {false, true}) {
+    SCOPED_TRACE(watchHeardIt);
+    const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "as it was"};
+    records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now(), std::nullopt);
+    const QString was = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
+    // Edited in place by an editor, which keeps the revision line as it was.
+    const auto editedTo = [&](const QString& from, const QString& to) { return QString(*fileText(kYesterdayFile)).replace(from, to); };
+    writeOutside(kYesterdayFile, QString(was).replace("as it was", "edited once"));
+    bool meanwhile = false;
+    spy_->beforeDayListing = [&] {
+      if (!std::exchange(meanwhile, true)) events_->post([&] { writeOutside(kYesterdayFile, editedTo("edited once", "edited once\n")); });
+    };
+    const auto store = spiedStoreBehind();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store->readingFolder());
+    spy_->beforeDayListing = nullptr;
+    if (watchHeardIt) reportOutsideChange({kYesterdayFile});
+    events_->advance(10'000);  // quiet
+    QCoreApplication::processEvents();
+    writeOutside(kYesterdayFile, editedTo("edited once", "edited twice"));
+    reportOutsideChange({kYesterdayFile});
+    events_->advance(10'000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+    const auto live = DiskIngest::loadEntry(*records_, entry.id);
+    ASSERT_TRUE(live && *live);
+    EXPECT_EQ((*live)->body, "edited twice");
+    records_->softDelete(entry.id.toStdString(), now(), now());
+    for (const OpenConflict& c : store->openConflicts()) records_->resolveConflict(c.documentId.toStdString(), std::nullopt, now(), now());
+    QFile::remove(root_ + '/' + kYesterdayFile);
   }
 }
 
