@@ -73,6 +73,14 @@ int countIn(const QList<JournalEntry>& entries, const QString& body) {
 
 }  // namespace
 
+#ifdef NUVRA_SANITIZED
+// Every start of a sanitized build reads the folder several times slower; that build is there to
+// catch memory faults on the same paths, which one moment of each field and phase walks.
+constexpr int kKillDelaysMs[] = {40};
+#else
+constexpr int kKillDelaysMs[] = {0, 40, 250};
+#endif
+
 TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
   struct Case {
     const char* field;
@@ -82,7 +90,7 @@ TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
   std::vector<Case> cases;
   for (const char* field : {"composer", "panel", "tray"}) {
     for (const char* when : {"read", "rewrite"}) {
-      for (const int afterMs : {0, 40, 250}) cases.push_back({field, when, afterMs});
+      for (const int afterMs : kKillDelaysMs) cases.push_back({field, when, afterMs});
     }
   }
   int duringRead = 0;
