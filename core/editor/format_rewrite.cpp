@@ -372,8 +372,9 @@ class Rewriter {
         break;
       case LineClass::Quote:
         if (i == 0 || cls_.classes[i - 1] != LineClass::Quote) quote_code_ = quote_holds_code(i);
-        // After a backtick the line's end may fall in a code span, which keeps the spaces.
-        if (!quote_code_ && !quote_keeps_break(i) && !may_end_inside(i)) {
+        // After a backtick the line's end may fall in a code span, which keeps the spaces; after a
+        // bracket in a link definition's title, which keeps them too.
+        if (!quote_code_ && !quote_keeps_break(i) && !may_end_inside(i) && !(bracket_before_[i] && !next_blank(i))) {
           put_ws(i, line, WsAction::Strip);
         }
         break;

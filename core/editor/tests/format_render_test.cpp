@@ -588,6 +588,8 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "- [ ] |a\n  -|-\n|a|\n  \n  -|-\n  -|-",
       // Under text outside a quote a quote's underline may underline that text or be text of its own.
       "> a|b\n> -|-\n=\n> ===\nc  \n  ===",
+      // A link definition's title in a quote may go on over lines, keeping their trailing spaces.
+      "> [a]: u \"t \n> b\"\n>\n> [a]",
       // After a lone carriage return a renderer may read an item of the list above: its bullets stay.
       "+ a\nb\r- c",
   };

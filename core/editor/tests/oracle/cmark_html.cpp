@@ -13,17 +13,21 @@ namespace {
 
 constexpr const char* kExtensions[] = {"table", "strikethrough", "tasklist", "autolink"};
 
-// What a browser shows: outside preformatted code a run of white space is one
-// space, and white space between two tags is none.
+// What a browser shows: outside preformatted code and attribute values (a
+// link's title shows as written) a run of white space is one space, and white
+// space between two tags is none.
 std::string normalised(std::string_view html) {
   std::string out;
   out.reserve(html.size());
-  bool in_pre = false;
+  bool in_pre = false, in_tag = false, in_value = false;
   for (size_t i = 0; i < html.size();) {
     if (html.substr(i).starts_with("<pre")) in_pre = true;
     if (html.substr(i).starts_with("</pre>")) in_pre = false;
     const char c = html[i];
-    if (in_pre || (c != ' ' && c != '\n' && c != '\t')) {
+    if (!in_value && c == '<') in_tag = true;
+    if (!in_value && c == '>') in_tag = false;
+    if (in_tag && c == '"') in_value = !in_value;
+    if (in_pre || in_value || (c != ' ' && c != '\n' && c != '\t')) {
       out += c;
       ++i;
       continue;
