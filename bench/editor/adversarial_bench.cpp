@@ -4,7 +4,6 @@
 // twice that at 20 KB (the "ns/B" counter of the two sizes).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -79,12 +78,12 @@ void run(benchmark::State& state, const std::function<void(const std::string&)>&
   state.SetLabel(kFamilies[state.range(0)].name);
   double op_s = 0, md4c_s = 0;
   for (auto _ : state) {
-    auto at = std::chrono::steady_clock::now();
+    double at = bench_md4c::cpu_seconds();
     op(doc);
     const double one = seconds_since(at);
     op_s += one;
     state.SetIterationTime(one);
-    at = std::chrono::steady_clock::now();
+    at = bench_md4c::cpu_seconds();
     benchmark::DoNotOptimize(md4c_events(doc));
     md4c_s += seconds_since(at);
   }

@@ -2,7 +2,6 @@
 // against md4c parsing the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 
@@ -70,12 +69,12 @@ void BM_FormatSourceVsMd4c(benchmark::State& state) {
   const std::string& doc = document(state.range(0));
   double format_s = 0, md4c_s = 0;
   for (auto _ : state) {
-    auto at = std::chrono::steady_clock::now();
+    double at = bench_md4c::cpu_seconds();
     benchmark::DoNotOptimize(ostrel::editor::format_source(doc));
     const double format_one = seconds_since(at);
     format_s += format_one;
     state.SetIterationTime(format_one);
-    at = std::chrono::steady_clock::now();
+    at = bench_md4c::cpu_seconds();
     benchmark::DoNotOptimize(md4c_events(doc));
     md4c_s += seconds_since(at);
   }

@@ -4,8 +4,9 @@
 
 #include <md4c.h>
 
-#include <chrono>
 #include <string>
+
+#include <time.h>
 
 namespace bench_md4c {
 
@@ -24,8 +25,13 @@ inline long md4c_events(const std::string& doc) {
   return events;
 }
 
-inline double seconds_since(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// The thread's CPU time, not the wall clock: the figures hold on a loaded machine.
+inline double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+inline double seconds_since(double from) { return cpu_seconds() - from; }
 
 }  // namespace bench_md4c

@@ -255,8 +255,16 @@ Mask combined_mask(ScalarView chars, const Mask* extra, bool* ticks_closed) {
 }
 
 std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
-  std::vector<DelimiterRun> runs;
   const size_t n = chars.size();
+  auto opens_run = [&](size_t i) {
+    return (chars[i] == U'*' || chars[i] == U'_') && !mask[i] && (i == 0 || chars[i - 1] != chars[i] || mask[i - 1]);
+  };
+  // Counted first: a text of delimiters makes as many runs as scalars, and a
+  // growing vector would take twice their room.
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) count += opens_run(i);
+  std::vector<DelimiterRun> runs;
+  runs.reserve(count);
   for (size_t i = 0; i < n;) {
     const char32_t ch = chars[i];
     if ((ch != U'*' && ch != U'_') || mask[i]) {
@@ -273,9 +281,9 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
     const char32_t after = a < n ? chars[a] : kAbsent;
     const Flanking f = flanking(before, after);
     DelimiterRun r;
-    r.start = r.orig_start = i;
-    r.len = r.orig_len = j - i;
-    r.ch = ch;
+    r.start = r.orig_start = u32(i);
+    r.len = r.orig_len = u32(j - i);
+    r.ch = static_cast<char>(ch);
     if (ch == U'*') {
       r.can_open = f.left;
       r.can_close = f.right;
@@ -293,37 +301,40 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
 }
 
 std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
+  // Each pair takes at least one delimiter from either side: room for the most
+  // there can be, which is only touched as pairs come.
+  size_t delimiters = 0;
+  for (const DelimiterRun& r : runs) delimiters += r.len;
   std::vector<RunPair> pairs;
+  pairs.reserve(delimiters / 2);
   // The backwards opener search walks a list of the runs that may still open:
   // retired and used-up runs leave it, so they cost nothing on later searches.
-  constexpr size_t none = static_cast<size_t>(-1);
-  const size_t count = runs.size();
-  std::vector<size_t> prev(count);
-  std::vector<size_t> next(count);
-  for (size_t k = 0; k < count; ++k) {
+  constexpr uint32_t none = static_cast<uint32_t>(-1);
+  const uint32_t count = u32(runs.size());
+  std::vector<uint32_t> prev(count);
+  std::vector<uint32_t> next(count);
+  for (uint32_t k = 0; k < count; ++k) {
     prev[k] = k == 0 ? none : k - 1;
     next[k] = k + 1 == count ? none : k + 1;
   }
-  auto unlink = [&](size_t k) {
+  auto unlink = [&](uint32_t k) {
     if (prev[k] != none) next[prev[k]] = next[k];
     if (next[k] != none) prev[next[k]] = prev[k];
   };
   // A closer that finds no opener bounds the searches of later closers alike
   // (same character, same can_open, same length modulo 3): runs only lose
   // length or retire, so nothing before it opens for them either.
-  size_t floor[2][2][3] = {};
-  // Runs between a pair's two runs retire: marked once at the end.
-  std::vector<int32_t> retired(count + 1, 0);
+  uint32_t floor[2][2][3] = {};
 
-  for (size_t n = 0; n < count;) {
+  for (uint32_t n = 0; n < count;) {
     DelimiterRun& closer = runs[n];
     if (!closer.active || closer.len == 0 || !closer.can_close) {
       ++n;
       continue;
     }
-    size_t& bottom = floor[closer.ch == U'_'][closer.can_open][closer.orig_len % 3];
-    size_t o = none;
-    for (size_t k = prev[n]; k != none && k >= bottom; k = prev[k]) {
+    uint32_t& bottom = floor[closer.ch == U'_'][closer.can_open][closer.orig_len % 3];
+    uint32_t o = none;
+    for (uint32_t k = prev[n]; k != none && k >= bottom; k = prev[k]) {
       const DelimiterRun& cand = runs[k];
       if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
       if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
@@ -344,7 +355,7 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
       continue;
     }
     DelimiterRun& opener = runs[o];
-    const size_t use = std::min<size_t>({opener.len, closer.len, 2});
+    const uint32_t use = std::min<uint32_t>({opener.len, closer.len, 2});
     RunPair p;
     p.open_from = opener.start + opener.len - use;
     p.open_to = opener.start + opener.len;
@@ -356,8 +367,6 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     opener.len -= use;
     closer.start += use;
     closer.len -= use;
-    ++retired[o + 1];
-    --retired[n];
     next[o] = n;
     prev[n] = o;
     if (opener.len == 0) unlink(o);
@@ -366,9 +375,17 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
       ++n;
     }
   }
+  // Runs between a pair's two runs retire: marked once at the end, the links'
+  // room reused for the count of pairs around each run.
+  std::vector<uint32_t>& around = next;  // differences, modulo 2^32
+  std::fill(around.begin(), around.end(), 0);
+  for (const RunPair& p : pairs) {
+    ++around[p.opener + 1];
+    --around[p.closer];
+  }
   int64_t depth = 0;
-  for (size_t k = 0; k < count; ++k) {
-    depth += retired[k];
+  for (uint32_t k = 0; k < count; ++k) {
+    depth += static_cast<int32_t>(around[k]);
     if (depth > 0) runs[k].active = false;
   }
   return pairs;
@@ -433,7 +450,7 @@ Mask certain_mask(ScalarView chars, const Mask* extra) {
 // An underscore pair that reads as emphasis on its own: where each run starts
 // and how long it is.
 struct RunStarts {
-  size_t open = 0, open_len = 0, close = 0, close_len = 0;
+  uint32_t open = 0, open_len = 0, close = 0, close_len = 0;
   bool operator==(const RunStarts&) const = default;
 };
 
@@ -442,45 +459,47 @@ struct RunStarts {
 std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<RunPair>& pairs) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
-  const std::vector<DelimiterRun> scanned = runs;
   bool passed_over = false;
-  pairs = pair(runs, &passed_over);
+  pairs = pair(runs, &passed_over);  // leaves each run's place, length and flanking as scanned
   if (passed_over) return {};
-  std::vector<std::vector<size_t>> partners(runs.size());
-  for (const RunPair& p : pairs) {
-    partners[p.opener].push_back(p.closer);
-    partners[p.closer].push_back(p.opener);
-  }
-  auto only = [&](size_t run, size_t other) {
-    return std::all_of(partners[run].begin(), partners[run].end(), [&](size_t x) { return x == other; });
+  // Each run's one partner, or `many` once it pairs with two runs.
+  constexpr uint32_t none = static_cast<uint32_t>(-1), many = none - 1;
+  std::vector<uint32_t> partner(runs.size(), none);
+  auto meet = [&](uint32_t run, uint32_t other) {
+    partner[run] = partner[run] == none || partner[run] == other ? other : many;
   };
+  for (const RunPair& p : pairs) {
+    meet(p.opener, p.closer);
+    meet(p.closer, p.opener);
+  }
   const BracketIndex brackets(chars, mask);
   // A tilde inside a pair may close strikethrough opened before it, which
   // takes the pair's opener out of play first; and strikethrough takes the
   // asterisk runs inside it out of play, which the pair's asterisks could meet.
-  std::vector<uint32_t> tildes_before(chars.size() + 1, 0);
+  std::vector<uint32_t> tildes;
   bool asterisks = false;
   for (size_t i = 0; i < chars.size(); ++i) {
-    tildes_before[i + 1] = tildes_before[i] + (chars[i] == U'~' && !mask[i]);
+    if (chars[i] == U'~' && !mask[i]) tildes.push_back(u32(i));
     asterisks = asterisks || (chars[i] == U'*' && !mask[i]);
   }
+  auto tildes_before = [&](size_t p) { return std::lower_bound(tildes.begin(), tildes.end(), p) - tildes.begin(); };
   std::vector<bool> chosen(runs.size(), false);
   std::vector<RunStarts> out;
   for (const RunPair& p : pairs) {
     if (runs[p.opener].ch != U'_' || chosen[p.opener]) continue;
     if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
-    if (!only(p.opener, p.closer) || !only(p.closer, p.opener)) continue;
-    const DelimiterRun& o = scanned[p.opener];
-    const size_t inner_from = o.orig_start + o.orig_len, inner_to = scanned[p.closer].orig_start;
+    if (partner[p.opener] != p.closer || partner[p.closer] != p.opener) continue;
+    const DelimiterRun& o = runs[p.opener];
+    const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[p.closer].orig_start;
     if (!brackets.balanced(inner_from, inner_to)) continue;
-    if ((tildes_before[o.orig_start] > 0 || asterisks) && tildes_before[inner_to] > tildes_before[inner_from]) continue;
+    if ((tildes_before(o.orig_start) > 0 || asterisks) && tildes_before(inner_to) > tildes_before(inner_from)) continue;
     chosen[p.opener] = chosen[p.closer] = true;
-    out.push_back({o.orig_start, o.orig_len, scanned[p.closer].orig_start, scanned[p.closer].orig_len});
+    out.push_back({o.orig_start, o.orig_len, runs[p.closer].orig_start, runs[p.closer].orig_len});
   }
   // An underscore run left over that may open or close could pair otherwise
   // in a renderer's reading: then none is rewritten.
-  for (size_t k = 0; k < scanned.size(); ++k) {
-    const DelimiterRun& r = scanned[k];
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const DelimiterRun& r = runs[k];
     if (r.ch == U'_' && (r.can_open || r.can_close) && !chosen[k]) return {};
   }
   return out;
@@ -613,8 +632,13 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     differ = brackets_before[both[k].close] != brackets_before[both[k].open];
   }
   if (differ) {
-    const std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);
-    std::erase_if(both, [&](const RunStarts& p) { return std::find(sure.begin(), sure.end(), p) == sure.end(); });
+    std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);
+    auto by_open = [](const RunStarts& a, const RunStarts& b) { return a.open < b.open; };
+    std::sort(sure.begin(), sure.end(), by_open);
+    std::erase_if(both, [&](const RunStarts& p) {
+      const auto at = std::lower_bound(sure.begin(), sure.end(), p, by_open);
+      return at == sure.end() || !(*at == p);
+    });
     if (both.empty()) return std::nullopt;
   }
 

@@ -34,13 +34,14 @@ Mask inline_mask(ScalarView chars, bool* ticks_closed = nullptr);
 // inline_mask OR-ed with `extra` (when given) over their common length.
 Mask combined_mask(ScalarView chars, const Mask* extra, bool* ticks_closed = nullptr);
 
-// A maximal run of equal "*" or "_".
+// A maximal run of equal "*" or "_". Offsets are 32-bit, as everywhere in the
+// editor: a long run of delimiters makes as many of these as bytes.
 struct DelimiterRun {
-  size_t start = 0;  // first scalar not yet used by pairing
-  size_t len = 0;    // scalars not yet used
-  size_t orig_start = 0;
-  size_t orig_len = 0;
-  char32_t ch = 0;
+  uint32_t start = 0;  // first scalar not yet used by pairing
+  uint32_t len = 0;    // scalars not yet used
+  uint32_t orig_start = 0;
+  uint32_t orig_len = 0;
+  char ch = 0;  // '*' or '_'
   bool can_open = false;
   bool can_close = false;
   bool active = true;
@@ -48,8 +49,8 @@ struct DelimiterRun {
 std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask);
 
 struct RunPair {
-  size_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
-  size_t opener = 0, closer = 0;  // indexes into the run list
+  uint32_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
+  uint32_t opener = 0, closer = 0;  // indexes into the run list
 };
 // The delimiter-stack matching; shortens and retires runs in place. Pairs come
 // out in matching order. `passed_over` (when given) tells whether an opener was

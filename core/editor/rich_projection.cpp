@@ -45,6 +45,8 @@ class Projector {
     copied(p, b, RichClass::plain);
   }
 
+  void reserve(size_t runs) { runs_.reserve(runs); }
+
   RichProjection finish(RichAffordance affordance) {
     RichProjection p;
     p.text = encode_utf8(text_);
@@ -106,7 +108,9 @@ RichProjection rich_projection(std::string_view block_source, RichOpts opts) {
   static constexpr std::u32string_view kRule =
       U"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
       U"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500";
-  for (const HighlightSpan& span : highlight_spans(block_source)) {
+  const std::vector<HighlightSpan> spans = highlight_spans(block_source);
+  out.reserve(spans.size());  // one run a span, but for capture words: no copies as the list grows
+  for (const HighlightSpan& span : spans) {
     const size_t a = span.range.start, b = span.range.end;
     switch (span.kind) {
       case HC::headingMarker:
