@@ -12,7 +12,13 @@
 namespace ostrel::editor {
 namespace {
 
+#ifdef NUVRA_SANITIZED
+// A sanitized build runs each operation several times slower and its frames are larger: a quarter
+// of the input nests far deeper than its stack holds all the same.
+constexpr size_t kBytes = 1 << 18;
+#else
 constexpr size_t kBytes = 1 << 20;
+#endif
 
 std::string repeated(std::string_view unit, size_t bytes = kBytes) {
   std::string s;
