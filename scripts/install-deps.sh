@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libmd4c-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev  # test-only: the reference renderer
   xvfb xauth xdotool ccache
+  x11-utils  # test-only: xprop reads a window's transient parent
   libxcb-keysyms1-dev  # the global hot key's X grab
   dbus-daemon dbus-session-bus-common  # test-only: private session buses for the portal's and the tray's fakes
   at-spi2-core  # test-only: the accessibility bus the screen-reader test and the pause benchmark use
