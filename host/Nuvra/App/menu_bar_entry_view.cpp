@@ -26,9 +26,9 @@ QString dayLinkOf(qint64 ms, const QTimeZone& zone) {
   return ostrel::shell::DeepLink::nuvraScheme + QStringLiteral("://date/") + ostrel::shell::DeepLink::dayKey(ms, zone);
 }
 
-MenuBarEntryView::MenuBarEntryView(std::shared_ptr<NuvraStore> store, const QTimeZone& zone,
-                                   ostrel::platform::NowMs now, Actions actions, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), store_(std::move(store)), zone_(zone), now_(std::move(now)), actions_(std::move(actions)) {
+MenuBarEntryView::MenuBarEntryView(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+                                   QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), store_(std::move(store)), now_(std::move(now)), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("menuBarEntryView"));
   setWindowTitle(QStringLiteral("Brackwheel Nuvra"));
   // The app ends with its last journal window, whether or not the popover shows.
@@ -56,12 +56,12 @@ MenuBarEntryView::MenuBarEntryView(std::shared_ptr<NuvraStore> store, const QTim
 }
 
 void MenuBarEntryView::refresh() {
-  const QList<JournalEntry> today = store_->entriesOn(now_(), zone_);
+  const QList<JournalEntry> today = store_->entriesOn(now_(), store_->zone());
   const QString pattern = ostrel::shell::SuiteFormatters::timeHHmm().qtPattern();
   QList<GlanceRow::Item> rows;
   for (const JournalEntry& entry : today.mid(0, kRows)) {
     const qint64 createdAt = entry.createdAt;
-    const QString time = QLocale().toString(QDateTime::fromMSecsSinceEpoch(createdAt, zone_), pattern);
+    const QString time = QLocale().toString(QDateTime::fromMSecsSinceEpoch(createdAt, store_->zone()), pattern);
     rows.append({entry.id, GlanceRow::Leading::timestamp(time), glancePrimary(entry.body), std::nullopt, false,
                  [this, createdAt] { open(createdAt); }});
   }
@@ -94,7 +94,7 @@ void MenuBarEntryView::giveBack(const JournalEntry& entry) {
 
 void MenuBarEntryView::open(qint64 ms) {
   hide();
-  if (actions_.openDayLink) actions_.openDayLink(dayLinkOf(ms, zone_));
+  if (actions_.openDayLink) actions_.openDayLink(dayLinkOf(ms, store_->zone()));
 }
 
 }  // namespace nuvra

@@ -47,8 +47,9 @@ class MenuBarEntryView : public QWidget {
     std::function<void()> openApp;                         // raises the most recent journal window
   };
 
-  MenuBarEntryView(std::shared_ptr<NuvraStore> store, const QTimeZone& zone, ostrel::platform::NowMs now,
-                   Actions actions, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  // Today is today in the store's zone of the moment.
+  MenuBarEntryView(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+                   QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
   // Rebuilds today's list from the store; the owner calls it before showing the view.
   void refresh();
@@ -62,7 +63,6 @@ class MenuBarEntryView : public QWidget {
   void giveBack(const JournalEntry& entry);
 
   std::shared_ptr<NuvraStore> store_;
-  QTimeZone zone_;
   ostrel::platform::NowMs now_;
   Actions actions_;
   QString text_;

@@ -77,7 +77,7 @@ Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
 
 SessionEnvironment sessionEnvironment(const NuvraEnvironment& environment) {
   return {environment.defaults, environment.dataLocation, environment.arguments, environment.zone,
-          std::make_shared<ostrel::workspace::CheckedDatabases>()};
+          environment.zoneNow, std::make_shared<ostrel::workspace::CheckedDatabases>()};
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ void NuvraApp::makeTray() {
   }
   // A day link goes to the handler a link from another program reaches, in this process.
   tray_ = std::make_unique<TrayController>(
-      scopes_.primary.primaryStore, environment_.zone, ostrel::platform::wallClockMs,
+      scopes_.primary.primaryStore, ostrel::platform::wallClockMs,
       TrayController::Actions{[this](const QString& link) { handleRequest({QStringLiteral("open"), link, {}}); },
                               [this] { handleRequest({QStringLiteral("activate"), {}, {}}); },
                               [this] { quickEntry_->show(); }, [] { QCoreApplication::quit(); }});
@@ -210,7 +210,7 @@ ostrel::platform::InstanceReply NuvraApp::handleRequest(const ostrel::platform::
   }
   JournalWindow* window = mostRecentWindow();
   if (request.command == QLatin1String("open")) {
-    const std::variant<qint64, QString> day = readDayLink(request.url, environment_.zone);
+    const std::variant<qint64, QString> day = readDayLink(request.url, environment_.zoneNow());
     if (const QString* refusal = std::get_if<QString>(&day)) {
       tell(window, *refusal);
       return {false, *refusal};

@@ -49,7 +49,9 @@ struct NuvraEnvironment {
   ostrel::platform::Defaults* defaults = nullptr;  // the same defaults, as the folder mounts read them
   QString dataLocation;                           // holds the "Brackwheel" folder
   QStringList arguments;                          // the launch arguments
-  QTimeZone zone = QTimeZone::systemTimeZone();
+  QTimeZone zone = QTimeZone::systemTimeZone();  // the zone the day files are written in
+  // The zone the days are shown in, asked again every second: the system's as it changes.
+  std::function<QTimeZone()> zoneNow = QTimeZone::systemTimeZone;
   // The folder chooser of "Open Folder…".
   NuvraCommands::ChooseFolder chooseFolder = [](const auto& chosen, QWidget* parent) {
     ostrel::platform::chooseFolder(chosen, parent);

@@ -52,6 +52,13 @@ void shutDownAtQuit(ostrel::shell::FolderMount& mount) {
   }
 }
 
+// Every store shows its days in the zone of the moment.
+NuvraStoreServices servicesOf(const SessionEnvironment& environment) {
+  NuvraStoreServices services;
+  services.zone = environment.zoneNow;
+  return services;
+}
+
 }  // namespace
 
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment) {
@@ -66,7 +73,7 @@ PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const Sessio
 }
 
 NuvraSession openingSession(const SessionEnvironment& environment) {
-  NuvraStoreServices services;
+  NuvraStoreServices services = servicesOf(environment);
   services.opening = true;
   return singleStoreSession(std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, environment.zone, services));
 }
@@ -118,14 +125,14 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                          const SessionDatabase& database) {
   if (ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
     return singleStoreSession(std::make_shared<NuvraStore>(screenshotSeed(ostrel::platform::wallClockMs()),
-                                                           nullptr, environment.zone));
+                                                           nullptr, environment.zone, servicesOf(environment)));
   }
   auto mount = std::make_shared<ostrel::shell::FolderMount>(folderMountKey(workspaceId), *environment.defaults);
   shutDownAtQuit(*mount);
   // The starter entries in memory, over the same folder, whenever the database cannot be used. The
   // database is left as it is; the window says so, and no entry is taken that nothing keeps.
   const auto fallback = [&](const QString& problem) {
-    NuvraStoreServices services;
+    NuvraStoreServices services = servicesOf(environment);
     services.keepOnlyWhatIsStored = true;
     // Its folder is read behind the window; without one nothing is slow, and a save is refused at once.
     services.readFolderInBackground = mount->isMounted();
@@ -143,7 +150,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   const auto& conflicts = database.conflicts;
 
   // The window shows at once; the journal is listed and its folder taken in behind it.
-  NuvraStoreServices services;
+  NuvraStoreServices services = servicesOf(environment);
   services.readFolderInBackground = true;
   services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
   NuvraSession session;

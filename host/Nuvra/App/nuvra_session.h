@@ -38,7 +38,9 @@ struct SessionEnvironment {
   ostrel::platform::Defaults* defaults = nullptr;  // the folder mount's and the device id's
   QString dataLocation;                            // holds the "Brackwheel" folder
   QStringList arguments;                           // the launch arguments
-  QTimeZone zone = QTimeZone::systemTimeZone();
+  QTimeZone zone = QTimeZone::systemTimeZone();    // the zone the day files are written in
+  // The zone the days are shown in, asked again every second: the system's as it changes.
+  std::function<QTimeZone()> zoneNow = QTimeZone::systemTimeZone;
   // The database files known unchanged since they passed the check; none: every open checks in full.
   std::shared_ptr<ostrel::workspace::CheckedDatabases> checked = nullptr;
 };

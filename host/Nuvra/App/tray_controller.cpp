@@ -53,10 +53,10 @@ QIcon TrayController::trayIcon() {
   return QIcon::fromTheme(QStringLiteral("accessories-text-editor"), book);
 }
 
-TrayController::TrayController(std::shared_ptr<NuvraStore> store, const QTimeZone& zone, ostrel::platform::NowMs now,
-                               Actions actions, QObject* parent)
+TrayController::TrayController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+                               QObject* parent)
     : QObject(parent),
-      view_(std::make_unique<MenuBarEntryView>(std::move(store), zone, std::move(now),
+      view_(std::make_unique<MenuBarEntryView>(std::move(store), std::move(now),
                                                MenuBarEntryView::Actions{actions.openDayLink, actions.openApp},
                                                nullptr, Qt::Popup)),
       menu_(std::make_unique<QMenu>()),

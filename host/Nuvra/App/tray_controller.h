@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QTimeZone>
 
 #include <functional>
 #include <memory>
@@ -43,8 +42,8 @@ class TrayController : public QObject {
   };
 
   // Shows the icon at once; the popover is made now and kept, with its draft, for the controller's life.
-  TrayController(std::shared_ptr<NuvraStore> store, const QTimeZone& zone, ostrel::platform::NowMs now,
-                 Actions actions, QObject* parent = nullptr);
+  TrayController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+                 QObject* parent = nullptr);
   ~TrayController() override;
 
   // The theme's "accessories-text-editor", else a drawn book.

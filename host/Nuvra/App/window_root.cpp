@@ -64,7 +64,6 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
                                          NuvraCommands& commands)
     : QObject(&window),
       window_(window),
-      zone_(scopes.environment.zone),
       commands_(commands),
       scope_(new NuvraWindowScope(scopes, controller, initialWorkspaceID, defaults, this)),
       switcher_(new WorkspaceSwitcher(scope_->binding().info, controller.registry(), &scope_->actions())),
@@ -103,13 +102,20 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
 void WorkspaceWindowRoot::watchStore() {
   disconnect(storeChanged_);
   storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
+  zone_ = windowSession_->store().zone();
   window_.setStore(&windowSession_->store(), search_.get(), zone_);
   window_.setSearchWorker(&scope_->searchWorker());
   showDays();
 }
 
 void WorkspaceWindowRoot::showDays() {
-  window_.setDays(windowSession_->store().days(zone_, ostrel::platform::wallClockMs()));
+  NuvraStore& store = windowSession_->store();
+  // The system's zone changed: the views count their days in the new one.
+  if (store.zone() != zone_) {
+    zone_ = store.zone();
+    window_.setZone(zone_);
+  }
+  window_.setDays(store.days(zone_, ostrel::platform::wallClockMs()));
 }
 
 NewWorkspaceSheet* WorkspaceWindowRoot::newWorkspaceSheet() const { return newSheet_.data(); }

@@ -61,7 +61,7 @@ class WorkspaceWindowRoot : public QObject {
   void showDays();
 
   JournalWindow& window_;
-  QTimeZone zone_;
+  QTimeZone zone_;  // the one the views were given
   NuvraCommands& commands_;
   NuvraWindowScope* scope_;
   ostrel::workspace::WorkspaceSwitcher* switcher_;

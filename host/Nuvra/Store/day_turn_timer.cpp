@@ -10,8 +10,8 @@ constexpr qint64 kDayMs = 86'400'000;
 }  // namespace
 
 DayTurnTimer::DayTurnTimer(ostrel::platform::SerialQueue& timers, ostrel::platform::NowMs now,
-                           const QTimeZone& zone, std::function<void()> turned)
-    : timers_(timers), now_(std::move(now)), zone_(zone), turned_(std::move(turned)) {
+                           ZoneNow zone, std::function<void()> turned)
+    : timers_(timers), now_(std::move(now)), zoneNow_(std::move(zone)), zone_(zoneNow_()), turned_(std::move(turned)) {
   const qint64 nowMs = now_();
   nextDayMs_ = nextDayStart(nowMs, zone_);
   wait(nowMs);
@@ -32,9 +32,12 @@ void DayTurnTimer::check() {
   const qint64 nowMs = now_();
   const bool jumped = nowMs < lastMs_ || nowMs - lastMs_ > waitMs_ + kJumpMs;
   const bool turned = nowMs >= nextDayMs_;
-  if (jumped || turned) nextDayMs_ = nextDayStart(nowMs, zone_);
+  QTimeZone zone = zoneNow_();
+  const bool moved = zone != zone_;
+  if (moved) zone_ = std::move(zone);
+  if (jumped || turned || moved) nextDayMs_ = nextDayStart(nowMs, zone_);
   wait(nowMs);
-  if (jumped || turned) turned_();
+  if (jumped || turned || moved) turned_();
 }
 
 // Until the turn when it is near, else a second: a jump shows within one.

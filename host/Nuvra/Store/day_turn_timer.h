@@ -1,8 +1,9 @@
-// DayTurnTimer: wakes the views of a journal when the local day turns, and when the wall clock
-// jumps (a resume from suspend, the clock set by hand), which timers on the monotonic clock miss.
+// DayTurnTimer: wakes the views of a journal when the local day turns, when the wall clock jumps
+// (a resume from suspend, the clock set by hand), which timers on the monotonic clock miss, and
+// when the system's time zone changes, which moves today too.
 //
-// Looks at the clock every second, and at the turn itself; calls `turned` once per turn or jump.
-// Main thread only.
+// Looks at the clock and the zone every second, and at the turn itself; calls `turned` once per
+// turn, jump or change of zone. Main thread only.
 #pragma once
 
 #include <QTimeZone>
@@ -21,12 +22,17 @@ class DayTurnTimer {
   // A step of the wall clock this much longer than the wait, or any step back, is a jump.
   static constexpr qint64 kJumpMs = 1000;
 
-  // `zone` is the one the journal's days are local to.
-  DayTurnTimer(ostrel::platform::SerialQueue& timers, ostrel::platform::NowMs now, const QTimeZone& zone,
+  // The zone the days are local to now: the system's, or what a test sets.
+  using ZoneNow = std::function<QTimeZone()>;
+
+  DayTurnTimer(ostrel::platform::SerialQueue& timers, ostrel::platform::NowMs now, ZoneNow zone,
                std::function<void()> turned);
   ~DayTurnTimer();
   DayTurnTimer(const DayTurnTimer&) = delete;
   DayTurnTimer& operator=(const DayTurnTimer&) = delete;
+
+  // The zone of the latest check.
+  const QTimeZone& zone() const { return zone_; }
 
   // The start of the local day after the one `nowMs` falls on.
   static qint64 nextDayStart(qint64 nowMs, const QTimeZone& zone);
@@ -37,6 +43,7 @@ class DayTurnTimer {
 
   ostrel::platform::SerialQueue& timers_;
   ostrel::platform::NowMs now_;
+  ZoneNow zoneNow_;
   QTimeZone zone_;
   std::function<void()> turned_;
   qint64 lastMs_ = 0;

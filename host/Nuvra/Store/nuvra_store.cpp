@@ -39,11 +39,16 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       freezeTimer_(services.timers ? *services.timers : *ownTimers_, now_, [this] { emit changed(); }),
       // A new day is today, and entries may have frozen while the clock jumped.
-      dayTurn_(services.timers ? *services.timers : *ownTimers_, now_, zone_, [this] { shownChanged(); }),
+      dayTurn_(services.timers ? *services.timers : *ownTimers_, now_,
+               services.zone ? std::move(services.zone) : DayTurnTimer::ZoneNow([zone] { return zone; }),
+               [this] {
+                 shown_.setZone(dayTurn_.zone());
+                 shownChanged();
+               }),
       sync_(new JournalSync(services.notifications ? *services.notifications
                                                    : ostrel::platform::NotificationCenter::defaultCenter(),
                             journalId, this)),
-      shown_(zone) {
+      shown_(dayTurn_.zone(), zone) {
   sink.keepOnlyWhatIsStored = services.keepOnlyWhatIsStored;
   sink.opening = services.opening;
   JournalEngine::Output output;

@@ -56,6 +56,9 @@ struct NuvraStoreServices {
   // Where a save made behind the window is kept until the engine reports it stored, and where the
   // saves an earlier run did not report come from; none: a save lives in memory until then.
   std::shared_ptr<KeptSaves> keptSaves = nullptr;
+  // The zone the days are shown in, asked again every second, so that a change of the system's
+  // zone moves today; none: the zone the store is made with. Day files stay in that one.
+  DayTurnTimer::ZoneNow zone = nullptr;
 };
 
 class NuvraStore final : public QObject {
@@ -102,7 +105,8 @@ class NuvraStore final : public QObject {
 
   const QString& journalId() const { return journalId_; }
   const QString& archivePrefix() const { return archivePrefix_; }
-  const QTimeZone& zone() const { return zone_; }
+  // The zone its days are shown in now: that of the latest change its views were told of.
+  const QTimeZone& zone() const { return dayTurn_.zone(); }
   qint64 nowMs() const { return now_(); }
 
   // Trims the text; a blank text makes nothing. Nor does a text its day file could not be read back
@@ -204,7 +208,7 @@ class NuvraStore final : public QObject {
   std::shared_ptr<KeptSaves> kept_;
   QString journalId_;
   QString archivePrefix_;
-  QTimeZone zone_;
+  QTimeZone zone_;  // of the day files
   ostrel::platform::NowMs now_;
   bool behind_ = false;  // the engine runs on the mount's event queue
   bool opening_ = false;

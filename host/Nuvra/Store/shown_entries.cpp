@@ -30,7 +30,13 @@ void ShownEntries::addSent(const JournalEntry& entry, quint64 number) {
 }
 
 void ShownEntries::clear() {
-  *this = ShownEntries(zone_);
+  *this = ShownEntries(zone_, publishedZone_);
+}
+
+void ShownEntries::setZone(const QTimeZone& zone) {
+  if (zone == zone_) return;
+  zone_ = zone;
+  days_.reset();
 }
 
 void ShownEntries::merge() {
@@ -50,7 +56,7 @@ void ShownEntries::merge() {
 
 const QList<EntryDay>& ShownEntries::grouped() const {
   if (days_) return *days_;
-  if (!publishedDays_ || (!sent_.isEmpty() && !newestFirst_)) {
+  if (!publishedDays_ || zone_ != publishedZone_ || (!sent_.isEmpty() && !newestFirst_)) {
     days_ = NuvraDay::group(shown_, zone_);
     return *days_;
   }

@@ -14,7 +14,9 @@ namespace nuvra {
 
 class ShownEntries {
  public:
-  explicit ShownEntries(QTimeZone zone) : zone_(std::move(zone)) {}
+  // Days shown in `zone`; the engine groups the days it publishes in `publishedZone`.
+  ShownEntries(QTimeZone zone, QTimeZone publishedZone)
+      : zone_(std::move(zone)), publishedZone_(std::move(publishedZone)) {}
 
   // The engine's entries (`newestFirst`: known to be in that order), grouped as `days` when given.
   // The saves numbered up to `seen` are among them, or were answered.
@@ -24,6 +26,8 @@ class ShownEntries {
   void addSent(const JournalEntry& entry, quint64 number);
   // Nothing shows.
   void clear();
+  // The days are shown in `zone` from now on.
+  void setZone(const QTimeZone& zone);
 
   const QList<JournalEntry>& entries() const { return shown_; }
   // The saves sent go where their times say, so they keep the order of the entries published.
@@ -39,6 +43,7 @@ class ShownEntries {
   const QList<EntryDay>& grouped() const;
 
   QTimeZone zone_;
+  QTimeZone publishedZone_;
   QList<JournalEntry> published_;
   bool newestFirst_ = false;
   std::optional<QList<EntryDay>> publishedDays_;

@@ -97,6 +97,8 @@ class ActivityHeatmap : public QScrollArea {
 
   // The journal's days, newest first, as the store groups them.
   void setDays(const QList<EntryDay>& days);
+  // The zone the days are local to, from the next days on.
+  void setZone(const QTimeZone& zone) { zone_ = zone; }
 
   // The figures of the days given last, made now when the view has not shown them yet.
   const ActivitySummary& summary() const;

@@ -87,6 +87,12 @@ void FrozenDayView::setStore(NuvraStore* store, const QTimeZone& zone) {
   redraw();
 }
 
+void FrozenDayView::setZone(const QTimeZone& zone) {
+  if (zone == zone_) return;
+  zone_ = zone;
+  redraw();
+}
+
 void FrozenDayView::setDate(qint64 dateMs) {
   date_ = dateMs;
   redraw();

@@ -25,6 +25,8 @@ class FrozenDayView : public QScrollArea {
   // The journal shown and the zone its days are local to; the store must outlive the view or be
   // replaced first.
   void setStore(NuvraStore* store, const QTimeZone& zone);
+  // The zone the days are local to from now on: the system's changed.
+  void setZone(const QTimeZone& zone);
   // Any instant of the day to show.
   void setDate(qint64 dateMs);
   qint64 date() const { return date_; }

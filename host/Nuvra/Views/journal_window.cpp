@@ -224,6 +224,12 @@ void JournalWindow::setDays(const QList<EntryDay>& days) {
   updateHeading();
 }
 
+void JournalWindow::setZone(const QTimeZone& zone) {
+  todayStream_->setZone(zone);
+  dayView_->setZone(zone);
+  heatmap_->setZone(zone);
+}
+
 void JournalWindow::setSearchWorker(ostrel::shell::SearchWorker* worker) {
   worker_ = worker;
   todayStream_->setSearchWorker(worker);
@@ -233,6 +239,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   todayStream_->setStore(store, search, zone);
   composer_->setStore(store);
   dayView_->setStore(store, zone);
+  heatmap_->setZone(zone);
   problemBanner_->setStore(store);
   notTakenIn_->setStore(store);
   railReadingNote_->setStore(store);

@@ -73,6 +73,8 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // are local to; both must outlive the window or be replaced first.
   // A sheet open over the previous store is opened again over the new one.
   void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  // The zone the days are local to from now on, for the same store: the system's changed.
+  void setZone(const QTimeZone& zone);
   // Runs the searches and the sidebar's tag suggestions; without one, tags are never suggested and
   // the stream searches on the UI thread.
   void setSearchWorker(ostrel::shell::SearchWorker* worker);

@@ -63,6 +63,13 @@ void TodayStream::setStore(NuvraStore* store, const EntrySearch* search, const Q
   storeChanged();
 }
 
+void TodayStream::setZone(const QTimeZone& zone) {
+  if (zone == zone_) return;
+  zone_ = zone;
+  daysStale_ = true;
+  appChanged();
+}
+
 void TodayStream::setSearchWorker(ostrel::shell::SearchWorker* worker) {
   worker_ = worker;
   searchedQuery_.reset();

@@ -45,6 +45,8 @@ class TodayStream : public QScrollArea {
   // entries) and the zone its days are local to. The store and search must outlive the stream or
   // be replaced first.
   void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  // The zone the days are local to from now on: the system's changed.
+  void setZone(const QTimeZone& zone);
   // With a worker, a typed query is searched 150 ms after the last change, on the worker's thread;
   // the hits shown stay until the newest query's arrive. Without one, each change searches at once.
   void setSearchWorker(ostrel::shell::SearchWorker* worker);

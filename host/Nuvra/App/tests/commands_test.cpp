@@ -68,6 +68,7 @@ class Commands : public testing::Test {
   Commands()
       : settings_(dir_.filePath("defaults.ini"), QSettings::IniFormat),
         app_(*qApp, {&settings_, &defaults_, dir_.filePath("data"), {"nuvra"}, QTimeZone::utc(),
+                     [] { return QTimeZone::utc(); },
                      [this](const std::function<void(const QString&)>& chosen, QWidget* parent) {
                        choosers_.append(parent);
                        if (!chosenFolder_.isEmpty()) chosen(chosenFolder_);

@@ -128,7 +128,7 @@ class Requests : public testing::Test {
  protected:
   Requests()
       : settings_(dir_.filePath("defaults.ini"), QSettings::IniFormat),
-        app_(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra"}, newYork}) {
+        app_(*qApp, {&settings_, &defaults_, dir_.path(), {"nuvra"}, newYork, [] { return newYork; }}) {
     first_ = app_.makeWindow(std::nullopt);
     second_ = app_.makeWindow(std::nullopt);
     first_->show();

@@ -19,6 +19,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
+#include "platform/manual_queue.h"
 
 using namespace nuvra;
 using ostrel::shell::MenuBarPopover;
@@ -43,7 +44,7 @@ struct TodayView {
     services.keepOnlyWhatIsStored = !keeps;
     store = std::make_shared<NuvraStore>(std::move(entries), nullptr, kBehind, services);
     view = std::make_unique<MenuBarEntryView>(
-        store, kBehind, [] { return kTrayNow; },
+        store, [] { return kTrayNow; },
         MenuBarEntryView::Actions{[this](const QString& link) { links.append(link); }, [this] { ++opened; }});
     view->refresh();
   }
@@ -96,6 +97,22 @@ TEST(MenuBarEntryView, NoEntryTodayShowsTheTwoLines) {
   EXPECT_EQ(today.popover().emptyVoice()->text()->text(),
             "Nothing written today.\nCapture a thought — the day will freeze it later.");
   EXPECT_EQ(today.popover().sectionHeading(), nullptr);
+}
+
+TEST(MenuBarEntryView, TodayFollowsAChangeOfTheSystemsZone) {
+  QTimeZone system = kBehind;
+  ostrel::platform::ManualQueue timers(kTrayNow);
+  NuvraStoreServices services{[] { return kTrayNow; }, &timers};
+  services.zone = [&system] { return system; };
+  auto store = std::make_shared<NuvraStore>(todayAndYesterday(2), nullptr, kBehind, services);
+  MenuBarEntryView view(store, [] { return kTrayNow; }, {});
+  view.refresh();
+  EXPECT_EQ(view.popover()->sectionCount()->text(), "2");
+  system = QTimeZone(-5 * 3600 + 20 * 60);  // 00:05 on Sunday: 23:30 and 23:29 were yesterday
+  timers.advance(DayTurnTimer::kCheckMs);
+  view.refresh();
+  EXPECT_NE(view.popover()->emptyVoice(), nullptr);
+  EXPECT_EQ(view.popover()->sectionHeading(), nullptr);
 }
 
 TEST(MenuBarEntryView, ABodyIsShownOnOneLineWithoutBoldMarks) {
@@ -200,7 +217,7 @@ TEST(PopoverPlace, BesideTheIconOrAtThePointerAndInsideTheScreen) {
 TEST(TrayController, EachMenuItemReachesItsAction) {
   TodayView today(todayAndYesterday(2));
   QStringList reached;
-  TrayController tray(today.store, kBehind, [] { return kTrayNow; },
+  TrayController tray(today.store, [] { return kTrayNow; },
                       {[&](const QString& link) { reached.append("link " + link); }, [&] { reached.append("open"); },
                        [&] { reached.append("quick entry"); }, [&] { reached.append("quit"); }});
   for (const char* item : {"Quick Entry…", "Open Brackwheel Nuvra", "Quit Brackwheel Nuvra"}) {

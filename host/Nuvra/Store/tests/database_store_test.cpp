@@ -963,5 +963,24 @@ TEST_F(DatabaseStoreTest, AProblemReportedByTheWindowOutlastsTheAnswersToEarlier
   EXPECT_EQ(store.problem(), "second");
 }
 
+// The app started again in a zone eight hours east: the day files are written in the zone a store
+// is made with, so the entry of 23:30 in Berlin moves to the next day's file, and none is lost.
+TEST_F(DatabaseStoreTest, AStartInAnotherZoneMovesEntriesToTheirDaysThereAndLosesNone) {
+  {
+    auto store = makeStore();
+    ASSERT_TRUE(store->save("noon", berlin("2026-03-05T12:00:00")));
+    ASSERT_TRUE(store->save("late", berlin("2026-03-05T23:30:00")));
+  }
+  ASSERT_EQ(onDisk(kTodayFile), "noon|late");
+  const QTimeZone tokyo("Asia/Tokyo");
+  NuvraStore store(records_, conflicts_, mount_, tokyo, kRootJournalId, std::nullopt, services());
+  EXPECT_EQ(bodies(store.entries()), QStringList({"late", "noon"}));
+  EXPECT_EQ(bodies(stored()), QStringList({"late", "noon"}));
+  EXPECT_TRUE(store.openConflicts().isEmpty());
+  EXPECT_EQ(onDisk(kTodayFile), "noon");
+  EXPECT_EQ(onDisk("Journal/2026/03/20260306_log.md"), "late");
+  EXPECT_EQ(store.problem(), "");
+}
+
 }  // namespace
 }  // namespace nuvra::testing

@@ -1,5 +1,5 @@
-// The store publishes a change when the local day turns and when the wall clock jumps, so that
-// "Today" is today without a save or a click.
+// The store publishes a change when the local day turns, when the wall clock jumps and when the
+// system's zone changes, so that "Today" is today without a save or a click.
 #include "Nuvra/Store/day_turn_timer.h"
 
 #include <QSignalSpy>
@@ -59,6 +59,35 @@ TEST_F(DayTurn, AJumpOfTheWallClockIsPublishedWithinASecond) {
   }
   const QList<EntryDay> days = store->days(QTimeZone::utc(), timers_.nowMs() + jumpMs_);
   EXPECT_EQ(days.first().date, kDec10 + 24 * kHour) << "the day the clock now shows";
+}
+
+TEST_F(DayTurn, AChangeOfTheSystemsZoneMovesTodayWithinASecond) {
+  timers_.advance(kDec10 + 23 * kHour - timers_.nowMs());  // 23:00 UTC on the 10th
+  QTimeZone system = QTimeZone::utc();
+  NuvraStoreServices services{[this] { return timers_.nowMs(); }, &timers_, &center_};
+  services.zone = [&system] { return system; };
+  const JournalEntry late{newEntryId(), kDec10 + 22 * kHour + kHour / 2, "the 10th in UTC, the 11th two hours east"};
+  NuvraStore store(QList<JournalEntry>{late}, nullptr, QTimeZone::utc(), services);
+  timers_.advance(DayTurnTimer::kCheckMs);
+  QSignalSpy changed(&store, &NuvraStore::changed);
+  system = QTimeZone(2 * 3600);
+  timers_.advance(DayTurnTimer::kCheckMs - 1);
+  EXPECT_EQ(changed.count(), 0);
+  timers_.advance(1);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(store.zone(), system);
+  const qint64 dec11East = kDec10 + 22 * kHour;
+  const QList<EntryDay> days = store.days(store.zone(), timers_.nowMs());
+  ASSERT_EQ(days.size(), 1);
+  EXPECT_EQ(days.first().date, dec11East) << "today is the 11th, and holds the late entry";
+  EXPECT_EQ(days.first().entries, QList<JournalEntry>{late});
+  EXPECT_EQ(store.entriesOn(timers_.nowMs(), store.zone()), QList<JournalEntry>{late});
+  timers_.advance(DayTurnTimer::kCheckMs);
+  EXPECT_EQ(changed.count(), 1) << "the same zone again changes nothing";
+  timers_.advance(dec11East + 24 * kHour - 1 - timers_.nowMs());
+  EXPECT_EQ(changed.count(), 1);
+  timers_.advance(1);
+  EXPECT_EQ(changed.count(), 2) << "the next midnight is the new zone's";
 }
 
 TEST(DayTurnTimer, TheNextDayStartsAtItsLocalMidnight) {

@@ -1,5 +1,6 @@
 // Left on Today across a real local midnight, the window shows the new day as today at once: the
-// app runs in a zone whose midnight comes 20 to 80 seconds after the test starts.
+// app runs in a zone whose midnight comes 20 to 80 seconds after the test starts. And so it does
+// when the system's zone changes under it.
 #include <QDateTime>
 #include <QTest>
 
@@ -7,6 +8,9 @@
 
 #include <ctime>
 
+#include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/entry_stream.h"
+#include "Nuvra/Views/today_stream.h"
 #include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 
@@ -51,6 +55,72 @@ TEST(DayTurn, TheWindowLeftOnTodayShowsTheNewDayAtMidnight) {
         << m.window->subtitle().toStdString();
     EXPECT_EQ(m.window->title(), QStringLiteral("Today"));
     e2e::keepPicture(m.window->grab().toImage(), QStringLiteral("day-turn-after"));
+    m.window->close();
+    m.app.reset();
+  }
+  oldZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", oldZone);
+  tzset();
+}
+
+// A day's start in the local zone of the moment.
+qint64 startOfToday() { return QDateTime::currentDateTime().date().startOfDay().toMSecsSinceEpoch(); }
+
+// A POSIX zone `hours` ahead of UTC.
+QByteArray zoneAhead(int hours) {
+  return QByteArray("XNT") + (hours > 0 ? "-" : "+") + QByteArray::number(std::abs(hours));
+}
+
+// The system's zone changes while the app runs: from one where it is 22:xx to one three hours
+// east, where it is 01:xx the next day. Every window shows the new day as today within a second or
+// two, and a save made then is stored like the one before, in the day file of the zone the app
+// started in.
+TEST(ZoneChange, EveryWindowShowsTheNewZonesDayAsTodayAndNothingIsLost) {
+  const QByteArray oldZone = qgetenv("TZ");
+  int west = (22 - QDateTime::currentDateTimeUtc().time().hour() + 24) % 24;
+  if (west >= 12) west -= 24;
+  qputenv("TZ", zoneAhead(west));
+  tzset();
+  {
+    e2e::MountedApp m;
+    ASSERT_NO_FATAL_FAILURE(e2e::startAndSave(m, QStringLiteral("written in the west")));
+    const qint64 written = m.store->entries().first().createdAt;
+    const QString dayFile = m.folder + QStringLiteral("/Journal/") +
+                            QDateTime::fromMSecsSinceEpoch(written).toString(QStringLiteral("yyyy/MM/yyyyMMdd")) +
+                            QStringLiteral("_log.md");
+    JournalWindow* other = m.app->makeWindow(std::nullopt);
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    const QString westDay = m.window->subtitle();
+    e2e::keepPicture(m.window->grab().toImage(), QStringLiteral("zone-change-before"));
+
+    qputenv("TZ", zoneAhead(west + 3));
+    tzset();
+    const QString eastDay = weekday(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_NE(eastDay, westDay);
+    for (JournalWindow* window : {m.window, other}) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window->subtitle() == eastDay; }, 2'000))
+          << window->subtitle().toStdString();
+      ASSERT_FALSE(window->rail()->days().isEmpty());
+      EXPECT_EQ(window->rail()->days().first().date, startOfToday()) << "the entry is today's in the east";
+      const QList<EntryDayView*> days = window->todayStream()->entryStream()->dayViews();
+      ASSERT_FALSE(days.isEmpty());
+      EXPECT_EQ(days.first()->date(), startOfToday());
+      const QString header = days.first()->header()->text();
+      EXPECT_TRUE(header.startsWith(eastDay.toUpper())) << header.toStdString();
+    }
+    EXPECT_EQ(m.store->entriesOn(QDateTime::currentMSecsSinceEpoch(), m.store->zone()).size(), 1);
+    e2e::keepPicture(m.window->grab().toImage(), QStringLiteral("zone-change-after"));
+
+    QTest::keyClicks(m.editor, QStringLiteral("written in the east"));
+    QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.store->entries().size() == 2; }, 30'000));
+    ASSERT_TRUE(nuvra::waitUntilTaken(*m.store));
+    EXPECT_EQ(m.window->todayStream()->entryStream()->dayViews().first()->rows().size(), 2);
+    const QString text = e2e::dayFileText(dayFile);
+    EXPECT_TRUE(text.contains(QStringLiteral("written in the west")) &&
+                text.contains(QStringLiteral("written in the east")))
+        << text.toStdString();
+    other->close();
     m.window->close();
     m.app.reset();
   }

@@ -113,8 +113,7 @@ TEST(OverLimit, ALongerTextIsRefusedInEachFieldBeforeAnythingIsWritten) {
   m.store->dismissProblem();
 
   // The tray's capture field, as its popover shows it, over the same store.
-  MenuBarEntryView tray(m.app->defaultSession().primaryStore, QTimeZone::systemTimeZone(),
-                        [] { return QDateTime::currentMSecsSinceEpoch(); }, {});
+  MenuBarEntryView tray(m.app->defaultSession().primaryStore, [] { return QDateTime::currentMSecsSinceEpoch(); }, {});
   tray.refresh();
   tray.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
