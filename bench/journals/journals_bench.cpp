@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 #include "Nuvra/App/main_thread_gaps.h"
@@ -27,10 +28,13 @@
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Views/activity_heatmap.h"
+#include "Nuvra/Views/day_rail.h"
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Chrome/sidebar_row.h"
 #include "Nuvra/Views/today_stream.h"
 
 namespace {
@@ -234,6 +238,68 @@ void BM_SwitchToTenYearJournal(benchmark::State& state) {
   state.counters["paint_ratio"] = ten.paintMs / small.paintMs;
 }
 BENCHMARK(BM_SwitchToTenYearJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// One view switch as the user makes it, a click on the rail's row: to the window painted with the
+// view, and the longest stop of the main thread until it settles.
+struct ViewFigures {
+  double answerMs = 0;
+  MainThreadGaps::Gap gap;
+
+  void add(const ViewFigures& run) {
+    answerMs += run.answerMs;
+    gap.wallMs = std::max(gap.wallMs, run.gap.wallMs);
+    gap.cpuMs = std::max(gap.cpuMs, run.gap.cpuMs);
+  }
+};
+
+ViewFigures clickView(AppHome& home, QWidget* row, QWidget* view) {
+  ViewFigures figures;
+  MainThreadGaps gaps;
+  QElapsedTimer timer;
+  timer.start();
+  QTest::mouseClick(row, Qt::LeftButton);
+  if (home.window->currentDetail() != view) qFatal("the view did not change");
+  home.window->repaint();
+  figures.answerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+  QTest::qWait(kSettleMs);
+  figures.gap = gaps.longest();
+  return figures;
+}
+
+// Today to Activity and back, on the journal of ten years against the small one, interleaved (a
+// journal switch between, its stops not counted); the iteration time is the ten-year journal's
+// answer to both clicks. Counters: each journal's answer to each click (mean) and the main
+// thread's longest stop over all clicks to that view, wall and thread time.
+void BM_ViewSwitchTodayActivity(benchmark::State& state) {
+  AppHome home;
+  DayRailContent* rail = home.window->rail();
+  std::map<std::string, ViewFigures> figures;
+  for (auto _ : state) {
+    double tenMs = 0;
+    for (const Journal* journal : {&home.small, &home.big}) {
+      home.switchTo(journal->id);
+      if (!QTest::qWaitFor([&] { return home.takenIn(*journal) && home.streamShowsRows(); }, 60'000)) {
+        qFatal("the journal does not show");
+      }
+      QTest::qWait(kSettleMs);
+      const std::string name = journal == &home.big ? "ten" : "small";
+      const ViewFigures activity = clickView(home, rail->activityRow(), home.window->heatmap());
+      const ViewFigures today = clickView(home, rail->todayRow(), home.window->todayStream());
+      figures[name + "_activity"].add(activity);
+      figures[name + "_today"].add(today);
+      if (journal == &home.big) tenMs = activity.answerMs + today.answerMs;
+    }
+    home.switchTo(kRootJournalId);
+    state.SetIterationTime(tenMs / 1e3);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  for (const auto& [name, f] : figures) {
+    state.counters[name + "_ms"] = f.answerMs / n;
+    state.counters[name + "_gap_ms"] = f.gap.wallMs;
+    state.counters[name + "_gap_cpu_ms"] = f.gap.cpuMs;
+  }
+}
+BENCHMARK(BM_ViewSwitchTodayActivity)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_RenameYearJournal(benchmark::State& state) {
   Workspace workspace;

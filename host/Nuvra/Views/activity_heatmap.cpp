@@ -59,22 +59,31 @@ QDate heatmapStart(QDate today) {
 
 namespace {
 
-// Whether the day starting at `dayMs` may fall on a date of [first, last] in `zone`, a day's margin
-// either side: the test that spares years of days their conversion to a local date.
-bool mayFallWithin(qint64 dayMs, QDate first, QDate last, const QTimeZone& zone) {
-  constexpr qint64 kMarginMs = 86'400'000;
-  return dayMs >= first.startOfDay(zone).toMSecsSinceEpoch() - kMarginMs &&
-         dayMs < last.addDays(1).startOfDay(zone).toMSecsSinceEpoch() + kMarginMs;
-}
+// The instants a day starting within [first, last] in `zone` may start at, a day's margin either
+// side: the test that spares years of days their conversion to a local date. Worked out once, not
+// for each day: a date's start in a zone costs a look-up of its rules.
+struct NearDates {
+  qint64 fromMs;
+  qint64 toMs;
+
+  NearDates(QDate first, QDate last, const QTimeZone& zone) {
+    constexpr qint64 kMarginMs = 86'400'000;
+    fromMs = first.startOfDay(zone).toMSecsSinceEpoch() - kMarginMs;
+    toMs = last.addDays(1).startOfDay(zone).toMSecsSinceEpoch() + kMarginMs;
+  }
+
+  bool mayHold(qint64 dayMs) const { return dayMs >= fromMs && dayMs < toMs; }
+};
 
 }  // namespace
 
 qint64 yearCoveragePercent(const QList<EntryDay>& days, const QTimeZone& zone, QDate today) {
   constexpr int kYear = 365;
   const QDate first = today.addDays(-(kYear - 1));
+  const NearDates near(first, today, zone);
   QSet<QDate> within;
   for (const EntryDay& day : days) {
-    if (day.entries.isEmpty() || !mayFallWithin(day.date, first, today, zone)) continue;
+    if (day.entries.isEmpty() || !near.mayHold(day.date)) continue;
     const QDate date = localDate(day.date, zone);
     if (date >= first && date <= today) within.insert(date);
   }
@@ -86,12 +95,13 @@ ActivitySummary summarizeActivity(const QList<EntryDay>& days, const QTimeZone& 
   out.start = heatmapStart(today);
   out.daysShown = static_cast<int>(out.start.daysTo(today)) + 1;
   out.counts = QList<qint64>(kHeatmapDays, 0);
+  const NearDates near(out.start, today, zone);
   QSet<qint64> active;  // one EntryDay per local day: its start names the day
   for (const EntryDay& day : days) {
     if (day.entries.isEmpty()) continue;
     active.insert(day.date);
     out.entries += day.entries.size();
-    if (!mayFallWithin(day.date, out.start, today, zone)) continue;
+    if (!near.mayHold(day.date)) continue;
     const qint64 index = out.start.daysTo(localDate(day.date, zone));
     if (index >= 0 && index < out.daysShown) out.counts[index] += day.entries.size();
   }

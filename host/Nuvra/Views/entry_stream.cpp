@@ -288,11 +288,11 @@ void EntryStream::syncRows(EntryDayView& view, const StreamLayout::Span& span, c
     if (!row) {
       const int top = dayTop + layout_.rowTop(span.day, r);
       if (top >= makeIn.bottom() || top + layout_.rowHeight(span.day, r) <= makeIn.top()) continue;
-      if (madeThisTurn_ >= kRowsPerTurn) {
+      if (madeThisTurn_ >= kRowsPerTurn || (madeThisTurn_ > 0 && turnClock_.elapsed() >= kTurnMs)) {
         left_ = true;
         continue;
       }
-      ++madeThisTurn_;
+      if (madeThisTurn_++ == 0) turnClock_.start();
       row = new EntryRow(app_, &view);
       row->show();
     }
