@@ -116,7 +116,8 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
     // Nothing is lost, and nothing the default journal holds nor the refused save is written back
     // into the deleted journal's folder.
     EXPECT_GE(stored().size(), rootBefore + 3);
-    for (const QString& path : JournalFolders::dayFiles(*mount_, prefix)) {
+    const QStringList paths = JournalFolders::dayFiles(*mount_, prefix).value();
+    for (const QString& path : paths) {
       const QStringList left = bodies(NuvraArchive::parseDay(fileText(path).value_or("")));
       EXPECT_EQ(left, QStringList{"new on disk"}) << path.toStdString();
     }
