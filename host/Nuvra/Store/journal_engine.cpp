@@ -120,7 +120,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
     const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
     held = settle(entry, sink_.records ? saves_.record(entry, now_(), onDisk)
-                                       : std::optional(StoreProblem::noFolderAndNoDatabase()));
+                                       : std::optional(CoreFailure(StoreProblem::noFolderAndNoDatabase())));
   }
   return held;
 }
@@ -143,7 +143,7 @@ void JournalEngine::restore(const QList<JournalEntry>& saves, std::function<void
   }
 }
 
-bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
+bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFailure>& refused) {
   if (!refused) {
     saves_.markStored(entry.id);
     output_.wrote({}, {}, false);
@@ -159,7 +159,7 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QStrin
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
   QString reason = *refused;
-  deleted_ = deleted_ || isJournalDeleted(reason);
+  deleted_ = deleted_ || isJournalDeleted(*refused);
   if (mounted() && !deleted_) {
     reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
                                              mount_->url());

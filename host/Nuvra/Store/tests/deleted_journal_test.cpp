@@ -41,6 +41,25 @@ class DeletedJournalTest : public DatabaseFixture {
   std::unique_ptr<JournalStore> journals_;
 };
 
+// A deleted journal is told by the kind of the core's error: a failure whose words happen to be
+// those of a delete is shown as the failure it is, and the journal's files are still written.
+TEST_F(DeletedJournalTest, AFailureInTheWordsOfADeleteIsNotTakenForOne) {
+  auto store = storeOf(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"));
+  ASSERT_TRUE(store->save("first words", now() - kHour));
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("first words", "outside words"));
+  spy_->beforeDayListing = [this] {
+    spy_->beforeDayListing = nullptr;
+    throw ostrel::binding::records::RecordsError::store(journalDeleted().toStdString());
+  };
+  reportOutsideChange({kTodayFile});
+  EXPECT_TRUE(store->problem().contains(kTodayFile)) << store->problem().toStdString();
+  EXPECT_TRUE(store->problem().contains(journalDeleted())) << store->problem().toStdString();
+
+  ASSERT_TRUE(store->save("later words", now() - 24 * kHour));
+  EXPECT_TRUE(fileText(kYesterdayFile).value_or(QString()).contains("later words")) << "the journal still writes";
+}
+
 TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack) {
   const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
