@@ -166,14 +166,15 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {
     const auto mounted = weak.lock();
-    return mounted && !JournalFolders::dayFiles(*mounted, prefix).isEmpty();
+    return mounted && JournalFolders::holdsDayFiles(*mounted, prefix);
   });
   session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals);
-  // The day files a delete had to leave say why in the default journal's windows.
-  QObject::connect(session.folderWork.get(), &JournalFolderWork::folderCleared, session.primaryStore.get(),
-                   [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
-                     if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);
-                   });
+  // The day files a delete or a rename had to leave say why in the default journal's windows.
+  const auto tell = [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
+    if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);
+  };
+  QObject::connect(session.folderWork.get(), &JournalFolderWork::folderCleared, session.primaryStore.get(), tell);
+  QObject::connect(session.folderWork.get(), &JournalFolderWork::folderMoved, session.primaryStore.get(), tell);
   session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
                                                                                       const QString& name) {
     return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),

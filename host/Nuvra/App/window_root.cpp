@@ -26,8 +26,10 @@ class ScopeSearch final : public EntrySearch {
 
   bool isBacked() const override { return scope_.search().isBacked(); }
 
-  QList<SearchHit> documents(const QString& query, const QString& kind, quint32 limit) const override {
-    return entryHits(scope_.search().documents(query, kind, limit));
+  EntryHits documents(const QString& query, const QString& kind, quint32 limit) const override {
+    const auto found = scope_.search().documents(query, kind, limit);
+    if (!found) return ostrel::err(found.error());
+    return entryHits(*found);
   }
 
  private:

@@ -26,21 +26,22 @@ QString recordsRefusal(const RecordsError& error) {
 
 }  // namespace
 
-QString coreFailure(const std::exception& error) {
-  if (const auto* refused = dynamic_cast<const RecordsError*>(&error)) return recordsRefusal(*refused);
+CoreFailure coreFailure(const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const RecordsError*>(&error)) {
+    const bool deleted = refused->kind == RecordsError::Kind::JournalDeleted;
+    return CoreFailure(recordsRefusal(*refused), deleted ? CoreFailure::Kind::journalDeleted : CoreFailure::Kind::other);
+  }
   // Its description names the binding's type; the window wants the core's own words, as a clause
   // that the sentence around it ends.
   if (const auto* failed = dynamic_cast<const DocumentsRepoError*>(&error)) {
     QString words = QString::fromStdString(failed->message);
     if (words.endsWith(QLatin1Char('.'))) words.chop(1);
-    return words;
+    return CoreFailure(words);
   }
-  return QString::fromUtf8(error.what());
+  return CoreFailure(QString::fromUtf8(error.what()));
 }
 
 QString journalDeleted() { return problemText("its journal was deleted"); }
-
-bool isJournalDeleted(const QString& reason) { return reason == journalDeleted(); }
 
 QString unknownCoreFailure() { return problemText("an unknown failure in the core"); }
 

@@ -11,16 +11,28 @@
 
 namespace nuvra {
 
+// Why a core call failed: its words for the window, and the kind of failure a caller must tell
+// apart, taken from the core's typed error, never from its words.
+class CoreFailure : public QString {
+ public:
+  enum class Kind { other, journalDeleted };
+  explicit CoreFailure(QString words = {}, Kind kind = Kind::other) : QString(std::move(words)), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
 template <class T>
-using CoreResult = ostrel::Result<T, QString>;
+using CoreResult = ostrel::Result<T, CoreFailure>;
 
 // Why a core call failed, in words: the records facade's refusal of an entry and the journals
 // facade's failure by their own reason, any other failure by its description.
-QString coreFailure(const std::exception& error);
+CoreFailure coreFailure(const std::exception& error);
 QString unknownCoreFailure();
 // The records facade's refusal of a journal deleted meanwhile: nothing of it is written or listed.
 QString journalDeleted();
-bool isJournalDeleted(const QString& reason);
+inline bool isJournalDeleted(const CoreFailure& failure) { return failure.kind() == CoreFailure::Kind::journalDeleted; }
 // An entry longer than the limit, both counted in UTF-16 code units.
 QString entryTooLarge(qint64 units, qint64 limit);
 // Why an answer of the core could not be read.
@@ -46,7 +58,7 @@ auto callCore(F&& call) -> CoreResult<std::invoke_result_t<F>> {
   } catch (const std::exception& error) {
     return ostrel::err(coreFailure(error));
   } catch (...) {
-    return ostrel::err(unknownCoreFailure());
+    return ostrel::err(CoreFailure(unknownCoreFailure()));
   }
 }
 

@@ -11,12 +11,19 @@ using ostrel::shell::FolderMount;
 
 // Replaces `current`, the text just read, only if the file still holds it when it is replaced.
 // Taken over, so that a large day is not held decoded while it is written.
-DayWrite apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
-               std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
+DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
+                 std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
   const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
                                          : mount.removeIfUnchanged(path, std::move(current));
   if (text) releaseAfterLargeDay(*text);
-  if (!done) return done.error() == FolderMount::CheckedError::fileChanged ? DayWrite::unseen : DayWrite::failed;
+  if (!done) {
+    using Kind = FolderMount::CheckedError::Kind;
+    const FolderMount::CheckedError& why = done.error();
+    if (why.kind == Kind::fileChanged) return DayWrite::unseen;
+    if (why.kind == Kind::notMounted) return DayWrite::noFolder;
+    if (why.made) ledger.note(path, text);
+    return ostrel::err(why.failure);
+  }
   ledger.note(path, text);
   return text ? DayWrite::written : DayWrite::removed;
 }
@@ -45,8 +52,8 @@ void releaseAfterLargeDay(const QString& text) {
   if (text.size() >= kLargeDayUnits) malloc_trim(0);
 }
 
-DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                  const std::optional<QString>& text) {
+DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                    const std::optional<QString>& text) {
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
   if (const std::optional<qint64> size = mount.sizeOf(path)) {
@@ -64,9 +71,9 @@ DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, cons
   return apply(mount, ledger, path, text, std::move(current));
 }
 
-DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QByteArray>& expected,
-                         ostrel::shell::FolderSync sync) {
+DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                           const std::optional<QString>& text, const std::optional<QByteArray>& expected,
+                           ostrel::shell::FolderSync sync) {
   auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   std::optional<QString>& current = *looked;

@@ -16,22 +16,26 @@ enum class DayWrite {
   removed,
   unseen,     // the file holds text the ledger does not know, changed while it was written, is being
               // written by another program, or is not a file of text; left alone
-  failed,     // reported by the mount
+  noFolder,   // the mount has no folder any more: nothing was written
   refused,    // the text would not read back as the day's entries (NuvraArchive::unwritable); left alone
 };
+// What a day write did, or why it failed, for the caller to tell the window: the mount only logs
+// it. A file replaced or removed whose folder could not be synced fails too (syncFailed), though
+// the ledger has its text.
+using DayWritten = ostrel::Result<DayWrite, ostrel::shell::FolderMountError>;
 
 // Writes `text` to `path`, or removes the file when `text` is none, unless the file already matches
 // or holds text the ledger does not know. The file is replaced only if it still holds the text read
 // here at that moment, so another program's save in between makes the day unseen, not lost.
-DayWrite writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                  const std::optional<QString>& text);
+DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                    const std::optional<QString>& text);
 
 // As writeDay, but the file counts as seen only when it still holds the text read earlier by the
 // same run, whose DayFileLedger::digest is `expected` (none: no file). A run keeps the digests of
 // the files it read, not their texts. With FolderSync::byCaller, the caller syncs the day's folder.
-DayWrite writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                         const std::optional<QString>& text, const std::optional<QByteArray>& expected,
-                         ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now);
+DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                           const std::optional<QString>& text, const std::optional<QByteArray>& expected,
+                           ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now);
 
 // After a large day was read or written: its copies lie freed in the arena of the thread that
 // made them, where the other threads cannot use them, and are handed back to the system at once.

@@ -253,6 +253,18 @@ DiskRead deletedMeanwhile() {
   return read;
 }
 
+// A folder that could not be listed: no day file is taken in or written, and the journal's entries
+// are shown as the database holds them.
+DiskRead folderNotListed(DiskRead read, DiskIngest::RecordsFacade& records, const QString& journalId,
+                         const ostrel::shell::FolderMount& mount, const ostrel::shell::FolderMountError& why) {
+  read.problems.append(StoreProblem::folderFailure(why, mount.url()));
+  CoreResult<QList<JournalEntry>> listed = DiskIngest::loadAll(records, journalId);
+  if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
+  if (!listed) read.problems.append(StoreProblem::notListed(listed.error()));
+  if (listed) read.entries = std::move(listed).value();
+  return read;
+}
+
 // The live entries of these documents, each read by its id.
 CoreResult<QList<JournalEntry>> readDocs(DiskIngest::RecordsFacade& records, const std::vector<md::DbDoc>& docs) {
   QList<JournalEntry> entries;
@@ -369,7 +381,9 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay;  // day key -> the file's blocks of entries in conflict
   read.fullScan = !changedPaths;
 
-  QStringList paths = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
+  ostrel::shell::FolderMount::Listing listing = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
+  if (!listing) return folderNotListed(std::move(read), records, journal.id, mount, listing.error());
+  QStringList paths = std::move(listing).value();
   paths.removeIf([&](const QString& path) {
     return !path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
   });
@@ -518,6 +532,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   if (!rewritten) return {};
   read.notWritten = std::move(rewritten->notWritten);
   read.blocks = std::move(rewritten->blocks);
+  read.failed = std::move(rewritten->failed);
   return read;
 }
 
@@ -527,10 +542,12 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
   // By folder: each folder is synced once, after the last of its files is replaced.
   std::sort(days.begin(), days.end(), [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
   QString unsynced;  // the folder of the files replaced since the last sync
-  const auto sync = [&] {
-    if (!unsynced.isEmpty()) mount.syncFolder(std::exchange(unsynced, {}));
-  };
   Rewritten done;
+  const auto sync = [&] {
+    if (unsynced.isEmpty()) return;
+    const auto synced = mount.syncFolder(std::exchange(unsynced, {}));
+    if (!synced) done.failed.append(synced.error());
+  };
   for (const DayRewrite& day : std::as_const(days)) {
     const QString folder = day.path.left(day.path.lastIndexOf('/'));
     if (folder != unsynced) sync();
@@ -539,9 +556,9 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
       return std::nullopt;
     }
     if (day.entries.isEmpty()) {
-      if (writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected) == DayWrite::unseen) {
-        done.changedMeanwhile.append(day.path);
-      }
+      const DayWritten removed = writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
+      if (!removed) done.failed.append(removed.error());
+      if (removed && *removed == DayWrite::unseen) done.changedMeanwhile.append(day.path);
       continue;
     }
     if (auto refused = NuvraArchive::unwritable(day.entries, zone)) {
@@ -552,9 +569,10 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    const DayWrite wrote = writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller);
-    if (wrote == DayWrite::written) unsynced = folder;
-    if (wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);
+    const DayWritten wrote = writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller);
+    if (!wrote) done.failed.append(wrote.error());
+    if (wrote && *wrote == DayWrite::written) unsynced = folder;
+    if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);
   }
   sync();
   return done;

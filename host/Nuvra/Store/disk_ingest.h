@@ -101,6 +101,7 @@ struct Rewritten {
   QHash<QString, NuvraArchive::Unwritable> notWritten;  // would not read back as their entries
   NuvraArchive::BlockMemo blocks;
   QStringList changedMeanwhile;  // left as they are: another program changed them since the read
+  QList<ostrel::shell::FolderMountError> failed;  // writes, removals and folder syncs that failed
 };
 // Brings each day file in line with its entries, while it still holds the text the read found;
 // a file changed since is left as it is. Each folder is synced once, after its last file. None

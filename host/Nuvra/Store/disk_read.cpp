@@ -9,6 +9,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/store_problem.h"
 
 namespace nuvra {
 namespace md = ostrel::binding::markdown;
@@ -28,11 +29,14 @@ std::optional<QDate> dateOfKey(const QString& key) {
 
 }  // namespace
 
-QStringList DiskFiles::scopedJournalPaths(const ostrel::shell::FolderMount& mount,
-                                         const std::optional<QStringList>& changedPaths, const QString& archivePrefix) {
+ostrel::shell::FolderMount::Listing DiskFiles::scopedJournalPaths(const ostrel::shell::FolderMount& mount,
+                                                                  const std::optional<QStringList>& changedPaths,
+                                                                  const QString& archivePrefix) {
   QStringList paths;
   if (!changedPaths) {
-    for (const QString& absolute : mount.listMarkdownRecursive()) {
+    const ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive();
+    if (!listed) return listed;
+    for (const QString& absolute : *listed) {
       if (const auto relative = mount.relativePath(absolute)) paths.append(*relative);
     }
     return paths;
@@ -79,7 +83,13 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
   DiskRead read;
   read.fullScan = true;
   QList<JournalEntry> entries;
-  for (const QString& path : scopedJournalPaths(mount, std::nullopt, QStringLiteral("Journal/"))) {
+  const ostrel::shell::FolderMount::Listing paths = scopedJournalPaths(mount, std::nullopt, QStringLiteral("Journal/"));
+  if (!paths) {
+    read.fullScan = false;  // what was refused before may still be
+    read.problems.append(StoreProblem::folderFailure(paths.error(), mount.url()));
+    return read;
+  }
+  for (const QString& path : *paths) {
     if (!path.startsWith(QLatin1StringView("Journal/")) || !path.endsWith(kLogSuffix)) continue;
     const DayFile file = readDayFile(mount, path, ProseAsEntry{QString::fromLatin1(kRootJournalId), zone});
     if (file.refusal) {

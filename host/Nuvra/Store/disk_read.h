@@ -50,6 +50,8 @@ struct DiskRead {
   QHash<QString, NuvraArchive::Unwritable> notWritten;
   // Why days were held or the journal not listed, each a sentence for the window.
   QStringList problems;
+  // The day files the read failed to write or remove, or whose folder it could not sync.
+  QList<ostrel::shell::FolderMountError> failed;
   // Every day file of the journal was looked at, so a refusal not made again no longer stands.
   bool fullScan = false;
   // The day-file blocks of the entries the read wrote or compared, for the store's later
@@ -63,8 +65,10 @@ namespace DiskFiles {
 
 // The relative paths to read: every "*.md" file of the tree (hidden ones skipped) when no paths
 // are given, else each given path under `archivePrefix` ending in "_log.md", once, in order.
-QStringList scopedJournalPaths(const ostrel::shell::FolderMount& mount, const std::optional<QStringList>& changedPaths,
-                               const QString& archivePrefix);
+// A tree that cannot be listed fails with why.
+ostrel::shell::FolderMount::Listing scopedJournalPaths(const ostrel::shell::FolderMount& mount,
+                                                       const std::optional<QStringList>& changedPaths,
+                                                       const QString& archivePrefix);
 
 // "YYYY-MM-DD" from a file name of eight digits and "_log.md" that spell a real date; else none.
 std::optional<QString> dayKey(const QString& logPath);

@@ -38,9 +38,9 @@ QList<SearchHit> scanHits(const QList<JournalEntry>& entries, QStringView trimme
   return hits;
 }
 
-QList<SearchHit> findHits(const QList<JournalEntry>& shown, const QString& query, const EntrySearch* search) {
+EntryHits findHits(const QList<JournalEntry>& shown, const QString& query, const EntrySearch* search) {
   const QStringView trimmed = trimSpacesAndTabs(query);
-  if (trimmed.isEmpty()) return {};
+  if (trimmed.isEmpty()) return QList<SearchHit>{};
   if (search && search->isBacked()) return search->documents(trimmed.toString(), QStringLiteral("log"), 50);
   return scanHits(shown, trimmed);
 }

@@ -16,7 +16,7 @@ QStringView trimSpacesAndTabs(QStringView text);
 // The entries whose body holds `trimmed`, caselessly. Safe on any thread over a copy of the entries.
 QList<SearchHit> scanHits(const QList<JournalEntry>& entries, QStringView trimmed);
 // Hits for a query: the search facade's when `search` is backed, else a scan of `shown`.
-QList<SearchHit> findHits(const QList<JournalEntry>& shown, const QString& query, const EntrySearch* search);
+EntryHits findHits(const QList<JournalEntry>& shown, const QString& query, const EntrySearch* search);
 
 // Three sample entries before `nowMs`, newest first, with fresh ids.
 QList<JournalEntry> starterEntries(qint64 nowMs);

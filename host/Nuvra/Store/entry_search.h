@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "result/result.h"
+
 namespace nuvra {
 
 struct SearchHit {
@@ -20,12 +22,15 @@ struct SearchHit {
   friend bool operator==(const SearchHit&, const SearchHit&) = default;
 };
 
+// Hits, or why the search failed, in words.
+using EntryHits = ostrel::Result<QList<SearchHit>, QString>;
+
 class EntrySearch {
  public:
   virtual ~EntrySearch() = default;
   virtual bool isBacked() const = 0;
-  // At most `limit` hits of documents of `kind`; empty on any failure.
-  virtual QList<SearchHit> documents(const QString& query, const QString& kind, quint32 limit) const = 0;
+  // At most `limit` hits of documents of `kind`, or why the search failed.
+  virtual EntryHits documents(const QString& query, const QString& kind, quint32 limit) const = 0;
 };
 
 }  // namespace nuvra

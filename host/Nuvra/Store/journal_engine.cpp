@@ -120,7 +120,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
     const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
     held = settle(entry, sink_.records ? saves_.record(entry, now_(), onDisk)
-                                       : std::optional(StoreProblem::noFolderAndNoDatabase()));
+                                       : std::optional(CoreFailure(StoreProblem::noFolderAndNoDatabase())));
   }
   return held;
 }
@@ -143,7 +143,7 @@ void JournalEngine::restore(const QList<JournalEntry>& saves, std::function<void
   }
 }
 
-bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QString>& refused) {
+bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFailure>& refused) {
   if (!refused) {
     saves_.markStored(entry.id);
     output_.wrote({}, {}, false);
@@ -159,7 +159,7 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<QStrin
   without.removeIf([&](const JournalEntry& e) { return e.id == entry.id; });
   assign(std::move(without), false);
   QString reason = *refused;
-  deleted_ = deleted_ || isJournalDeleted(reason);
+  deleted_ = deleted_ || isJournalDeleted(*refused);
   if (mounted() && !deleted_) {
     reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
                                              mount_->url());
@@ -329,6 +329,7 @@ void JournalEngine::apply(DiskRead read) {
   outsideEdits_.noteRefusals(read);
   reportUnwritten(read.notWritten);
   for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
+  for (const auto& failure : std::as_const(read.failed)) writeFailed(failure);
   touched_.blocks().adopt(std::move(read.blocks));
   touched_.markDirtyFiles(read.heldForConflict);
   if (!read.entries) return refreshConflictsAfterRead();
@@ -367,6 +368,7 @@ void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMea
     at += part;
     touched_.blocks().adopt(std::move(done->blocks));
     reportUnwritten(done->notWritten);
+    for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
     changedMeanwhile += done->changedMeanwhile;
   }
   if (at < days.size()) {
@@ -447,6 +449,7 @@ QSet<QString> JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>&
 
 void JournalEngine::takeInUnseen(TouchedDays::Unseen unseen) {
   reportUnwritten(unseen.refused);
+  for (const auto& failure : std::as_const(unseen.failed)) writeFailed(failure);
   // A file already not taken in is left to the watch, which reports it once it changes.
   unseen.paths.removeIf([this](const QString& path) { return outsideEdits_.isNotTakenIn(path); });
   for (const QString& path : std::as_const(unseen.paths)) touched_.markDirty(path, unseen.days.value(path));
@@ -464,7 +467,9 @@ void JournalEngine::reserializeDay(const QString& documentId) {
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
   const QList<JournalEntry> day = entriesOn(it->createdAt);
-  if (touched_.writeDayOf(*mount, day, it->createdAt) == DayWrite::refused) {
+  const DayWritten done = touched_.writeDayOf(*mount, day, it->createdAt);
+  if (!done) return writeFailed(done.error());
+  if (*done == DayWrite::refused) {
     reportUnwritten({{NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_),
                       *NuvraArchive::unwritable(day, zone_)}});
   }

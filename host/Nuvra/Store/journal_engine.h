@@ -143,7 +143,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     JournalEngine& engine;
   };
 
-  bool settle(const JournalEntry& entry, const std::optional<QString>& refused);
+  bool settle(const JournalEntry& entry, const std::optional<CoreFailure>& refused);
   bool dayFileHolds(const JournalEntry& entry) const;
   bool quitting() const { return mount_ && mount_->stopping(); }
   FolderMount* mounted() const { return mount_ && mount_->isMounted() ? mount_ : nullptr; }

@@ -12,9 +12,29 @@ namespace nuvra {
 
 using ostrel::shell::FolderMount;
 
-QStringList JournalFolders::dayFiles(const FolderMount& mount, const QString& prefix) {
+namespace {
+
+// Whether the checked call went through; its failure, the first of the run, is the outcome's problem.
+bool went(const FolderMount& mount, const FolderMount::Checked& done, JournalFolders::Outcome& outcome) {
+  if (done) return true;
+  if (done.error().kind == FolderMount::CheckedError::Kind::failed && outcome.problem.isEmpty()) {
+    outcome.problem = StoreProblem::folderFailure(done.error().failure, mount.url());
+  }
+  return false;
+}
+
+}  // namespace
+
+bool JournalFolders::holdsDayFiles(const FolderMount& mount, const QString& prefix) {
+  const FolderMount::Listing files = dayFiles(mount, prefix);
+  return !files || !files->isEmpty();
+}
+
+FolderMount::Listing JournalFolders::dayFiles(const FolderMount& mount, const QString& prefix) {
+  const FolderMount::Listing listed = mount.listMarkdownRecursive(prefix);
+  if (!listed) return listed;
   QStringList paths;
-  for (const QString& absolute : mount.listMarkdownRecursive(prefix)) {
+  for (const QString& absolute : *listed) {
     const std::optional<QString> relative = mount.relativePath(absolute);
     if (relative && relative->startsWith(prefix) && relative->endsWith(QLatin1StringView("_log.md"))) {
       paths.append(*relative);
@@ -25,13 +45,15 @@ QStringList JournalFolders::dayFiles(const FolderMount& mount, const QString& pr
 
 JournalFolders::Outcome JournalFolders::moveDayFiles(FolderMount& mount, const QString& from, const QString& to) {
   Outcome outcome;
-  for (const QString& path : dayFiles(mount, from)) {
+  const FolderMount::Listing paths = dayFiles(mount, from);
+  if (!paths) outcome.problem = StoreProblem::folderFailure(paths.error(), mount.url());
+  for (const QString& path : paths.value_or({})) {
     if (mount.stopping()) return outcome;  // quitting: the rest stays where it is, still readable
     const FolderMount::FileRead read = mount.readFile(path);
     const QString target = to + path.mid(from.size());
     const bool moved = read.state == FolderMount::FileState::text &&
-                       mount.writeIfUnchanged(target, read.text, std::nullopt) &&
-                       mount.removeIfUnchanged(path, read.text);
+                       went(mount, mount.writeIfUnchanged(target, read.text, std::nullopt), outcome) &&
+                       went(mount, mount.removeIfUnchanged(path, read.text), outcome);
     ++(moved ? outcome.done : outcome.left);
   }
   mount.removeEmptyFolders(from);
@@ -42,7 +64,9 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
                                                         ostrel::binding::records::RecordsFacade& records,
                                                         const QString& prefix) {
   Outcome outcome;
-  const QStringList paths = dayFiles(mount, prefix);
+  const FolderMount::Listing listed = dayFiles(mount, prefix);
+  if (!listed) outcome.problem = StoreProblem::folderFailure(listed.error(), mount.url());
+  const QStringList paths = listed.value_or({});
   const CoreResult<QList<JournalEntry>> taken =
       paths.isEmpty() ? QList<JournalEntry>() : DiskIngest::loadAll(records, QString::fromLatin1(kRootJournalId));
   if (!taken) outcome.problem = StoreProblem::notListed(taken.error());
@@ -57,7 +81,7 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
       const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
       held = entry && bodyOf.contains(entry->id) && bodyOf.value(entry->id) == entry->body;
     }
-    const bool removed = held && mount.removeIfUnchanged(path, file.text);
+    const bool removed = held && went(mount, mount.removeIfUnchanged(path, file.text), outcome);
     ++(removed ? outcome.done : outcome.left);
   }
   mount.removeEmptyFolders(prefix);

@@ -12,13 +12,16 @@
 
 namespace nuvra::JournalFolders {
 
-// The day files ("*_log.md") under a folder prefix such as "Journals/trip/", relative to the root.
-QStringList dayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
+// The day files ("*_log.md") under a folder prefix such as "Journals/trip/", relative to the root;
+// why not, when the folder could not be listed.
+ostrel::shell::FolderMount::Listing dayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
+// Whether day files stand under the prefix; a folder that cannot be listed may hold some.
+bool holdsDayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
 
 struct Outcome {
   int done = 0;  // files moved or removed
   int left = 0;  // files left where they were
-  QString problem{};  // why files were left, when the database could not be read
+  QString problem{};  // why files were left: the first failure of the database, the listing or a file
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

@@ -133,7 +133,7 @@ class NuvraStore final : public QObject {
   // The entries by local day, newest day first; today is always there, possibly without entries.
   QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const { return shown_.days(zone, nowMs); }
   // Hits for a query: the search facade's when `search` is backed, else a scan of the entries.
-  QList<SearchHit> findHits(const QString& query, const EntrySearch* search) const {
+  EntryHits findHits(const QString& query, const EntrySearch* search) const {
     return nuvra::findHits(shown_.entries(), query, search);
   }
 

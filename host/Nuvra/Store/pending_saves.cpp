@@ -60,9 +60,9 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
   return merged;
 }
 
-std::optional<QString> PendingSaves::recordIn(RecordsFacade* records, const QString& journalId,
-                                              const JournalEntry& entry, qint64 lamport, bool heldOnDisk) {
-  if (!records) return StoreProblem::noFolderAndNoDatabase();
+std::optional<CoreFailure> PendingSaves::recordIn(RecordsFacade* records, const QString& journalId,
+                                                  const JournalEntry& entry, qint64 lamport, bool heldOnDisk) {
+  if (!records) return CoreFailure(StoreProblem::noFolderAndNoDatabase());
   std::optional<std::string> journal;  // none for the root journal
   if (journalId != QLatin1StringView(kRootJournalId)) journal = journalId.toStdString();
   // A journal deleted meanwhile refuses it: the delete moved its entries out, and one recorded

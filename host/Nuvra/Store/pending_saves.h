@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "OstrelBinding/ostrel_records.h"
 
@@ -42,7 +43,7 @@ class PendingSaves {
   // Records the entry now at `lamport`: the database's refusal (the journal deleted meanwhile
   // among them), or none when it is stored. An entry its day file holds on disk already is
   // committed without waiting for the disk: the next read of that file would take it in again.
-  std::optional<QString> record(const JournalEntry& entry, qint64 lamport, bool heldOnDisk) const {
+  std::optional<CoreFailure> record(const JournalEntry& entry, qint64 lamport, bool heldOnDisk) const {
     return recordIn(records_.get(), journalId_, entry, lamport, heldOnDisk);
   }
   // A save on its way to a journal's queue. Should the queue end before taking it (the app quits), it
@@ -61,7 +62,7 @@ class PendingSaves {
   };
 
   // As record(), into `records` for the journal `journalId`.
-  static std::optional<QString> recordIn(RecordsFacade* records, const QString& journalId, const JournalEntry& entry,
+  static std::optional<CoreFailure> recordIn(RecordsFacade* records, const QString& journalId, const JournalEntry& entry,
                                          qint64 lamport, bool heldOnDisk = false);
 
  private:

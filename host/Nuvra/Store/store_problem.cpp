@@ -21,13 +21,21 @@ QString folderFailure(const FolderMountError& error, const std::optional<QString
     return tr("The folder \"%1\" cannot be reached: day files are neither read nor written until it is back.")
         .arg(error.path);
   }
+  const QString reason = QString::fromLocal8Bit(std::strerror(error.underlyingErrno));
+  if (error.kind == FolderMountError::Kind::listFailed) {
+    return tr("The folder \"%1\" could not be listed: %2. Its day files are not taken in until it can be.")
+        .arg(error.path.isEmpty() ? folderName(folder) : error.path, reason);
+  }
+  if (error.kind == FolderMountError::Kind::syncFailed) {
+    return tr("The change to \"%1\" in the folder \"%2\" may not outlast a crash: its folder could not be synced: %3.")
+        .arg(error.path, folderName(folder), reason);
+  }
   const bool write = error.kind == FolderMountError::Kind::writeFailed;
   if (error.escapesMount()) {
     return (write ? tr("The day file \"%1\" was not written: its path leads out of the folder \"%2\".")
                   : tr("The day file \"%1\" was not removed: its path leads out of the folder \"%2\"."))
         .arg(error.path, folderName(folder));
   }
-  const QString reason = QString::fromLocal8Bit(std::strerror(error.underlyingErrno));
   return (write ? tr("The day file \"%1\" was not written in the folder \"%2\": %3.")
                 : tr("The day file \"%1\" was not removed from the folder \"%2\": %3."))
       .arg(error.path, folderName(folder), reason);

@@ -76,7 +76,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
                                            const QList<JournalEntry>& entries, QHash<QString, qint64> days,
                                            const QTimeZone& zone, const QSet<QString>& leftAlone,
                                            NuvraArchive::BlockMemo* blocks) {
-  Unseen unseen{{}, std::move(days), {}, {}};
+  Unseen unseen{{}, std::move(days), {}, {}, {}};
   const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
   for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
@@ -93,9 +93,10 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
       }
       text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
     }
-    const DayWrite done = writeDay(mount, ledger, it.key(), text);
-    if (done == DayWrite::unseen) unseen.paths.append(it.key());
-    if (done == DayWrite::written) unseen.written.insert(it.key());
+    const DayWritten done = writeDay(mount, ledger, it.key(), text);
+    if (!done) unseen.failed.append(done.error());
+    if (done && *done == DayWrite::unseen) unseen.paths.append(it.key());
+    if (done && *done == DayWrite::written) unseen.written.insert(it.key());
   }
   return unseen;
 }
@@ -117,7 +118,7 @@ TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<Journa
   return writeDays(mount, *ledger_, entries, std::exchange(dirty_, {}), zone_, leftAlone, &blocks_);
 }
 
-DayWrite TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
+DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
   const QString path = NuvraArchive::dayFilePath(instant, zone_, archivePrefix_);
   if (NuvraArchive::unwritable(day, zone_)) return DayWrite::refused;
   return writeDay(mount, *ledger_, path, NuvraArchive::serializeDay(day, instant, zone_, &blocks_));

@@ -3,7 +3,7 @@
 // a file found changed meanwhile).
 //
 // A day file holding words the journal has not seen is never written: it is returned as unseen, for
-// the engine to take in. A failed write reaches the window through the mount's report. Used on the
+// the engine to take in. A failed write is returned with why, for the engine to tell. Used on the
 // journal engine's thread only, but for the static functions, which see only their arguments.
 #pragma once
 
@@ -33,6 +33,8 @@ class TouchedDays {
     QHash<QString, NuvraArchive::Unwritable> refused;
     // The day files written, each synced to the disk.
     QSet<QString> written;
+    // The writes and removals that failed, or whose folder could not be synced.
+    QList<ostrel::shell::FolderMountError> failed;
   };
 
   TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix);
@@ -60,7 +62,7 @@ class TouchedDays {
   Unseen writeNow(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& entries,
                   const QSet<QString>& leftAlone);
   // Rewrites the day of `instant` from `day`, its entries; refused when they would not read back.
-  DayWrite writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
+  DayWritten writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
   // Whether the file of the day of `instant` holds the day as `day`, its entries, has it.
   bool fileHolds(const ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const;
 

@@ -161,7 +161,8 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
     worker_->request<std::vector<std::string>>(
         ostrel::shell::SearchWorker::Lane::tags,
         [prefix = QString::fromStdString(prefix), scope = QString::fromStdString(scope)](const ostrel::shell::WorkspaceSearch& search) {
-          return search.suggestTags(prefix, scope, 8);
+          // A failed lookup offers no names: the search itself says why once it runs.
+          return search.suggestTags(prefix, scope, 8).value_or({});
         },
         this, std::move(answer));
   }));

@@ -132,9 +132,15 @@ void SearchResults::setHits(const QList<SearchHit>& hits) {
     row->setVisible(i < shown);
     layout_->itemAt(static_cast<int>(2 * i + 1))->widget()->setVisible(i < shown);
   }
+  empty_->setText(tr("No results"));
   empty_->setVisible(hits_.isEmpty());
   list_->setVisible(!hits_.isEmpty());
   makeRows();
+}
+
+void SearchResults::showFailure(const QString& why) {
+  setHits({});
+  empty_->setText(tr("The search could not be run: %1").arg(why));
 }
 
 void SearchResults::makeRows() {

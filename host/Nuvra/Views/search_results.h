@@ -1,5 +1,5 @@
 // The hits of the journal search as clickable rows, each with its date stamp and its highlighted
-// snippet, a divider under each; "No results" when there are none.
+// snippet, a divider under each; "No results" when there are none, and why when the search failed.
 #pragma once
 
 #include <QAbstractButton>
@@ -55,6 +55,8 @@ class SearchResults : public QWidget {
   // rows left over are hidden for the next hits. Rows still missing are made eight at a time,
   // one batch per turn of the event loop, so that a long first list does not hold up the window.
   void setHits(const QList<SearchHit>& hits);
+  // No rows, and why the search failed where "No results" stands.
+  void showFailure(const QString& why);
   const QList<SearchHit>& hits() const { return hits_; }
   // The rows made so far for the current hits, in their order.
   QList<SearchHitRow*> rows() const;

@@ -118,7 +118,8 @@ void TodayStream::runSearch() {
     searchOnWorker(app_.query());
     return;
   }
-  results_->setHits(store_ ? store_->findHits(app_.query(), search_) : QList<SearchHit>{});
+  const EntryHits found = store_ ? store_->findHits(app_.query(), search_) : EntryHits(QList<SearchHit>{});
+  found ? results_->setHits(*found) : results_->showFailure(found.error());
 }
 
 // The hits shown stay until these arrive; an answer overtaken by a newer query is dropped.
@@ -126,15 +127,18 @@ void TodayStream::searchOnWorker(const QString& query) {
   // Both shared, not copied: the worker reads them while this thread may replace its own.
   const QList<JournalEntry> entries = store_ ? store_->entries() : QList<JournalEntry>{};
   const bool hasStore = store_ != nullptr;
-  worker_->request<QList<SearchHit>>(
+  using Answer = ostrel::shell::SearchAnswer<QList<SearchHit>>;
+  worker_->request<Answer>(
       ostrel::shell::SearchWorker::Lane::hits,
-      [query, entries, hasStore](const ostrel::shell::WorkspaceSearch& search) {
+      [query, entries, hasStore](const ostrel::shell::WorkspaceSearch& search) -> Answer {
         const QStringView trimmed = trimSpacesAndTabs(query);
         if (!hasStore || trimmed.isEmpty()) return QList<SearchHit>{};
-        if (search.isBacked()) return entryHits(search.documents(trimmed.toString(), QStringLiteral("log"), 50));
-        return scanHits(entries, trimmed);
+        if (!search.isBacked()) return scanHits(entries, trimmed);
+        auto found = search.documents(trimmed.toString(), QStringLiteral("log"), 50);
+        if (!found) return ostrel::err(found.error());
+        return entryHits(*found);
       },
-      this, [this](QList<SearchHit> hits) { results_->setHits(hits); });
+      this, [this](Answer hits) { hits ? results_->setHits(*hits) : results_->showFailure(hits.error()); });
 }
 
 void TodayStream::openDay(qint64 ms) {

@@ -23,7 +23,7 @@ using spies::SpyJournals;
 // Why the call failed; empty when it did not.
 template <class T>
 QString reasonOf(const CoreResult<T>& result) {
-  return result ? QString() : result.error();
+  return result ? QString() : QString(result.error());
 }
 
 class JournalStoreTest : public ::testing::Test {

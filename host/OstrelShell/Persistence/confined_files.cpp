@@ -270,6 +270,12 @@ bool stillAsFound(int dir, const char* at, const Found& found, const Expectation
 
 bool unsupported(int err) { return err == EINVAL || err == ENOSYS; }
 
+// Syncs an open folder; 0, or the errno. A file system that offers no sync of folders is no failure.
+int syncDir(int dir) {
+  if (::fsync(dir) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return errno;
+}
+
 // A rename that never replaces an item. Where the file system cannot promise that, it looks first.
 int renameNoReplace(int dir, const char* from, const char* to) {
   if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
@@ -452,8 +458,7 @@ int writeConfined(const QString& root, const QString& relative, const QByteArray
     ::unlinkat(dir.get(), temp.constData(), 0);
     return err;
   }
-  ::fsync(dir.get());
-  return 0;
+  return syncDir(dir.get());
 }
 
 int removeConfined(const QString& root, const QString& relative, const BeforeTouch& before) {
@@ -482,20 +487,24 @@ CheckedResult writeConfinedIf(const QString& root, const QString& relative, cons
   if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return {err, false};
   const CheckedResult result =
       replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written);
-  if (!result.err && !result.changed && sync == FolderSync::now) ::fsync(dir.get());
+  if (result.err || result.changed || sync != FolderSync::now) return result;
+  if (const int err = syncDir(dir.get())) return {err, false, true};
   return result;
 }
 
-void syncConfinedFolder(const QString& root, const QString& relativeFolder) {
+int syncConfinedFolder(const QString& root, const QString& relativeFolder) {
   // Opened as the folder that holds a name inside it.
   const QStringList parts = relativeFolder.split('/') << QStringLiteral("-");
+  if (!plainComponents(parts)) return 0;
   Fd dir;
   QString dirPath;
-  if (plainComponents(parts) && openParent(root, parts, nullptr, dir, dirPath) == 0) ::fsync(dir.get());
+  const int err = openParent(root, parts, nullptr, dir, dirPath);
+  if (err == ENOENT || err == ENOTDIR) return 0;
+  return err ? err : syncDir(dir.get());
 }
 
 CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,
-                               const BeforeTouch& before) {
+                               const BeforeTouch& before, FolderSync sync) {
   const QStringList parts = relative.split('/');
   if (!plainComponents(parts)) return {EINVAL, false};
   Fd dir;
@@ -526,7 +535,8 @@ CheckedResult removeConfinedIf(const QString& root, const QString& relative, con
       renameNoReplace(dir.get(), temp.constData(), name.constData());
       return {err, false};
     }
-    ::fsync(dir.get());
+    if (sync != FolderSync::now) return {};
+    if (const int err = syncDir(dir.get())) return {err, false, true};
     return {};
   }
   // Someone else's save came in between: it gets its name back, unless yet another file has

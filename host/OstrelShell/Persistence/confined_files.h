@@ -47,7 +47,8 @@ FileStamp stampOf(const QString& absolutePath);
 void removeLeftoverTemps(const QString& root, qint64 beforeSecs, const BeforeTouch& before);
 
 // Makes the missing parent folders, then replaces the file atomically: a hidden temporary file in
-// the same folder is written, synced and renamed over the target, and the folder is synced.
+// the same folder is written, synced and renamed over the target, and the folder is synced (a
+// failure of that sync is returned, the file replaced all the same).
 int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before);
 
 // Removes a file, or a folder with everything in it. An item that does not exist is not an error.
@@ -58,10 +59,12 @@ int removeConfined(const QString& root, const QString& relative, const BeforeTou
 using Expectation = std::function<bool(const std::optional<QByteArray>& content)>;
 
 // The result of a checked operation: an errno value (0 for success), or `changed` when the target
-// did not meet the expectation, in which case it was left as it was.
+// did not meet the expectation, in which case it was left as it was. With `unsynced`, the target was
+// replaced or removed, but its folder could not be synced: `err` says why.
 struct CheckedResult {
   int err = 0;
   bool changed = false;
+  bool unsynced = false;
 };
 
 // When the folder of a replaced file is synced: at once, or by the caller with syncConfinedFolder,
@@ -75,13 +78,13 @@ CheckedResult writeConfinedIf(const QString& root, const QString& relative, cons
                               FolderSync sync = FolderSync::now);
 
 // Syncs a folder below the root (not the root itself), so that the replacements made in it last; a
-// folder that is not there is passed over.
-void syncConfinedFolder(const QString& root, const QString& relativeFolder);
+// folder that is not there is passed over. An errno value, 0 for success.
+int syncConfinedFolder(const QString& root, const QString& relativeFolder);
 
 // Removes a regular file only while it meets `expected`; when there is nothing, nothing is removed
 // and the result is `expected` of none. An item of another kind, or a file a program has open for
 // writing, is left alone, as `changed`.
 CheckedResult removeConfinedIf(const QString& root, const QString& relative, const Expectation& expected,
-                               const BeforeTouch& before);
+                               const BeforeTouch& before, FolderSync sync = FolderSync::now);
 
 }  // namespace ostrel::shell

@@ -1,9 +1,13 @@
 #include "OstrelShell/Persistence/folder_mount.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/mount_paths.h"
@@ -50,15 +54,45 @@ Expectation holding(std::optional<QString> expected) {
 // How long a temporary file of an atomic write may take before it counts as left behind.
 constexpr qint64 kLeftoverTempAgeSecs = 60;
 
-void collectMarkdown(const QString& folder, QStringList& out) {
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
-  for (const QFileInfo& entry : entries) {
-    const QString path = folder + '/' + entry.fileName();
-    if (pathExtension(entry.fileName()) == QLatin1String("md")) out.append(path);
-    if (entry.isDir() && !entry.isSymLink()) collectMarkdown(path, out);
-  }
+bool isFolder(DIR* dir, const dirent& item) {
+  if (item.d_type != DT_UNKNOWN) return item.d_type == DT_DIR;
+  struct stat st {};
+  return ::fstatat(::dirfd(dir), item.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
+
+// Appends the *.md items of the tree of `folder`, hidden items and links to folders skipped; 0, or
+// the errno of the first folder that could not be listed.
+int collectMarkdown(const QString& folder, QStringList& out) {
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return errno;
+  QStringList folders;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* item = ::readdir(dir);
+    if (!item) {
+      err = errno;
+      break;
+    }
+    const QString name = QFile::decodeName(item->d_name);
+    if (name.startsWith(QLatin1Char('.'))) continue;  // hidden, "." and ".." among them
+    const QString path = folder + '/' + name;
+    if (pathExtension(name) == QLatin1String("md")) out.append(path);
+    if (isFolder(dir, *item)) folders.append(path);
+  }
+  ::closedir(dir);
+  for (const QString& below : std::as_const(folders)) {
+    if (!err) err = collectMarkdown(below, out);
+  }
+  return err;
+}
+
+FolderMount::Checked checkedFailure(const FolderMountError& error, bool made = false) {
+  mountLog().error(error.logDescription());
+  return ostrel::err(FolderMount::CheckedError{FolderMount::CheckedError::Kind::failed, error, made});
+}
+
+using CheckedKind = FolderMount::CheckedError::Kind;
 
 }  // namespace
 
@@ -286,71 +320,71 @@ void FolderMount::remove(const QString& relativePath) {
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
                                                    std::optional<QString> expected, FolderSync sync) {
   const auto root = url();
-  if (!root) return ostrel::err(CheckedError::notMounted);
+  if (!root) return ostrel::err(CheckedError{CheckedKind::notMounted});
   const auto target = resolve(*root, relativePath);
-  if (!target) {
-    surface(FolderMountError::writeFailed(relativePath, 0));
-    return ostrel::err(CheckedError::failed);
-  }
+  if (!target) return checkedFailure(FolderMountError::writeFailed(relativePath, 0));
   if (const int err = fileFault_ ? fileFault_("write", relativePath) : 0) {
-    surface(FolderMountError::writeFailed(relativePath, err));
-    return ostrel::err(CheckedError::failed);
+    return checkedFailure(FolderMountError::writeFailed(relativePath, err));
   }
+  const int syncFault = fileFault_ && sync == FolderSync::now ? fileFault_("sync", relativePath) : 0;
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
   // A statement of its own: an argument's temporaries would last until the write is done.
   const Expectation holds = holding(std::move(expected));
-  const CheckedResult result =
+  CheckedResult result =
       writeConfinedIf(target->root, target->relative, utf8Bytes(text), holds,
-                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); }, sync);
+                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); },
+                      syncFault ? FolderSync::byCaller : sync);
   if (result.changed) {
     forgetSelfWrite(path, until);
-    return ostrel::err(CheckedError::fileChanged);
+    return ostrel::err(CheckedError{CheckedKind::fileChanged});
   }
-  settleSelfWrite(marked, until, result.err == 0);
-  if (result.err) {
-    surface(FolderMountError::writeFailed(relativePath, result.err));
-    return ostrel::err(CheckedError::failed);
-  }
+  if (!result.err && syncFault) result = {syncFault, false, true};
+  settleSelfWrite(marked, until, result.err == 0 || result.unsynced);
+  if (result.unsynced) return checkedFailure(FolderMountError::syncFailed(relativePath, result.err), true);
+  if (result.err) return checkedFailure(FolderMountError::writeFailed(relativePath, result.err));
   return {};
 }
 
-void FolderMount::syncFolder(const QString& relativeFolder) {
+ostrel::Result<void, FolderMountError> FolderMount::syncFolder(const QString& relativeFolder) {
   const auto root = url();
-  if (!root) return;
-  if (const auto target = resolve(*root, relativeFolder)) syncConfinedFolder(target->root, target->relative);
+  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
+  if (!target) return {};
+  int err = fileFault_ ? fileFault_("sync", relativeFolder) : 0;
+  if (!err) err = syncConfinedFolder(target->root, target->relative);
+  if (!err) return {};
+  const auto error = FolderMountError::syncFailed(relativeFolder, err);
+  mountLog().error(error.logDescription());
+  return ostrel::err(error);
 }
 
 FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
                                                     std::optional<QString> expected) {
   const auto root = url();
-  if (!root) return ostrel::err(CheckedError::notMounted);
+  if (!root) return ostrel::err(CheckedError{CheckedKind::notMounted});
   const auto target = resolve(*root, relativePath);
-  if (!target) {
-    surface(FolderMountError::removeFailed(relativePath, 0));
-    return ostrel::err(CheckedError::failed);
-  }
+  if (!target) return checkedFailure(FolderMountError::removeFailed(relativePath, 0));
   if (const int err = fileFault_ ? fileFault_("remove", relativePath) : 0) {
-    surface(FolderMountError::removeFailed(relativePath, err));
-    return ostrel::err(CheckedError::failed);
+    return checkedFailure(FolderMountError::removeFailed(relativePath, err));
   }
+  const int syncFault = fileFault_ ? fileFault_("sync", relativePath) : 0;
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
   QStringList marked{markSelfWrite(path, until)};
   const Expectation holds = holding(std::move(expected));
-  const CheckedResult result =
-      removeConfinedIf(target->root, target->relative, holds,
-                       [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); });
+  CheckedResult result = removeConfinedIf(
+      target->root, target->relative, holds,
+      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); },
+      syncFault ? FolderSync::byCaller : FolderSync::now);
   if (result.changed) {
     forgetSelfWrite(path, until);
-    return ostrel::err(CheckedError::fileChanged);
+    return ostrel::err(CheckedError{CheckedKind::fileChanged});
   }
-  settleSelfWrite(marked, until, result.err == 0);
-  if (result.err) {
-    surface(FolderMountError::removeFailed(relativePath, result.err));
-    return ostrel::err(CheckedError::failed);
-  }
+  if (!result.err && syncFault) result = {syncFault, false, true};
+  settleSelfWrite(marked, until, result.err == 0 || result.unsynced);
+  if (result.unsynced) return checkedFailure(FolderMountError::syncFailed(relativePath, result.err), true);
+  if (result.err) return checkedFailure(FolderMountError::removeFailed(relativePath, result.err));
   return {};
 }
 
@@ -369,23 +403,26 @@ QStringList FolderMount::listMarkdown() const {
   return out;
 }
 
-QStringList FolderMount::listMarkdownRecursive() const {
-  const auto root = url();
-  if (!root) return {};
-  QStringList out;
-  collectMarkdown(*root, out);
-  std::stable_sort(out.begin(), out.end());
-  return out;
-}
+FolderMount::Listing FolderMount::listMarkdownRecursive() const { return listMarkdownRecursive(QString()); }
 
-QStringList FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
+FolderMount::Listing FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
   const auto root = url();
-  const auto target = root ? resolve(*root, relativeFolder) : std::nullopt;
-  if (!target) return {};
-  const QString folder = target->root + '/' + target->relative;
-  if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return {};
+  if (!root) return QStringList();
+  QString folder = *root;
+  if (!relativeFolder.isEmpty()) {
+    const auto target = resolve(*root, relativeFolder);
+    if (!target) return QStringList();
+    folder = target->root + '/' + target->relative;
+    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return QStringList();
+  }
   QStringList out;
-  collectMarkdown(folder, out);
+  int err = fileFault_ ? fileFault_("list", relativeFolder) : 0;
+  if (!err) err = collectMarkdown(folder, out);
+  if (err) {
+    const auto error = FolderMountError::listFailed(relativeFolder, err);
+    mountLog().error(error.logDescription());
+    return ostrel::err(error);
+  }
   std::stable_sort(out.begin(), out.end());
   return out;
 }

@@ -11,7 +11,8 @@
 //
 // Threads: construction, set, clear and destruction run on the thread that owns the object (the main
 // thread); read, write, remove, relativePath and the listings may also run on the event queue, at the
-// same time. Failures go to the log and, always later and on the owning thread, to `failed`.
+// same time. Failures go to the log and, always later and on the owning thread, to `failed`; those of
+// the checked calls, the folder sync and the listings are returned to their caller instead.
 #pragma once
 
 #include <QHash>
@@ -41,7 +42,8 @@ struct FolderMountServices {
   platform::FileWatcherFactory startWatcher;          // default: inotify with kStreamLatencyMs
   platform::NowMs nowMs;                              // default: the wall clock
   // The errno with which a file call fails before it touches the disk, asked with the call ("read",
-  // "write" or "remove") and the relative path; 0: the call runs. Default: none fails (tests fail some).
+  // "write", "remove", "sync" of a written file's folder, or "list" of a tree) and the relative path;
+  // 0: the call runs. Default: none fails (tests fail some).
   std::function<int(const char* call, const QString& relativePath)> fileFault;
 };
 
@@ -117,11 +119,17 @@ class FolderMount final : public QObject {
   // Removes a file, or a folder with its contents; a missing item is not a failure.
   void remove(const QString& relativePath);
 
-  // Why a checked write or removal did not happen.
-  enum class CheckedError {
-    notMounted,   // nothing was done
-    fileChanged,  // the file no longer holds the expected text; it was left as it was
-    failed,       // reported as writeFailed or removeFailed, as write and remove report theirs
+  // Why a checked write or removal did not happen, or may not last.
+  struct CheckedError {
+    enum class Kind {
+      notMounted,   // nothing was done
+      fileChanged,  // the file no longer holds the expected text; it was left as it was
+      failed,       // `failure` says why; logged, and not reported by `failed`: the caller carries it
+    };
+    Kind kind = Kind::failed;
+    FolderMountError failure{};
+    // failed only: the file was replaced or removed all the same, but its folder could not be synced
+    bool made = false;
   };
   using Checked = ostrel::Result<void, CheckedError>;
 
@@ -134,8 +142,8 @@ class FolderMount final : public QObject {
   Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected,
                            FolderSync sync = FolderSync::now);
   // Makes the replacements made in a folder below the root last; once for many files written
-  // without it.
-  void syncFolder(const QString& relativeFolder);
+  // without it. A folder that is not there is passed over; a failure is logged and returned.
+  ostrel::Result<void, FolderMountError> syncFolder(const QString& relativeFolder);
   // Removes the file only while it still holds `expected`, likewise. Only a regular file is ever
   // removed; with none there, the result is success when `expected` is none, else fileChanged.
   Checked removeIfUnchanged(const QString& relativePath, std::optional<QString> expected);
@@ -143,10 +151,12 @@ class FolderMount final : public QObject {
   // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
   QStringList listMarkdown() const;
   // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
-  // by full path.
-  QStringList listMarkdownRecursive() const;
+  // by full path; empty when unmounted. A folder of the tree that cannot be listed fails the whole
+  // listing (listFailed, logged): its files are never taken for missing ones.
+  using Listing = ostrel::Result<QStringList, FolderMountError>;
+  Listing listMarkdownRecursive() const;
   // The same for the tree of one folder inside the root; empty when it is not there.
-  QStringList listMarkdownRecursive(const QString& relativeFolder) const;
+  Listing listMarkdownRecursive(const QString& relativeFolder) const;
   // Removes the folder and the folders below it while they hold nothing else: a folder that holds a
   // file, a link or any other item stays, with every folder above it. A missing folder is no failure.
   void removeEmptyFolders(const QString& relativeFolder);

@@ -20,6 +20,10 @@ QString FolderMountError::logDescription() const {
       return "write failed (" + path + "): " + underlyingDescription(*this);
     case Kind::removeFailed:
       return "remove failed (" + path + "): " + underlyingDescription(*this);
+    case Kind::syncFailed:
+      return "sync failed (" + path + "): " + underlyingDescription(*this);
+    case Kind::listFailed:
+      return "listing failed (" + path + "): " + underlyingDescription(*this);
   }
   return {};
 }

@@ -342,7 +342,8 @@ void AdvancedSearchView::updateTagSuggestions() {
   worker_->request<std::vector<std::string>>(
       SearchWorker::Lane::sheetTags,
       [asked = QString::fromStdString(*prefix)](const WorkspaceSearch& search) {
-        return search.suggestTags(asked, QStringLiteral("all"), kMostTags);
+        // A failed lookup offers no names: the search itself says why once it runs.
+        return search.suggestTags(asked, QStringLiteral("all"), kMostTags).value_or({});
       },
       this, [this, asked = *prefix](std::vector<std::string> tags) {
         // Names for a token typed over meanwhile would offer tags of another prefix.
@@ -360,17 +361,20 @@ void AdvancedSearchView::runSearch() {
   const std::string query = state_.composedQuery();
   if (query.empty() || !worker_) {
     pendingQuery_.reset();
+    failure_.clear();
     showHits(query, {});
     return;
   }
   pendingQuery_ = query;
-  worker_->request<std::vector<SearchHit>>(
+  using Answer = SearchAnswer<std::vector<SearchHit>>;
+  worker_->request<Answer>(
       SearchWorker::Lane::sheetHits,
       [asked = QString::fromStdString(query)](const WorkspaceSearch& search) { return search.all(asked, kMostHits); },
-      this, [this, query](std::vector<SearchHit> hits) {
+      this, [this, query](Answer hits) {
         if (pendingQuery_ != query) return;  // the query was emptied meanwhile, with no search of its own
         pendingQuery_.reset();
-        showHits(query, std::move(hits));
+        failure_ = hits ? QString() : hits.error();
+        showHits(query, std::move(hits).value_or({}));
       });
 }
 
@@ -446,7 +450,9 @@ void AdvancedSearchView::showRows() {
     rows_[i]->setVisible(used);
     rowsLayout_->itemAt(static_cast<int>(2 * i + 1))->widget()->setVisible(used);
   }
-  hint_->setText(shownQuery_.empty() ? kEmptyHint : kNoResults);
+  hint_->setText(!failure_.isEmpty() ? tr("The search could not be run: %1").arg(failure_)
+                 : shownQuery_.empty() ? kEmptyHint
+                                       : kNoResults);
   hint_->setVisible(shown == 0);
   scroll_->setVisible(shown != 0);
   makeRows();

@@ -129,6 +129,7 @@ class AdvancedSearchView : public QDialog {
   std::vector<SearchHit> hits_;
   std::string shownQuery_;                  // the query whose hits show
   std::optional<std::string> pendingQuery_;  // asked of the worker, not answered yet
+  QString failure_;  // why the search of the hits shown failed
   bool openWhenFound_ = false;              // submitted while its search ran
   QLineEdit* field_;
   QAbstractButton* clear_;

@@ -9,15 +9,16 @@ namespace ostrel::shell {
 
 namespace {
 
-// Runs one facade call; any failure of it is an empty answer.
+// Why a facade call failed, in the words of its typed error.
 template <class T, class Call>
-T orEmpty(Call&& call) {
+SearchAnswer<T> answerOf(Call&& call) {
   try {
     return call();
-  } catch (const binding::records::SearchError&) {
-  } catch (const binding::BindingInternalError&) {
+  } catch (const binding::records::SearchError& error) {
+    return ostrel::err(QString::fromStdString(error.text));
+  } catch (const binding::BindingInternalError& error) {
+    return ostrel::err(QString::fromUtf8(error.what()));
   }
-  return {};
 }
 
 }  // namespace
@@ -27,43 +28,48 @@ int32_t tzOffsetMinutes(const QTimeZone& zone, qint64 ms) {
 }
 
 WorkspaceSearch::WorkspaceSearch(std::shared_ptr<const binding::records::SearchFacadeProtocol> facade,
-                                 OffsetNow offsetNow, QObject* parent)
-    : QObject(parent), facade_(std::move(facade)), offsetNow_(std::move(offsetNow)) {
+                                 OffsetNow offsetNow, QObject* parent, QString unbackedWhy)
+    : QObject(parent), facade_(std::move(facade)), offsetNow_(std::move(offsetNow)), unbackedWhy_(std::move(unbackedWhy)) {
   if (!offsetNow_) {
     offsetNow_ = [] { return tzOffsetMinutes(QTimeZone::systemTimeZone(), QDateTime::currentMSecsSinceEpoch()); };
   }
 }
 
 std::unique_ptr<WorkspaceSearch> WorkspaceSearch::open(const QString& workspaceId, const QString& dataLocation) {
-  std::shared_ptr<binding::records::SearchFacade> facade;
-  if (const auto url = workspace::WorkspaceStore::defaultWorkspaceURL(workspaceId, dataLocation)) {
-    facade = orEmpty<std::shared_ptr<binding::records::SearchFacade>>(
-        [&] { return binding::records::SearchFacade::open(url->toStdString()); });
-  }
-  return std::make_unique<WorkspaceSearch>(std::move(facade));
+  const auto url = workspace::WorkspaceStore::defaultWorkspaceURL(workspaceId, dataLocation);
+  if (!url) return std::make_unique<WorkspaceSearch>(nullptr, OffsetNow{}, nullptr, url.error().message);
+  SearchAnswer<std::shared_ptr<binding::records::SearchFacade>> opened =
+      answerOf<std::shared_ptr<binding::records::SearchFacade>>(
+          [&] { return binding::records::SearchFacade::open(url->toStdString()); });
+  if (!opened) return std::make_unique<WorkspaceSearch>(nullptr, OffsetNow{}, nullptr, opened.error());
+  return std::make_unique<WorkspaceSearch>(std::move(*opened));
 }
 
-std::vector<SearchHit> WorkspaceSearch::all(const QString& query, uint32_t limit) const {
-  if (!facade_) return {};
-  return orEmpty<std::vector<SearchHit>>([&] { return facade_->searchAll(query.toStdString(), offsetNow_(), limit); });
+template <class T, class Call>
+SearchAnswer<T> WorkspaceSearch::ask(Call&& call) const {
+  if (facade_) return answerOf<T>(std::forward<Call>(call));
+  if (!unbackedWhy_.isEmpty()) return ostrel::err(unbackedWhy_);
+  return T{};
 }
 
-std::vector<SearchHit> WorkspaceSearch::items(const QString& query, uint32_t limit) const {
-  if (!facade_) return {};
-  return orEmpty<std::vector<SearchHit>>(
+SearchAnswer<std::vector<SearchHit>> WorkspaceSearch::all(const QString& query, uint32_t limit) const {
+  return ask<std::vector<SearchHit>>([&] { return facade_->searchAll(query.toStdString(), offsetNow_(), limit); });
+}
+
+SearchAnswer<std::vector<SearchHit>> WorkspaceSearch::items(const QString& query, uint32_t limit) const {
+  return ask<std::vector<SearchHit>>(
       [&] { return facade_->searchItems(query.toStdString(), offsetNow_(), limit, 0); });
 }
 
-std::vector<SearchHit> WorkspaceSearch::documents(const QString& query, const QString& kind, uint32_t limit) const {
-  if (!facade_) return {};
-  return orEmpty<std::vector<SearchHit>>(
+SearchAnswer<std::vector<SearchHit>> WorkspaceSearch::documents(const QString& query, const QString& kind,
+                                                                uint32_t limit) const {
+  return ask<std::vector<SearchHit>>(
       [&] { return facade_->searchDocuments(query.toStdString(), kind.toStdString(), offsetNow_(), limit, 0); });
 }
 
-std::vector<std::string> WorkspaceSearch::suggestTags(const QString& prefix, const QString& scope,
-                                                      uint32_t limit) const {
-  if (!facade_) return {};
-  return orEmpty<std::vector<std::string>>(
+SearchAnswer<std::vector<std::string>> WorkspaceSearch::suggestTags(const QString& prefix, const QString& scope,
+                                                                    uint32_t limit) const {
+  return ask<std::vector<std::string>>(
       [&] { return facade_->suggestTags(prefix.toStdString(), scope.toStdString(), limit); });
 }
 

@@ -41,6 +41,25 @@ class DeletedJournalTest : public DatabaseFixture {
   std::unique_ptr<JournalStore> journals_;
 };
 
+// A deleted journal is told by the kind of the core's error: a failure whose words happen to be
+// those of a delete is shown as the failure it is, and the journal's files are still written.
+TEST_F(DeletedJournalTest, AFailureInTheWordsOfADeleteIsNotTakenForOne) {
+  auto store = storeOf(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"));
+  ASSERT_TRUE(store->save("first words", now() - kHour));
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("first words", "outside words"));
+  spy_->beforeDayListing = [this] {
+    spy_->beforeDayListing = nullptr;
+    throw ostrel::binding::records::RecordsError::store(journalDeleted().toStdString());
+  };
+  reportOutsideChange({kTodayFile});
+  EXPECT_TRUE(store->problem().contains(kTodayFile)) << store->problem().toStdString();
+  EXPECT_TRUE(store->problem().contains(journalDeleted())) << store->problem().toStdString();
+
+  ASSERT_TRUE(store->save("later words", now() - 24 * kHour));
+  EXPECT_TRUE(fileText(kYesterdayFile).value_or(QString()).contains("later words")) << "the journal still writes";
+}
+
 TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack) {
   const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
@@ -116,7 +135,8 @@ TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsN
     // Nothing is lost, and nothing the default journal holds nor the refused save is written back
     // into the deleted journal's folder.
     EXPECT_GE(stored().size(), rootBefore + 3);
-    for (const QString& path : JournalFolders::dayFiles(*mount_, prefix)) {
+    const QStringList paths = JournalFolders::dayFiles(*mount_, prefix).value();
+    for (const QString& path : paths) {
       const QStringList left = bodies(NuvraArchive::parseDay(fileText(path).value_or("")));
       EXPECT_EQ(left, QStringList{"new on disk"}) << path.toStdString();
     }

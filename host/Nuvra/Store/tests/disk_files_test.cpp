@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/tests/store_fixture.h"
@@ -89,44 +91,87 @@ TEST(DiskFiles, TheWriterRefusesWhatTheReaderWouldNotReadBack) {
   }
 }
 
-class DayWriteTest : public StoreFixture {};
+class DayWriteTest : public StoreFixture {
+ protected:
+  static std::optional<DayWrite> outcome(const DayWritten& written) {
+    return written ? std::optional(*written) : std::nullopt;
+  }
+};
 
 TEST_F(DayWriteTest, ScopedPathsKeepTheJournalsDayFilesOnce) {
   const QStringList changed = {"Journal/2026/03/20260305_log.md", "Journals/work/2026/03/20260305_log.md",
                                "Journal/2026/03/notes.md", "Journal/2026/03/20260305_log.md",
                                "Journal/2026/03/20260304_log.md"};
-  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, changed, "Journal/"),
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, changed, "Journal/").value(),
             QStringList({"Journal/2026/03/20260305_log.md", "Journal/2026/03/20260304_log.md"}));
   writeOutside("Journal/2026/03/20260305_log.md", "x");
   writeOutside(".hidden/20260305_log.md", "x");
-  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/"),
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/").value(),
             QStringList({"Journal/2026/03/20260305_log.md"}));
+
+  // A tree that cannot be listed is never taken for an empty one.
+  fileFault_ = [](const char* call, const QString&) { return std::string_view(call) == "list" ? EACCES : 0; };
+  const auto listed = DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/");
+  ASSERT_FALSE(listed);
+  EXPECT_EQ(listed.error(), ostrel::shell::FolderMountError::listFailed(QString(), EACCES));
+}
+
+// A write or removal that fails says why to its caller; one whose folder could not be synced too,
+// though the file was replaced, and the ledger knows its text.
+TEST_F(DayWriteTest, AFailedOrUnsyncedDayWriteSaysWhy) {
+  using ostrel::shell::FolderMountError;
+  const QString path = "Journal/2026/03/20260305_log.md";
+  const struct {
+    const char* call;
+    std::optional<QString> text;
+    FolderMountError error;
+    std::optional<QString> left;
+  } cases[] = {
+      {"write", QString("mine, later"), FolderMountError::writeFailed(path, EIO), "mine"},
+      {"sync", QString("mine, later"), FolderMountError::syncFailed(path, EIO), "mine, later"},
+      {"remove", std::nullopt, FolderMountError::removeFailed(path, EIO), "mine"},
+      {"sync", std::nullopt, FolderMountError::syncFailed(path, EIO), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.text ? " of a text" : " of a removal"));
+    DayFileLedger ledger;
+    fileFault_ = nullptr;
+    ASSERT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), DayWrite::written);
+    fileFault_ = [&](const char* call, const QString&) { return std::string_view(call) == c.call ? EIO : 0; };
+    const DayWritten written = writeDay(*mount_, ledger, path, c.text);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), c.error);
+    EXPECT_EQ(fileText(path), c.left);
+    fileFault_ = nullptr;
+    EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, c.left)), DayWrite::unchanged) << "the ledger knows it";
+    QFile::remove(root_ + '/' + path);
+  }
 }
 
 TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
   DayFileLedger ledger;
   const QString path = "Journal/2026/03/20260305_log.md";
-  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine")), DayWrite::written);
-  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine")), DayWrite::unchanged);
-  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine, later")), DayWrite::written);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), DayWrite::written);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), DayWrite::unchanged);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine, later"))), DayWrite::written);
 
   writeOutside(path, "theirs");
-  EXPECT_EQ(writeDay(*mount_, ledger, path, QString("mine again")), DayWrite::unseen);
-  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::unseen);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine again"))), DayWrite::unseen);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::unseen);
   EXPECT_EQ(fileText(path), "theirs");
 
   ledger.note(path, QString("theirs"));  // taken in
-  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::removed);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::removed);
   EXPECT_EQ(fileText(path), std::nullopt);
-  EXPECT_EQ(writeDay(*mount_, ledger, path, std::nullopt), DayWrite::unchanged);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::unchanged);
 
   // A run that read the file writes only while it still holds what it read.
-  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("rewritten"), std::nullopt), DayWrite::written);
+  EXPECT_EQ(outcome(writeDayIfStill(*mount_, ledger, path, QString("rewritten"), std::nullopt)), DayWrite::written);
   writeOutside(path, "changed meanwhile");
-  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("rewritten")),
+  EXPECT_EQ(outcome(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("rewritten"))),
             DayWrite::unseen);
   writeOutside(path, "read by the run");
-  EXPECT_EQ(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("read by the run")),
+  EXPECT_EQ(outcome(writeDayIfStill(*mount_, ledger, path, QString("again"), DayFileLedger::digest("read by the run"))),
             DayWrite::written);
   EXPECT_EQ(fileText(path), "again");
   writeOutside(path, "changed meanwhile");

@@ -171,24 +171,25 @@ TEST_F(OfflineStoreTest, DaysDatesAndLocalHits) {
       {" \t ", {}}, {"dog", {lateYesterday.id}}, {"\tWALK ", {lateYesterday.id}}, {"cat", {}}};
   for (const auto& [query, ids] : queries) {
     QStringList found;
-    for (const SearchHit& hit : store->findHits(query, nullptr)) found.append(hit.id);
+    const QList<SearchHit> hits = store->findHits(query, nullptr).value();
+    for (const SearchHit& hit : hits) found.append(hit.id);
     EXPECT_EQ(found, ids) << query.toStdString();
   }
   struct Facade final : EntrySearch {
     bool backed = false;
     mutable QStringList asked;
     bool isBacked() const override { return backed; }
-    QList<SearchHit> documents(const QString& q, const QString& kind, quint32 limit) const override {
+    EntryHits documents(const QString& q, const QString& kind, quint32 limit) const override {
       asked << q + "|" + kind + "|" + QString::number(limit);
-      return {SearchHit{"db", std::nullopt, "", 0, 0, 1, kind}};
+      return QList<SearchHit>{SearchHit{"db", std::nullopt, "", 0, 0, 1, kind}};
     }
   } search;
-  EXPECT_EQ(store->findHits("dog", &search).size(), 1);  // not backed: the local scan
+  EXPECT_EQ(store->findHits("dog", &search).value().size(), 1);  // not backed: the local scan
   search.backed = true;
-  EXPECT_EQ(store->findHits(" dog\t", &search).first().id, "db");
+  EXPECT_EQ(store->findHits(" dog\t", &search).value().first().id, "db");
   EXPECT_EQ(search.asked, QStringList({"dog|log|50"}));
 
-  const QList<SearchHit> long_ = store->findHits("xxx", nullptr);
+  const QList<SearchHit> long_ = store->findHits("xxx", nullptr).value();
   ASSERT_EQ(long_.size(), 1);
   EXPECT_EQ(long_[0], (SearchHit{earlyYesterday.id, std::nullopt, QString(200, 'x'), earlyYesterday.createdAt,
                                   earlyYesterday.createdAt, 0, "log"}));

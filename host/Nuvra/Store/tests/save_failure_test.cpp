@@ -76,8 +76,8 @@ TEST_F(SaveFailureTest, AFolderThatCannotTakeTheDayFileIsShownAndOnlyWhatIsStore
       const QList<JournalEntry> before = store->entries();
       const QString text = "entry " + QString::number(n);
 
+      // Told with the save, not by a later report of the mount.
       const std::optional<JournalEntry> saved = store->save(text, now());
-      QCoreApplication::processEvents();  // the mount's report
       EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
       EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
       if (withDatabase) {

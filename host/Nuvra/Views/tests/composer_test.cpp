@@ -195,7 +195,7 @@ TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
   ASSERT_TRUE(QDir(root_).removeRecursively());  // the folder is gone
   app_.setDraft("words worth keeping");
   window.composer()->saveButton()->click();
-  QCoreApplication::processEvents();  // the mount's own report
+  QCoreApplication::processEvents();
   EXPECT_EQ(app_.draft(), "words worth keeping");
   EXPECT_EQ(window.composer()->field()->text(), "words worth keeping");
   EXPECT_TRUE(store.entries().isEmpty());
@@ -205,9 +205,12 @@ TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
 
   banner->dismissButton()->click();
   EXPECT_FALSE(banner->isVisible());
-  window.setStore(a_.store.get(), nullptr, kBerlin);  // another store over the same folder
+  // Another store over the same folder: the failed write was the first store's, told to it alone.
+  a_.store->reportProblem("the second store's");
+  window.setStore(a_.store.get(), nullptr, kBerlin);
   EXPECT_EQ(banner->text(), a_.store->problem());
-  EXPECT_TRUE(banner->text().contains(root_)) << banner->text().toStdString();
+  EXPECT_TRUE(banner->text().contains("the second store's")) << banner->text().toStdString();
+  EXPECT_FALSE(banner->text().contains("was not saved")) << banner->text().toStdString();
   store.reportProblem("only the first store's");
   EXPECT_FALSE(banner->text().contains("only the first store's"));
 }

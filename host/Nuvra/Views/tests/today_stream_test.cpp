@@ -29,12 +29,14 @@ namespace {
 class CountingSearch final : public EntrySearch {
  public:
   bool isBacked() const override { return true; }
-  QList<SearchHit> documents(const QString& query, const QString&, quint32) const override {
+  EntryHits documents(const QString& query, const QString&, quint32) const override {
     ++calls;
     lastQuery = query;
+    if (failure) return ostrel::err(*failure);
     return hits;
   }
   QList<SearchHit> hits;
+  std::optional<QString> failure;
   mutable int calls = 0;
   mutable QString lastQuery;
 };
@@ -46,7 +48,9 @@ struct HeldJournalSearch : ostrel::binding::records::SearchFacadeProtocol {
   using Hit = ostrel::binding::records::SearchHit;
   mutable std::atomic<bool> started{false};
   std::atomic<bool> released{false};
+  std::atomic<bool> fail{false};
   std::vector<Hit> searchDocuments(std::string_view q, std::string_view, int32_t, uint32_t, uint32_t) const override {
+    if (fail) throw ostrel::binding::records::SearchError::backend("database disk image is malformed");
     if (q == "slow") {
       started = true;
       while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -525,6 +529,30 @@ TEST_F(TodayViews, OnTheWorkerTheHitsShownStayUntilTheNewerQuerysArrive) {
   EXPECT_EQ(shownIds(*today.searchResults()), QStringList{u"walk"_qs});
   facade->released = true;
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownIds(*today.searchResults()) == QStringList{u"slow"_qs}; }));
+}
+
+// A search that fails says why where "No results" would stand, on the worker or not.
+TEST_F(TodayViews, AFailedSearchSaysWhyInsteadOfNoResults) {
+  auto store = makeStore({entry(now(), u"walk"_qs)});
+  for (const bool onWorker : {false, true}) {
+    SCOPED_TRACE(onWorker ? "on the worker" : "on the window's thread");
+    CountingSearch search;
+    search.failure = u"database disk image is malformed"_qs;
+    auto facade = std::make_shared<HeldJournalSearch>();
+    facade->fail = true;
+    auto worker = workerOver(facade);
+    TodayStream today(app_, clock());
+    today.setStore(store.get(), onWorker ? nullptr : &search, QTimeZone::utc());
+    if (onWorker) today.setSearchWorker(worker.get());
+    app_.setSearching(true);
+    app_.setQuery(onWorker ? u"walk"_qs : u"walks"_qs);
+    today.searchNow();
+    const QLabel* shown = today.searchResults()->emptyLabel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->text().contains(u"database disk image is malformed"_qs); }))
+        << shown->text().toStdString();
+    EXPECT_TRUE(shown->isVisibleTo(today.searchResults()));
+    EXPECT_TRUE(today.searchResults()->rows().isEmpty());
+  }
 }
 
 TEST_F(TodayViews, WithoutADatabaseTheWorkerScansTheEntries) {

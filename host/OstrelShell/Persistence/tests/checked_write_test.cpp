@@ -10,7 +10,7 @@
 namespace ostrel::shell::testing {
 namespace {
 
-using Error = FolderMount::CheckedError;
+using Error = FolderMount::CheckedError::Kind;
 
 class CheckedWriteTest : public MountTest {
  protected:
@@ -37,7 +37,7 @@ class CheckedWriteTest : public MountTest {
 
   static std::optional<Error> errorOf(const FolderMount::Checked& result) {
     if (result) return std::nullopt;
-    return result.error();
+    return result.error().kind;
   }
 
   std::unique_ptr<FolderMount> mount_;
@@ -127,12 +127,15 @@ TEST_F(CheckedWriteTest, OnlyRegularFilesAreEverReplacedOrRemoved) {
   EXPECT_TRUE(failures_.isEmpty());
 }
 
-TEST_F(CheckedWriteTest, UnmountedOrEscapingPathsFailAsPlainWritesDo) {
-  EXPECT_EQ(errorOf(mount_->writeIfUnchanged("../a.md", "mine", std::nullopt)), Error::failed);
-  EXPECT_EQ(errorOf(mount_->removeIfUnchanged("../a.md", std::nullopt)), Error::failed);
+TEST_F(CheckedWriteTest, UnmountedOrEscapingPathsFailWithTheirReasonReturned) {
+  const FolderMount::Checked written = mount_->writeIfUnchanged("../a.md", "mine", std::nullopt);
+  const FolderMount::Checked removed = mount_->removeIfUnchanged("../a.md", std::nullopt);
+  ASSERT_EQ(errorOf(written), Error::failed);
+  ASSERT_EQ(errorOf(removed), Error::failed);
+  EXPECT_EQ(written.error().failure, FolderMountError::writeFailed("../a.md", 0));
+  EXPECT_EQ(removed.error().failure, FolderMountError::removeFailed("../a.md", 0));
   drainMainThread();
-  EXPECT_EQ(failures_, QList<FolderMountError>({FolderMountError::writeFailed("../a.md", 0),
-                                                FolderMountError::removeFailed("../a.md", 0)}));
+  EXPECT_TRUE(failures_.isEmpty()) << "the caller carries it";
 
   mount_->clear();
   EXPECT_EQ(errorOf(mount_->writeIfUnchanged("a.md", "mine", std::nullopt)), Error::notMounted);

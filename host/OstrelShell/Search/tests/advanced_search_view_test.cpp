@@ -166,6 +166,23 @@ TEST_F(SheetWorkspace, SpacesShowTheHintWithoutCountOrClearButton) {
   EXPECT_EQ(view->hint()->text(), "Search tasks, journal, and wiki across the workspace");
 }
 
+// A search that fails says why where "No results" would stand, until a search goes through.
+TEST_F(SheetWorkspace, AFailedSearchSaysWhyInsteadOfNoResults) {
+  SearchWorker failing([] {
+    return std::make_unique<WorkspaceSearch>(nullptr, WorkspaceSearch::OffsetNow{}, nullptr,
+                                             QStringLiteral("the database is locked"));
+  });
+  auto view = sheet(&failing);
+  search(*view, "walk");
+  EXPECT_TRUE(view->hint()->isVisible());
+  EXPECT_EQ(view->hint()->text(), "The search could not be run: the database is locked");
+
+  auto w = worker();
+  auto working = sheet(w.get());
+  search(*working, "nothingatall");
+  EXPECT_EQ(working->hint()->text(), "No results");
+}
+
 TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTagsOfEveryKind) {
   auto w = worker();
   auto view = sheet(w.get());

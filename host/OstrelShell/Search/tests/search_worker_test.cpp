@@ -45,7 +45,7 @@ struct WorkerFixture {
 
   void search(const QString& query, SearchWorker::Lane lane = SearchWorker::Lane::hits) {
     worker->request<std::vector<SearchHit>>(
-        lane, [query](const WorkspaceSearch& s) { return s.documents(query, "log", 50); },
+        lane, [query](const WorkspaceSearch& s) { return s.documents(query, "log", 50).value(); },
         &receiver, [this](std::vector<SearchHit> hits) { delivered.push_back(hits.at(0).id); });
   }
 };

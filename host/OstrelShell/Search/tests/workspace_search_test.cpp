@@ -48,10 +48,10 @@ struct FakeFacade : SearchFacadeProtocol {
 TEST(WorkspaceSearch, UnbackedAnswersEveryQueryWithNothing) {
   WorkspaceSearch search(nullptr);
   EXPECT_FALSE(search.isBacked());
-  EXPECT_TRUE(search.all("walk", 10).empty());
-  EXPECT_TRUE(search.items("walk", 10).empty());
-  EXPECT_TRUE(search.documents("walk", "log", 10).empty());
-  EXPECT_TRUE(search.suggestTags("wo", "log", 8).empty());
+  EXPECT_TRUE(search.all("walk", 10).value().empty());
+  EXPECT_TRUE(search.items("walk", 10).value().empty());
+  EXPECT_TRUE(search.documents("walk", "log", 10).value().empty());
+  EXPECT_TRUE(search.suggestTags("wo", "log", 8).value().empty());
 }
 
 TEST(WorkspaceSearch, OffsetIsMinutesEastTruncatedAtTheInstant) {
@@ -72,17 +72,27 @@ TEST(WorkspaceSearch, PassesQueriesThroughWithTheOffsetOfEachCall) {
   int32_t offset = 345;
   WorkspaceSearch search(facade, [&] { return offset; });
   EXPECT_TRUE(search.isBacked());
-  EXPECT_EQ(search.documents("", "log", 50).size(), 1u);  // an empty query goes through unchanged
+  EXPECT_EQ(search.documents("", "log", 50).value().size(), 1u);  // an empty query goes through unchanged
   offset = -210;
   search.all("walk", 20);
   search.items("#work", 5);
-  EXPECT_EQ(search.suggestTags("wo", "all", 8), std::vector<std::string>{"work"});
+  EXPECT_EQ(search.suggestTags("wo", "all", 8).value(), std::vector<std::string>{"work"});
   EXPECT_EQ(facade->calls, (std::vector<std::string>{"documents  log 345 50 0", "all walk -210 20",
                                                      "items #work -210 5 0", "tags wo all 8"}));
+  // A refused search is no empty answer: it says why, in the core's words.
   facade->fail = true;
-  EXPECT_TRUE(search.all("walk", 20).empty());
-  EXPECT_TRUE(search.documents("walk", "task", 20).empty());
-  EXPECT_TRUE(search.suggestTags("wo", "everything", 8).empty());
+  const struct {
+    const char* call;
+    std::optional<QString> failure;
+  } answers[] = {
+      {"all", search.all("walk", 20) ? std::nullopt : std::optional(search.all("walk", 20).error())},
+      {"items", search.items("walk", 20) ? std::nullopt : std::optional(search.items("walk", 20).error())},
+      {"documents", search.documents("walk", "task", 20) ? std::nullopt
+                                                           : std::optional(search.documents("walk", "task", 20).error())},
+      {"tags", search.suggestTags("wo", "all", 8) ? std::nullopt
+                                                  : std::optional(search.suggestTags("wo", "all", 8).error())},
+  };
+  for (const auto& a : answers) EXPECT_EQ(a.failure, QString("nope")) << a.call;
 }
 
 TEST(WorkspaceSearch, OpensOverTheWorkspaceDatabaseOrStaysUnbacked) {
@@ -92,10 +102,17 @@ TEST(WorkspaceSearch, OpensOverTheWorkspaceDatabaseOrStaysUnbacked) {
   ostrel::workspace::WorkspaceStore::open(*path);
   const auto search = WorkspaceSearch::open("notes", data.path());
   EXPECT_TRUE(search->isBacked());
-  EXPECT_TRUE(search->documents("walk", "log", 50).empty());
-  EXPECT_TRUE(search->documents("walk", "task", 50).empty());  // refused by the core: empty
+  EXPECT_TRUE(search->documents("walk", "log", 50).value().empty());
+  const auto refused = search->documents("walk", "task", 50);  // refused by the core, with why
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().contains("task")) << refused.error().toStdString();
 
+  // A database that cannot be opened: every search says why.
   const QString blocker = data.filePath("file");
   QFile(blocker).open(QIODevice::WriteOnly);
-  EXPECT_FALSE(WorkspaceSearch::open("default", blocker)->isBacked());
+  const auto unopened = WorkspaceSearch::open("default", blocker);
+  EXPECT_FALSE(unopened->isBacked());
+  const auto failed = unopened->all("walk", 10);
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(failed.error().isEmpty());
 }
