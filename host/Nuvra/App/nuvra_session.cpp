@@ -22,7 +22,7 @@ NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
   session.primaryStore = store;
   session.mount = std::move(mount);
   session.journals = std::make_shared<JournalStore>(nullptr, QString());
-  session.makeScoped = [store](const QString&, const QString&) { return store; };
+  session.stores = std::make_shared<SharedStores>(store, [store](const QString&, const QString&) { return store; });
   return session;
 }
 
@@ -167,11 +167,17 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
                    [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
                      if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);
                    });
-  session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
-                                                                                      const QString& name) {
-    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
-                                        services);
-  };
+  session.stores = std::make_shared<SharedStores>(
+      session.primaryStore,
+      [records, conflicts, mount, zone = environment.zone, services](const QString& id, const QString& name) {
+        return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
+                                            services);
+      });
+  // Before any window leaves it: a deleted journal's store takes nothing more in.
+  QObject::connect(session.journals.get(), &JournalStore::journalDeleted, session.journals.get(),
+                   [stores = std::weak_ptr(session.stores)](const QString& id) {
+                     if (const auto live = stores.lock()) live->retire(id);
+                   });
   return session;
 }
 
