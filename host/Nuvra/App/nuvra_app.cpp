@@ -87,12 +87,13 @@ NuvraApp::NuvraApp(QApplication& application, NuvraEnvironment environment)
       delegate_(new ostrel::shell::OstrelThemeAppDelegate(application)),
       preferences_(*environment_.defaults),
       updater_(makeUpdater()),
-      scopes_{makeSession(defaultWorkspaceID, sessionEnvironment(environment_)), sessionEnvironment(environment_)},
+      scopes_{std::make_shared<const NuvraSession>(makeSession(defaultWorkspaceID, sessionEnvironment(environment_))),
+              sessionEnvironment(environment_)},
       workspaces_(std::make_unique<WorkspaceController>(makeRegistry(environment_), environment_.settings)),
       coordinator_(std::make_unique<AppWorkspaceCoordinator>(
           order_, [this](const WorkspaceBinding& binding) { makeWindow(binding.workspaceID)->show(); })),
       commands_(std::make_unique<NuvraCommands>(app_, *workspaces_, environment_.chooseFolder)),
-      quickEntry_(std::make_unique<QuickEntryController>(scopes_.primary.primaryStore)) {
+      quickEntry_(std::make_unique<QuickEntryController>(scopes_.primary->primaryStore)) {
   workspaces_->setCoordinator(coordinator_.get());
   connect(commands_.get(), &NuvraCommands::settingsRequested, this, &NuvraApp::showSettings);
   commands_->setQuickEntry(quickEntry_.get());
@@ -122,7 +123,7 @@ void NuvraApp::makeTray() {
   }
   // A day link goes to the handler a link from another program reaches, in this process.
   tray_ = std::make_unique<TrayController>(
-      scopes_.primary.primaryStore, ostrel::platform::wallClockMs,
+      scopes_.primary->primaryStore, ostrel::platform::wallClockMs,
       TrayController::Actions{[this](const QString& link) { handleRequest({QStringLiteral("open"), link, {}}); },
                               [this] { handleRequest({QStringLiteral("activate"), {}, {}}); },
                               [this] { quickEntry_->show(); }, [] { QCoreApplication::quit(); }});
@@ -130,7 +131,7 @@ void NuvraApp::makeTray() {
 
 NuvraApp::~NuvraApp() {
   // A first import or a batch of outside changes may still run: it ends first, between two files.
-  if (scopes_.primary.mount) scopes_.primary.mount->shutDown();
+  if (scopes_.primary->mount) scopes_.primary->mount->shutDown();
   // Windows still open refer to the controller and the app model.
   // Collected first: deleting a window deletes its menus, which are top-level widgets too.
   QList<JournalWindow*> windows;

@@ -100,7 +100,7 @@ class NuvraApp : public QObject {
   AppModel& app() { return app_; }
   // The user's defaults that views follow as they change.
   ostrel::platform::Preferences& preferences() { return preferences_; }
-  const NuvraSession& defaultSession() const { return scopes_.primary; }
+  const NuvraSession& defaultSession() const { return *scopes_.primary; }
   ostrel::workspace::WorkspaceController& workspaces() { return *workspaces_; }
   NuvraCommands& commands() { return *commands_; }
   QuickEntryController& quickEntry() { return *quickEntry_; }

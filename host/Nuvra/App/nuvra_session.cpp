@@ -22,7 +22,7 @@ NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
   session.primaryStore = store;
   session.mount = std::move(mount);
   session.journals = std::make_shared<JournalStore>(nullptr, QString());
-  session.makeScoped = [store](const QString&, const QString&) { return store; };
+  session.stores = std::make_shared<SharedStores>(store, [store](const QString&, const QString&) { return store; });
   return session;
 }
 
@@ -175,11 +175,17 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   };
   QObject::connect(session.folderWork.get(), &JournalFolderWork::folderCleared, session.primaryStore.get(), tell);
   QObject::connect(session.folderWork.get(), &JournalFolderWork::folderMoved, session.primaryStore.get(), tell);
-  session.makeScoped = [records, conflicts, mount, zone = environment.zone, services](const QString& id,
-                                                                                      const QString& name) {
-    return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
-                                        services);
-  };
+  session.stores = std::make_shared<SharedStores>(
+      session.primaryStore,
+      [records, conflicts, mount, zone = environment.zone, services](const QString& id, const QString& name) {
+        return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
+                                            services);
+      });
+  // Before any window leaves it: a deleted journal's store takes nothing more in.
+  QObject::connect(session.journals.get(), &JournalStore::journalDeleted, session.journals.get(),
+                   [stores = std::weak_ptr(session.stores)](const QString& id) {
+                     if (const auto live = stores.lock()) live->retire(id);
+                   });
   return session;
 }
 

@@ -1,5 +1,5 @@
 // A workspace session: what one workspace needs to show and record journal entries — its folder
-// mount, the primary store of its root journal, its journal list and a factory of stores for its
+// mount, the primary store of its root journal, its journal list and the shared stores of its
 // other journals. Made on the main thread; never fails: a workspace whose database cannot be used
 // works from memory over the same folder mount, and screenshot mode gets fixed sample entries.
 #pragma once
@@ -13,7 +13,7 @@
 
 #include "Nuvra/App/journal_folder_work.h"
 #include "Nuvra/Model/journal_store.h"
-#include "Nuvra/State/window_session.h"
+#include "Nuvra/State/shared_stores.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Workspace/checked_databases.h"
 #include "platform/defaults.h"
@@ -22,13 +22,11 @@
 namespace nuvra {
 
 struct NuvraSession {
-  using MakeScoped = WindowSession::MakeScoped;
-
   std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
   // None in screenshot mode; shut down when the application quits.
   std::shared_ptr<ostrel::shell::FolderMount> mount;
   std::shared_ptr<JournalStore> journals;    // empty in a session without a database
-  MakeScoped makeScoped;                     // a store for another journal
+  std::shared_ptr<SharedStores> stores;      // one store a journal, the primary one among them
   // Moves and clears the folders of renamed and deleted journals; none without a database.
   std::shared_ptr<JournalFolderWork> folderWork;
 };
@@ -49,7 +47,8 @@ struct SessionEnvironment {
 // date and let go, the device id, the facades, the folder mount (which restores and watches its
 // folder), the primary store, then the journal list. Every store of a database session listens
 // to the mount's outside changes of its own journal's folder while it lives. Nothing is shared
-// between two calls, not even for one workspace.
+// between two calls, not even for one workspace: the windows share one session a workspace
+// (WorkspaceSessions).
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment);
 
 // The workspace's database file checked and brought up to date, or why it cannot be used

@@ -94,7 +94,7 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
     const std::shared_ptr<JournalStore> list = journals.lock();
     return list ? list->archiveName(id) : QString();
   };
-  windowSession_ = new WindowSession(session.primaryStore, session.makeScoped, std::move(nameForJournal), this);
+  windowSession_ = new WindowSession(session.stores, std::move(nameForJournal), this);
   followJournals(*windowSession_, session);
   window_.setJournalSelection(windowSession_, session.journals.get());
   connect(windowSession_, &WindowSession::storeChanged, this, &WorkspaceWindowRoot::watchStore);

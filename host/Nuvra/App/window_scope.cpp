@@ -43,9 +43,9 @@ void NuvraWindowScope::checkWhenClosed() {
   scopes_.environment.checked->checkWhenClosed(std::exchange(shownDatabase_, QString()));
 }
 
-NuvraSession NuvraWindowScope::sessionFor(const QString& workspaceId) const {
+std::shared_ptr<const NuvraSession> NuvraWindowScope::sessionFor(const QString& workspaceId) const {
   if (workspaceId == defaultWorkspaceID) return scopes_.primary;
-  return makeSession(workspaceId, scopes_.environment);
+  return scopes_.others->open(workspaceId, [&] { return makeSession(workspaceId, scopes_.environment); });
 }
 
 std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(const QString& workspaceId) const {
@@ -69,12 +69,14 @@ void NuvraWindowScope::rebind(const WorkspaceBinding& binding) {
   const QString id = binding.workspaceID;
   const quint64 ticket = ++rebinds_;
   const SessionEnvironment& environment = scopes_.environment;
-  opening_ = id != defaultWorkspaceID && !ostrel::shell::ScreenshotMode::isActive(environment.arguments);
+  opening_ = id != defaultWorkspaceID && !ostrel::shell::ScreenshotMode::isActive(environment.arguments) &&
+             !scopes_.others->find(id);
   // The session shown before is let go.
-  nuvraSession_ = opening_ ? openingSession(environment) : sessionFor(id);
+  nuvraSession_ = opening_ ? std::make_shared<const NuvraSession>(openingSession(environment)) : sessionFor(id);
   search_ = searchFor(id);
   worker_ = workerFor(id);
   checkWhenClosed();
+  shownDatabase_ = scopes_.others->database(id);  // none while opening
   emit rebound();
   if (!opening_) {
     releaseFreed();
@@ -108,8 +110,11 @@ void NuvraWindowScope::releaseFreed() {
 void NuvraWindowScope::opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database) {
   if (ticket != rebinds_) return;  // switched again meanwhile
   opening_ = false;
-  nuvraSession_ = makeSession(workspaceId, scopes_.environment, database);
-  if (database.records) shownDatabase_ = *database.prepared;
+  // Another window may have opened the workspace meanwhile: its session is shown, this one let go.
+  nuvraSession_ = scopes_.others->open(
+      workspaceId, [&] { return makeSession(workspaceId, scopes_.environment, database); },
+      database.records ? *database.prepared : QString());
+  shownDatabase_ = scopes_.others->database(workspaceId);
   search_ = searchFor(workspaceId);
   worker_ = workerFor(workspaceId);
   emit rebound();

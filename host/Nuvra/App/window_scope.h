@@ -1,10 +1,10 @@
 // A window's scope: its binding to one workspace, through the shell's workspace window session, the
 // workspace session it shows, the window's own search over that workspace's database and the
-// workspace menu actions it offers. The default workspace's
-// session is made once and shared by every window showing it; any other workspace gets a session
-// of the window's own, made anew at every rebind. A rebind shows the new workspace at once: its
-// database is checked, brought up to date and opened behind the window, which meanwhile shows an
-// opening session. Main thread only.
+// workspace menu actions it offers. The default workspace's session is made once and shared by
+// every window showing it; any other workspace's is shared by the windows showing it while any of
+// them does (WorkspaceSessions). A rebind shows the new workspace at once: unless another window
+// shows it, its database is checked, brought up to date and opened behind the window, which
+// meanwhile shows an opening session. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Nuvra/App/nuvra_session.h"
+#include "Nuvra/App/workspace_sessions.h"
 #include "OstrelShell/Search/workspace_search.h"
 #include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Workspace/workspace_window_session.h"
@@ -21,10 +22,12 @@
 
 namespace nuvra {
 
-// The default workspace's session, shared by all window scopes for the life of the application.
+// The default workspace's session, shared by all window scopes for the life of the application,
+// and the other workspaces' sessions while a window shows them.
 struct NuvraWorkspaceScopes {
-  NuvraSession primary;
+  std::shared_ptr<const NuvraSession> primary;
   SessionEnvironment environment;  // how the other workspaces' sessions are made
+  std::shared_ptr<WorkspaceSessions> others = std::make_shared<WorkspaceSessions>();
 };
 
 class NuvraWindowScope : public QObject {
@@ -39,7 +42,7 @@ class NuvraWindowScope : public QObject {
                    QObject* parent = nullptr);
   ~NuvraWindowScope() override;
 
-  const NuvraSession& nuvraSession() const { return nuvraSession_; }
+  const NuvraSession& nuvraSession() const { return *nuvraSession_; }
   // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
   ostrel::shell::WorkspaceSearch& search() const { return *search_; }
   // Runs the window's searches off the UI thread over a search object of its own; made anew with
@@ -64,7 +67,8 @@ class NuvraWindowScope : public QObject {
   // Shows the workspace's own session, made over its prepared and opened database, unless the window
   // has been switched again since `ticket`.
   void opened(const QString& workspaceId, quint64 ticket, const SessionDatabase& database);
-  NuvraSession sessionFor(const QString& workspaceId) const;
+  // The workspace's shared session; made here when no window shows it.
+  std::shared_ptr<const NuvraSession> sessionFor(const QString& workspaceId) const;
   void checkWhenClosed();
   // Gives what the sessions let go freed back to the system, on the queue.
   void releaseFreed();
@@ -74,7 +78,7 @@ class NuvraWindowScope : public QObject {
   std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
 
   const NuvraWorkspaceScopes& scopes_;
-  NuvraSession nuvraSession_;
+  std::shared_ptr<const NuvraSession> nuvraSession_;
   std::unique_ptr<ostrel::shell::WorkspaceSearch> search_;
   std::unique_ptr<ostrel::shell::SearchWorker> worker_;
   ostrel::workspace::WorkspaceWindowSession* session_;

@@ -1,7 +1,10 @@
-// JournalSync: what the stores of one journal tell each other through the notification centre.
+// JournalSync: what stores tell each other through the notification centre.
 //
-// A store posts after every write it makes; the other stores of its journal reload what it names,
-// and every store, whatever its journal, refreshes the workspace's open conflicts. Main thread only.
+// A store posts after every write it makes; every other store, whatever its journal, refreshes the
+// workspace's open conflicts, and another store of the journal named reloads what it names. The
+// windows of one journal share its one store, so no notice goes between them: another store of the
+// journal is one of another workspace (each has a default journal), which reloads from its own
+// database, or a post made for the folder work. Main thread only.
 #pragma once
 
 #include <QObject>

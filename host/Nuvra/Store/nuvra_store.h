@@ -7,8 +7,9 @@
 // the signals tell. A save made behind the window shows at once, pending, until the engine has
 // taken it; one its queue never takes (the app quits first) is recorded in the database then.
 //
-// The store also follows the journal's other stores (JournalSync), whose writes reload the entries
-// here, and wakes the views when the next entry freezes.
+// A journal of a workspace database has one store, shared by whatever shows it or saves to it. The
+// store hears the notices of other stores (JournalSync), and wakes the views when the next entry
+// freezes.
 #pragma once
 
 #include <QObject>

@@ -38,7 +38,7 @@ class JournalFolders : public testing::Test {
   // A window's journal selection that follows the journal list, as every window's does.
   std::unique_ptr<WindowSession> window() {
     auto selection = std::make_unique<WindowSession>(
-        session_.primaryStore, session_.makeScoped,
+        session_.stores,
         [journals = session_.journals](const QString& id) { return journals->archiveName(id); });
     followJournals(*selection, session_);
     return selection;
@@ -84,7 +84,9 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   ASSERT_TRUE(trip);
   auto shown = window();
   auto other = window();
+  auto alsoShown = window();
   ASSERT_NO_FATAL_FAILURE(saveInto(*shown, trip->id, "on the road"));
+  alsoShown->switchTo(trip->id);
   ASSERT_TRUE(exists(dayFile("Journals/trip/")));
 
   QSignalSpy moved(session_.folderWork.get(), &JournalFolderWork::folderMoved);
@@ -94,12 +96,14 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
   EXPECT_FALSE(shown->store().save("meanwhile", kFoldersAt + 1000));
   EXPECT_EQ(&other->store(), session_.primaryStore.get());
+  EXPECT_EQ(&alsoShown->store(), &shown->store()) << "one stand-in for every window of the journal";
 
   ASSERT_TRUE(moved.wait(10'000));
   EXPECT_EQ(moved[0][0].toString(), trip->id);
   EXPECT_EQ(filesUnder("Journals/"), QStringList{dayFile("Journals/travel/")});
   EXPECT_FALSE(exists("Journals/trip")) << "its emptied folders went with it";
   EXPECT_EQ(shown->store().archivePrefix(), "Journals/travel/");
+  EXPECT_EQ(&alsoShown->store(), &shown->store());
   waitUntilRead(*shown);
   EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
   EXPECT_TRUE(session_.primaryStore->entries().isEmpty());
@@ -107,7 +111,7 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   // A new journal of the old name starts empty: nothing was left behind for it.
   const CoreResult<Journal> again = session_.journals->create("Trip");
   ASSERT_TRUE(again);
-  const auto fresh = session_.makeScoped(again->id, "Trip");
+  const auto fresh = session_.stores->open(again->id, "Trip");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->readingFolder(); }, 10'000));
   EXPECT_TRUE(fresh->entries().isEmpty());
 }

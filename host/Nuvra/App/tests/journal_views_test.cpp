@@ -38,7 +38,7 @@ class JournalViews : public testing::Test {
     defaults_.setValue("nuvra.folderMount", folder_.path());
     session_ = makeSession("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()});
     selection_ = std::make_unique<WindowSession>(
-        session_.primaryStore, session_.makeScoped,
+        session_.stores,
         [journals = session_.journals](const QString& id) { return journals->archiveName(id); });
   }
 
@@ -395,7 +395,7 @@ class FailingJournals {
     session_ = makeSession("default", environment(), database);
     spy_->failing.clear();
     selection_ = std::make_unique<WindowSession>(
-        session_.primaryStore, session_.makeScoped,
+        session_.stores,
         [journals = session_.journals](const QString& id) { return journals->archiveName(id); });
   }
 

@@ -19,6 +19,8 @@
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/State/window_session.h"
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "OstrelShell/Editor/markdown_editor.h"
@@ -122,6 +124,57 @@ TEST_F(QuickEntry, ACommitLandsInTheRootJournalWhileTheWindowShowsAnother) {
   EXPECT_TRUE(fileText(dayFile).contains("Between two meetings")) << dayFile.toStdString();
   EXPECT_EQ(storedEntries(home_.filePath("data/Brackwheel/workspace.wheel")),
             "Between two meetings @ root");
+}
+
+WindowSession& selectionOf(JournalWindow* window) {
+  return window->findChild<WorkspaceWindowRoot*>()->windowSession();
+}
+
+// The entries the window's day rail counts.
+qint64 shownEntries(JournalWindow* window) {
+  qint64 count = 0;
+  for (const RailDay& day : window->rail()->days()) count += day.count;
+  return count;
+}
+
+// One store, and so one engine, a journal of the workspace: every window that shows it, and the
+// panel for the default journal, sees a save at once, before any notice could carry it. A window
+// that switches away or closes lets its store go; the others keep it.
+TEST_F(QuickEntry, TheWindowsOfAJournalAndThePanelShareItsOneStore) {
+  const CoreResult<Journal> trip = app_->defaultSession().journals->create(QStringLiteral("Trip"));
+  ASSERT_TRUE(trip);
+  JournalWindow* second = app_->makeWindow(std::nullopt);
+  JournalWindow* third = app_->makeWindow(std::nullopt);  // stays on the default journal
+  WindowSession& a = selectionOf(window_);
+  WindowSession& b = selectionOf(second);
+  a.switchTo(trip->id);
+  b.switchTo(trip->id);
+  EXPECT_EQ(&a.store(), &b.store());
+  ASSERT_NE(&a.store(), root_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.store().readingFolder(); }, 30'000));
+
+  ASSERT_TRUE(a.store().save("on the road", QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(shownEntries(second), 1);
+  EXPECT_EQ(shownEntries(third), 0);
+
+  controller().show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
+  QTest::keyClicks(editor(), "Between two meetings");
+  QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(&selectionOf(third).store(), root_);
+  EXPECT_EQ(shownEntries(third), 1);
+  b.switchTo(QString::fromLatin1(kRootJournalId));
+  EXPECT_EQ(shownEntries(second), 1);
+  EXPECT_EQ(shownEntries(window_), 1) << "still the journal's store, taking saves";
+  ASSERT_TRUE(a.store().save("further on", QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(shownEntries(window_), 2);
+  ASSERT_TRUE(nuvra::waitUntilTaken(a.store()));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*root_));
+  // Each save recorded once.
+  QStringList stored = QString::fromStdString(storedEntries(home_.filePath("data/Brackwheel/workspace.wheel")))
+                           .split('\n');
+  stored.sort();
+  EXPECT_EQ(stored, (QStringList{"Between two meetings @ root", "further on @ " + trip->id, "on the road @ " + trip->id}));
 }
 
 TEST_F(QuickEntry, ComposedTextArrivesInTheStoreUnchanged) {

@@ -59,7 +59,7 @@ TEST_F(Session, AnUnwritableDataFolderFallsBackToTheStarterEntriesInMemory) {
   EXPECT_EQ(session.primaryStore->entries().size(), 3);
   EXPECT_EQ(session.primaryStore->journalId(), "root-journal");
   EXPECT_FALSE(defaults_.value("nuvra.deviceId").isValid());  // no database, no device id
-  EXPECT_EQ(session.makeScoped("some-journal", "Work"), session.primaryStore);
+  EXPECT_EQ(session.stores->open("some-journal", "Work"), session.primaryStore);
   EXPECT_TRUE(session.journals->journals().isEmpty());
   EXPECT_FALSE(session.journals->create("Work"));
 }
@@ -69,7 +69,7 @@ TEST_F(Session, ScreenshotModeUsesTheFixedSamplesAndTouchesNothing) {
   env.arguments << "--screenshot-seed";
   const NuvraSession session = makeSession("default", env);
   EXPECT_EQ(session.primaryStore->entries().size(), 5);
-  EXPECT_EQ(session.makeScoped("x", "X"), session.primaryStore);
+  EXPECT_EQ(session.stores->open("x", "X"), session.primaryStore);
   EXPECT_TRUE(session.journals->journals().isEmpty());
   EXPECT_FALSE(QFile::exists(data_.filePath("untouched")));
   EXPECT_FALSE(defaults_.value("nuvra.deviceId").isValid());
@@ -79,12 +79,13 @@ TEST_F(Session, JournalSelectionSwitchesStores) {
   const NuvraSession session = makeSession("default", environment(data_.path()));
   int made = 0;
   QStringList names;
-  const NuvraSession::MakeScoped factory = [&](const QString&, const QString& name) {
+  const SharedStores::Make factory = [&](const QString&, const QString& name) {
     ++made;
     names << name;
     return std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, QTimeZone::utc());
   };
-  WindowSession selection(session.primaryStore, factory, [](const QString& id) { return id.toUpper(); });
+  WindowSession selection(std::make_shared<SharedStores>(session.primaryStore, factory),
+                          [](const QString& id) { return id.toUpper(); });
   EXPECT_EQ(selection.activeJournalId(), "root-journal");
   EXPECT_EQ(&selection.store(), session.primaryStore.get());
 
@@ -119,13 +120,13 @@ void editOutside(const QString& path, const QString& before, const QString& afte
   rewrite(path, before, after);
 }
 
-TEST_F(Session, ADatabaseSessionMakesAStorePerJournalOverItsFacades) {
+TEST_F(Session, ADatabaseSessionSharesOneStorePerJournalOverItsFacades) {
   const NuvraSession session = makeSession("default", environment(data_.path()));
   EXPECT_EQ(session.primaryStore->journalId(), "root-journal");
   EXPECT_TRUE(session.primaryStore->entries().isEmpty());  // a new database holds no entries
-  const auto work = session.makeScoped("3f1c0c8e-0000-4000-8000-000000000001", "Work Notes");
-  const auto again = session.makeScoped("3f1c0c8e-0000-4000-8000-000000000001", "Work Notes");
-  EXPECT_NE(work, again);
+  const auto work = session.stores->open("3f1c0c8e-0000-4000-8000-000000000001", "Work Notes");
+  const auto again = session.stores->open("3f1c0c8e-0000-4000-8000-000000000001", "Work Notes");
+  EXPECT_EQ(work, again);  // one store a journal while any holds it
   EXPECT_EQ(work->journalId(), "3f1c0c8e-0000-4000-8000-000000000001");
   EXPECT_EQ(work->archivePrefix(), "Journals/work-notes/");
   ASSERT_TRUE(session.primaryStore->save("kept", 1'772'700'000'000));
@@ -174,7 +175,7 @@ TEST_F(Session, AnOutsideEditReachesThePrimaryStoreAfterSwitchingAwayAndBack) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !session.primaryStore->readingFolder(); }, 10'000));
   ASSERT_TRUE(session.primaryStore->save("first", 1'772'700'000'000));
 
-  WindowSession selection(session.primaryStore, session.makeScoped, {});
+  WindowSession selection(session.stores, {});
   selection.switchTo("3f1c0c8e-0000-4000-8000-000000000001");
   selection.switchTo("root-journal");
   editOutside(folder.filePath(NuvraArchive::dayFilePath(1'772'700'000'000, QTimeZone::utc(), "Journal/")), "first",
@@ -189,7 +190,7 @@ TEST_F(Session, EachLiveStoreTakesInTheOutsideEditsOfItsOwnJournal) {
   const NuvraSession session = makeSession("default", environment(data_.path()));
   const CoreResult<Journal> work = session.journals->create("Work");
   ASSERT_TRUE(work);
-  const auto workStore = session.makeScoped(work->id, session.journals->archiveName(work->id));
+  const auto workStore = session.stores->open(work->id, session.journals->archiveName(work->id));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !session.primaryStore->readingFolder() && !workStore->readingFolder(); }, 10'000));
   const qint64 at = 1'772'700'000'000;

@@ -77,6 +77,34 @@ TEST_F(Windows, TwoWindowsShareOneAppStateAndThePrimaryStore) {
   delete second;
 }
 
+// One session a workspace, so one store and engine a journal of its database: the windows on the
+// Notes workspace share its default journal, which is not the default workspace's though both have
+// one id; a window switched to Notes shows it at once, with nothing to open.
+TEST_F(Windows, TheWindowsOfAWorkspaceShareItsStoresAndEveryWorkspaceHasItsOwn) {
+  ASSERT_TRUE(app_.workspaces().registry().add("Notes").ok());
+  JournalWindow* first = app_.makeWindow(QString("notes"));
+  JournalWindow* second = app_.makeWindow(QString("notes"));
+  JournalWindow* other = app_.makeWindow(QString("default"));
+  const auto rootOf = [](JournalWindow* window) { return window->findChild<WorkspaceWindowRoot*>(); };
+  NuvraStore& notes = rootOf(first)->windowSession().store();
+  NuvraStore& primary = *app_.defaultSession().primaryStore;
+  EXPECT_EQ(&rootOf(second)->windowSession().store(), &notes);
+  EXPECT_EQ(&rootOf(other)->windowSession().store(), &primary);
+  EXPECT_NE(&notes, &primary);
+  EXPECT_EQ(notes.journalId(), primary.journalId());
+
+  ASSERT_TRUE(notes.save("in the notes", QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(second->rail()->days().size(), 1);
+  EXPECT_EQ(other->rail()->days().size(), 0);
+  delete first;
+  rootOf(other)->scope().actions().switchInPlace("notes");
+  EXPECT_FALSE(rootOf(other)->scope().opening());
+  EXPECT_EQ(&rootOf(other)->windowSession().store(), &notes);
+  EXPECT_EQ(other->rail()->days().size(), 1);
+  delete second;
+  delete other;
+}
+
 TEST_F(Windows, TitleIsTheWorkspaceNameAndTheApplication) {
   const auto notes = app_.workspaces().registry().add("Notes");
   ASSERT_TRUE(notes.ok());

@@ -1,0 +1,42 @@
+// The stores of one workspace database's journals: one a journal, shared by every window that shows
+// it and by whatever else saves to it, and living while any of them holds it. So a journal has one
+// engine, one state and one set of pending saves, whichever windows show it. Main thread only.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "Nuvra/Store/nuvra_store.h"
+
+namespace nuvra {
+
+class SharedStores {
+ public:
+  // A new store of a journal other than the default one, by the journal's id and name.
+  using Make = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
+
+  // `primary` is the default journal's, held as long as this.
+  SharedStores(std::shared_ptr<NuvraStore> primary, Make make);
+
+  const std::shared_ptr<NuvraStore>& primary() const { return primary_; }
+  // The journal's store: the primary one for the default journal, else the one a holder keeps, else
+  // a new one.
+  std::shared_ptr<NuvraStore> open(const QString& journalId, const QString& name);
+  // While the journal's day files move to another folder: one stand-in for every holder, with the
+  // entries `shown` had, neither database nor folder, and no new entry kept. The journal's own store
+  // takes nothing more in and is forgotten, so that the next open makes one on the new folder.
+  std::shared_ptr<NuvraStore> hold(const QString& journalId, const NuvraStore& shown);
+  // The journal is deleted: its store takes nothing more in, and is forgotten.
+  void retire(const QString& journalId);
+
+ private:
+  std::shared_ptr<NuvraStore> primary_;
+  Make make_;
+  QHash<QString, std::weak_ptr<NuvraStore>> live_;
+  QHash<QString, std::weak_ptr<NuvraStore>> held_;
+};
+
+}  // namespace nuvra
