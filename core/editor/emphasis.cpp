@@ -624,15 +624,17 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   const Mask sure_mask = certain_mask(chars, extra);
   // The readings differ only where uncertain text holds a delimiter, or a
   // bracket inside a pair to convert.
+  // The uncertain brackets are kept by place (most texts hold none), not counted at every scalar.
   bool differ = false;
-  std::vector<uint32_t> brackets_before(chars.size() + 1, 0);
+  std::vector<uint32_t> brackets;
   for (size_t i = 0; i < chars.size() && !differ; ++i) {
     const bool uncertain = full[i] && !sure_mask[i];
     differ = uncertain && contains(U"*_~", chars[i]);
-    brackets_before[i + 1] = brackets_before[i] + (uncertain && (chars[i] == U'[' || chars[i] == U']') ? 1 : 0);
+    if (uncertain && (chars[i] == U'[' || chars[i] == U']')) brackets.push_back(u32(i));
   }
+  auto brackets_before = [&](uint32_t p) { return std::lower_bound(brackets.begin(), brackets.end(), p) - brackets.begin(); };
   for (size_t k = 0; k < both.size() && !differ; ++k) {
-    differ = brackets_before[both[k].close] != brackets_before[both[k].open];
+    differ = brackets_before(both[k].close) != brackets_before(both[k].open);
   }
   if (differ) {
     std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);
