@@ -79,7 +79,7 @@ EditResult unwrap_fence(const Doc& d, size_t open, size_t close, size_t s, size_
   const size_t g = d.lines[open].start;
   const size_t open_len = d.lines[open].end - g;
   const size_t body_start = d.lines[open].end + 1;
-  const size_t body_end = std::max(body_start, d.lines[close].start - 1);
+  const size_t body_end = std::max<size_t>(body_start, d.lines[close].start - 1);
   const size_t body_len = body_end - body_start;
   const size_t close_end = d.lines[close].end;
   const size_t close_len = close_end - d.lines[close].start;

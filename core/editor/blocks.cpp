@@ -1,17 +1,21 @@
 #include "editor/blocks.h"
 
+#include <algorithm>
+
 namespace ostrel::editor {
 
 std::vector<LineRange> line_ranges(ScalarView text) {
+  // Counted first: a text of short lines makes a line every two scalars.
   std::vector<LineRange> lines;
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), U'\n')) + 1);
   size_t start = 0;
   for (size_t j = 0; j < text.size(); ++j) {
     if (text[j] == U'\n') {
-      lines.push_back({start, j});
+      lines.push_back({u32(start), u32(j)});
       start = j + 1;
     }
   }
-  lines.push_back({start, text.size()});
+  lines.push_back({u32(start), u32(text.size())});
   return lines;
 }
 

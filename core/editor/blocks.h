@@ -18,8 +18,8 @@ std::vector<Block> segment_scalars(ScalarView text);
 // A line: scalar offsets of its first scalar and one past its last, line feed
 // excluded.
 struct LineRange {
-  size_t start = 0;
-  size_t end = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
 };
 
 // Lines split on line feed alone: n line feeds make n + 1 lines.

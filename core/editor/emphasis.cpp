@@ -396,8 +396,10 @@ std::vector<DelimiterPair> delim_pairs(ScalarView chars) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   std::erase_if(runs, [](const DelimiterRun& r) { return r.ch == U'_'; });
   const BracketIndex brackets(chars, mask);
+  const std::vector<RunPair> pairs = pair(runs);
   std::vector<DelimiterPair> out;
-  for (const RunPair& p : pair(runs)) {
+  out.reserve(pairs.size());
+  for (const RunPair& p : pairs) {
     if (brackets.balanced(p.open_to, p.close_from)) {
       out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
     }
@@ -419,7 +421,7 @@ std::vector<DelimiterPair> delim_pairs(ScalarView chars) {
       if (pending == none) {
         if (f.left) pending = i;
       } else if (f.right) {
-        out.push_back({pending, pending + 2, i, i + 2});
+        out.push_back({u32(pending), u32(pending + 2), u32(i), u32(i + 2)});
         pending = none;
       } else if (f.left) {
         pending = i;
@@ -569,16 +571,16 @@ void strike_spans(ScalarView chars, const Mask& mask, std::vector<std::pair<size
 }
 
 // The pairs of the runs `some`, matched among themselves, as positions.
-void pair_among(std::vector<DelimiterRun> some, std::vector<std::array<size_t, 4>>& out) {
+void pair_among(std::vector<DelimiterRun> some, std::vector<std::array<uint32_t, 4>>& out) {
   for (const RunPair& p : pair(some)) out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
 }
 
 // The pairing when every innermost bracket pair is a link and every strikethrough
 // holds: the runs in its text pair among themselves, and the runs outside without them.
-std::vector<std::array<size_t, 4>> pairs_with_links(ScalarView chars, const Mask& mask) {
+std::vector<std::array<uint32_t, 4>> pairs_with_links(ScalarView chars, const Mask& mask) {
   const std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   std::vector<bool> outside(runs.size(), true);
-  std::vector<std::array<size_t, 4>> out;
+  std::vector<std::array<uint32_t, 4>> out;
   auto at = [&](size_t pos) {
     return std::lower_bound(runs.begin(), runs.end(), pos,
                             [](const DelimiterRun& r, size_t p) { return r.orig_start < p; }) - runs.begin();
@@ -592,6 +594,7 @@ std::vector<std::array<size_t, 4>> pairs_with_links(ScalarView chars, const Mask
     pair_among({runs.begin() + a, runs.begin() + b}, out);
   }
   std::vector<DelimiterRun> rest;
+  rest.reserve(static_cast<size_t>(std::count(outside.begin(), outside.end(), true)));
   for (size_t k = 0; k < runs.size(); ++k) {
     if (outside[k]) rest.push_back(runs[k]);
   }
@@ -621,15 +624,17 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   const Mask sure_mask = certain_mask(chars, extra);
   // The readings differ only where uncertain text holds a delimiter, or a
   // bracket inside a pair to convert.
+  // The uncertain brackets are kept by place (most texts hold none), not counted at every scalar.
   bool differ = false;
-  std::vector<uint32_t> brackets_before(chars.size() + 1, 0);
+  std::vector<uint32_t> brackets;
   for (size_t i = 0; i < chars.size() && !differ; ++i) {
     const bool uncertain = full[i] && !sure_mask[i];
     differ = uncertain && contains(U"*_~", chars[i]);
-    brackets_before[i + 1] = brackets_before[i] + (uncertain && (chars[i] == U'[' || chars[i] == U']') ? 1 : 0);
+    if (uncertain && (chars[i] == U'[' || chars[i] == U']')) brackets.push_back(u32(i));
   }
+  auto brackets_before = [&](uint32_t p) { return std::lower_bound(brackets.begin(), brackets.end(), p) - brackets.begin(); };
   for (size_t k = 0; k < both.size() && !differ; ++k) {
-    differ = brackets_before[both[k].close] != brackets_before[both[k].open];
+    differ = brackets_before(both[k].close) != brackets_before(both[k].open);
   }
   if (differ) {
     std::vector<RunStarts> sure = convertible(chars, sure_mask, sure_pairs);

@@ -59,7 +59,7 @@ struct RunPair {
 std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over = nullptr);
 
 struct DelimiterPair {
-  size_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
+  uint32_t open_from = 0, open_to = 0, close_from = 0, close_to = 0;
   bool operator==(const DelimiterPair&) const = default;
 };
 // Asterisk emphasis and double-tilde strike pairs, sorted by open_from.

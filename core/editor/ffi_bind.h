@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "editor/scalars.h"
 #include "ffi/call.h"
+#include "ffi/utf8.h"
 #include "ostrel_editor_abi.h"
 
 namespace ostrel::ffi {
@@ -44,9 +45,44 @@ template <> struct Wire<a::BlockRender>
 template <> struct Wire<a::HighlightSpan>
     : RecordOf<a::HighlightSpan, e::HighlightSpan, &e::HighlightSpan::range, &e::HighlightSpan::kind,
                &e::HighlightSpan::heading_level> {};
-template <> struct Wire<a::RichRun>
-    : RecordOf<a::RichRun, e::RichRun, &e::RichRun::source, &e::RichRun::rich, &e::RichRun::kind,
-               &e::RichRun::class_, &e::RichRun::text, &e::RichRun::heading_level> {};
+// A run's glyphs are a view of fixed text, sent as the optional text the record declares: there
+// on a substituted run alone. Read back, they stay in the argument's buffer, which outlives the
+// call, as a top-level text argument does.
+template <> struct Wire<a::RichRun> {
+  using type = e::RichRun;
+  template <class R>
+  static e::RichRun read(R& r) {
+    e::RichRun run;
+    run.source = r.template get<a::Range>();
+    run.rich = r.template get<a::Range>();
+    run.kind = r.template get<a::RichRunKind>();
+    run.class_ = r.template get<a::RichClass>();
+    switch (r.template integer<uint8_t>()) {
+      case 0: break;
+      case 1: {
+        const std::size_t n = r.length();
+        run.text = std::string_view(reinterpret_cast<const char*>(r.take(n)), n);
+        if (auto error = utf8_error(run.text)) throw ConvertError(*error);
+        break;
+      }
+      default: throw ConvertError("unexpected tag byte for Option");
+    }
+    run.heading_level = r.template get<abi::Optional<abi::UInt8>>();
+    return run;
+  }
+  template <class W>
+  static void write(W& w, const e::RichRun& run) {
+    using abi::Optional;
+    using abi::String;
+    w.template put<a::Range>(run.source);
+    w.template put<a::Range>(run.rich);
+    w.template put<a::RichRunKind>(run.kind);
+    w.template put<a::RichClass>(run.class_);
+    const bool glyphs = run.kind == e::RichRunKind::substituted;
+    w.template put<Optional<String>>(glyphs ? std::optional<std::string>(run.text) : std::nullopt);
+    w.template put<Optional<abi::UInt8>>(run.heading_level);
+  }
+};
 template <> struct Wire<a::RichProjection>
     : RecordOf<a::RichProjection, e::RichProjection, &e::RichProjection::text, &e::RichProjection::runs,
                &e::RichProjection::source_len, &e::RichProjection::rich_len, &e::RichProjection::affordance> {};

@@ -25,11 +25,19 @@ class Builder {
 
   void set_delims(size_t start, size_t end) {
     pairs_ = delim_pairs(c_.substr(start, end - start));
+    const uint32_t at = u32(start);
     for (DelimiterPair& p : pairs_) {
-      p.open_from += start;
-      p.open_to += start;
-      p.close_from += start;
-      p.close_to += start;
+      p.open_from += at;
+      p.open_to += at;
+      p.close_from += at;
+      p.close_to += at;
+    }
+    // A pair adds at most four segments: a line of many pairs gets room for
+    // them all at once, where a list grown by doubling would hold up to three
+    // times their room. Short lines let the list grow as it will.
+    const size_t room = segments_.capacity();
+    if (!pairs_.empty() && 4 * pairs_.size() >= room && segments_.size() + 4 * pairs_.size() + 3 > room) {
+      segments_.reserve(std::max(segments_.size() + 4 * pairs_.size() + 3, 2 * room));
     }
     line_end_ = end;
     close_bracket_ = Finder();
@@ -39,11 +47,11 @@ class Builder {
   // Emits the segments of [start, end). The walk only moves forward, nested
   // pieces (emphasis content, link text) on an explicit stack.
   void scan(size_t start, size_t end) {
-    struct Frame {
-      size_t i, end, first;
-      size_t tail_from, tail_to;  // hidden after the piece, where the parent resumes
+    struct Frame {  // 32-bit: a line of nested pairs holds a frame per pair
+      uint32_t i, end, first;
+      uint32_t tail_from, tail_to;  // hidden after the piece, where the parent resumes
     };
-    std::vector<Frame> stack{{start, end, start, 0, 0}};
+    std::vector<Frame> stack{{u32(start), u32(end), u32(start), 0, 0}};
     while (!stack.empty()) {
       Frame& f = stack.back();
       const size_t i = f.i;
@@ -70,7 +78,7 @@ class Builder {
           if (p != Finder::npos && p < f.end) {
             visible(f.first, i);
             collapsed(i, i + 1);
-            stack.push_back({i + 1, j, i + 1, j, p + 1});
+            stack.push_back({u32(i + 1), u32(j), u32(i + 1), u32(j), u32(p + 1)});
             continue;
           }
         }

@@ -10,9 +10,25 @@ namespace {
 
 using HC = HighlightClass;
 
+// A substituted run's glyphs, as the rich text holds them and as the run names them.
+struct Glyphs {
+  ScalarView scalars;
+  std::string_view utf8;
+};
+
+#define NUVRA_GLYPHS(text) Glyphs{U##text, text}
+constexpr Glyphs kQuoteBar = NUVRA_GLYPHS("\u258E");
+constexpr Glyphs kQuoteBarSpaced = NUVRA_GLYPHS("\u258E ");
+constexpr Glyphs kBullet = NUVRA_GLYPHS("\u2013 ");
+constexpr Glyphs kRule = NUVRA_GLYPHS(
+    "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
+    "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500");
+#undef NUVRA_GLYPHS
+
 class Projector {
  public:
-  explicit Projector(ScalarView source) : src_(source) {}
+  // The rich text is about as long as the source: room for it at once.
+  explicit Projector(ScalarView source) : src_(source) { text_.reserve(source.size()); }
 
   void copied(size_t a, size_t b, RichClass cls, std::optional<uint8_t> level = std::nullopt) {
     if (a >= b) return;
@@ -20,9 +36,9 @@ class Projector {
     push(a, b, b - a, RichRunKind::copied, cls, level);
   }
   void concealed(size_t a, size_t b) { push(a, b, 0, RichRunKind::concealed, RichClass::plain, std::nullopt); }
-  void substituted(size_t a, size_t b, RichClass cls, ScalarView glyphs) {
-    text_.append(glyphs);
-    push(a, b, glyphs.size(), RichRunKind::substituted, cls, std::nullopt).text = encode_utf8(glyphs);
+  void substituted(size_t a, size_t b, RichClass cls, Glyphs glyphs) {
+    text_.append(glyphs.scalars);
+    push(a, b, glyphs.scalars.size(), RichRunKind::substituted, cls, std::nullopt).text = glyphs.utf8;
   }
 
   // Copies [a, b) as plain text, marking capture words ("!high", "~15m") as
@@ -60,7 +76,7 @@ class Projector {
  private:
   RichRun& push(size_t a, size_t b, size_t rich_len, RichRunKind kind, RichClass cls, std::optional<uint8_t> level) {
     const size_t r = text_.size() - (kind == RichRunKind::concealed ? 0 : rich_len);
-    return runs_.emplace_back(RichRun{{u32(a), u32(b)}, {u32(r), u32(r + rich_len)}, kind, cls, std::nullopt, level});
+    return runs_.emplace_back(RichRun{{u32(a), u32(b)}, {u32(r), u32(r + rich_len)}, {}, kind, cls, level});
   }
 
   ScalarView src_;
@@ -105,9 +121,6 @@ RichProjection rich_projection(std::string_view block_source, RichOpts opts) {
     return out.finish(affordance);
   }
 
-  static constexpr std::u32string_view kRule =
-      U"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500"
-      U"\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500";
   const std::vector<HighlightSpan> spans = highlight_spans(block_source);
   out.reserve(spans.size());  // one run a span, but for capture words: no copies as the list grows
   for (const HighlightSpan& span : spans) {
@@ -132,7 +145,7 @@ RichProjection rich_projection(std::string_view block_source, RichOpts opts) {
         out.copied(a, b, copied_class(span.kind), span.heading_level);
         break;
       case HC::quoteMarker:
-        out.substituted(a, b, RichClass::quoteBar, b - a <= 1 ? U"\u258E" : U"\u258E ");
+        out.substituted(a, b, RichClass::quoteBar, b - a <= 1 ? kQuoteBar : kQuoteBarSpaced);
         break;
       case HC::listMarker: {
         const ScalarView box = c.substr(b, 4);
@@ -141,7 +154,7 @@ RichProjection rich_projection(std::string_view block_source, RichOpts opts) {
         } else if (is_ascii_digit(c[a])) {
           out.copied(a, b, RichClass::orderedMarker);
         } else {
-          out.substituted(a, b, RichClass::bulletMarker, U"\u2013 ");
+          out.substituted(a, b, RichClass::bulletMarker, kBullet);
         }
         break;
       }

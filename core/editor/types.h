@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel::editor {
@@ -142,12 +143,14 @@ struct SelectionContext {
   bool operator==(const SelectionContext&) const = default;
 };
 
+// A text of delimiters makes a run per scalar: the glyphs are a view of the
+// projection's fixed texts rather than a string of their own in every run.
 struct RichRun {
   Range source;
   Range rich;
+  std::string_view text;  // the glyphs of a substituted run, UTF-8; empty for the others
   RichRunKind kind = RichRunKind::copied;
   RichClass class_ = RichClass::plain;  // the record's "class"
-  std::optional<std::string> text;      // the glyphs of a substituted run
   std::optional<uint8_t> heading_level;
   bool operator==(const RichRun&) const = default;
 };

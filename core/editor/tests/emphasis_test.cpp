@@ -80,6 +80,7 @@ TEST(Emphasis, NormalizeUnderscores) {
       {"snake_case_name", "snake_case_name"},
       {"__a*b__*", "__a*b__*"},  // converting would change which runs pair
       {"_a_b", "_a_b"},
+      {"_a <[> b_", "_a <[> b_"},  // the bracket is inert only where "<[>" is a tag
       {"`_a_` _b_", "`_a_` *b*"},
       {"\u2014_a_\u2014", "\u2014*a*\u2014"},
       {"\u00E9_a_\u00E9", "\u00E9_a_\u00E9"},

@@ -11,11 +11,11 @@ using C = RichClass;
 using A = RichAffordance;
 
 RichRun Copy(uint32_t a, uint32_t b, uint32_t r, C cls, std::optional<uint8_t> level = std::nullopt) {
-  return {{a, b}, {r, r + (b - a)}, K::copied, cls, std::nullopt, level};
+  return {{a, b}, {r, r + (b - a)}, {}, K::copied, cls, level};
 }
-RichRun Hide(uint32_t a, uint32_t b, uint32_t r) { return {{a, b}, {r, r}, K::concealed, C::plain, std::nullopt, std::nullopt}; }
-RichRun Sub(uint32_t a, uint32_t b, uint32_t r, uint32_t len, C cls, std::string text) {
-  return {{a, b}, {r, r + len}, K::substituted, cls, std::move(text), std::nullopt};
+RichRun Hide(uint32_t a, uint32_t b, uint32_t r) { return {{a, b}, {r, r}, {}, K::concealed, C::plain, std::nullopt}; }
+RichRun Sub(uint32_t a, uint32_t b, uint32_t r, uint32_t len, C cls, std::string_view text) {
+  return {{a, b}, {r, r + len}, text, K::substituted, cls, std::nullopt};
 }
 
 const std::string kRule =

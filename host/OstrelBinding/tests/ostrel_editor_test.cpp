@@ -67,8 +67,8 @@ struct ToCore {
     return {segments, m.sourceLen, m.visualLen};
   }
   static core::RichRun of(const RichRun& r) {
-    return {of(r.source), of(r.rich), static_cast<core::RichRunKind>(r.kind), static_cast<core::RichClass>(r.class_),
-            r.text, r.headingLevel};
+    return {of(r.source), of(r.rich), r.text ? std::string_view(*r.text) : std::string_view(),
+            static_cast<core::RichRunKind>(r.kind), static_cast<core::RichClass>(r.class_), r.headingLevel};
   }
   static core::RichProjection of(const RichProjection& p) {
     std::vector<core::RichRun> runs;
@@ -103,8 +103,9 @@ struct ToHost {
     return {of(s.range), static_cast<HighlightClass>(s.kind), s.heading_level};
   }
   static RichRun of(const core::RichRun& r) {
-    return {of(r.source), of(r.rich), static_cast<RichRunKind>(r.kind), static_cast<RichClass>(r.class_), of(r.text),
-            r.heading_level};
+    const bool glyphs = r.kind == core::RichRunKind::substituted;
+    return {of(r.source), of(r.rich), static_cast<RichRunKind>(r.kind), static_cast<RichClass>(r.class_),
+            glyphs ? std::optional(of(std::string(r.text))) : std::nullopt, r.heading_level};
   }
   static RichProjection of(const core::RichProjection& p) {
     return {of(p.text), of(p.runs), p.source_len, p.rich_len, static_cast<RichAffordance>(p.affordance)};
