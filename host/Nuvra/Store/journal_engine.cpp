@@ -19,6 +19,9 @@ constexpr qsizetype kNewestShownFirst = 50;
 constexpr qint64 kProgressEveryMs = 100;
 // How long bulk work runs before the events queued meanwhile are taken: a save waits no longer.
 constexpr qint64 kSliceMs = 25;
+// Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
+// it, a checkout of an older one.
+constexpr qsizetype kManyFiles = 16;
 
 bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
 
@@ -96,9 +99,9 @@ void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
 bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   const Event event(*this);
   savesSeen_ = std::max(savesSeen_, number);
-  // Taken between two slices of the first read, which writes the other days at its end: this day
-  // is taken in first, so that its file is then written whole, the new entry in it.
-  const bool midRead = reading_ && sink_.records;
+  // Taken between two slices of the first read or of a large ingest, which write the other days at
+  // their end: this day is taken in first, so that its file is then written whole, the new entry in it.
+  const bool midRead = (reading_ || bulk_) && sink_.records;
   if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
@@ -229,6 +232,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     return;
   }
   const bool first = reading_ && !paths;
+  // Bulk work within bulk work, between two of its slices, runs whole.
+  const bool many = paths && paths->size() >= kManyFiles && !bulk_;
   DiskRead read;
   if (!sink_.records) {
     read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
@@ -244,6 +249,13 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
         const bool last = files.done >= files.total;
         showFilesRead(std::move(files), last || progressDue());
         if (files.done > 0 && !last) takeWaiting();
+      };
+      bulk_ = true;
+      sliceStart_ = now_();
+    } else if (many) {
+      onFilesRead.due = [this] { return now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
+        if (files.done > 0 && files.done < files.total) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();

@@ -572,6 +572,49 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
+// An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
+// a save made while it runs is written between two of its slices, not once every file is taken in.
+TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
+  constexpr int kFiles = 40;
+  QStringList paths;
+  for (int i = 0; i < kFiles; ++i) {
+    const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
+    paths.append(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"));
+    writeDay(paths.last(), {{newEntryId(), at, QString("day %1").arg(i)}});
+  }
+  const auto store = spiedStoreBehind();
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store->readingFolder());
+  for (int i = 0; i < kFiles; ++i) {
+    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+  }
+  int listed = 0;
+  std::optional<int> writtenAt;  // how many files were listed when the save's day file held it
+  std::optional<JournalEntry> saved;
+  spy_->beforeDayListing = [&] {
+    ++listed;
+    timers_.advance(10);  // each file takes a while: a slice holds a few
+    if (listed == 1) saved = store->save("meanwhile", now());
+    if (!writtenAt && onDisk(kTodayFile) == "meanwhile") writtenAt = listed;
+  };
+  reportOutsideChange(paths);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeDayListing = nullptr;
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(writtenAt) << "written only once the ingest was done";
+  EXPECT_LE(*writtenAt, 8);
+  EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
+  EXPECT_TRUE(stored().contains(*saved));
+  QStringList edited;
+  for (const JournalEntry& e : stored()) {
+    if (e.body.startsWith("edited")) edited.append(e.body);
+  }
+  EXPECT_EQ(edited.size(), kFiles);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
+}
+
 // The day files a first read finds holding their entries in another form are rewritten once the
 // window shows the read, each only while it holds what the read found: another program's save made
 // meanwhile stands. A day the folder lacks is written before the read shows.
