@@ -241,12 +241,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   store_.reset();
   window_.reset();
   constexpr int kFiles = 40;
-  for (int i = 0; i < kFiles; ++i) {
-    const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
-    const JournalEntry entry{newEntryId(), at, QString("day %1").arg(i)};
-    writeOutside(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"),
-                 NuvraArchive::serializeDay({entry}, at, kBerlin));
-  }
+  writeDaysOutside(kFiles);
   const auto store = spiedStoreBehind();
   int listed = 0;
   std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed

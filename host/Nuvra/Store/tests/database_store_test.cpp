@@ -576,12 +576,7 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
   constexpr int kFiles = 40;
-  QStringList paths;
-  for (int i = 0; i < kFiles; ++i) {
-    const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
-    paths.append(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"));
-    writeDay(paths.last(), {{newEntryId(), at, QString("day %1").arg(i)}});
-  }
+  const QStringList paths = writeDaysOutside(kFiles);
   const auto store = spiedStoreBehind();
   events_->runPending();
   QCoreApplication::processEvents();
@@ -618,11 +613,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices)
 // A switch to another journal while a large folder is first read: the other journal's store starts
 // and takes in its folder between two slices of the read, not once it is done.
 TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
-  constexpr int kFiles = 40;
-  for (int i = 0; i < kFiles; ++i) {
-    const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
-    writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
-  }
+  writeDaysOutside(40);
   writeDay("Journals/work/2026/03/20260305_log.md", {{newEntryId(), now() - kHour, "work words"}});
   const auto root = spiedStoreBehind();
   std::unique_ptr<NuvraStore> work;

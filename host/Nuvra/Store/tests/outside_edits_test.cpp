@@ -106,7 +106,7 @@ TEST(OutsideEdits, DaysMatchTellsTheDaysOfInstantsAsTheirLocalDates) {
     const qint64 ms = berlin(c.at);
     EXPECT_EQ(match.dayOf(ms), c.day);
     EXPECT_EQ(c.day.has_value(), dates.contains(localDate(ms, kBerlin)));
-    EXPECT_TRUE(ms >= match.lowest() && ms <= match.highest() || !c.day);
+    EXPECT_TRUE(!c.day || (ms >= match.lowest() && ms <= match.highest()));
   }
   EXPECT_FALSE(DaysMatch({}, kBerlin).holds(berlin("2026-03-04T12:00:00")));
 }
