@@ -51,18 +51,25 @@ std::pair<qint64, qint64> oneOffsetDay(qint64 ms, QDate date, const QTimeZone& z
 
 }  // namespace
 
+QDate LocalDates::of(qint64 ms) {
+  if (ms < span_.first || ms >= span_.second) {
+    date_ = localDate(ms, zone_);
+    span_ = oneOffsetDay(ms, date_, zone_);
+  }
+  return date_;
+}
+
 QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZone& zone) {
   std::map<QDate, QList<JournalEntry>> byDate;
   // Entries mostly come in runs of one day: within the day of the entry before, an entry's date
   // needs no look-up of the zone's offset.
+  LocalDates dates(zone);
   QList<JournalEntry>* day = nullptr;
-  std::pair<qint64, qint64> span{0, 0};
+  QDate last;
   for (const JournalEntry& entry : entries) {
-    if (!day || entry.createdAt < span.first || entry.createdAt >= span.second) {
-      const QDate date = localDate(entry.createdAt, zone);
-      day = &byDate[date];
-      span = oneOffsetDay(entry.createdAt, date, zone);
-    }
+    const QDate date = dates.of(entry.createdAt);
+    if (!day || date != last) day = &byDate[date];
+    last = date;
     day->append(entry);
   }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <algorithm>
+#include <utility>
 
 namespace nuvra {
 
@@ -36,6 +37,19 @@ qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone);
 // The local calendar date of the instant `ms` at the zone's offset at that very instant, so that
 // entries on either side of a summer-time change keep their own dates.
 QDate localDate(qint64 ms, const QTimeZone& zone);
+
+// The local dates of instants that mostly come in runs of one day: within the day of the instant
+// before, an instant's date needs no look-up of the zone's offset. As localDate tells them.
+class LocalDates {
+ public:
+  explicit LocalDates(const QTimeZone& zone) : zone_(zone) {}
+  QDate of(qint64 ms);
+
+ private:
+  QTimeZone zone_;
+  QDate date_;
+  std::pair<qint64, qint64> span_{0, 0};  // the instants of `date_` at one offset; empty: none
+};
 
 namespace NuvraDay {
 

@@ -488,10 +488,11 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed
   // Listed in order of time, so a day's entries come together: its key is made once, not per entry.
+  LocalDates dates(zone);
   QDate lastDate;
   QString lastKey;
   for (const JournalEntry& entry : *read.entries) {
-    const QDate date = localDate(entry.createdAt, zone);
+    const QDate date = dates.of(entry.createdAt);
     if (date != lastDate || lastKey.isNull()) {
       lastDate = date;
       lastKey = keyOf(date);
@@ -537,7 +538,8 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 }
 
 std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
-                                                             const QTimeZone& zone, QList<DayRewrite> days) {
+                                                             const QTimeZone& zone, QList<DayRewrite> days,
+                                                             const std::function<bool()>& enough) {
   using ostrel::shell::FolderSync;
   // By folder: each folder is synced once, after the last of its files is replaced.
   std::sort(days.begin(), days.end(), [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
@@ -548,7 +550,12 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
     const auto synced = mount.syncFolder(std::exchange(unsynced, {}));
     if (!synced) done.failed.append(synced.error());
   };
-  for (const DayRewrite& day : std::as_const(days)) {
+  for (qsizetype at = 0; at < days.size(); ++at) {
+    const DayRewrite& day = days[at];
+    if (at > 0 && enough && enough()) {
+      done.left = days.mid(at);
+      break;
+    }
     const QString folder = day.path.left(day.path.lastIndexOf('/'));
     if (folder != unsynced) sync();
     if (mount.stopping()) {

@@ -19,8 +19,9 @@ constexpr qsizetype kNewestShownFirst = 50;
 constexpr qint64 kProgressEveryMs = 100;
 // How long bulk work runs before the events queued meanwhile are taken: a save waits no longer.
 constexpr qint64 kSliceMs = 25;
-// Day files rewritten between two looks at the clock.
-constexpr qsizetype kRewritePart = 8;
+// Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
+// it, a checkout of an older one.
+constexpr qsizetype kManyFiles = 16;
 
 bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
 
@@ -98,9 +99,9 @@ void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
 bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   const Event event(*this);
   savesSeen_ = std::max(savesSeen_, number);
-  // Taken between two slices of the first read, which writes the other days at its end: this day
-  // is taken in first, so that its file is then written whole, the new entry in it.
-  const bool midRead = reading_ && sink_.records;
+  // Taken between two slices of the first read or of a large ingest, which write the other days at
+  // their end: this day is taken in first, so that its file is then written whole, the new entry in it.
+  const bool midRead = (reading_ || bulk_) && sink_.records;
   if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
@@ -231,6 +232,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     return;
   }
   const bool first = reading_ && !paths;
+  // Bulk work within bulk work, between two of its slices, runs whole.
+  const bool many = paths && paths->size() >= kManyFiles && !bulk_;
   DiskRead read;
   if (!sink_.records) {
     read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
@@ -246,6 +249,13 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
         const bool last = files.done >= files.total;
         showFilesRead(std::move(files), last || progressDue());
         if (files.done > 0 && !last) takeWaiting();
+      };
+      bulk_ = true;
+      sliceStart_ = now_();
+    } else if (many) {
+      onFilesRead.due = [this] { return now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
+        if (files.done > 0 && files.done < files.total) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();
@@ -360,19 +370,17 @@ void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMea
   if (retired_ || deleted_ || !mount) return;
   // A slice at a time, each its own task: what is queued meanwhile goes between two.
   const qint64 start = now_();
-  qsizetype at = 0;
-  while (at < days.size() && (at == 0 || now_() - start < kSliceMs)) {
-    const qsizetype part = std::min(kRewritePart, days.size() - at);
-    std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(*mount, *ledger_, zone_, days.mid(at, part));
-    if (!done) return;
-    at += part;
-    touched_.blocks().adopt(std::move(done->blocks));
-    reportUnwritten(done->notWritten);
-    for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
-    changedMeanwhile += done->changedMeanwhile;
-  }
-  if (at < days.size()) {
-    output_.post([weak = weak_from_this(), rest = days.mid(at), changedMeanwhile]() mutable {
+  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
+  // after each one.
+  std::optional<DiskIngest::Rewritten> done =
+      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return now_() - start >= kSliceMs; });
+  if (!done) return;
+  touched_.blocks().adopt(std::move(done->blocks));
+  reportUnwritten(done->notWritten);
+  for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
+  changedMeanwhile += done->changedMeanwhile;
+  if (!done->left.isEmpty()) {
+    output_.post([weak = weak_from_this(), rest = std::move(done->left), changedMeanwhile]() mutable {
       if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(rest), std::move(changedMeanwhile));
     });
     return;
@@ -408,11 +416,14 @@ bool JournalEngine::replaceDays(const QList<JournalEntry>& days, const QSet<QDat
     entries_ = std::move(next);
   }
   if (days_) {
+    // One pass over what was placed, which holds the days read and the entries between them.
+    QHash<QDate, QList<JournalEntry>> byDate;
+    const DaysMatch match(dates, zone_);
+    for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
+      if (const std::optional<QDate> date = match.dayOf(e->createdAt)) byDate[*date].append(*e);
+    }
     for (const QDate& date : dates) {
-      EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), {}};
-      for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
-        if (localDate(e->createdAt, zone_) == date) changed.entries.append(*e);
-      }
+      EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), byDate.take(date)};
       auto it = NuvraDay::dayAt(*days_, changed.date);
       const bool listed = it != days_->end() && it->date == changed.date;
       if (changed.entries.isEmpty()) {

@@ -189,7 +189,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool showProgress_ = false;
   bool inSync_ = false;   // a write-back is running
   bool retired_ = false;
-  bool bulk_ = false;              // a first read is under way, taking events between its slices
+  bool bulk_ = false;              // a first read or a large ingest is under way, taking events between its slices
   bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
   bool savingMidRead_ = false;     // a save between two slices of the first read writes its day
   qint64 sliceStart_ = 0;

@@ -28,15 +28,36 @@ QSet<QString> OutsideEdits::notTakenInPaths() const {
   return paths;
 }
 
-std::pair<qint64, qint64> OutsideEdits::spanAround(const QSet<QDate>& dates) {
+DaysMatch::DaysMatch(const QSet<QDate>& dates, const QTimeZone& zone) : dates_(dates), zone_(zone) {
   constexpr qint64 kSlack = 2 * 86'400'000;
-  qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
-  for (const QDate& date : dates) {
-    const qint64 noon = QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    lowest = std::min(lowest, noon - kSlack);
-    highest = std::max(highest, noon + kSlack);
+  QList<qint64> noons;
+  noons.reserve(dates.size());
+  for (const QDate& date : dates) noons.append(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+  std::sort(noons.begin(), noons.end());
+  for (const qint64 noon : std::as_const(noons)) {
+    if (!windows_.isEmpty() && noon - kSlack <= windows_.last().second) {
+      windows_.last().second = noon + kSlack;
+    } else {
+      windows_.append({noon - kSlack, noon + kSlack});
+    }
   }
-  return {lowest, highest};
+}
+
+std::optional<QDate> DaysMatch::dayOf(qint64 ms) const {
+  // The first window ending at or after the instant is the only one that may hold it.
+  const auto it = std::lower_bound(windows_.cbegin(), windows_.cend(), ms,
+                                   [](const std::pair<qint64, qint64>& w, qint64 t) { return w.second < t; });
+  if (it == windows_.cend() || ms < it->first) return std::nullopt;
+  const QDate date = localDate(ms, zone_);
+  return dates_.contains(date) ? std::optional(date) : std::nullopt;
+}
+
+qint64 DaysMatch::lowest() const {
+  return windows_.isEmpty() ? std::numeric_limits<qint64>::max() : windows_.first().first;
+}
+
+qint64 DaysMatch::highest() const {
+  return windows_.isEmpty() ? std::numeric_limits<qint64>::min() : windows_.last().second;
 }
 
 std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<JournalEntry>& entries,
@@ -44,22 +65,19 @@ std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<Journ
                                                                const QSet<QDate>& dates, const QTimeZone& zone) {
   const auto newer = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
   if (dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newer)) return std::nullopt;
-  const std::pair<qint64, qint64> span = spanAround(dates);
-  const qint64 lowest = span.first, highest = span.second;
-  const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) {
-    return e.createdAt >= lowest && e.createdAt <= highest && dates.contains(localDate(e.createdAt, zone));
-  });
+  const DaysMatch match(dates, zone);
+  const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) { return match.holds(e.createdAt); });
   if (!onDates) return std::nullopt;
   // The entries held around those days: the rest of the journal is neither copied nor looked at.
   const auto from = std::partition_point(entries.cbegin(), entries.cend(),
-                                         [&](const JournalEntry& e) { return e.createdAt > highest; });
-  const auto to =
-      std::partition_point(from, entries.cend(), [&](const JournalEntry& e) { return e.createdAt >= lowest; });
+                                         [&](const JournalEntry& e) { return e.createdAt > match.highest(); });
+  const auto to = std::partition_point(from, entries.cend(),
+                                       [&](const JournalEntry& e) { return e.createdAt >= match.lowest(); });
   InPlace in{from - entries.cbegin(), to - from, {}};
   in.placed.reserve(in.held + days.size());
   auto day = days.cbegin();
   for (auto e = from; e != to; ++e) {
-    if (dates.contains(localDate(e->createdAt, zone))) continue;
+    if (match.holds(e->createdAt)) continue;
     while (day != days.cend() && newer(*day, *e)) in.placed.append(*day++);
     in.placed.append(*e);
   }
@@ -69,9 +87,9 @@ std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<Journ
 
 QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& entries, QList<JournalEntry> days,
                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
-  // Only entries within two days of a replaced date can fall on it: the others keep their place
-  // without their local date being worked out, which would price an outside edit by the journal.
-  const auto [lowest, highest] = spanAround(dates);
+  // Only entries near a replaced date can fall on it: the others keep their place without their
+  // local date being worked out, which would price an outside edit by the journal.
+  const DaysMatch match(dates, zone);
   // One pass, merging as it goes: an entry of the new days goes before the first held entry
   // older than it.
   const auto olderThan = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
@@ -79,8 +97,7 @@ QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& en
   merged.reserve(entries.size() + days.size());
   auto day = days.begin();
   for (const JournalEntry& e : entries) {
-    const bool near = e.createdAt >= lowest && e.createdAt <= highest;
-    if (near && dates.contains(localDate(e.createdAt, zone))) continue;
+    if (match.holds(e.createdAt)) continue;
     while (day != days.end() && olderThan(*day, e)) merged.append(std::move(*day++));
     merged.append(e);
   }

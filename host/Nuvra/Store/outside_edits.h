@@ -26,6 +26,25 @@ struct NotTakenIn {
   friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
 };
 
+// The local days `dates` in `zone`, told of an instant by a look-up: only an instant within two
+// days of one of their noons, as any zone may put it on one of them, has its local date worked out.
+// Days read years apart cost no more than days read together.
+class DaysMatch {
+ public:
+  DaysMatch(const QSet<QDate>& dates, const QTimeZone& zone);
+  // The one of those days the instant falls on; none for another day.
+  std::optional<QDate> dayOf(qint64 ms) const;
+  bool holds(qint64 ms) const { return dayOf(ms).has_value(); }
+  // Every instant that may fall on one of the days lies within [lowest, highest].
+  qint64 lowest() const;
+  qint64 highest() const;
+
+ private:
+  QSet<QDate> dates_;
+  QTimeZone zone_;
+  QList<std::pair<qint64, qint64>> windows_;  // disjoint, oldest first
+};
+
 class OutsideEdits {
  public:
   // Takes the read's refusals and the files it read whole; true when the files not taken in changed.
@@ -35,9 +54,6 @@ class OutsideEdits {
   QSet<QString> notTakenInPaths() const;
   bool isNotTakenIn(const QString& path) const { return notTakenIn_.contains(path); }
 
-  // The instants that can fall on one of the local days `dates`, whatever the zone, as
-  // [lowest, highest]: within two days of their noons.
-  static std::pair<qint64, qint64> spanAround(const QSet<QDate>& dates);
 
   // The entries of the local days `dates` in `zone` replaced by `days` where they lie in `entries`:
   // `placed` takes the place of the `held` entries from `from`. Both lists are newest first.

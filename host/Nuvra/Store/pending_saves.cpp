@@ -33,11 +33,8 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
   for (const JournalEntry& entry : read) ids.insert(entry.id);
   QList<JournalEntry> kept;
   // A save far from the days read is not on them: its local date is not worked out.
-  const std::pair<qint64, qint64> span = readDays ? OutsideEdits::spanAround(*readDays) : std::pair<qint64, qint64>();
-  const qint64 lowest = span.first, highest = span.second;
-  const auto onReadDays = [&](const JournalEntry& e) {
-    return e.createdAt >= lowest && e.createdAt <= highest && readDays->contains(localDate(e.createdAt, zone));
-  };
+  const std::optional<DaysMatch> match = readDays ? std::optional<DaysMatch>(std::in_place, *readDays, zone) : std::nullopt;
+  const auto onReadDays = [&](const JournalEntry& e) { return match->holds(e.createdAt); };
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
     if (readDays && !onReadDays(p.entry)) {

@@ -235,6 +235,43 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   EXPECT_EQ(onDisk(), QStringList({"database side"}));
 }
 
+// A resolution made while a large folder is first read is taken between two slices of the read.
+TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
+  makeConflict();
+  store_.reset();
+  window_.reset();
+  constexpr int kFiles = 40;
+  writeDaysOutside(kFiles);
+  const auto store = spiedStoreBehind();
+  int listed = 0;
+  std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed
+  std::optional<NuvraStore::Resolution> answer;
+  spy_->beforeDayListing = [&] {
+    if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+    ++listed;
+    timers_.advance(10);  // each file takes a while: a slice holds a few
+    if (listed == 1) {
+      store->resolve(NuvraStore::Way::keepTheirs, conflict_, {},
+                     [&](const NuvraStore::Resolution& done) { answer = done; });
+    }
+    const CoreResult<QSet<QString>> open = DiskIngest::openConflictDocumentIds(conflicts_.get());
+    if (!resolvedAt && open && open->isEmpty()) resolvedAt = listed;
+  };
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeDayListing = nullptr;
+  ASSERT_FALSE(store->readingFolder());
+  ASSERT_TRUE(resolvedAt) << "taken only once the read was done";
+  EXPECT_LE(*resolvedAt, 8);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(*answer);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
+  const auto live = DiskIngest::loadEntry(*records_, id_);
+  ASSERT_TRUE(live && *live);
+  EXPECT_EQ((*live)->body, "their side");
+  EXPECT_EQ(store->entries().size(), kFiles + 1);
+}
+
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0, std::nullopt};

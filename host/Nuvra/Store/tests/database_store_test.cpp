@@ -572,6 +572,77 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
+// An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
+// a save made while it runs is written between two of its slices, not once every file is taken in.
+TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
+  constexpr int kFiles = 40;
+  const QStringList paths = writeDaysOutside(kFiles);
+  const auto store = spiedStoreBehind();
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store->readingFolder());
+  for (int i = 0; i < kFiles; ++i) {
+    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+  }
+  int listed = 0;
+  std::optional<int> writtenAt;  // how many files were listed when the save's day file held it
+  std::optional<JournalEntry> saved;
+  spy_->beforeDayListing = [&] {
+    ++listed;
+    timers_.advance(10);  // each file takes a while: a slice holds a few
+    if (listed == 1) saved = store->save("meanwhile", now());
+    if (!writtenAt && onDisk(kTodayFile) == "meanwhile") writtenAt = listed;
+  };
+  reportOutsideChange(paths);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeDayListing = nullptr;
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(writtenAt) << "written only once the ingest was done";
+  EXPECT_LE(*writtenAt, 8);
+  EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
+  EXPECT_TRUE(stored().contains(*saved));
+  QStringList edited;
+  for (const JournalEntry& e : stored()) {
+    if (e.body.startsWith("edited")) edited.append(e.body);
+  }
+  EXPECT_EQ(edited.size(), kFiles);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
+}
+
+// A switch to another journal while a large folder is first read: the other journal's store starts
+// and takes in its folder between two slices of the read, not once it is done.
+TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
+  writeDaysOutside(40);
+  writeDay("Journals/work/2026/03/20260305_log.md", {{newEntryId(), now() - kHour, "work words"}});
+  const auto root = spiedStoreBehind();
+  std::unique_ptr<NuvraStore> work;
+  int listed = 0;
+  std::optional<int> switchedAt;  // how many files of the root journal were listed when the work folder was in
+  spy_->beforeDayListing = [&] {
+    if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+    ++listed;
+    timers_.advance(10);  // each file takes a while: a slice holds a few
+    if (listed == 1) {
+      root->retire();
+      NuvraStoreServices background = services();
+      background.readFolderInBackground = true;
+      work = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, "journal-2", "Journals/work/",
+                                          background);
+    }
+    if (!switchedAt && bodies(stored("journal-2")) == QStringList{"work words"}) switchedAt = listed;
+  };
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeDayListing = nullptr;
+  ASSERT_TRUE(work);
+  ASSERT_TRUE(switchedAt) << "taken only once the read was done";
+  EXPECT_LE(*switchedAt, 8);
+  EXPECT_FALSE(work->readingFolder());
+  EXPECT_EQ(bodies(work->entries()), QStringList{"work words"});
+  EXPECT_TRUE(root->entries().isEmpty());
+}
+
 // The day files a first read finds holding their entries in another form are rewritten once the
 // window shows the read, each only while it holds what the read found: another program's save made
 // meanwhile stands. A day the folder lacks is written before the read shows.

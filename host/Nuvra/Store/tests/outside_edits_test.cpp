@@ -87,5 +87,29 @@ TEST(OutsideEdits, DaysInPlaceReplaceOnlyTheEntriesAroundThem) {
   }
 }
 
+// Days read years apart, and the instants around them: as localDate tells them, summer time included.
+TEST(OutsideEdits, DaysMatchTellsTheDaysOfInstantsAsTheirLocalDates) {
+  const QSet<QDate> dates{QDate(2016, 3, 27), QDate(2026, 3, 4), QDate(2026, 3, 6)};
+  const DaysMatch match(dates, kBerlin);
+  const struct {
+    const char* at;
+    std::optional<QDate> day;
+  } cases[] = {
+      {"2026-03-04T00:00:00", QDate(2026, 3, 4)},  {"2026-03-03T23:59:59", std::nullopt},
+      {"2026-03-04T23:59:59", QDate(2026, 3, 4)},  {"2026-03-05T12:00:00", std::nullopt},
+      {"2026-03-06T23:30:00", QDate(2026, 3, 6)},  {"2021-06-01T12:00:00", std::nullopt},
+      {"2016-03-27T01:59:00", QDate(2016, 3, 27)}, {"2016-03-27T03:00:00", QDate(2016, 3, 27)},
+      {"2016-03-28T00:00:00", std::nullopt},       {"1990-01-01T12:00:00", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    const qint64 ms = berlin(c.at);
+    EXPECT_EQ(match.dayOf(ms), c.day);
+    EXPECT_EQ(c.day.has_value(), dates.contains(localDate(ms, kBerlin)));
+    EXPECT_TRUE(!c.day || (ms >= match.lowest() && ms <= match.highest()));
+  }
+  EXPECT_FALSE(DaysMatch({}, kBerlin).holds(berlin("2026-03-04T12:00:00")));
+}
+
 }  // namespace
 }  // namespace nuvra::testing

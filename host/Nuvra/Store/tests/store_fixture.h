@@ -204,6 +204,17 @@ class DatabaseFixture : public StoreFixture {
                                         std::nullopt, services());
   }
 
+  // `count` day files from 1 January 2026 on, one entry "day <n>" each, as another program wrote them.
+  QStringList writeDaysOutside(int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+      const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
+      paths.append(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"));
+      writeOutside(paths.last(), NuvraArchive::serializeDay({{newEntryId(), at, QString("day %1").arg(i)}}, at, kBerlin));
+    }
+    return paths;
+  }
+
   QList<JournalEntry> stored(const QString& journalId = kRootJournalId) {
     return DiskIngest::loadAll(*records_, journalId).value_or(QList<JournalEntry>{});
   }
