@@ -136,9 +136,13 @@ void NuvraStore::restoreKeptSaves() {
   if (!kept_) return;
   const QList<JournalEntry> saves = kept_->claim(journalId_);
   if (saves.isEmpty()) return;
-  run([saves, kept = kept_, behind = behind_](JournalEngine& engine) {
+  // Weak: the defaults it writes need not outlive the store; a save not forgotten is dropped at the
+  // next start, which finds it stored.
+  run([saves, kept = std::weak_ptr(kept_), behind = behind_](JournalEngine& engine) {
     engine.restore(saves, [kept, behind](const QString& id) {
-      const auto forget = [kept, id] { kept->forget(id); };
+      const auto forget = [kept, id] {
+        if (const auto live = kept.lock()) live->forget(id);
+      };
       behind ? onMain(forget) : forget();
     });
   });
@@ -191,12 +195,12 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (kept_) kept_->keep(journalId_, entry);
   // Dropped untaken (the app quits), the ticket records the entry as it goes.
   auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_());
-  run([ticket, number, self = QPointer(this), kept = kept_](JournalEngine& engine) {
+  run([ticket, number, self = QPointer(this), kept = std::weak_ptr(kept_)](JournalEngine& engine) {
     ticket->taken = true;
     const bool held = engine.save(ticket->entry, number);
     onMain([self, kept, held, entry = ticket->entry] {
       // Refused, its words go back to the writer, whose draft keeps them from here on.
-      if (kept) kept->forget(entry.id);
+      if (const auto live = kept.lock()) live->forget(entry.id);
       if (self && !held) emit self->unsaved(entry);
     });
   });
