@@ -288,11 +288,11 @@ void EntryStream::syncRows(EntryDayView& view, const StreamLayout::Span& span, c
     if (!row) {
       const int top = dayTop + layout_.rowTop(span.day, r);
       if (top >= makeIn.bottom() || top + layout_.rowHeight(span.day, r) <= makeIn.top()) continue;
-      if (madeThisTurn_ >= kRowsPerTurn || (madeThisTurn_ > 0 && turnClock_.elapsed() >= kTurnMs)) {
+      if (madeThisTurn_ >= kRowsPerTurn) {
         left_ = true;
         continue;
       }
-      if (madeThisTurn_++ == 0) turnClock_.start();
+      ++madeThisTurn_;
       row = new EntryRow(app_, &view);
       row->show();
     }

@@ -10,7 +10,6 @@
 // area is moved with it, so that what the reader sees stays in place.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -67,11 +66,9 @@ class EntryStream : public QWidget {
   Q_OBJECT
 
  public:
-  // The stream makes at most this many rows in one turn of the event loop, and no more once the
-  // turn has taken kTurnMs: a row costs about a millisecond, a screen reader's bridge adds to it,
-  // and on a busy machine the main thread waits for a core besides.
+  // The stream makes at most this many rows in one turn of the event loop: a row costs about a
+  // millisecond, and a screen reader's bridge adds to it.
   static constexpr qsizetype kRowsPerTurn = 8;
-  static constexpr qint64 kTurnMs = 4;
   // Beyond the part in view, rows are made this far above and below it; a stream that is not in
   // view yet takes its first kUnseenHeight pixels as the part in view.
   static constexpr int kAheadPx = 600;
@@ -144,7 +141,6 @@ class EntryStream : public QWidget {
   std::unique_ptr<EntryRow> sample_;  // measures rows of a kind for the guesses
   QTimer* nextTurn_;
   qsizetype madeThisTurn_ = 0;
-  QElapsedTimer turnClock_;  // since the turn's first row
   bool left_ = false;
   bool syncing_ = false;
   bool again_ = false;
