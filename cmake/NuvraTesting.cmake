@@ -1,7 +1,8 @@
-# nuvra_add_test(<name> [SLOW] SOURCES <files...> LIBS <targets...>)
+# nuvra_add_test(<name> [SLOW|LONGEST] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest binary per module; each test case becomes a CTest test. SLOW marks a binary whose
 # tests wait on real processes, files or timers: they carry the label "slow" and start first, so a
-# parallel run does not end on one long test.
+# parallel run does not end on one long test. LONGEST marks slow tests that each take a minute or
+# more on two cores: they start before the other slow ones.
 if(NUVRA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -9,6 +10,7 @@ if(NUVRA_BUILD_TESTS)
 endif()
 # ctest starts the tests of highest cost first.
 set(NUVRA_SLOW_TEST_COST 1000)
+set(NUVRA_LONGEST_TEST_COST 3000)
 
 # nuvra_test_program(<target>): a program only the tests build and start. Its own code compiles at -O1
 # in a release tree (the code under test keeps the tree's level), which spares about a quarter of a
@@ -23,12 +25,14 @@ function(nuvra_add_test name)
   if(NOT NUVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "SLOW" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SLOW;LONGEST" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   nuvra_test_program(${name})
   set(properties TIMEOUT 300)
-  if(T_SLOW)
+  if(T_LONGEST)
+    list(APPEND properties LABELS slow COST ${NUVRA_LONGEST_TEST_COST})
+  elseif(T_SLOW)
     list(APPEND properties LABELS slow COST ${NUVRA_SLOW_TEST_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

@@ -8,8 +8,8 @@ configure_tree() {
   local flags=(-DCMAKE_BUILD_TYPE=Release -DNUVRA_BUILD_BENCH=OFF) compilers=(CC=gcc CXX=g++)
   if [ "$variant" = asan ]; then
     # -O1 is what the sanitizers are meant for, and it compiles faster. Clang instruments about a
-    # third faster than GCC, and builds the fuzzers.
-    flags+=(-DNUVRA_SANITIZE=ON -DNUVRA_BUILD_FUZZ=ON
+    # third faster than GCC, and builds the fuzzers. No test runs the tools; the normal tree builds them.
+    flags+=(-DNUVRA_SANITIZE=ON -DNUVRA_BUILD_FUZZ=ON -DNUVRA_BUILD_TOOLS=OFF
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
     compilers=(CC=clang CXX=clang++)
   fi
