@@ -74,8 +74,8 @@ TEST(WorkspaceSearch, PassesQueriesThroughWithTheOffsetOfEachCall) {
   EXPECT_TRUE(search.isBacked());
   EXPECT_EQ(search.documents("", "log", 50).value().size(), 1u);  // an empty query goes through unchanged
   offset = -210;
-  search.all("walk", 20);
-  search.items("#work", 5);
+  EXPECT_TRUE(search.all("walk", 20));
+  EXPECT_TRUE(search.items("#work", 5));
   EXPECT_EQ(search.suggestTags("wo", "all", 8).value(), std::vector<std::string>{"work"});
   EXPECT_EQ(facade->calls, (std::vector<std::string>{"documents  log 345 50 0", "all walk -210 20",
                                                      "items #work -210 5 0", "tags wo all 8"}));
