@@ -36,6 +36,7 @@
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
+#include "OstrelShell/Forms/live_stamp.h"
 #include "OstrelShell/Search/advanced_search_view.h"
 #include "OstrelShell/Search/search_worker.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -229,6 +230,7 @@ void JournalWindow::setZone(const QTimeZone& zone) {
   todayStream_->setZone(zone);
   dayView_->setZone(zone);
   heatmap_->setZone(zone);
+  composer_->stamp()->refresh();
 }
 
 void JournalWindow::setSearchWorker(ostrel::shell::SearchWorker* worker) {

@@ -18,15 +18,15 @@ LiveStamp::LiveStamp(ostrel::platform::NowMs now, QWidget* parent) : QLabel(pare
   setTextFormat(Qt::PlainText);
   minute_.setSingleShot(true);
   minute_.setTimerType(Qt::PreciseTimer);
-  connect(&minute_, &QTimer::timeout, this, &LiveStamp::tick);
-  tick();
+  connect(&minute_, &QTimer::timeout, this, &LiveStamp::refresh);
+  refresh();
 }
 
 QString LiveStamp::stampText(qint64 nowMs) {
   return QStringLiteral("Now · ") + SuiteFormatters::timeHHmm().format(QDateTime::fromMSecsSinceEpoch(nowMs));
 }
 
-void LiveStamp::tick() {
+void LiveStamp::refresh() {
   const qint64 nowMs = now_();
   setText(stampText(nowMs));
   // Wake just after the next boundary; a timer that fires a little early shows the same minute

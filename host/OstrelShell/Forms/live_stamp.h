@@ -18,11 +18,13 @@ class LiveStamp : public QLabel {
   // "Now · " and the local time of `nowMs` as "HH:mm".
   static QString stampText(qint64 nowMs);
 
+  // Shows the time now and waits for the next minute: for when the clock or its zone changed.
+  void refresh();
+
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
-  void tick();
   void applyColor();
 
   ostrel::platform::NowMs now_;

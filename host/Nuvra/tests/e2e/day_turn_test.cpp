@@ -8,11 +8,13 @@
 
 #include <ctime>
 
+#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/today_stream.h"
 #include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
+#include "OstrelShell/Forms/live_stamp.h"
 
 using namespace nuvra;
 
@@ -107,6 +109,11 @@ TEST(ZoneChange, EveryWindowShowsTheNewZonesDayAsTodayAndNothingIsLost) {
       EXPECT_EQ(days.first()->date(), startOfToday());
       const QString header = days.first()->header()->text();
       EXPECT_TRUE(header.startsWith(eastDay.toUpper())) << header.toStdString();
+      // The composer's clock too, not a minute later.
+      const ostrel::shell::LiveStamp& stamp = *window->composer()->stamp();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return stamp.text() == ostrel::shell::LiveStamp::stampText(QDateTime::currentMSecsSinceEpoch()); }, 1'000))
+          << stamp.text().toStdString();
     }
     EXPECT_EQ(m.store->entriesOn(QDateTime::currentMSecsSinceEpoch(), m.store->zone()).size(), 1);
     e2e::keepPicture(m.window->grab().toImage(), QStringLiteral("zone-change-after"));
