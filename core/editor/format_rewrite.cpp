@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "editor/big_buffer.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
@@ -137,9 +136,7 @@ class Rewriter {
     return (tick_before_[i] || (raw_pre_ && angle_before_[i])) && !next_blank(i);
   }
 
-  std::vector<NewText> run() {
-    // Room for every line rewritten, taken only as it is written.
-    reserve_big(out_, lines_.size());
+  NewTexts run() {
     for (size_t i = 0; i < lines_.size();) i = step(i);
     return std::move(out_);
   }
@@ -149,7 +146,7 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i) && !cls_.held[i]) out_.push_back({i, encode_utf8(fresh)});
+    if (fresh != text(i) && !cls_.held[i]) out_.add(i, fresh);
   }
 
   // The text with its trailing white space stripped, turned into a backslash
@@ -699,7 +696,7 @@ class Rewriter {
   const std::vector<Line>& lines_;
   const Classified& cls_;
   const uint32_t tw_;
-  std::vector<NewText> out_;  // in line order: the walk never goes back
+  NewTexts out_;  // in line order: the walk never goes back
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
@@ -717,7 +714,7 @@ class Rewriter {
 
 }  // namespace
 
-std::vector<NewText> rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width) {
+NewTexts rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width) {
   return Rewriter(lines, cls, tab_width).run();
 }
 
