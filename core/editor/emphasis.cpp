@@ -4,6 +4,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "editor/big_buffer.h"
+
 namespace ostrel::editor {
 
 // A markdown reader's white space: the line tab, U+0085 and the line and
@@ -300,13 +302,19 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
   return runs;
 }
 
-std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
-  // Each pair takes at least one delimiter from either side: room for the most
-  // there can be, which is only touched as pairs come.
+namespace {
+
+// Each pair takes at least one delimiter from either side: the most pairs there can be.
+size_t most_pairs(const std::vector<DelimiterRun>& runs) {
   size_t delimiters = 0;
   for (const DelimiterRun& r : runs) delimiters += r.len;
-  std::vector<RunPair> pairs;
-  pairs.reserve(delimiters / 2);
+  return delimiters / 2;
+}
+
+// The delimiter-stack matching, each pair handed to `found` as it is made;
+// shortens runs in place and retires those that can only close and find no opener.
+template <class Found>
+void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found) {
   // The backwards opener search walks a list of the runs that may still open:
   // retired and used-up runs leave it, so they cost nothing on later searches.
   constexpr uint32_t none = static_cast<uint32_t>(-1);
@@ -363,7 +371,7 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     p.close_to = closer.start + use;
     p.opener = o;
     p.closer = n;
-    pairs.push_back(p);
+    found(p);
     opener.len -= use;
     closer.start += use;
     closer.len -= use;
@@ -375,10 +383,19 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
       ++n;
     }
   }
-  // Runs between a pair's two runs retire: marked once at the end, the links'
-  // room reused for the count of pairs around each run.
-  std::vector<uint32_t>& around = next;  // differences, modulo 2^32
-  std::fill(around.begin(), around.end(), 0);
+}
+
+}  // namespace
+
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
+  // Room for the most pairs there can be, which is only touched as pairs come.
+  std::vector<RunPair> pairs;
+  pairs.reserve(most_pairs(runs));
+  pair_runs(runs, passed_over, [&](const RunPair& p) { pairs.push_back(p); });
+  // Runs between a pair's two runs retire: marked once at the end from the
+  // count of pairs around each run.
+  const uint32_t count = u32(runs.size());
+  std::vector<uint32_t> around(count, 0);  // differences, modulo 2^32
   for (const RunPair& p : pairs) {
     ++around[p.opener + 1];
     --around[p.closer];
@@ -456,24 +473,36 @@ struct RunStarts {
   bool operator==(const RunStarts&) const = default;
 };
 
+// Where a pair stands: its opening and closing delimiters and how many each side gives.
+struct PairAt {
+  uint32_t open = 0, close = 0, use = 0;
+  bool operator==(const PairAt&) const = default;
+};
+PairAt place(const RunPair& p) { return {p.open_from, p.close_from, p.open_to - p.open_from}; }
+
 // The underscore pairs that asterisks could stand for under one reading of
-// the inert text, in matching order.
-std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<RunPair>& pairs) {
+// the inert text, in matching order; `pairs` gets where every pair stands.
+std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<PairAt>& pairs) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
-  bool passed_over = false;
-  pairs = pair(runs, &passed_over);  // leaves each run's place, length and flanking as scanned
-  if (passed_over) return {};
   // Each run's one partner, or `many` once it pairs with two runs.
   constexpr uint32_t none = static_cast<uint32_t>(-1), many = none - 1;
   std::vector<uint32_t> partner(runs.size(), none);
   auto meet = [&](uint32_t run, uint32_t other) {
     partner[run] = partner[run] == none || partner[run] == other ? other : many;
   };
-  for (const RunPair& p : pairs) {
+  // Only what later steps read is kept of each pair: a long text makes many.
+  std::vector<std::pair<uint32_t, uint32_t>> underscores;  // opener and closer of the underscore pairs
+  pairs.reserve(most_pairs(runs));
+  bool passed_over = false;
+  // Leaves each run's place, length and flanking as scanned.
+  pair_runs(runs, &passed_over, [&](const RunPair& p) {
+    pairs.push_back(place(p));
     meet(p.opener, p.closer);
     meet(p.closer, p.opener);
-  }
+    if (runs[p.opener].ch == U'_') underscores.emplace_back(p.opener, p.closer);
+  });
+  if (passed_over) return {};
   const BracketIndex brackets(chars, mask);
   // A tilde inside a pair may close strikethrough opened before it, which
   // takes the pair's opener out of play first; and strikethrough takes the
@@ -487,16 +516,17 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   auto tildes_before = [&](size_t p) { return std::lower_bound(tildes.begin(), tildes.end(), p) - tildes.begin(); };
   std::vector<bool> chosen(runs.size(), false);
   std::vector<RunStarts> out;
-  for (const RunPair& p : pairs) {
-    if (runs[p.opener].ch != U'_' || chosen[p.opener]) continue;
-    if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
-    if (partner[p.opener] != p.closer || partner[p.closer] != p.opener) continue;
-    const DelimiterRun& o = runs[p.opener];
-    const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[p.closer].orig_start;
+  out.reserve(underscores.size());
+  for (const auto& [opener, closer] : underscores) {
+    if (chosen[opener]) continue;
+    if (runs[opener].len != 0 || runs[closer].len != 0) continue;
+    if (partner[opener] != closer || partner[closer] != opener) continue;
+    const DelimiterRun& o = runs[opener];
+    const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[closer].orig_start;
     if (!brackets.balanced(inner_from, inner_to)) continue;
     if ((tildes_before(o.orig_start) > 0 || asterisks) && tildes_before(inner_to) > tildes_before(inner_from)) continue;
-    chosen[p.opener] = chosen[p.closer] = true;
-    out.push_back({o.orig_start, o.orig_len, runs[p.closer].orig_start, runs[p.closer].orig_len});
+    chosen[opener] = chosen[closer] = true;
+    out.push_back({o.orig_start, o.orig_len, runs[closer].orig_start, runs[closer].orig_len});
   }
   // An underscore run left over that may open or close could pair otherwise
   // in a renderer's reading: then none is rewritten.
@@ -520,13 +550,17 @@ bool address_holds_backtick(ScalarView chars) {
   return false;
 }
 
-// Nothing when an opener was passed over for its length: a renderer may read that otherwise.
-std::optional<std::vector<RunPair>> pairs_under(ScalarView chars, const Mask& mask) {
+// Whether `chars` pairs its runs under `mask` at the places `expected` holds,
+// and passes no opener over for its length (a renderer may read that otherwise).
+bool pairs_under_equal(ScalarView chars, const Mask& mask, const std::vector<PairAt>& expected) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
-  bool passed_over = false;
-  std::vector<RunPair> pairs = pair(runs, &passed_over);
-  if (passed_over) return std::nullopt;
-  return pairs;
+  bool passed_over = false, same = true;
+  size_t k = 0;
+  pair_runs(runs, &passed_over, [&](const RunPair& p) {
+    same = same && k < expected.size() && expected[k] == place(p);
+    ++k;
+  });
+  return !passed_over && same && k == expected.size();
 }
 
 // The innermost bracket pairs: each may be a link, whose text pairs its delimiters on its own.
@@ -572,13 +606,13 @@ void strike_spans(ScalarView chars, const Mask& mask, std::vector<std::pair<size
 
 // The pairs of the runs `some`, matched among themselves, as positions.
 void pair_among(std::vector<DelimiterRun> some, std::vector<std::array<uint32_t, 4>>& out) {
-  for (const RunPair& p : pair(some)) out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
+  pair_runs(some, nullptr, [&](const RunPair& p) { out.push_back({p.open_from, p.open_to, p.close_from, p.close_to}); });
 }
 
 // The pairing when every innermost bracket pair is a link and every strikethrough
 // holds: the runs in its text pair among themselves, and the runs outside without them.
 std::vector<std::array<uint32_t, 4>> pairs_with_links(ScalarView chars, const Mask& mask) {
-  const std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   std::vector<bool> outside(runs.size(), true);
   std::vector<std::array<uint32_t, 4>> out;
   auto at = [&](size_t pos) {
@@ -593,12 +627,13 @@ std::vector<std::array<uint32_t, 4>> pairs_with_links(ScalarView chars, const Ma
     std::fill(outside.begin() + a, outside.begin() + b, false);
     pair_among({runs.begin() + a, runs.begin() + b}, out);
   }
-  std::vector<DelimiterRun> rest;
-  rest.reserve(static_cast<size_t>(std::count(outside.begin(), outside.end(), true)));
+  // The runs outside are paired where they stand: a long text makes many.
+  size_t kept = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
-    if (outside[k]) rest.push_back(runs[k]);
+    if (outside[k]) runs[kept++] = runs[k];
   }
-  pair_among(std::move(rest), out);
+  runs.resize(kept);
+  pair_runs(runs, nullptr, [&](const RunPair& p) { out.push_back({p.open_from, p.open_to, p.close_from, p.close_to}); });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -618,7 +653,7 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     }
   }
   // Only pairs that read the same whether or not the uncertain text is inert.
-  std::vector<RunPair> full_pairs, sure_pairs;
+  std::vector<PairAt> full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);
   if (both.empty()) return std::nullopt;
   const Mask sure_mask = certain_mask(chars, extra);
@@ -652,21 +687,18 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.open), p.open_len, U'*');
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.close), p.close_len, U'*');
   }
-  auto same = [](const RunPair& a, const RunPair& b) {
-    return a.open_from == b.open_from && a.open_to == b.open_to && a.close_from == b.close_from &&
-           a.close_to == b.close_to;
-  };
+  // Each reading is checked and let go before the next: a long text makes many pairs.
+  release(both);
   // Asterisks for underscores change no mask: the pairing must come out the same.
-  const std::optional<std::vector<RunPair>> after = pairs_under(converted, full);
-  if (!after || !std::equal(full_pairs.begin(), full_pairs.end(), after->begin(), after->end(), same)) return std::nullopt;
-  // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the others.
-  if (pairs_with_links(chars, full) != pairs_with_links(converted, full)) return std::nullopt;
-  if (differ) {
-    const std::optional<std::vector<RunPair>> sure_after = pairs_under(converted, sure_mask);
-    if (!sure_after || !std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after->begin(), sure_after->end(), same)) {
-      return std::nullopt;
-    }
-  }
+  if (!pairs_under_equal(converted, full, full_pairs)) return std::nullopt;
+  release(full_pairs);
+  if (differ && !pairs_under_equal(converted, sure_mask, sure_pairs)) return std::nullopt;
+  release(sure_pairs);
+  // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the
+  // others; elsewhere that pairing is the one just compared.
+  bool apart = false;
+  for (size_t i = 0; i < chars.size() && !apart; ++i) apart = (chars[i] == U'[' || chars[i] == U'~') && !full[i];
+  if (apart && pairs_with_links(chars, full) != pairs_with_links(converted, full)) return std::nullopt;
   return converted;
 }
 

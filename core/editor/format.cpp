@@ -103,11 +103,6 @@ struct Analysis {
   size_t end(size_t line) const { return start[line + 1] - 1; }
 };
 
-template <class T>
-void release(std::vector<T>& v) {
-  std::vector<T>().swap(v);
-}
-
 Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   Analysis a;
   const Scalars chars = decode_utf8(bytes);

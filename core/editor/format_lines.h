@@ -178,7 +178,8 @@ class NewTexts {
   std::vector<Entry> entries_;
 };
 
-// The lines that get a new text; every other line stays as written.
+// The lines that get a new text; every other line stays as written. The lines
+// are views of one text, one after another with a line feed between.
 NewTexts rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width);
 
 }  // namespace ostrel::editor::fmt

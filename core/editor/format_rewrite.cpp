@@ -592,20 +592,14 @@ class Rewriter {
       t = std::max(t, s);
     }
 
-    Scalars joined;
+    // The lines stand one after another in one text: the run is its stretch.
+    const ScalarView joined(text(s).data(), lines_[end - 1].end - lines_[s].start);
     Mask extra;
     std::vector<size_t> starts;
-    size_t joined_len = 0;
-    for (size_t k = s; k < end; ++k) joined_len += text(k).size() + 1;
-    joined.reserve(joined_len);
-    extra.reserve(joined_len);
+    extra.reserve(joined.size());
     for (size_t k = s; k < end; ++k) {
-      if (k > s) {
-        joined.push_back(U'\n');
-        extra.push_back(0);
-      }
-      starts.push_back(joined.size());
-      joined += text(k);
+      if (k > s) extra.push_back(0);
+      starts.push_back(lines_[k].start - lines_[s].start);
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
@@ -627,10 +621,10 @@ class Rewriter {
     if (!inert_delimiters && contains(joined, U'_') && !control_space(joined)) {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
-    const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);
+    const ScalarView normalized = converted ? ScalarView(*converted) : joined;
     // Text after definitions is read without them as well: a backtick in a definition pairs with nothing.
     const size_t own_from = starts[i - s];
-    const Mask own = i > s ? inline_mask(ScalarView(joined).substr(own_from)) : Mask();
+    const Mask own = i > s ? inline_mask(joined.substr(own_from)) : Mask();
 
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
