@@ -315,20 +315,13 @@ size_t most_pairs(const std::vector<DelimiterRun>& runs) {
 // shortens runs in place and retires those that can only close and find no opener.
 template <class Found>
 void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found) {
-  // The backwards opener search walks a list of the runs that may still open:
-  // retired and used-up runs leave it, so they cost nothing on later searches.
+  // The backwards opener search walks links to the runs that may still open:
+  // a pair links its closer to its opener past the runs between, and a walk
+  // that meets a retired or used-up run links past it, so each costs once.
   constexpr uint32_t none = static_cast<uint32_t>(-1);
   const uint32_t count = u32(runs.size());
   std::vector<uint32_t> prev(count);
-  std::vector<uint32_t> next(count);
-  for (uint32_t k = 0; k < count; ++k) {
-    prev[k] = k == 0 ? none : k - 1;
-    next[k] = k + 1 == count ? none : k + 1;
-  }
-  auto unlink = [&](uint32_t k) {
-    if (prev[k] != none) next[prev[k]] = next[k];
-    if (next[k] != none) prev[next[k]] = prev[k];
-  };
+  for (uint32_t k = 0; k < count; ++k) prev[k] = k == 0 ? none : k - 1;
   // A closer that finds no opener bounds the searches of later closers alike
   // (same character, same can_open, same length modulo 3): runs only lose
   // length or retire, so nothing before it opens for them either.
@@ -342,9 +335,15 @@ void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found
     }
     uint32_t& bottom = floor[closer.ch == U'_'][closer.can_open][closer.orig_len % 3];
     uint32_t o = none;
-    for (uint32_t k = prev[n]; k != none && k >= bottom; k = prev[k]) {
+    uint32_t from = n;  // the run whose link leads to k
+    for (uint32_t k = prev[n]; k != none && k >= bottom; k = prev[from]) {
       const DelimiterRun& cand = runs[k];
-      if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
+      if (!cand.active || cand.len == 0) {
+        prev[from] = prev[k];
+        continue;
+      }
+      from = k;
+      if (!cand.can_open || cand.ch != closer.ch) continue;
       if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
           !(cand.orig_len % 3 == 0 && closer.orig_len % 3 == 0)) {
         if (passed_over) *passed_over = true;
@@ -355,10 +354,7 @@ void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found
     }
     if (o == none) {
       bottom = n;
-      if (!closer.can_open) {
-        closer.active = false;
-        unlink(n);
-      }
+      if (!closer.can_open) closer.active = false;
       ++n;
       continue;
     }
@@ -375,13 +371,8 @@ void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found
     opener.len -= use;
     closer.start += use;
     closer.len -= use;
-    next[o] = n;
     prev[n] = o;
-    if (opener.len == 0) unlink(o);
-    if (closer.len == 0) {
-      unlink(n);
-      ++n;
-    }
+    if (closer.len == 0) ++n;
   }
 }
 
@@ -473,16 +464,35 @@ struct RunStarts {
   bool operator==(const RunStarts&) const = default;
 };
 
-// Where a pair stands: its opening and closing delimiters and how many each side gives.
-struct PairAt {
-  uint32_t open = 0, close = 0, use = 0;
-  bool operator==(const PairAt&) const = default;
+// Where each pair stands, in matching order: its first opening and closing
+// delimiters, and whether each side gives two. Kept apart, as a long text makes many.
+class Places {
+ public:
+  void reserve(size_t n) {
+    at_.reserve(n);
+    two_.reserve(n);
+  }
+  void add(const RunPair& p) {
+    at_.push_back({p.open_from, p.close_from});
+    two_.push_back(p.open_to - p.open_from == 2);
+  }
+  size_t size() const { return at_.size(); }
+  bool same(size_t k, const RunPair& p) const {
+    return at_[k][0] == p.open_from && at_[k][1] == p.close_from && two_[k] == (p.open_to - p.open_from == 2);
+  }
+  void release() {
+    editor::release(at_);
+    editor::release(two_);
+  }
+
+ private:
+  std::vector<std::array<uint32_t, 2>> at_;
+  std::vector<bool> two_;  // else one
 };
-PairAt place(const RunPair& p) { return {p.open_from, p.close_from, p.open_to - p.open_from}; }
 
 // The underscore pairs that asterisks could stand for under one reading of
-// the inert text, in matching order; `pairs` gets where every pair stands.
-std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<PairAt>& pairs) {
+// the inert text, by opener; `pairs` gets where every pair stands, in matching order.
+std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, Places& pairs) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
   // Each run's one partner, or `many` once it pairs with two runs.
@@ -491,16 +501,13 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   auto meet = [&](uint32_t run, uint32_t other) {
     partner[run] = partner[run] == none || partner[run] == other ? other : many;
   };
-  // Only what later steps read is kept of each pair: a long text makes many.
-  std::vector<std::pair<uint32_t, uint32_t>> underscores;  // opener and closer of the underscore pairs
   pairs.reserve(most_pairs(runs));
   bool passed_over = false;
   // Leaves each run's place, length and flanking as scanned.
   pair_runs(runs, &passed_over, [&](const RunPair& p) {
-    pairs.push_back(place(p));
+    pairs.add(p);
     meet(p.opener, p.closer);
     meet(p.closer, p.opener);
-    if (runs[p.opener].ch == U'_') underscores.emplace_back(p.opener, p.closer);
   });
   if (passed_over) return {};
   const BracketIndex brackets(chars, mask);
@@ -515,24 +522,31 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   }
   auto tildes_before = [&](size_t p) { return std::lower_bound(tildes.begin(), tildes.end(), p) - tildes.begin(); };
   std::vector<bool> chosen(runs.size(), false);
-  std::vector<RunStarts> out;
-  out.reserve(underscores.size());
-  for (const auto& [opener, closer] : underscores) {
-    if (chosen[opener]) continue;
-    if (runs[opener].len != 0 || runs[closer].len != 0) continue;
-    if (partner[opener] != closer || partner[closer] != opener) continue;
+  size_t count = 0;
+  // Two underscore runs that pair with each other alone, used up: found from the opener.
+  for (uint32_t opener = 0; opener < runs.size(); ++opener) {
+    const uint32_t closer = partner[opener];
+    if (runs[opener].ch != U'_' || closer == none || closer == many || closer < opener) continue;
+    if (partner[closer] != opener || runs[opener].len != 0 || runs[closer].len != 0) continue;
     const DelimiterRun& o = runs[opener];
     const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[closer].orig_start;
     if (!brackets.balanced(inner_from, inner_to)) continue;
     if ((tildes_before(o.orig_start) > 0 || asterisks) && tildes_before(inner_to) > tildes_before(inner_from)) continue;
     chosen[opener] = chosen[closer] = true;
-    out.push_back({o.orig_start, o.orig_len, runs[closer].orig_start, runs[closer].orig_len});
+    ++count;
   }
   // An underscore run left over that may open or close could pair otherwise
   // in a renderer's reading: then none is rewritten.
   for (size_t k = 0; k < runs.size(); ++k) {
     const DelimiterRun& r = runs[k];
     if (r.ch == U'_' && (r.can_open || r.can_close) && !chosen[k]) return {};
+  }
+  std::vector<RunStarts> out;
+  out.reserve(count);
+  for (uint32_t k = 0; k < runs.size(); ++k) {
+    if (!chosen[k] || partner[k] < k) continue;
+    const DelimiterRun &o = runs[k], &c = runs[partner[k]];
+    out.push_back({o.orig_start, o.orig_len, c.orig_start, c.orig_len});
   }
   return out;
 }
@@ -552,12 +566,12 @@ bool address_holds_backtick(ScalarView chars) {
 
 // Whether `chars` pairs its runs under `mask` at the places `expected` holds,
 // and passes no opener over for its length (a renderer may read that otherwise).
-bool pairs_under_equal(ScalarView chars, const Mask& mask, const std::vector<PairAt>& expected) {
+bool pairs_under_equal(ScalarView chars, const Mask& mask, const Places& expected) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   bool passed_over = false, same = true;
   size_t k = 0;
   pair_runs(runs, &passed_over, [&](const RunPair& p) {
-    same = same && k < expected.size() && expected[k] == place(p);
+    same = same && k < expected.size() && expected.same(k, p);
     ++k;
   });
   return !passed_over && same && k == expected.size();
@@ -653,7 +667,7 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     }
   }
   // Only pairs that read the same whether or not the uncertain text is inert.
-  std::vector<PairAt> full_pairs, sure_pairs;
+  Places full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);
   if (both.empty()) return std::nullopt;
   const Mask sure_mask = certain_mask(chars, extra);
@@ -691,9 +705,9 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
   release(both);
   // Asterisks for underscores change no mask: the pairing must come out the same.
   if (!pairs_under_equal(converted, full, full_pairs)) return std::nullopt;
-  release(full_pairs);
+  full_pairs.release();
   if (differ && !pairs_under_equal(converted, sure_mask, sure_pairs)) return std::nullopt;
-  release(sure_pairs);
+  sure_pairs.release();
   // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the
   // others; elsewhere that pairing is the one just compared.
   bool apart = false;
