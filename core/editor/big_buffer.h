@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace ostrel::editor {
 
@@ -18,6 +19,12 @@ template <class Container>
 void reserve_big(Container& c, size_t n) {
   c.reserve(n);
   prefer_huge_pages(c.data(), c.capacity() * sizeof(*c.data()));
+}
+
+// Gives a buffer's room back now, where clearing it would keep the room.
+template <class T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
 }
 
 }  // namespace ostrel::editor

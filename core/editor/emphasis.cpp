@@ -4,6 +4,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "editor/big_buffer.h"
+
 namespace ostrel::editor {
 
 // A markdown reader's white space: the line tab, U+0085 and the line and
@@ -300,27 +302,26 @@ std::vector<DelimiterRun> scan_runs(ScalarView chars, const Mask& mask) {
   return runs;
 }
 
-std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
-  // Each pair takes at least one delimiter from either side: room for the most
-  // there can be, which is only touched as pairs come.
+namespace {
+
+// Each pair takes at least one delimiter from either side: the most pairs there can be.
+size_t most_pairs(const std::vector<DelimiterRun>& runs) {
   size_t delimiters = 0;
   for (const DelimiterRun& r : runs) delimiters += r.len;
-  std::vector<RunPair> pairs;
-  pairs.reserve(delimiters / 2);
-  // The backwards opener search walks a list of the runs that may still open:
-  // retired and used-up runs leave it, so they cost nothing on later searches.
+  return delimiters / 2;
+}
+
+// The delimiter-stack matching, each pair handed to `found` as it is made;
+// shortens runs in place and retires those that can only close and find no opener.
+template <class Found>
+void pair_runs(std::vector<DelimiterRun>& runs, bool* passed_over, Found&& found) {
+  // The backwards opener search walks links to the runs that may still open:
+  // a pair links its closer to its opener past the runs between, and a walk
+  // that meets a retired or used-up run links past it, so each costs once.
   constexpr uint32_t none = static_cast<uint32_t>(-1);
   const uint32_t count = u32(runs.size());
   std::vector<uint32_t> prev(count);
-  std::vector<uint32_t> next(count);
-  for (uint32_t k = 0; k < count; ++k) {
-    prev[k] = k == 0 ? none : k - 1;
-    next[k] = k + 1 == count ? none : k + 1;
-  }
-  auto unlink = [&](uint32_t k) {
-    if (prev[k] != none) next[prev[k]] = next[k];
-    if (next[k] != none) prev[next[k]] = prev[k];
-  };
+  for (uint32_t k = 0; k < count; ++k) prev[k] = k == 0 ? none : k - 1;
   // A closer that finds no opener bounds the searches of later closers alike
   // (same character, same can_open, same length modulo 3): runs only lose
   // length or retire, so nothing before it opens for them either.
@@ -334,9 +335,15 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     }
     uint32_t& bottom = floor[closer.ch == U'_'][closer.can_open][closer.orig_len % 3];
     uint32_t o = none;
-    for (uint32_t k = prev[n]; k != none && k >= bottom; k = prev[k]) {
+    uint32_t from = n;  // the run whose link leads to k
+    for (uint32_t k = prev[n]; k != none && k >= bottom; k = prev[from]) {
       const DelimiterRun& cand = runs[k];
-      if (!cand.active || cand.len == 0 || !cand.can_open || cand.ch != closer.ch) continue;
+      if (!cand.active || cand.len == 0) {
+        prev[from] = prev[k];
+        continue;
+      }
+      from = k;
+      if (!cand.can_open || cand.ch != closer.ch) continue;
       if ((closer.can_open || cand.can_close) && (cand.orig_len + closer.orig_len) % 3 == 0 &&
           !(cand.orig_len % 3 == 0 && closer.orig_len % 3 == 0)) {
         if (passed_over) *passed_over = true;
@@ -347,10 +354,7 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     }
     if (o == none) {
       bottom = n;
-      if (!closer.can_open) {
-        closer.active = false;
-        unlink(n);
-      }
+      if (!closer.can_open) closer.active = false;
       ++n;
       continue;
     }
@@ -363,22 +367,26 @@ std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
     p.close_to = closer.start + use;
     p.opener = o;
     p.closer = n;
-    pairs.push_back(p);
+    found(p);
     opener.len -= use;
     closer.start += use;
     closer.len -= use;
-    next[o] = n;
     prev[n] = o;
-    if (opener.len == 0) unlink(o);
-    if (closer.len == 0) {
-      unlink(n);
-      ++n;
-    }
+    if (closer.len == 0) ++n;
   }
-  // Runs between a pair's two runs retire: marked once at the end, the links'
-  // room reused for the count of pairs around each run.
-  std::vector<uint32_t>& around = next;  // differences, modulo 2^32
-  std::fill(around.begin(), around.end(), 0);
+}
+
+}  // namespace
+
+std::vector<RunPair> pair(std::vector<DelimiterRun>& runs, bool* passed_over) {
+  // Room for the most pairs there can be, which is only touched as pairs come.
+  std::vector<RunPair> pairs;
+  pairs.reserve(most_pairs(runs));
+  pair_runs(runs, passed_over, [&](const RunPair& p) { pairs.push_back(p); });
+  // Runs between a pair's two runs retire: marked once at the end from the
+  // count of pairs around each run.
+  const uint32_t count = u32(runs.size());
+  std::vector<uint32_t> around(count, 0);  // differences, modulo 2^32
   for (const RunPair& p : pairs) {
     ++around[p.opener + 1];
     --around[p.closer];
@@ -456,24 +464,52 @@ struct RunStarts {
   bool operator==(const RunStarts&) const = default;
 };
 
+// Where each pair stands, in matching order: its first opening and closing
+// delimiters, and whether each side gives two. Kept apart, as a long text makes many.
+class Places {
+ public:
+  void reserve(size_t n) {
+    at_.reserve(n);
+    two_.reserve(n);
+  }
+  void add(const RunPair& p) {
+    at_.push_back({p.open_from, p.close_from});
+    two_.push_back(p.open_to - p.open_from == 2);
+  }
+  size_t size() const { return at_.size(); }
+  bool same(size_t k, const RunPair& p) const {
+    return at_[k][0] == p.open_from && at_[k][1] == p.close_from && two_[k] == (p.open_to - p.open_from == 2);
+  }
+  void release() {
+    editor::release(at_);
+    editor::release(two_);
+  }
+
+ private:
+  std::vector<std::array<uint32_t, 2>> at_;
+  std::vector<bool> two_;  // else one
+};
+
 // The underscore pairs that asterisks could stand for under one reading of
-// the inert text, in matching order.
-std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vector<RunPair>& pairs) {
+// the inert text, by opener; `pairs` gets where every pair stands, in matching order.
+std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, Places& pairs) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   if (std::none_of(runs.begin(), runs.end(), [](const DelimiterRun& r) { return r.ch == U'_'; })) return {};
-  bool passed_over = false;
-  pairs = pair(runs, &passed_over);  // leaves each run's place, length and flanking as scanned
-  if (passed_over) return {};
   // Each run's one partner, or `many` once it pairs with two runs.
   constexpr uint32_t none = static_cast<uint32_t>(-1), many = none - 1;
   std::vector<uint32_t> partner(runs.size(), none);
   auto meet = [&](uint32_t run, uint32_t other) {
     partner[run] = partner[run] == none || partner[run] == other ? other : many;
   };
-  for (const RunPair& p : pairs) {
+  pairs.reserve(most_pairs(runs));
+  bool passed_over = false;
+  // Leaves each run's place, length and flanking as scanned.
+  pair_runs(runs, &passed_over, [&](const RunPair& p) {
+    pairs.add(p);
     meet(p.opener, p.closer);
     meet(p.closer, p.opener);
-  }
+  });
+  if (passed_over) return {};
   const BracketIndex brackets(chars, mask);
   // A tilde inside a pair may close strikethrough opened before it, which
   // takes the pair's opener out of play first; and strikethrough takes the
@@ -486,23 +522,31 @@ std::vector<RunStarts> convertible(ScalarView chars, const Mask& mask, std::vect
   }
   auto tildes_before = [&](size_t p) { return std::lower_bound(tildes.begin(), tildes.end(), p) - tildes.begin(); };
   std::vector<bool> chosen(runs.size(), false);
-  std::vector<RunStarts> out;
-  for (const RunPair& p : pairs) {
-    if (runs[p.opener].ch != U'_' || chosen[p.opener]) continue;
-    if (runs[p.opener].len != 0 || runs[p.closer].len != 0) continue;
-    if (partner[p.opener] != p.closer || partner[p.closer] != p.opener) continue;
-    const DelimiterRun& o = runs[p.opener];
-    const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[p.closer].orig_start;
+  size_t count = 0;
+  // Two underscore runs that pair with each other alone, used up: found from the opener.
+  for (uint32_t opener = 0; opener < runs.size(); ++opener) {
+    const uint32_t closer = partner[opener];
+    if (runs[opener].ch != U'_' || closer == none || closer == many || closer < opener) continue;
+    if (partner[closer] != opener || runs[opener].len != 0 || runs[closer].len != 0) continue;
+    const DelimiterRun& o = runs[opener];
+    const size_t inner_from = o.orig_start + o.orig_len, inner_to = runs[closer].orig_start;
     if (!brackets.balanced(inner_from, inner_to)) continue;
     if ((tildes_before(o.orig_start) > 0 || asterisks) && tildes_before(inner_to) > tildes_before(inner_from)) continue;
-    chosen[p.opener] = chosen[p.closer] = true;
-    out.push_back({o.orig_start, o.orig_len, runs[p.closer].orig_start, runs[p.closer].orig_len});
+    chosen[opener] = chosen[closer] = true;
+    ++count;
   }
   // An underscore run left over that may open or close could pair otherwise
   // in a renderer's reading: then none is rewritten.
   for (size_t k = 0; k < runs.size(); ++k) {
     const DelimiterRun& r = runs[k];
     if (r.ch == U'_' && (r.can_open || r.can_close) && !chosen[k]) return {};
+  }
+  std::vector<RunStarts> out;
+  out.reserve(count);
+  for (uint32_t k = 0; k < runs.size(); ++k) {
+    if (!chosen[k] || partner[k] < k) continue;
+    const DelimiterRun &o = runs[k], &c = runs[partner[k]];
+    out.push_back({o.orig_start, o.orig_len, c.orig_start, c.orig_len});
   }
   return out;
 }
@@ -520,13 +564,17 @@ bool address_holds_backtick(ScalarView chars) {
   return false;
 }
 
-// Nothing when an opener was passed over for its length: a renderer may read that otherwise.
-std::optional<std::vector<RunPair>> pairs_under(ScalarView chars, const Mask& mask) {
+// Whether `chars` pairs its runs under `mask` at the places `expected` holds,
+// and passes no opener over for its length (a renderer may read that otherwise).
+bool pairs_under_equal(ScalarView chars, const Mask& mask, const Places& expected) {
   std::vector<DelimiterRun> runs = scan_runs(chars, mask);
-  bool passed_over = false;
-  std::vector<RunPair> pairs = pair(runs, &passed_over);
-  if (passed_over) return std::nullopt;
-  return pairs;
+  bool passed_over = false, same = true;
+  size_t k = 0;
+  pair_runs(runs, &passed_over, [&](const RunPair& p) {
+    same = same && k < expected.size() && expected.same(k, p);
+    ++k;
+  });
+  return !passed_over && same && k == expected.size();
 }
 
 // The innermost bracket pairs: each may be a link, whose text pairs its delimiters on its own.
@@ -572,13 +620,13 @@ void strike_spans(ScalarView chars, const Mask& mask, std::vector<std::pair<size
 
 // The pairs of the runs `some`, matched among themselves, as positions.
 void pair_among(std::vector<DelimiterRun> some, std::vector<std::array<uint32_t, 4>>& out) {
-  for (const RunPair& p : pair(some)) out.push_back({p.open_from, p.open_to, p.close_from, p.close_to});
+  pair_runs(some, nullptr, [&](const RunPair& p) { out.push_back({p.open_from, p.open_to, p.close_from, p.close_to}); });
 }
 
 // The pairing when every innermost bracket pair is a link and every strikethrough
 // holds: the runs in its text pair among themselves, and the runs outside without them.
 std::vector<std::array<uint32_t, 4>> pairs_with_links(ScalarView chars, const Mask& mask) {
-  const std::vector<DelimiterRun> runs = scan_runs(chars, mask);
+  std::vector<DelimiterRun> runs = scan_runs(chars, mask);
   std::vector<bool> outside(runs.size(), true);
   std::vector<std::array<uint32_t, 4>> out;
   auto at = [&](size_t pos) {
@@ -593,12 +641,13 @@ std::vector<std::array<uint32_t, 4>> pairs_with_links(ScalarView chars, const Ma
     std::fill(outside.begin() + a, outside.begin() + b, false);
     pair_among({runs.begin() + a, runs.begin() + b}, out);
   }
-  std::vector<DelimiterRun> rest;
-  rest.reserve(static_cast<size_t>(std::count(outside.begin(), outside.end(), true)));
+  // The runs outside are paired where they stand: a long text makes many.
+  size_t kept = 0;
   for (size_t k = 0; k < runs.size(); ++k) {
-    if (outside[k]) rest.push_back(runs[k]);
+    if (outside[k]) runs[kept++] = runs[k];
   }
-  pair_among(std::move(rest), out);
+  runs.resize(kept);
+  pair_runs(runs, nullptr, [&](const RunPair& p) { out.push_back({p.open_from, p.open_to, p.close_from, p.close_to}); });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -618,7 +667,7 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     }
   }
   // Only pairs that read the same whether or not the uncertain text is inert.
-  std::vector<RunPair> full_pairs, sure_pairs;
+  Places full_pairs, sure_pairs;
   std::vector<RunStarts> both = convertible(chars, full, full_pairs);
   if (both.empty()) return std::nullopt;
   const Mask sure_mask = certain_mask(chars, extra);
@@ -652,21 +701,18 @@ std::optional<Scalars> normalize_emphasis(ScalarView chars, const Mask* extra, c
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.open), p.open_len, U'*');
     std::fill_n(converted.begin() + static_cast<ptrdiff_t>(p.close), p.close_len, U'*');
   }
-  auto same = [](const RunPair& a, const RunPair& b) {
-    return a.open_from == b.open_from && a.open_to == b.open_to && a.close_from == b.close_from &&
-           a.close_to == b.close_to;
-  };
+  // Each reading is checked and let go before the next: a long text makes many pairs.
+  release(both);
   // Asterisks for underscores change no mask: the pairing must come out the same.
-  const std::optional<std::vector<RunPair>> after = pairs_under(converted, full);
-  if (!after || !std::equal(full_pairs.begin(), full_pairs.end(), after->begin(), after->end(), same)) return std::nullopt;
-  // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the others.
-  if (pairs_with_links(chars, full) != pairs_with_links(converted, full)) return std::nullopt;
-  if (differ) {
-    const std::optional<std::vector<RunPair>> sure_after = pairs_under(converted, sure_mask);
-    if (!sure_after || !std::equal(sure_pairs.begin(), sure_pairs.end(), sure_after->begin(), sure_after->end(), same)) {
-      return std::nullopt;
-    }
-  }
+  if (!pairs_under_equal(converted, full, full_pairs)) return std::nullopt;
+  full_pairs.release();
+  if (differ && !pairs_under_equal(converted, sure_mask, sure_pairs)) return std::nullopt;
+  sure_pairs.release();
+  // Where a bracket pair is a link, or tildes strike through, the runs inside pair apart from the
+  // others; elsewhere that pairing is the one just compared.
+  bool apart = false;
+  for (size_t i = 0; i < chars.size() && !apart; ++i) apart = (chars[i] == U'[' || chars[i] == U'~') && !full[i];
+  if (apart && pairs_with_links(chars, full) != pairs_with_links(converted, full)) return std::nullopt;
   return converted;
 }
 

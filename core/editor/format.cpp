@@ -1,6 +1,8 @@
 #include "editor/format.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "editor/big_buffer.h"
 #include "editor/format_lines.h"
@@ -34,43 +36,71 @@ class MapBuilder {
   size_t cursor_ = 0;
 };
 
+// Scalars are compared as their UTF-8 bytes, which are valid here: lines are
+// mapped without decoding them.
+size_t scalar_bytes(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+size_t scalar_count(std::string_view s) {
+  return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 // Maps one rewritten line: equal stretches copied, the rest replaced; lines of
 // different length as common prefix, one replaced middle and common suffix.
-void map_line(MapBuilder& b, size_t start, size_t end, ScalarView was, ScalarView now) {
-  if (was.size() == now.size()) {
-    for (size_t p = 0; p < was.size();) {
-      const bool same = was[p] == now[p];
-      size_t q = p + 1;
-      while (q < was.size() && (was[q] == now[q]) == same) ++q;
-      if (same) {
-        b.visible(start + p, start + q);
-      } else {
-        b.replace(start + p, start + q, q - p);
+void map_line(MapBuilder& b, size_t start, size_t end, std::string_view was, std::string_view now) {
+  const size_t n = end - start, now_n = scalar_count(now);
+  size_t i = 0, j = 0;  // bytes of the scalars passed in either
+  auto next_same = [&] {
+    const size_t wi = scalar_bytes(static_cast<unsigned char>(was[i]));
+    const size_t nj = scalar_bytes(static_cast<unsigned char>(now[j]));
+    const bool same = was.substr(i, wi) == now.substr(j, nj);
+    i += wi;
+    j += nj;
+    return same;
+  };
+  if (n == now_n) {
+    size_t from = 0;
+    bool run_same = false;
+    for (size_t p = 0; p < n; ++p) {
+      const bool same = next_same();
+      if (p > 0 && same != run_same) {
+        run_same ? b.visible(start + from, start + p) : b.replace(start + from, start + p, p - from);
+        from = p;
       }
-      p = q;
+      run_same = same;
     }
+    if (n > 0) run_same ? b.visible(start + from, end) : b.replace(start + from, end, n - from);
     return;
   }
   size_t p = 0;
-  while (p < was.size() && p < now.size() && was[p] == now[p]) ++p;
-  const size_t limit = std::min(was.size() - p, now.size() - p);
+  while (p < n && p < now_n && next_same()) ++p;
+  const size_t limit = std::min(n - p, now_n - p);
   size_t s = 0;
-  while (s < limit && was[was.size() - 1 - s] == now[now.size() - 1 - s]) ++s;
+  for (size_t we = was.size(), ne = now.size(); s < limit; ++s) {
+    size_t wb = we - 1, nb = ne - 1;
+    while ((was[wb] & 0xC0) == 0x80) --wb;
+    while ((now[nb] & 0xC0) == 0x80) --nb;
+    if (was.substr(wb, we - wb) != now.substr(nb, ne - nb)) break;
+    we = wb;
+    ne = nb;
+  }
   b.visible(start, start + p);
-  b.replace(start + p, end - s, now.size() - p - s);
+  b.replace(start + p, end - s, now_n - p - s);
   b.visible(end - s, end);
 }
 
 // The source split into lines, classified and rewritten. Only the lines'
-// offsets survive: the decoded text is released before the output is built.
+// offsets survive: the decoded text is released before the output is built,
+// and so is what only the rewriting needs.
 struct Analysis {
-  std::vector<fmt::Line> lines;      // text views cleared
+  std::vector<uint32_t> start;       // of each line in the scalars, and one past the last line's end
   std::vector<uint32_t> byte_start;  // of each line in the UTF-8 source, and after a final line feed
   std::vector<bool> indented;        // the line starts with white space
   std::vector<bool> blank;           // the line holds only white space
   fmt::Classified cls;
-  std::vector<fmt::NewText> rewritten;
+  fmt::NewTexts rewritten;
   size_t total = 0;  // scalars of the source
+
+  size_t lines() const { return start.size() - 1; }
+  size_t end(size_t line) const { return start[line + 1] - 1; }
 };
 
 Analysis analyse(std::string_view bytes, uint32_t tab_width) {
@@ -78,12 +108,13 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   const Scalars chars = decode_utf8(bytes);
   a.total = chars.size();
   const size_t line_feeds = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  reserve_big(a.lines, line_feeds + 1);
+  std::vector<fmt::Line> lines;
+  reserve_big(lines, line_feeds + 1);
   reserve_big(a.byte_start, line_feeds + 1);
   a.byte_start.push_back(0);
   for (size_t start = 0, i = 0; i <= chars.size(); ++i) {
     if (i == chars.size() || chars[i] == U'\n') {
-      a.lines.push_back({ScalarView(chars).substr(start, i - start), u32(start), u32(i)});
+      lines.push_back({ScalarView(chars).substr(start, i - start), u32(start), u32(i)});
       start = i + 1;
     }
   }
@@ -92,16 +123,23 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
   }
   // A final line feed ends the last line; the empty line after it is not
   // one (its start stays behind as the end of the line before).
-  if (a.lines.size() >= 2 && a.lines.back().text.empty()) a.lines.pop_back();
-  a.cls = fmt::classify(a.lines, tab_width);
-  a.rewritten = fmt::rewrite(a.lines, a.cls, tab_width);
-  a.indented.reserve(a.lines.size());
-  a.blank.reserve(a.lines.size());
-  for (fmt::Line& l : a.lines) {
+  if (lines.size() >= 2 && lines.back().text.empty()) lines.pop_back();
+  a.cls = fmt::classify(lines, tab_width);
+  a.rewritten = fmt::rewrite(lines, a.cls, tab_width);
+  release(a.cls.bullet_pos);
+  release(a.cls.item_alone);
+  release(a.cls.item_text);
+  release(a.cls.break_in_inline);
+  release(a.cls.context);
+  a.start.reserve(lines.size() + 1);
+  a.indented.reserve(lines.size());
+  a.blank.reserve(lines.size());
+  for (const fmt::Line& l : lines) {
+    a.start.push_back(l.start);
     a.indented.push_back(!l.text.empty() && (l.text[0] == U' ' || l.text[0] == U'\t'));
     a.blank.push_back(fmt::md_blank(l.text));
-    l.text = {};
   }
+  a.start.push_back(lines.back().end + 1);
   return a;
 }
 
@@ -112,14 +150,14 @@ Analysis analyse(std::string_view bytes, uint32_t tab_width) {
 class Assembler {
  public:
   Assembler(const Analysis& a, std::string_view bytes)
-      : a_(a), bytes_(bytes), map_(2 * a.lines.size() + 2 * a.rewritten.size() + 16) {
+      : a_(a), bytes_(bytes), map_(2 * a.lines() + 2 * a.rewritten.size() + 16) {
     reserve_big(text_, bytes.size() + bytes.size() / 16 + 16);
   }
 
   // Line `index` as written, or with a new text.
-  void line(size_t index, const std::string* fresh) {
+  void line(size_t index, std::optional<std::string_view> fresh) {
     const LineClass cls = a_.cls.classes[index];
-    const fmt::Line& l = a_.lines[index];
+    const size_t start = a_.start[index], end = a_.end(index);
     // A white-space line kept as written separates as an empty one does.
     const bool empty = fresh ? fresh->empty() : a_.blank[index];
     // After a list that holds code, an empty line could land in that code;
@@ -132,7 +170,7 @@ class Assembler {
     // Next to a line that may be code an empty line could land in that code; among lines of quotes
     // and items (which may hold lazy text or code) it could end one.
     const std::string_view old_bytes = line_bytes(index);
-    const bool marked = opens_container(fresh ? std::string_view(*fresh) : old_bytes);
+    const bool marked = opens_container(fresh ? *fresh : old_bytes);
     const bool held = a_.cls.held[index] || (pending_ && a_.cls.held[last_]) || marked || block_marked_;
     if (pending_ && !prev_empty_ && !empty && !after_list && !held &&
         (prev_class_ == LineClass::AtxHeading || cls == LineClass::AtxHeading || fence_apart)) {
@@ -140,13 +178,12 @@ class Assembler {
     }
     block_marked_ = !empty && (block_marked_ || marked);
     settle_line_feed(true);
-    if (x_ < index) map_.replace(a_.lines[x_].start, a_.lines[index - 1].end + 1, 0);
+    if (x_ < index) map_.replace(a_.start[x_], a_.start[index], 0);
     if (fresh) {
-      const Scalars was = decode_utf8(old_bytes);
-      map_line(map_, l.start, l.end, was, decode_utf8(*fresh));
+      map_line(map_, start, end, old_bytes, *fresh);
       text_ += *fresh;
     } else {
-      map_.visible(l.start, l.end);
+      map_.visible(start, end);
       text_ += old_bytes;
     }
     pending_ = true;
@@ -161,12 +198,12 @@ class Assembler {
   FormatResult finish() {
     bool final_line_feed = false;
     if (pending_) {
-      final_line_feed = a_.lines[last_].end != a_.total ||
+      final_line_feed = a_.end(last_) != a_.total ||
                         !(a_.cls.classes[last_] == LineClass::FenceBody ||
                           a_.cls.classes[last_] == LineClass::HtmlBlock || a_.cls.protect[last_]);
     }
     settle_line_feed(final_line_feed);
-    if (x_ < a_.lines.size()) map_.replace(a_.lines[x_].start, a_.total, 0);
+    if (x_ < a_.lines()) map_.replace(a_.start[x_], a_.total, 0);
     return {std::move(text_), map_.finish(a_.total)};
   }
 
@@ -191,7 +228,7 @@ class Assembler {
   // An empty line with its line feed; a line always follows it.
   void separator() {
     settle_line_feed(true);
-    const size_t p = x_ < a_.lines.size() ? a_.lines[x_].start : a_.total;
+    const size_t p = x_ < a_.lines() ? a_.start[x_] : a_.total;
     map_.replace(p, p, 1);
     text_.push_back('\n');
   }
@@ -200,15 +237,15 @@ class Assembler {
   void settle_line_feed(bool line_feed_out) {
     if (!pending_) return;
     pending_ = false;
-    const fmt::Line& l = a_.lines[last_];
-    if (l.end < a_.total) {
+    const size_t end = a_.end(last_);
+    if (end < a_.total) {
       if (line_feed_out) {
-        map_.visible(l.end, l.end + 1);
+        map_.visible(end, end + 1);
       } else {
-        map_.replace(l.end, l.end + 1, 0);
+        map_.replace(end, end + 1, 0);
       }
     } else if (line_feed_out) {
-      map_.replace(l.end, l.end, 1);
+      map_.replace(end, end, 1);
     }
     if (line_feed_out) text_.push_back('\n');
   }
@@ -227,14 +264,13 @@ class Assembler {
 
 FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   const Analysis a = analyse(bytes, opts.tab_width);
-  const size_t n = a.lines.size();
-  static const std::string kEmpty;
+  const size_t n = a.lines();
   size_t next_new = 0;  // the first rewritten line not yet output
   Assembler out(a, bytes);
   for (size_t i = 0; i < n;) {
     if (a.cls.classes[i] != LineClass::Blank) {
-      const bool changed = next_new < a.rewritten.size() && a.rewritten[next_new].line == i;
-      out.line(i, changed ? &a.rewritten[next_new++].text : nullptr);
+      const bool changed = next_new < a.rewritten.size() && a.rewritten.line(next_new) == i;
+      out.line(i, changed ? std::optional(a.rewritten.text(next_new++)) : std::nullopt);
       ++i;
       continue;
     }
@@ -245,7 +281,7 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
       // unclosed: its blank lines are its own.
       if (i > 0 && (a.cls.classes[i - 1] == LineClass::HtmlBlock || a.cls.classes[i - 1] == LineClass::ListVerbatim ||
                     a.cls.held[i])) {
-        for (size_t k = i; k < b; ++k) out.line(k, nullptr);
+        for (size_t k = i; k < b; ++k) out.line(k, std::nullopt);
       }
       break;
     }
@@ -253,9 +289,9 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     // that may be code.
     auto kept = [&](size_t k) { return a.cls.protect[k] || a.cls.held[k]; };
     if (a.cls.held[i] || (i > 0 && ((kept(i - 1) && kept(b)) || a.cls.classes[i - 1] == LineClass::ListVerbatim))) {
-      for (size_t k = i; k < b; ++k) out.line(k, nullptr);
+      for (size_t k = i; k < b; ++k) out.line(k, std::nullopt);
     } else if (!out.empty()) {
-      out.line(i, &kEmpty);
+      out.line(i, std::string_view());
     }
     i = b;
   }

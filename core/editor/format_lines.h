@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/scalars.h"
@@ -152,12 +153,33 @@ Classified classify(const std::vector<Line>& lines, uint32_t tab_width);
 // row or such a tag.
 std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& cls);
 
-struct NewText {
-  size_t line = 0;
-  std::string text;  // UTF-8: a large document rewrites many lines, and scalars take four times the room
+// The new texts of rewritten lines in line order, laid end to end in UTF-8: a
+// large document rewrites many lines, and a string (or scalars) each would
+// take several times the room.
+class NewTexts {
+ public:
+  void add(size_t line, ScalarView fresh) {
+    append_utf8(text_, fresh);
+    entries_.push_back({text_.size(), u32(line)});
+  }
+  size_t size() const { return entries_.size(); }
+  size_t line(size_t k) const { return entries_[k].line; }
+  std::string_view text(size_t k) const {
+    const size_t from = k > 0 ? entries_[k - 1].end : 0;
+    return std::string_view(text_).substr(from, entries_[k].end - from);
+  }
+
+ private:
+  struct Entry {
+    size_t end = 0;  // of the line's text
+    uint32_t line = 0;
+  };
+  std::string text_;
+  std::vector<Entry> entries_;
 };
 
-// The lines that get a new text, in line order; every other line stays as written.
-std::vector<NewText> rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width);
+// The lines that get a new text; every other line stays as written. The lines
+// are views of one text, one after another with a line feed between.
+NewTexts rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width);
 
 }  // namespace ostrel::editor::fmt

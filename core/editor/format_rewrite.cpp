@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "editor/big_buffer.h"
 #include "editor/blocks.h"
 #include "editor/emphasis.h"
 #include "editor/format_lines.h"
@@ -137,9 +136,7 @@ class Rewriter {
     return (tick_before_[i] || (raw_pre_ && angle_before_[i])) && !next_blank(i);
   }
 
-  std::vector<NewText> run() {
-    // Room for every line rewritten, taken only as it is written.
-    reserve_big(out_, lines_.size());
+  NewTexts run() {
     for (size_t i = 0; i < lines_.size();) i = step(i);
     return std::move(out_);
   }
@@ -149,7 +146,7 @@ class Rewriter {
 
   // Records a new text for line i unless it equals the line as written.
   void put(size_t i, ScalarView fresh) {
-    if (fresh != text(i) && !cls_.held[i]) out_.push_back({i, encode_utf8(fresh)});
+    if (fresh != text(i) && !cls_.held[i]) out_.add(i, fresh);
   }
 
   // The text with its trailing white space stripped, turned into a backslash
@@ -595,20 +592,14 @@ class Rewriter {
       t = std::max(t, s);
     }
 
-    Scalars joined;
+    // The lines stand one after another in one text: the run is its stretch.
+    const ScalarView joined(text(s).data(), lines_[end - 1].end - lines_[s].start);
     Mask extra;
     std::vector<size_t> starts;
-    size_t joined_len = 0;
-    for (size_t k = s; k < end; ++k) joined_len += text(k).size() + 1;
-    joined.reserve(joined_len);
-    extra.reserve(joined_len);
+    extra.reserve(joined.size());
     for (size_t k = s; k < end; ++k) {
-      if (k > s) {
-        joined.push_back(U'\n');
-        extra.push_back(0);
-      }
-      starts.push_back(joined.size());
-      joined += text(k);
+      if (k > s) extra.push_back(0);
+      starts.push_back(lines_[k].start - lines_[s].start);
       const bool inert = base == WsContext::Quote || cls_.classes[k] != LineClass::Paragraph || k >= t;
       extra.insert(extra.end(), text(k).size(), inert ? 1 : 0);
     }
@@ -630,10 +621,10 @@ class Rewriter {
     if (!inert_delimiters && contains(joined, U'_') && !control_space(joined)) {
       converted = normalize_emphasis(joined, &extra, line_mask, ticks_closed);
     }
-    const ScalarView normalized = converted ? ScalarView(*converted) : ScalarView(joined);
+    const ScalarView normalized = converted ? ScalarView(*converted) : joined;
     // Text after definitions is read without them as well: a backtick in a definition pairs with nothing.
     const size_t own_from = starts[i - s];
-    const Mask own = i > s ? inline_mask(ScalarView(joined).substr(own_from)) : Mask();
+    const Mask own = i > s ? inline_mask(joined.substr(own_from)) : Mask();
 
     for (size_t k = i; k < end; ++k) {
       const size_t at = starts[k - s];
@@ -699,7 +690,7 @@ class Rewriter {
   const std::vector<Line>& lines_;
   const Classified& cls_;
   const uint32_t tw_;
-  std::vector<NewText> out_;  // in line order: the walk never goes back
+  NewTexts out_;  // in line order: the walk never goes back
   bool quote_code_ = false;   // the quote being walked holds code
   std::vector<size_t> items_;  // content columns of the open list items, the innermost last
   bool after_blank_ = false;
@@ -717,7 +708,7 @@ class Rewriter {
 
 }  // namespace
 
-std::vector<NewText> rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width) {
+NewTexts rewrite(const std::vector<Line>& lines, const Classified& cls, uint32_t tab_width) {
   return Rewriter(lines, cls, tab_width).run();
 }
 
