@@ -40,6 +40,7 @@ struct Folder {
   qint64 now = QDateTime::currentMSecsSinceEpoch();
   QHash<QString, QList<JournalEntry>> days;  // path -> its entries, as another program wrote them
   QString newest;                            // the newest day's file: the last one rewritten
+  QHash<QString, QString> edited;            // entry id -> the words the last outside edit gave it
 
   Folder() {
     QHash<QString, QList<JournalEntry>> byPath;
@@ -65,11 +66,11 @@ struct Folder {
 
 struct Waits {
   qint64 longestSave = 0, longestEdit = 0, firstMount = 0, idle = 0;
-  int saves = 0, edits = 0;
+  int saves = 0, edits = 0, editsTimed = 0;
 };
 
 // One run over a fresh database (`busy`) or over the database a busy run left (the reference).
-Waits run(const Folder& folder, const QString& database, bool busy) {
+Waits run(Folder& folder, const QString& database, bool busy) {
   ostrel::platform::MemoryDefaults defaults;
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   mount->set(folder.dir.path());
@@ -108,15 +109,19 @@ Waits run(const Folder& folder, const QString& database, bool busy) {
     if (t >= nextEdit && (idleAt < 0 || !busy)) {
       nextEdit = t + kEditEveryMs;
       const QString path = editable[(editable.size() / 2 + 7 * waits.edits) % editable.size()];
-      const QList<JournalEntry>& day = folder.days[path];
+      const JournalEntry& entry = folder.days[path].first();
       const QString words = QStringLiteral("outside edit %1 %2").arg(busy).arg(++waits.edits);
       QString text = folder.text(path);
-      // An editor's change of one entry's words, its revision line kept.
-      const int at = text.indexOf(day.first().body);
+      // An editor's change of one entry's words, its revision line kept; the reference edits the
+      // days the busy run edited, whose words that run replaced.
+      const QString was = folder.edited.value(entry.id, entry.body);
+      const int at = text.indexOf(was);
       if (at >= 0) {
-        text.replace(at, day.first().body.size(), words);
+        text.replace(at, was.size(), words);
         folder.write(path, text);
-        edits.append({t, path, words, day.first().id});
+        folder.edited.insert(entry.id, words);
+        edits.append({t, path, words, entry.id});
+        ++waits.editsTimed;
       }
     }
     QCoreApplication::processEvents();
@@ -158,6 +163,7 @@ void BM_BusyJournal(benchmark::State& state) {
     state.counters["idle_ms"] = double(waits.idle);
     state.counters["saves"] = waits.saves;
     state.counters["edits"] = waits.edits;
+    state.counters["edits_timed"] = waits.editsTimed;
   }
 }
 // 1: the busy first start; 0: the reference, the same road once the folder is taken in.

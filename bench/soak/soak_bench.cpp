@@ -8,7 +8,9 @@
 // every 100 turns, when the window is back on the default workspace's root journal. Counters: those
 // figures at the start, at the end of the warm-up (the first five minutes, or a third of a shorter
 // run) and at the end, and the largest after the warm-up; what memory grows by after the warm-up
-// should be only the saved entries' share. --soak_minutes=N (default 30) sets the length. Runs
+// should be only the saved entries' share, given per save after the warm-up. Beside resident
+// memory, the heap the allocator has handed out (mallinfo2): resident memory growing above it is
+// memory freed and kept, not memory held. --soak_minutes=N (default 30) sets the length. Runs
 // headless unless a platform is named.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,16 +58,20 @@ int& soakMinutes() {
 struct Sample {
   double seconds = 0;
   double rssMb = 0;
+  double heapMb = 0;  // what the allocator has handed out and not had back: RSS above it is kept free memory
   int files = 0;
   int threads = 0;
+  int saves = 0;
 };
 
 int entriesIn(const QString& folder) {
   return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
-Sample sampleNow(double seconds) {
-  Sample sample{seconds, 0, entriesIn("/proc/self/fd"), entriesIn("/proc/self/task")};
+Sample sampleNow(double seconds, int saves) {
+  const struct mallinfo2 heap = mallinfo2();
+  Sample sample{seconds, 0, double(heap.uordblks + heap.hblkhd) / (1024 * 1024), entriesIn("/proc/self/fd"),
+                entriesIn("/proc/self/task"), saves};
   QFile status(QStringLiteral("/proc/self/status"));
   if (status.open(QIODevice::ReadOnly)) {
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -193,6 +201,7 @@ void report(benchmark::State& state, const std::vector<Sample>& samples, double 
     if (s.seconds <= warmSeconds) warm = s;
     if (s.seconds <= warmSeconds) continue;
     most.rssMb = std::max(most.rssMb, s.rssMb);
+    most.heapMb = std::max(most.heapMb, s.heapMb);
     most.files = std::max(most.files, s.files);
     most.threads = std::max(most.threads, s.threads);
   }
@@ -201,6 +210,14 @@ void report(benchmark::State& state, const std::vector<Sample>& samples, double 
   state.counters["rss_mb_warm"] = warm.rssMb;
   state.counters["rss_mb_end"] = end.rssMb;
   state.counters["rss_mb_max"] = most.rssMb;
+  state.counters["heap_mb_start"] = samples.front().heapMb;
+  state.counters["heap_mb_warm"] = warm.heapMb;
+  state.counters["heap_mb_end"] = end.heapMb;
+  state.counters["heap_mb_max"] = most.heapMb;
+  // The entries saved after the warm-up stay in the journal, its database and their caches.
+  const double savedAfter = std::max(1, end.saves - warm.saves);
+  state.counters["rss_kb_per_save"] = (end.rssMb - warm.rssMb) * 1024 / savedAfter;
+  state.counters["heap_kb_per_save"] = (end.heapMb - warm.heapMb) * 1024 / savedAfter;
   state.counters["files_start"] = samples.front().files;
   state.counters["files_warm"] = warm.files;
   state.counters["files_end"] = end.files;
@@ -221,10 +238,10 @@ void BM_Soak(benchmark::State& state) {
     clock.start();
     for (int turn = 0; turn <= turns; ++turn) {
       if (turn % kSampleEvery == 0) {
-        const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3);
+        const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3, home.saves);
         if (turn % kCycle == 0) samples.push_back(s);
-        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
-                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
+        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  heap %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
+                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.heapMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
                      home.workspaceSwitches);
       }
       if (turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
