@@ -82,6 +82,8 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   writeDay(kYesterdayFile, {yesterday});
   const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
+  spy_->failOnce = "listDayDocs";  // and the read's own listing, after the day's
+  spy_->passFirst = 1;
   auto store = makeStore(kRootJournalId, spy_);
   EXPECT_TRUE(store->entries().isEmpty());
   ASSERT_TRUE(store->save("today", now()));
@@ -779,7 +781,49 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   // The fewest days back from today holding enough entries (50): 25 days, whole.
   EXPECT_EQ(shown[0], all.first(50));
   EXPECT_EQ(shown[1], all);
-  EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends
+  EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends: no file holds it
+}
+
+// A first read shows what the database holds once it is done, without listing the whole journal
+// again: where a file and the database differ, the database's side is read.
+TEST_F(DatabaseStoreTest, AFirstReadShowsWhatTheDatabaseHoldsWithoutListingItAgain) {
+  const qint64 at = berlin("2026-03-02T09:00:00");
+  const struct {
+    const char* name;
+    std::optional<QString> inDatabase;  // the entry's body as the database holds it (none: no row)
+    QString inFile;                     // the file's body, written from the revision of `declared`
+    QString declared;
+    qint64 fileTimeShift = 0;  // how far the file moved the entry's creation time
+  } cases[] = {
+      {"new in the file", std::nullopt, "new words", "new words"},
+      {"the same on both sides", "same", "same", "same"},
+      {"the file edited", "before", "after", "before"},
+      {"the file behind the database", "database words", "older words", "older words"},
+      {"both changed", "database words", "file words", "base words"},
+      {"the time changed in the file", "same", "same", "same", kHour},
+      {"only in the database", "database only", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const JournalEntry other{newEntryId(), at + 24 * kHour, "another day"};
+    writeDay(NuvraArchive::dayFilePath(other.createdAt, kBerlin, "Journal/"), {other});
+    const QString id = newEntryId();
+    if (c.inDatabase) records_->createInJournal(c.inDatabase->toStdString(), id.toStdString(), at, now(), std::nullopt);
+    if (!c.inFile.isEmpty()) {
+      QString text = NuvraArchive::serializeDay({{id, at + c.fileTimeShift, c.declared}}, at, kBerlin);
+      text.replace(c.declared + '\n', c.inFile + '\n');
+      writeOutside(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), text);
+    }
+    const auto store = spiedStoreBehind();
+    const int listed = spy_->lists;
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries(), stored());
+    EXPECT_EQ(spy_->lists, listed + 1);  // as the store starts, not again once the read is done
+  }
 }
 
 // The read of the folder reports the entries of the files read so far; each report is merged into
