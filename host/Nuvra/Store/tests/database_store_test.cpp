@@ -574,6 +574,40 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
+// A first read sizes its commits by the time they took before: once it knows the pace, no slice
+// (its files read and committed) holds the events queued meanwhile much longer than a file's read
+// and a tenth of a second, whatever a commit costs.
+TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
+  constexpr int kFiles = 24;
+  constexpr qint64 kReadMs = 10;
+  for (const qint64 commitMsPerItem : {5, 20, 60}) {
+    SCOPED_TRACE(commitMsPerItem);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    for (int i = 0; i < kFiles; ++i) {
+      const qint64 at = berlin("2026-01-20T09:00:00") + i * 24 * kHour;
+      writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
+    }
+    std::vector<qint64> slices;  // from the end of one commit to the end of the next
+    qint64 lastEnd = now();
+    spy_->beforeDayListing = [&] { timers_.advance(kReadMs); };
+    spy_->beforeApply = [&](size_t items) {
+      timers_.advance(static_cast<qint64>(items) * commitMsPerItem);
+      slices.push_back(now() - std::exchange(lastEnd, now()));
+    };
+    const auto store = spiedStoreBehind();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeApply = nullptr;
+    spy_->beforeDayListing = nullptr;
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries().size(), kFiles);
+    ASSERT_GE(slices.size(), 3u);
+    // The first commit sets the pace, the last may be cut short by the end of the folder.
+    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 100 + kReadMs + commitMsPerItem) << i;
+  }
+}
+
 // An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
