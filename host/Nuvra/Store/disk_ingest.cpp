@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -97,6 +100,23 @@ void proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, 
   block.createdAt = doc.createdAt;
 }
 
+// The file's entries the database holds as the file has them once the plan is applied: those in
+// sync, and those the plan takes in (an edit, or an entry the database did not know).
+QList<JournalEntry> heldAsRead(const Plan& plan, const QList<JournalEntry>& entries) {
+  QSet<QString> ids;
+  for (const auto& item : plan) {
+    if (const auto* s = std::get_if<md::reconcile_item::InSync>(&item)) ids.insert(QString::fromStdString(s->id));
+    if (const auto* e = std::get_if<md::reconcile_item::FfDb>(&item)) ids.insert(QString::fromStdString(e->id));
+    const auto* c = std::get_if<md::reconcile_item::Create>(&item);
+    if (c && c->id) ids.insert(QString::fromStdString(*c->id));
+  }
+  QList<JournalEntry> held;
+  for (const JournalEntry& entry : entries) {
+    if (ids.contains(entry.id)) held.append(entry);
+  }
+  return held;
+}
+
 // Whether the day's listed entries hold every kept block's entry, so that none is dropped.
 bool holdsAll(const QList<JournalEntry>& day, const NuvraArchive::KeptBlocks& kept) {
   qsizetype found = 0;
@@ -116,6 +136,7 @@ class PlanBatch {
     QSet<QString>& heldForConflict;
     DayFileLedger& ledger;
     QList<JournalEntry>& takenIn;  // the entries of the days applied
+    QList<JournalEntry>& heldAsRead;  // of those, the ones the database now holds as read
     QStringList& problems;
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
@@ -136,9 +157,13 @@ class PlanBatch {
     if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries));
     const qsizetype conflicts = countOf<md::reconcile_item::Conflict>(plan);
     conflicts_ += conflicts;
-    days_.append({key, path, text, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries)});
+    QList<JournalEntry> held = heldAsRead(plan, entries);
+    days_.append({key, path, text, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries),
+                  std::move(held)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
   }
+
+  size_t planned() const { return items_.size(); }
 
   void flush() {
     if (days_.isEmpty()) return;
@@ -157,6 +182,8 @@ class PlanBatch {
       if (unforeseen && day.edits) {
         sets_.held.insert(day.key);
         sets_.heldForConflict.insert(day.key);
+      } else {
+        sets_.heldAsRead.append(day.heldAsRead);
       }
       // Taken in: a conflicting outside version is kept as the conflict's revision.
       sets_.ledger.note(day.path, day.text);
@@ -175,6 +202,7 @@ class PlanBatch {
     bool conflicts = false;
     bool edits = false;  // the plan takes in an edit of an entry the database holds
     QList<JournalEntry> entries;
+    QList<JournalEntry> heldAsRead;
   };
 
   // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
@@ -189,6 +217,7 @@ class PlanBatch {
   // finds those entries in sync. Quitting ends a large day between two parts the same way.
   void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
                     const QList<JournalEntry>& entries) {
+    bool unforeseen = false;
     for (size_t at = 0; at < plan.size(); at += part_) {
       if (mount_.stopping()) {
         sets_.held.insert(key);
@@ -203,10 +232,14 @@ class PlanBatch {
         return;
       }
       if ((*applied)->conflicts > 0) sets_.heldForConflict.insert(key);
-      if ((*applied)->conflicts > countOf<md::reconcile_item::Conflict>(part)) sets_.held.insert(key);
+      if ((*applied)->conflicts > countOf<md::reconcile_item::Conflict>(part)) {
+        sets_.held.insert(key);
+        unforeseen = true;
+      }
     }
     sets_.ledger.note(path, text);
     sets_.takenIn.append(entries);
+    if (!unforeseen) sets_.heldAsRead.append(heldAsRead(plan, entries));
   }
 
   DiskIngest::RecordsFacade& records_;
@@ -281,6 +314,74 @@ CoreResult<QList<JournalEntry>> readDocs(DiskIngest::RecordsFacade& records, con
 }
 
 }  // namespace
+
+namespace {
+
+// Entries read by id after a read of the folder, at most, before the whole journal is listed instead.
+constexpr size_t kReadByIdAtMost = 64;
+
+// The instant of a creation time in the database's form ("2024-03-01T08:00:00.25Z"), or none;
+// read without a regular expression, as it is read for every entry of the journal.
+std::optional<qint64> databaseInstant(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
+      used != 19) {
+    return std::nullopt;
+  }
+  qint64 ms = 0;
+  size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    int scale = 100;
+    for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && scale > 0; ++at, scale /= 10) {
+      ms += (text[at] - '0') * scale;
+    }
+  }
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (text.substr(at) != "Z" || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const qint64 days = std::chrono::sys_days(date).time_since_epoch().count();
+  return ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
+}
+
+}  // namespace
+
+CoreResult<QList<JournalEntry>> DiskIngest::loadAllKnowing(RecordsFacade& records, const QString& journalId,
+                                                           QList<JournalEntry> known) {
+  const auto docs = callCore([&] {
+    return records.listDayDocs(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                               journalId.toStdString());
+  });
+  if (!docs) return ostrel::err(docs.error());
+  QHash<QString, qsizetype> at;  // id -> its entry in `known`; -1 for an id known twice over
+  at.reserve(known.size());
+  for (qsizetype i = 0; i < known.size(); ++i) {
+    const auto it = at.constFind(known[i].id);
+    if (it == at.cend()) {
+      at.insert(known[i].id, i);
+    } else if (*it >= 0 && known[*it] != known[i]) {
+      at.insert(known[i].id, -1);
+    }
+  }
+  QList<JournalEntry> entries;
+  entries.reserve(static_cast<qsizetype>(docs->size()));
+  std::vector<md::DbDoc> unknown;
+  for (const md::DbDoc& doc : *docs) {
+    const qsizetype i = at.value(QString::fromStdString(doc.id), -1);
+    if (i >= 0 && databaseInstant(doc.createdAt) == known[i].createdAt) {
+      entries.append(std::move(known[i]));
+    } else {
+      unknown.push_back(doc);
+    }
+  }
+  // Read one by one, many would cost more than the listing of every entry.
+  if (unknown.size() > kReadByIdAtMost && unknown.size() > docs->size() / 4) return loadAll(records, journalId);
+  CoreResult<QList<JournalEntry>> rest = readDocs(records, unknown);
+  if (!rest) return rest;
+  entries.append(std::move(*rest));
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  return entries;
+}
 
 CoreResult<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, const QString& journalId,
                                                     const QSet<QDate>& dates, const QTimeZone& zone) {
@@ -391,14 +492,15 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
   // once, and each day read later goes below what it shows.
   if (!changedPaths) std::reverse(paths.begin(), paths.end());
   QList<JournalEntry> takenIn;  // since the last report
+  QList<JournalEntry> heldAsRead;  // what the database holds as the files have it: not listed again
   const auto report = [&](qsizetype done) { onFilesRead.heard({done, paths.size(), std::exchange(takenIn, {})}); };
-  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport, {held, heldForConflict, ledger, takenIn, read.problems},
-                  planPart);
+  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport,
+                  {held, heldForConflict, ledger, takenIn, heldAsRead, read.problems}, planPart);
   for (qsizetype at = 0; at < paths.size(); ++at) {
     const QString& path = paths[at];
     // A read the window follows shows the days taken in now and then: they are committed as often,
     // many days to one commit, not one a file.
-    if (onFilesRead && (!onFilesRead.due || onFilesRead.due())) {
+    if (onFilesRead && (!onFilesRead.due || onFilesRead.due(batch.planned()))) {
       batch.flush();
       report(at);
     }
@@ -455,13 +557,13 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     }
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted);
     if (!inConflict.isEmpty() && pathByDay.value(*key) == path) keptByDay.insert(*key, blocksOf(parsed, inConflict));
-    QList<JournalEntry> entries;  // for the report, once applied
-    if (onFilesRead) {
+    QList<JournalEntry> entries;  // for the report and the listing, once applied
+    if (onFilesRead || !changedPaths) {
       for (const md::ParsedBlock& block : parsed.blocks) {
         if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
-      readEntries.insert(path, entries);
     }
+    if (onFilesRead) readEntries.insert(path, entries);
     batch.add(*key, path, text, std::move(*plan), std::move(entries));
   }
   batch.flush();
@@ -476,7 +578,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     listed = loadDays(records, journal.id, dates, zone);
     read.onlyDays = std::move(dates);
   } else {
-    listed = loadAll(records, journal.id);
+    listed = loadAllKnowing(records, journal.id, std::move(heldAsRead));
   }
   // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
   if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();

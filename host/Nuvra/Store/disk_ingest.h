@@ -30,6 +30,12 @@ struct Journal {
 // The journal's live entries as the database holds them, newest first; why not, on any failure.
 CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
 
+// The same as loadAll, priced by what the caller does not know: `known` are entries the caller
+// knows the database to hold as they are. Each the database lists with the same id and creation
+// time is taken as it is, every other entry is read by its id (or all listed, when many are).
+CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QString& journalId,
+                                               QList<JournalEntry> known);
+
 // The entry as the database holds it, or why it could not be read; none when no live entry has the
 // id (none there, or deleted).
 CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);
@@ -60,11 +66,11 @@ struct FilesRead {
   qint64 total = 0;
   QList<JournalEntry> entries;
 };
-// Who follows a run. Before each file it is asked whether it would hear of the run now; when it
-// would, the days read since are committed first, so that the report carries their entries. It
-// hears once more after the last file.
+// Who follows a run. Before each file it is asked whether it would hear of the run now, told how
+// many plan items wait for their commit; when it would, the days read since are committed first,
+// so that the report carries their entries. It hears once more after the last file.
 struct OnFilesRead {
-  std::function<bool()> due;
+  std::function<bool(size_t planned)> due;
   std::function<void(FilesRead)> heard;
   explicit operator bool() const { return bool(heard); }
 };

@@ -19,6 +19,9 @@ constexpr qsizetype kNewestShownFirst = 50;
 constexpr qint64 kProgressEveryMs = 100;
 // How long bulk work runs before the events queued meanwhile are taken: a save waits no longer.
 constexpr qint64 kSliceMs = 25;
+// The same for a first read, its commit included: each commit waits for the disk, so a read
+// commits as seldom as a save's wait allows.
+constexpr qint64 kReadSliceMs = 70;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
@@ -244,8 +247,9 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       // closed meanwhile would work through every report before quitting.
       // It runs in slices: between two, what was committed is shown when due, and the events
       // queued meanwhile (a save, an outside edit, another journal's store) are taken.
-      onFilesRead.due = [this] { return progressDue() || now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.due = [this](size_t planned) { return readSliceDone(planned); };
       onFilesRead.heard = [this](DiskIngest::FilesRead files) {
+        commitTaken();
         const bool last = files.done >= files.total;
         showFilesRead(std::move(files), last || progressDue());
         if (files.done > 0 && !last) takeWaiting();
@@ -253,7 +257,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       bulk_ = true;
       sliceStart_ = now_();
     } else if (many) {
-      onFilesRead.due = [this] { return now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.due = [this](size_t) { return now_() - sliceStart_ >= kSliceMs; };
       onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
         if (files.done > 0 && files.done < files.total) takeWaiting();
       };
@@ -274,6 +278,24 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   // The mount began to shut down meanwhile: what was read is not shown, the quit goes on.
   if (quitting()) return;
   apply(std::move(read));
+}
+
+bool JournalEngine::readSliceDone(size_t planned) {
+  const qint64 now = now_();
+  // What the commit of the items planned would take, at the pace of the commits before.
+  const qint64 commitMs = static_cast<qint64>(static_cast<double>(planned) * commitMsPerItem_);
+  if (!progressDue() && now - sliceStart_ + commitMs < kReadSliceMs) return false;
+  committing_ = {now, planned};
+  return true;
+}
+
+void JournalEngine::commitTaken() {
+  if (!committing_) return;
+  const auto [since, items] = *std::exchange(committing_, std::nullopt);
+  if (items == 0) return;
+  const double msPerItem = static_cast<double>(now_() - since) / static_cast<double>(items);
+  // Weighed with the pace before: one commit held up by the disk does not halve the next.
+  commitMsPerItem_ = commitMsPerItem_ > 0 ? (commitMsPerItem_ + msPerItem) / 2 : msPerItem;
 }
 
 bool JournalEngine::progressDue() const {

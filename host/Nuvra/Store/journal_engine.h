@@ -153,6 +153,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile);
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
   bool progressDue() const;
+  // Whether a slice of the first read ends now, with `planned` items to commit; and its commit's pace.
+  bool readSliceDone(size_t planned);
+  void commitTaken();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
@@ -193,6 +196,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
   bool savingMidRead_ = false;     // a save between two slices of the first read writes its day
   qint64 sliceStart_ = 0;
+  std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
+  double commitMsPerItem_ = 0;
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;

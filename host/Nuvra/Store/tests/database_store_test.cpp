@@ -82,6 +82,8 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   writeDay(kYesterdayFile, {yesterday});
   const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
+  spy_->failOnce = "listDayDocs";  // and the read's own listing, after the day's
+  spy_->passFirst = 1;
   auto store = makeStore(kRootJournalId, spy_);
   EXPECT_TRUE(store->entries().isEmpty());
   ASSERT_TRUE(store->save("today", now()));
@@ -572,6 +574,40 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   }
 }
 
+// A first read sizes its commits by the time they took before: once it knows the pace, no slice
+// (its files read and committed) holds the events queued meanwhile much longer than a file's read
+// and a tenth of a second, whatever a commit costs.
+TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
+  constexpr int kFiles = 24;
+  constexpr qint64 kReadMs = 10;
+  for (const qint64 commitMsPerItem : {5, 20, 60}) {
+    SCOPED_TRACE(commitMsPerItem);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    for (int i = 0; i < kFiles; ++i) {
+      const qint64 at = berlin("2026-01-20T09:00:00") + i * 24 * kHour;
+      writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
+    }
+    std::vector<qint64> slices;  // from the end of one commit to the end of the next
+    qint64 lastEnd = now();
+    spy_->beforeDayListing = [&] { timers_.advance(kReadMs); };
+    spy_->beforeApply = [&](size_t items) {
+      timers_.advance(static_cast<qint64>(items) * commitMsPerItem);
+      slices.push_back(now() - std::exchange(lastEnd, now()));
+    };
+    const auto store = spiedStoreBehind();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeApply = nullptr;
+    spy_->beforeDayListing = nullptr;
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries().size(), kFiles);
+    ASSERT_GE(slices.size(), 3u);
+    // The first commit sets the pace, the last may be cut short by the end of the folder.
+    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 100 + kReadMs + commitMsPerItem) << i;
+  }
+}
+
 // An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
@@ -779,7 +815,49 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
   // The fewest days back from today holding enough entries (50): 25 days, whole.
   EXPECT_EQ(shown[0], all.first(50));
   EXPECT_EQ(shown[1], all);
-  EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends
+  EXPECT_EQ(spy_->lists, 2);  // the whole journal, then once more as the read of the folder ends: no file holds it
+}
+
+// A first read shows what the database holds once it is done, without listing the whole journal
+// again: where a file and the database differ, the database's side is read.
+TEST_F(DatabaseStoreTest, AFirstReadShowsWhatTheDatabaseHoldsWithoutListingItAgain) {
+  const qint64 at = berlin("2026-03-02T09:00:00");
+  const struct {
+    const char* name;
+    std::optional<QString> inDatabase;  // the entry's body as the database holds it (none: no row)
+    QString inFile;                     // the file's body, written from the revision of `declared`
+    QString declared;
+    qint64 fileTimeShift = 0;  // how far the file moved the entry's creation time
+  } cases[] = {
+      {"new in the file", std::nullopt, "new words", "new words"},
+      {"the same on both sides", "same", "same", "same"},
+      {"the file edited", "before", "after", "before"},
+      {"the file behind the database", "database words", "older words", "older words"},
+      {"both changed", "database words", "file words", "base words"},
+      {"the time changed in the file", "same", "same", "same", kHour},
+      {"only in the database", "database only", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const JournalEntry other{newEntryId(), at + 24 * kHour, "another day"};
+    writeDay(NuvraArchive::dayFilePath(other.createdAt, kBerlin, "Journal/"), {other});
+    const QString id = newEntryId();
+    if (c.inDatabase) records_->createInJournal(c.inDatabase->toStdString(), id.toStdString(), at, now(), std::nullopt);
+    if (!c.inFile.isEmpty()) {
+      QString text = NuvraArchive::serializeDay({{id, at + c.fileTimeShift, c.declared}}, at, kBerlin);
+      text.replace(c.declared + '\n', c.inFile + '\n');
+      writeOutside(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), text);
+    }
+    const auto store = spiedStoreBehind();
+    const int listed = spy_->lists;
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries(), stored());
+    EXPECT_EQ(spy_->lists, listed + 1);  // as the store starts, not again once the read is done
+  }
 }
 
 // The read of the folder reports the entries of the files read so far; each report is merged into

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IngestConflictsAfter", Road::ingest, Of::conflicts, "listOpen", 1, "disk I/O error in listOpen"},
         Fault{"FirstLoad", Road::firstRead, Of::records, "list", 0, "disk I/O error in list"},
         Fault{"FirstReadRead", Road::firstRead, Of::files, "read", 0, "It could not be read."},
-        Fault{"FirstReadListing", Road::firstRead, Of::records, "list", 1, "disk I/O error in list"},
+        Fault{"FirstReadListing", Road::firstRead, Of::records, "listDayDocs", 1, "disk I/O error in listDayDocs"},
         Fault{"FirstReadOpenConflicts", Road::firstRead, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstReadDayListing", Road::firstRead, Of::records, "listDayDocs", 0, "disk I/O error in listDayDocs"},
         Fault{"FirstReadApply", Road::firstRead, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},

@@ -21,6 +21,7 @@ class SpyRecords final : public RecordsFacade {
 
   std::function<void(std::string_view body)> beforeCreate;
   std::function<void()> beforeDayListing;
+  std::function<void(size_t items)> beforeApply;
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
   mutable int lists = 0;        // whole-journal listings
   mutable int dayListings = 0;  // listings of one day's documents
@@ -53,6 +54,7 @@ class SpyRecords final : public RecordsFacade {
                                                             const std::optional<std::string>& journalId) const override {
     refuseOnce("applyReconcile");
     ++applies;
+    if (beforeApply) beforeApply(plan.size());
     if (failApply) throw ostrel::binding::records::RecordsError::store("refused by the test");
     return real_->applyReconcile(plan, nowMs, lamport, journalId);
   }
