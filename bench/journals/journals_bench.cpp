@@ -15,12 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Nuvra/App/main_thread_gaps.h"
 #include "Nuvra/App/nuvra_app.h"
@@ -77,7 +80,7 @@ struct Workspace {
   Journal journalOf(const QString& name, int days, int perDay) {
     const Journal journal = *session.journals->create(name);
     writeDays(folder.path(), Journals::archivePrefix(journal.id, journal.name), days, perDay, kNow);
-    const auto store = session.makeScoped(journal.id, journal.name);
+    const auto store = session.stores->open(journal.id, journal.name);
     while (store->readingFolder()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The watch reports the files written here as outside changes a little later; they settle first.
     QElapsedTimer settle;
@@ -102,8 +105,7 @@ qint64 runUntil(Done&& done) {
 
 std::unique_ptr<WindowSession> selectionOn(const NuvraSession& session) {
   auto selection = std::make_unique<WindowSession>(
-      session.primaryStore, session.makeScoped,
-      [journals = session.journals](const QString& id) { return journals->archiveName(id); });
+      session.stores, [journals = session.journals](const QString& id) { return journals->archiveName(id); });
   followJournals(*selection, session);
   return selection;
 }
@@ -300,6 +302,74 @@ void BM_ViewSwitchTodayActivity(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewSwitchTodayActivity)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// Another program rewrites one day file in the middle of a journal a window shows, as an editor
+// saves (a temporary file renamed over it): the milliseconds from the file written until the
+// window's journal holds the new body, through the folder's watch, the database and the store.
+double outsideEditShown(const QString& folder, WindowSession& selection, qint64 dayMs, int round) {
+  NuvraStore& store = selection.store();
+  const QTimeZone zone = QTimeZone::systemTimeZone();
+  const auto entryAt = [&] {
+    const QList<JournalEntry> day = store.entriesOn(dayMs, zone);
+    const auto it = std::find_if(day.begin(), day.end(), [&](const JournalEntry& e) { return e.createdAt == dayMs; });
+    if (it == day.end()) qFatal("the edited entry is not shown");
+    return *it;
+  };
+  const QString path = QDir(folder).filePath(NuvraArchive::dayFilePath(dayMs, zone, store.archivePrefix()));
+  QFile current(path);
+  if (!current.open(QIODevice::ReadOnly)) qFatal("cannot read the day file");
+  const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(round);
+  const QString text = QString::fromUtf8(current.readAll()).replace(entryAt().body, body);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the day file");
+  file.write(text.toUtf8());
+  QElapsedTimer timer;
+  timer.start();
+  if (!file.commit()) qFatal("cannot write the day file");
+  runUntil([&] { return entryAt().body == body; });
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The same outside edit in the journal of ten years and in the small one, each shown in a window of
+// its own, in turn; the iteration time is the ten-year journal's. Counters: each one's median and
+// their ratio, ten years to small.
+void BM_OutsideEditShownInApp(benchmark::State& state) {
+  AppHome home;
+  JournalWindow* other = home.app->makeWindow(std::nullopt);
+  other->resize(1100, 720);
+  other->show();
+  WindowSession& small = other->findChild<WorkspaceWindowRoot*>()->windowSession();
+  small.switchTo(home.small.id);
+  home.switchTo(home.big.id);
+  if (!QTest::qWaitFor([&] { return home.takenIn(home.big) && small.store().entries().size() == 300; }, 600'000)) {
+    qFatal("the journals do not show");
+  }
+  QTest::qWait(3000);  // the rewrites of the first reads and their watch reports settle
+  const QString folder = home.dir.filePath("journal");
+  // The first entry of the middle day, as AppHome wrote it.
+  const auto middle = [&](const NuvraStore& store) {
+    const qint64 days = store.entries().size() / 10;
+    const auto newest = std::max_element(store.entries().begin(), store.entries().end(),
+                                         [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt < b.createdAt; });
+    return newest->createdAt - kDay * (days / 2);
+  };
+  std::vector<double> tenMs, smallMs;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    smallMs.push_back(outsideEditShown(folder, small, middle(small.store()), round));
+    tenMs.push_back(outsideEditShown(folder, home.selection(), middle(home.selection().store()), round));
+    state.SetIterationTime(tenMs.back() / 1e3);
+    QTest::qWait(kSettleMs);
+  }
+  std::sort(tenMs.begin(), tenMs.end());
+  std::sort(smallMs.begin(), smallMs.end());
+  state.counters["ten_median_ms"] = tenMs[tenMs.size() / 2];
+  state.counters["small_median_ms"] = smallMs[smallMs.size() / 2];
+  state.counters["ratio"] = tenMs[tenMs.size() / 2] / smallMs[smallMs.size() / 2];
+  delete other;
+}
+BENCHMARK(BM_OutsideEditShownInApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_RenameYearJournal(benchmark::State& state) {
   Workspace workspace;

@@ -1,5 +1,7 @@
 #include "Nuvra/State/window_session.h"
 
+#include <utility>
+
 namespace nuvra {
 
 WindowSession::WindowSession(std::shared_ptr<SharedStores> stores, NameForJournal nameForJournal, QObject* parent)
@@ -17,19 +19,23 @@ void WindowSession::switchTo(const QString& journalId) {
   if (journalId == activeJournalId_) return;
   activeJournalId_ = journalId;
   emit activeJournalIdChanged();
-  store_ = open(journalId);
-  emit storeChanged();
+  replaceStore(open(journalId));
 }
 
 void WindowSession::hold(const QString& journalId) {
   if (journalId != activeJournalId_ || store_ == stores_->primary()) return;
-  store_ = stores_->hold(journalId, *store_);
-  emit storeChanged();
+  replaceStore(stores_->hold(journalId, *store_));
 }
 
 void WindowSession::reopen(const QString& journalId) {
   if (journalId != activeJournalId_ || store_ == stores_->primary()) return;
-  store_ = open(journalId);
+  replaceStore(open(journalId));
+}
+
+void WindowSession::replaceStore(std::shared_ptr<NuvraStore> next) {
+  // The store shown before goes once the views let go of its lists: so it frees them behind the
+  // window, not the views here.
+  const std::shared_ptr<NuvraStore> before = std::exchange(store_, std::move(next));
   emit storeChanged();
 }
 

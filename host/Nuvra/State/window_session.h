@@ -40,6 +40,7 @@ class WindowSession : public QObject {
 
  private:
   std::shared_ptr<NuvraStore> open(const QString& journalId) const;
+  void replaceStore(std::shared_ptr<NuvraStore> next);
 
   QString activeJournalId_;
   std::shared_ptr<SharedStores> stores_;

@@ -124,8 +124,15 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
 NuvraStore::~NuvraStore() {
   if (listener_) mount_->removeChangeListener(*listener_);
   alive_.reset();  // what is queued for the engine is dropped; a save not taken is recorded as it goes
-  // Let go on its own queue, after what is queued there: a large journal takes a while to free.
-  if (behind_) mount_->post([engine = std::exchange(engine_, nullptr)]() mutable { engine.reset(); });
+  if (!behind_) return;
+  // Let go on its own queue, after what is queued there, with what the views were shown: a large
+  // journal takes a while to free.
+  freezeTimer_.arm({}, true);
+  mount_->post([engine = std::exchange(engine_, nullptr), shown = letGo()]() mutable { engine.reset(); });
+}
+
+NuvraStore::LetGo NuvraStore::letGo() {
+  return {std::exchange(snapshot_, {}), std::exchange(shown_, ShownEntries(dayTurn_.zone(), zone_))};
 }
 
 void NuvraStore::askRead() {
@@ -163,12 +170,16 @@ void NuvraStore::show(JournalSnapshot snapshot) {
   const bool wasReading = readingFolder();
   // Until the engine has heard of the window's own reports and dismissals, they stand as shown.
   if (snapshot.problemsSeen < problemsAsked_) snapshot.problems = snapshot_.problems;
-  const JournalSnapshot before = std::exchange(snapshot_, std::move(snapshot));
+  // The lists replaced here were built on the engine's thread, and go back there to be freed once
+  // the views let go of them: freed here, the window would wait on that thread's allocator.
+  ShownEntries shownBefore = shown_;
+  JournalSnapshot before = std::exchange(snapshot_, std::move(snapshot));
   shown_.take(snapshot_.entries, snapshot_.newestFirst, snapshot_.days, snapshot_.savesSeen);
   shownChanged();
   if (snapshot_.problems != before.problems) emit problemChanged(problem());
   if (snapshot_.notTakenIn != before.notTakenIn) emit notTakenInChanged();
   if (readingFolder() != wasReading || snapshot_.progress != before.progress) emit readingChanged();
+  if (behind_) mount_->post([gone = LetGo{std::move(before), std::move(shownBefore)}] {});
 }
 
 void NuvraStore::shownChanged() {

@@ -201,6 +201,12 @@ class NuvraStore final : public QObject {
   // Saves again what an earlier run kept and never reported stored, unless the database holds it.
   void restoreKeptSaves();
   void show(JournalSnapshot snapshot);
+  // What the views were shown, taken out of the store to be freed on the engine's thread.
+  struct LetGo {
+    JournalSnapshot snapshot;
+    ShownEntries shown;
+  };
+  LetGo letGo();
   void shownChanged();
 
   std::shared_ptr<RecordsFacade> records_;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,23 @@ TEST_F(Session, JournalSelectionSwitchesStores) {
   selection.switchTo("work");
   EXPECT_EQ(made, 2);
   EXPECT_EQ(names, (QStringList{"WORK", "WORK"}));
+}
+
+TEST_F(Session, TheStoreShownBeforeGoesOnlyOnceTheWindowTookTheNextOne) {
+  // Its lists are freed when its store goes: not while the views still hold them.
+  const NuvraSession session = makeSession("default", environment(data_.path()));
+  const SharedStores::Make factory = [](const QString&, const QString&) {
+    return std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, QTimeZone::utc());
+  };
+  WindowSession selection(std::make_shared<SharedStores>(session.primaryStore, factory),
+                          [](const QString& id) { return id; });
+  selection.switchTo("work");
+  const QPointer<NuvraStore> work = &selection.store();
+  bool aliveWhenTold = false;
+  QObject::connect(&selection, &WindowSession::storeChanged, [&] { aliveWhenTold = !work.isNull(); });
+  selection.switchTo("root-journal");
+  EXPECT_TRUE(aliveWhenTold);
+  EXPECT_TRUE(work.isNull());
 }
 
 // Rewrites an entry body of a day file as another program would.

@@ -492,6 +492,29 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   EXPECT_EQ(onDisk(kYesterdayFile), "known");  // the full scan wrote the day the folder lacked
 }
 
+TEST_F(DatabaseStoreTest, TheEntriesAStoreBehindTheWindowStopsShowingAreFreedOnItsQueue) {
+  // The engine's thread built them: freed on the main thread, a large journal's lists make the
+  // window wait on the allocator, once an entry.
+  writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
+  NuvraStoreServices background = services();
+  background.readFolderInBackground = true;
+  auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
+                                            background);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store->readingFolder());
+  const QList<JournalEntry> shown = store->entries();
+  ASSERT_EQ(shown.size(), 1);
+
+  store->save("next", now());
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(bodies(store->entries()), QStringList({"next", "outside today"}));
+  EXPECT_FALSE(shown.isDetached()) << "the list no longer shown waits for the queue";
+  events_->runPending();
+  EXPECT_TRUE(shown.isDetached());
+}
+
 TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSoFar) {
   // Five days of one entry each, read behind the window, its clock standing still. The window hears
   // of the read's start and of its end, not once a file (a window closed meanwhile would otherwise
