@@ -254,7 +254,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
       store->resolve(NuvraStore::Way::keepTheirs, conflict_, {},
                      [&](const NuvraStore::Resolution& done) { answer = done; });
     }
-    const CoreResult<QSet<QString>> open = DiskIngest::openConflictDocumentIds(conflicts_.get());
+    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(conflicts_.get());
     if (!resolvedAt && open && open->isEmpty()) resolvedAt = listed;
   };
   events_->runPending();
@@ -266,7 +266,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   ASSERT_TRUE(answer);
   EXPECT_TRUE(*answer);
   EXPECT_TRUE(store->openConflicts().isEmpty());
-  const auto live = DiskIngest::loadEntry(*records_, id_);
+  const auto live = JournalRows::loadEntry(*records_, id_);
   ASSERT_TRUE(live && *live);
   EXPECT_EQ((*live)->body, "their side");
   EXPECT_EQ(store->entries().size(), kFiles + 1);
