@@ -20,6 +20,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/disk_ingest.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelShell/Workspace/workspace_store.h"
@@ -134,7 +135,7 @@ Waits run(Folder& folder, const QString& database, bool busy) {
       return true;
     });
     edits.removeIf([&](const Pending& p) {
-      const auto live = DiskIngest::loadEntry(*records, p.id);
+      const auto live = JournalRows::loadEntry(*records, p.id);
       if (!live || !*live || (*live)->body != p.words) return false;
       waits.longestEdit = std::max(waits.longestEdit, now - p.since);
       return true;

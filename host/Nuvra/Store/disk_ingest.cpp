@@ -2,9 +2,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -16,6 +13,7 @@
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/entry_history.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 #include "OstrelBinding/ostrel_markdown.h"
 
@@ -257,27 +255,6 @@ class PlanBatch {
 
 }  // namespace
 
-CoreResult<QList<JournalEntry>> DiskIngest::loadAll(RecordsFacade& records, const QString& journalId) {
-  const CoreResult<std::string> json =
-      callCore([&] { return records.list(Journals::recordQueryJson(journalId).toStdString()); });
-  if (!json) return ostrel::err(json.error());
-  return decoded(EntryCodec::decodeList(*json));
-}
-
-CoreResult<std::optional<JournalEntry>> DiskIngest::loadEntry(RecordsFacade& records, const QString& id) {
-  const auto json = callCore([&] { return records.get(id.toStdString()); });
-  if (!json) return ostrel::err(json.error());
-  if (!*json) return std::optional<JournalEntry>();
-  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
-  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
-  if (!parsed->is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
-  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
-  if (!entry) return ostrel::err(unreadableAnswer(entry.error()));
-  const auto deleted = parsed->find("deletedAt");
-  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
-  return std::optional<JournalEntry>(std::move(*entry));
-}
-
 namespace {
 
 DiskRead deletedMeanwhile() {
@@ -291,352 +268,254 @@ DiskRead deletedMeanwhile() {
 DiskRead folderNotListed(DiskRead read, DiskIngest::RecordsFacade& records, const QString& journalId,
                          const ostrel::shell::FolderMount& mount, const ostrel::shell::FolderMountError& why) {
   read.problems.append(StoreProblem::folderFailure(why, mount.url()));
-  CoreResult<QList<JournalEntry>> listed = DiskIngest::loadAll(records, journalId);
+  CoreResult<QList<JournalEntry>> listed = JournalRows::loadAll(records, journalId);
   if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
   if (!listed) read.problems.append(StoreProblem::notListed(listed.error()));
   if (listed) read.entries = std::move(listed).value();
   return read;
 }
 
-// The live entries of these documents, each read by its id.
-CoreResult<QList<JournalEntry>> readDocs(DiskIngest::RecordsFacade& records, const std::vector<md::DbDoc>& docs) {
-  QList<JournalEntry> entries;
-  entries.reserve(static_cast<qsizetype>(docs.size()));
-  for (const md::DbDoc& doc : docs) {
-    const auto json = callCore([&] { return records.get(doc.id); });
-    if (!json) return ostrel::err(json.error());
-    if (!*json) return ostrel::err(StoreProblem::entryGone(QString::fromStdString(doc.id)));
-    CoreResult<JournalEntry> entry = decoded(EntryCodec::decode(**json));
-    if (!entry) return ostrel::err(entry.error());
-    entries.append(std::move(*entry));
-  }
-  return entries;
-}
-
 }  // namespace
 
 namespace {
 
-// Entries read by id after a read of the folder, at most, before the whole journal is listed instead.
-constexpr size_t kReadByIdAtMost = 64;
+// One run of reconcileFromDisk, step by step: list the day files, take each in through its plan,
+// list what the database then holds, and write back the days it touched.
+class Reconcile {
+ public:
+  Reconcile(const DiskIngest::Sources& sources, const QTimeZone& zone, const DiskIngest::Journal& journal,
+            DiskIngest::Run run)
+      : in_(sources), zone_(zone), journal_(journal), run_(std::move(run)), journalId_(journal.id.toStdString()) {
+    read_.fullScan = !run_.changedPaths;
+  }
 
-// The instant of a creation time in the database's form ("2024-03-01T08:00:00.25Z"), or none;
-// read without a regular expression, as it is read for every entry of the journal.
-std::optional<qint64> databaseInstant(const std::string& text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
-      used != 19) {
+  DiskRead run() {
+    if (std::optional<DiskRead> ended = takeInFiles()) return std::move(*ended);
+    for (const QString& key : std::as_const(heldForConflict_)) read_.heldForConflict.append(pathByDay_.value(key));
+    if (std::optional<DiskRead> ended = listAfter()) return std::move(*ended);
+    std::optional<DiskIngest::Rewritten> rewritten =
+        DiskIngest::rewriteDays(in_.mount, in_.ledger, zone_, plannedRewrites());
+    if (!rewritten) return {};
+    read_.notWritten = std::move(rewritten->notWritten);
+    read_.blocks = std::move(rewritten->blocks);
+    read_.failed = std::move(rewritten->failed);
+    return std::move(read_);
+  }
+
+ private:
+  // A file read and named by its day, ready to be planned.
+  struct DayRead {
+    QString key;
+    qint64 start = 0;
+    DiskFiles::DayFile file;
+  };
+
+  // The journal's day files: the changed ones, or all, the newest first.
+  ostrel::shell::FolderMount::Listing paths() const {
+    ostrel::shell::FolderMount::Listing listing =
+        DiskFiles::scopedJournalPaths(in_.mount, run_.changedPaths, journal_.archivePrefix);
+    if (!listing) return listing;
+    listing->removeIf([&](const QString& path) {
+      return !path.startsWith(journal_.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
+    });
+    // A full read takes the newest days first: a window following it shows the top of the journal at
+    // once, and each day read later goes below what it shows.
+    if (!run_.changedPaths) std::reverse(listing->begin(), listing->end());
+    return listing;
+  }
+
+  // Reads every file and applies its day's plan; the run's end when it ends early.
+  std::optional<DiskRead> takeInFiles() {
+    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(in_.conflicts);
+    if (!open) read_.problems.append(StoreProblem::conflictsNotRead(open.error()));
+    conflicted_ = open.value_or({});
+    const ostrel::shell::FolderMount::Listing all = paths();
+    if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
+    const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
+    QList<JournalEntry> takenIn;  // since the last report
+    const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
+    PlanBatch batch(in_.records, in_.mount, journal_, journalId_, run_.nowMs, lamport_,
+                    {held_, heldForConflict_, in_.ledger, takenIn, heldAsRead_, read_.problems}, run_.planPart);
+    for (qsizetype at = 0; at < all->size(); ++at) {
+      // A read the window follows shows the days taken in now and then: they are committed as often,
+      // many days to one commit, not one a file.
+      if (heard && (!heard.due || heard.due(batch.planned()))) {
+        batch.flush();
+        report(at);
+      }
+      if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
+      std::optional<DayRead> day = readDay((*all)[at]);
+      if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
+    }
+    batch.flush();
+    if (heard) report(all->size());
     return std::nullopt;
   }
-  qint64 ms = 0;
-  size_t at = 19;
-  if (at < text.size() && text[at] == '.') {
-    int scale = 100;
-    for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && scale > 0; ++at, scale /= 10) {
-      ms += (text[at] - '0') * scale;
-    }
-  }
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                         std::chrono::day(static_cast<unsigned>(day))};
-  if (text.substr(at) != "Z" || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  const qint64 days = std::chrono::sys_days(date).time_since_epoch().count();
-  return ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
-}
 
-}  // namespace
-
-CoreResult<QList<JournalEntry>> DiskIngest::loadAllKnowing(RecordsFacade& records, const QString& journalId,
-                                                           QList<JournalEntry> known) {
-  const auto docs = callCore([&] {
-    return records.listDayDocs(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                               journalId.toStdString());
-  });
-  if (!docs) return ostrel::err(docs.error());
-  QHash<QString, qsizetype> at;  // id -> its entry in `known`; -1 for an id known twice over
-  at.reserve(known.size());
-  for (qsizetype i = 0; i < known.size(); ++i) {
-    const auto it = at.constFind(known[i].id);
-    if (it == at.cend()) {
-      at.insert(known[i].id, i);
-    } else if (*it >= 0 && known[*it] != known[i]) {
-      at.insert(known[i].id, -1);
-    }
-  }
-  QList<JournalEntry> entries;
-  entries.reserve(static_cast<qsizetype>(docs->size()));
-  std::vector<md::DbDoc> unknown;
-  for (const md::DbDoc& doc : *docs) {
-    const qsizetype i = at.value(QString::fromStdString(doc.id), -1);
-    if (i >= 0 && databaseInstant(doc.createdAt) == known[i].createdAt) {
-      entries.append(std::move(known[i]));
-    } else {
-      unknown.push_back(doc);
-    }
-  }
-  // Read one by one, many would cost more than the listing of every entry.
-  if (unknown.size() > kReadByIdAtMost && unknown.size() > docs->size() / 4) return loadAll(records, journalId);
-  CoreResult<QList<JournalEntry>> rest = readDocs(records, unknown);
-  if (!rest) return rest;
-  entries.append(std::move(*rest));
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
-  return entries;
-}
-
-CoreResult<QList<JournalEntry>> DiskIngest::loadDays(RecordsFacade& records, const QString& journalId,
-                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
-  const std::string journal = journalId.toStdString();
-  QList<JournalEntry> entries;
-  for (const QDate& date : dates) {
-    const QDateTime start = date.startOfDay(zone), end = date.addDays(1).startOfDay(zone);
-    if (!start.isValid() || !end.isValid()) return ostrel::err(StoreProblem::noSuchDay(date));
-    const auto docs =
-        callCore([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
-    if (!docs) return ostrel::err(docs.error());
-    CoreResult<QList<JournalEntry>> day = readDocs(records, *docs);
-    if (!day) return day;
-    entries.append(std::move(*day));
-  }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
-  return entries;
-}
-
-CoreResult<std::optional<DiskIngest::Newest>> DiskIngest::loadNewest(RecordsFacade& records, const QString& journalId,
-                                                         const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
-  const std::string journal = journalId.toStdString();
-  const QDate today = localDate(nowMs, zone);
-  // The documents of the days from `days` days back on.
-  const auto docsOf = [&](int days) -> CoreResult<std::vector<md::DbDoc>> {
-    const QDate from = today.addDays(1 - days);
-    const QDateTime start = from.startOfDay(zone);
-    if (!start.isValid()) return ostrel::err(StoreProblem::noSuchDay(from));
-    return callCore([&] {
-      return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
-    });
-  };
-  const auto enough = [&](const std::vector<md::DbDoc>& docs) { return static_cast<qsizetype>(docs.size()) >= atLeast; };
-  // Growing spans find one that holds enough; halving the step from the span before it then finds
-  // the shortest, so that a journal last written long ago is listed from its own newest days.
-  int fewer = 0;
-  for (const int span : {2, 8, 32, 128, 512, 2048, 8192}) {
-    CoreResult<std::vector<md::DbDoc>> docs = docsOf(span);
-    if (!docs) return ostrel::err(docs.error());
-    if (!enough(*docs)) {
-      fewer = span;
-      continue;
-    }
-    int shortest = span;
-    while (shortest - fewer > 1) {
-      const int middle = fewer + (shortest - fewer) / 2;
-      CoreResult<std::vector<md::DbDoc>> some = docsOf(middle);
-      if (!some) return ostrel::err(some.error());
-      if (enough(*some)) {
-        shortest = middle;
-        docs = std::move(some);
-      } else {
-        fewer = middle;
-      }
-    }
-    CoreResult<QList<JournalEntry>> entries = readDocs(records, *docs);
-    if (!entries) return ostrel::err(entries.error());
-    Newest newest{std::move(*entries), today.addDays(1 - shortest)};
-    std::stable_sort(newest.entries.begin(), newest.entries.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
-    return std::optional(std::move(newest));
-  }
-  return std::optional<Newest>();
-}
-
-CoreResult<QSet<QString>> DiskIngest::openConflictDocumentIds(ConflictFacade* conflicts) {
-  QSet<QString> ids;
-  if (!conflicts) return ids;
-  const CoreResult<std::string> json = callCore([&] { return conflicts->listOpen(); });
-  if (!json) return ostrel::err(json.error());
-  const WireResult<nlohmann::json> parsed = parseWireJson(*json);
-  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
-  if (!parsed->is_array()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
-  for (const nlohmann::json& conflict : *parsed) {
-    if (!conflict.is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
-    const auto id = conflict.find("documentId");
-    if (id != conflict.end() && id->is_string()) ids.insert(QString::fromStdString(id->get<std::string>()));
-  }
-  return ids;
-}
-
-DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records,
-                                       ConflictFacade* conflicts, const QTimeZone& zone, const Journal& journal,
-                                       const std::optional<QStringList>& changedPaths, DayFileLedger& ledger,
-                                       qint64 nowMs, const OnFilesRead& onFilesRead, size_t planPart) {
-  const std::string journalId = journal.id.toStdString();
-  qint64 lamport = nowMs;
-  DiskRead read;
-  const CoreResult<QSet<QString>> open = openConflictDocumentIds(conflicts);
-  if (!open) read.problems.append(StoreProblem::conflictsNotRead(open.error()));
-  const QSet<QString> conflicted = open.value_or({});
-
-  QHash<QString, QString> pathByDay;                   // day key -> the file read for it
-  QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
-  QHash<QString, QList<JournalEntry>> readEntries;  // path -> its entries, for a read the window follows
-  QSet<QString> held, heldForConflict, touched, refusedPaths;
-  QHash<QString, NuvraArchive::KeptBlocks> keptByDay;  // day key -> the file's blocks of entries in conflict
-  read.fullScan = !changedPaths;
-
-  ostrel::shell::FolderMount::Listing listing = DiskFiles::scopedJournalPaths(mount, changedPaths, journal.archivePrefix);
-  if (!listing) return folderNotListed(std::move(read), records, journal.id, mount, listing.error());
-  QStringList paths = std::move(listing).value();
-  paths.removeIf([&](const QString& path) {
-    return !path.startsWith(journal.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
-  });
-  // A full read takes the newest days first: a window following it shows the top of the journal at
-  // once, and each day read later goes below what it shows.
-  if (!changedPaths) std::reverse(paths.begin(), paths.end());
-  QList<JournalEntry> takenIn;  // since the last report
-  QList<JournalEntry> heldAsRead;  // what the database holds as the files have it: not listed again
-  const auto report = [&](qsizetype done) { onFilesRead.heard({done, paths.size(), std::exchange(takenIn, {})}); };
-  PlanBatch batch(records, mount, journal, journalId, nowMs, lamport,
-                  {held, heldForConflict, ledger, takenIn, heldAsRead, read.problems}, planPart);
-  for (qsizetype at = 0; at < paths.size(); ++at) {
-    const QString& path = paths[at];
-    // A read the window follows shows the days taken in now and then: they are committed as often,
-    // many days to one commit, not one a file.
-    if (onFilesRead && (!onFilesRead.due || onFilesRead.due(batch.planned()))) {
-      batch.flush();
-      report(at);
-    }
-    if (mount.stopping()) return {};  // quitting: what is taken in so far stays, the next start goes on
+  // The file at `path` read, or none when it is not taken in (being written, refused, no real day).
+  std::optional<DayRead> readDay(const QString& path) {
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
-    file.beingWritten = mount.isBeingWritten(path);
-    if (!file.beingWritten) file = DiskFiles::readDayFile(mount, path, DiskFiles::ProseAsEntry{journal.id, zone});
+    file.beingWritten = in_.mount.isBeingWritten(path);
+    if (!file.beingWritten) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
     if (file.beingWritten) {
-      refusedPaths.insert(path);
-      if (const auto key = DiskFiles::dayKey(path)) held.insert(*key);
-      continue;
+      refusedPaths_.insert(path);
+      if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
+      return std::nullopt;
     }
-    md::ParsedDayFile& parsed = file.parsed;
+    const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
     if (file.refusal) {
       // Left byte for byte: nothing of it is taken in, and its day is not written over it.
-      read.refused.insert(path, *file.refusal);
-      refusedPaths.insert(path);
-      if (key) held.insert(*key);
-      if (const auto named = DiskFiles::dayKey(path)) held.insert(*named);
-      continue;
+      read_.refused.insert(path, *file.refusal);
+      refusedPaths_.insert(path);
+      if (key) held_.insert(*key);
+      if (const auto named = DiskFiles::dayKey(path)) held_.insert(*named);
+      return std::nullopt;
     }
-    read.readable.append(path);
-    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
-    if (!start) continue;
-    const std::optional<QString>& text = file.text;
+    read_.readable.append(path);
+    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
+    if (!start) return std::nullopt;
     // Of two files of one day, the later by path is the day's, whichever is read first.
-    if (changedPaths || !pathByDay.contains(*key)) pathByDay.insert(*key, path);
-    readDigests.insert(path, text ? std::optional(DayFileLedger::digest(*text)) : std::nullopt);
-    if (changedPaths) touched.insert(*key);
+    if (run_.changedPaths || !pathByDay_.contains(*key)) pathByDay_.insert(*key, path);
+    readDigests_.insert(path, file.text ? std::optional(DayFileLedger::digest(*file.text)) : std::nullopt);
+    if (run_.changedPaths) touched_.insert(*key);
+    return DayRead{*key, *start, std::move(file)};
+  }
 
-    const QDate date = QDate::fromString(*key, Qt::ISODate);
-    QDateTime endOfDay = date.addDays(1).startOfDay(zone);
-    const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : *start + 86'400'000;
-    const auto docs = callCore([&] { return records.listDayDocs(*start, end, journalId); });
-    if (!docs) {
-      if (isJournalDeleted(docs.error())) return deletedMeanwhile();  // the rest of the run is the delete's
-      held.insert(*key);
-      read.problems.append(StoreProblem::dayNotTakenIn(path, docs.error()));
-      continue;
-    }
+  // Plans the day against the database's documents and hands the plan to the batch; false when
+  // the database refuses the journal as deleted, which ends the run.
+  bool planDay(const QString& path, DayRead day, PlanBatch& batch) {
+    const QString& key = day.key;
+    md::ParsedDayFile& parsed = day.file.parsed;
+    const QDateTime endOfDay = QDate::fromString(key, Qt::ISODate).addDays(1).startOfDay(zone_);
+    const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : day.start + 86'400'000;
+    const auto docs = callCore([&] { return in_.records.listDayDocs(day.start, end, journalId_); });
+    if (!docs && isJournalDeleted(docs.error())) return false;  // the rest of the run is the delete's
+    if (!docs) return hold(key, StoreProblem::dayNotTakenIn(path, docs.error()));
     for (const md::DbDoc& doc : *docs) {
-      if (conflicted.contains(QString::fromStdString(doc.id))) heldForConflict.insert(*key);
+      if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
     }
-    proseAsEdit(parsed, *docs, conflicts, journal.id, *key);
+    proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
     auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
-    if (!plan) {
-      held.insert(*key);
-      read.problems.append(StoreProblem::dayNotTakenIn(path, plan.error()));
-      continue;
-    }
-    const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted);
-    if (!inConflict.isEmpty() && pathByDay.value(*key) == path) keptByDay.insert(*key, blocksOf(parsed, inConflict));
+    if (!plan) return hold(key, StoreProblem::dayNotTakenIn(path, plan.error()));
+    const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
+    if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
-    if (onFilesRead || !changedPaths) {
+    if (run_.onFilesRead || !run_.changedPaths) {
       for (const md::ParsedBlock& block : parsed.blocks) {
         if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
     }
-    if (onFilesRead) readEntries.insert(path, entries);
-    batch.add(*key, path, text, std::move(*plan), std::move(entries));
+    if (run_.onFilesRead) readEntries_.insert(path, entries);
+    batch.add(key, path, day.file.text, std::move(*plan), std::move(entries));
+    return true;
   }
-  batch.flush();
-  if (onFilesRead) report(paths.size());
 
-  for (const QString& key : std::as_const(heldForConflict)) read.heldForConflict.append(pathByDay.value(key));
-  CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
-  if (changedPaths) {
-    // Priced by the days read, not by the journal.
-    QSet<QDate> dates;
-    for (const QString& key : std::as_const(touched)) dates.insert(QDate::fromString(key, Qt::ISODate));
-    listed = loadDays(records, journal.id, dates, zone);
-    read.onlyDays = std::move(dates);
-  } else {
-    listed = loadAllKnowing(records, journal.id, std::move(heldAsRead));
+  bool hold(const QString& key, const QString& problem) {
+    held_.insert(key);
+    read_.problems.append(problem);
+    return true;
   }
-  // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
-  if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
-  if (!listed) {
-    read.problems.append(StoreProblem::notListed(listed.error()));
-    return read;
-  }
-  read.entries = std::move(listed).value();
 
-  QHash<QString, QList<JournalEntry>> byDay;  // each newest first, as listed
-  // Listed in order of time, so a day's entries come together: its key is made once, not per entry.
-  LocalDates dates(zone);
-  QDate lastDate;
-  QString lastKey;
-  for (const JournalEntry& entry : *read.entries) {
-    const QDate date = dates.of(entry.createdAt);
-    if (date != lastDate || lastKey.isNull()) {
-      lastDate = date;
-      lastKey = keyOf(date);
+  // Lists what the database holds once the plans are applied: the days read, or the whole journal.
+  std::optional<DiskRead> listAfter() {
+    CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
+    if (run_.changedPaths) {
+      // Priced by the days read, not by the journal.
+      QSet<QDate> dates;
+      for (const QString& key : std::as_const(touched_)) dates.insert(QDate::fromString(key, Qt::ISODate));
+      listed = JournalRows::loadDays(in_.records, journal_.id, dates, zone_);
+      read_.onlyDays = std::move(dates);
+    } else {
+      listed = JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead_));
     }
-    byDay[lastKey].append(entry);
+    // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
+    if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
+    if (!listed) {
+      read_.problems.append(StoreProblem::notListed(listed.error()));
+      return std::move(read_);
+    }
+    read_.entries = std::move(listed).value();
+    return std::nullopt;
   }
-  QSet<QString> rewrite = touched;
-  if (!changedPaths) {
-    for (auto it = pathByDay.cbegin(); it != pathByDay.cend(); ++it) rewrite.insert(it.key());
-    for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) rewrite.insert(it.key());
-  }
-  QList<DayRewrite> days;
-  for (const QString& key : std::as_const(rewrite)) {
-    if (held.contains(key)) continue;
-    const auto group = byDay.constFind(key);
-    // A day with an entry in conflict is brought to the database's other entries, so that their
-    // next outside edit is an edit; the entry in conflict keeps the file's version.
-    const bool inConflict = heldForConflict.contains(key);
-    const NuvraArchive::KeptBlocks kept = inConflict ? keptByDay.value(key) : NuvraArchive::KeptBlocks();
-    if (inConflict && (!keptByDay.contains(key) || group == byDay.constEnd() || !holdsAll(*group, kept))) continue;
-    if (group != byDay.constEnd()) {
-      const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
-      if (refusedPaths.contains(path)) continue;
-      DayRewrite day{path, *group, readDigests.value(path, std::nullopt), kept};
-      // A file that holds its day's entries already differs only in form: it is rewritten once the
-      // window shows the read. One that lacks some of them is written before.
-      const auto found = readEntries.constFind(path);
-      if (found != readEntries.constEnd() && sameEntries(*found, *group)) {
-        read.rewriteBehind.append(std::move(day));
-      } else {
-        days.append(std::move(day));
+
+  // The listed entries by day key, each newest first.
+  QHash<QString, QList<JournalEntry>> listedByDay() const {
+    QHash<QString, QList<JournalEntry>> byDay;
+    // Listed in order of time, so a day's entries come together: its key is made once, not per entry.
+    LocalDates dates(zone_);
+    QDate lastDate;
+    QString lastKey;
+    for (const JournalEntry& entry : *read_.entries) {
+      const QDate date = dates.of(entry.createdAt);
+      if (date != lastDate || lastKey.isNull()) {
+        lastDate = date;
+        lastKey = keyOf(date);
       }
-    } else if (const auto path = pathByDay.constFind(key); path != pathByDay.constEnd()) {
-      days.append({*path, {}, readDigests.value(*path), {}});
+      byDay[lastKey].append(entry);
     }
+    return byDay;
   }
-  std::optional<Rewritten> rewritten = rewriteDays(mount, ledger, zone, std::move(days));
-  if (!rewritten) return {};
-  read.notWritten = std::move(rewritten->notWritten);
-  read.blocks = std::move(rewritten->blocks);
-  read.failed = std::move(rewritten->failed);
-  return read;
+
+  // The days to write now; those whose files differ only in form go to `rewriteBehind`.
+  QList<DayRewrite> plannedRewrites() {
+    const QHash<QString, QList<JournalEntry>> byDay = listedByDay();
+    QSet<QString> rewrite = touched_;
+    if (!run_.changedPaths) {
+      for (auto it = pathByDay_.cbegin(); it != pathByDay_.cend(); ++it) rewrite.insert(it.key());
+      for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) rewrite.insert(it.key());
+    }
+    QList<DayRewrite> days;
+    for (const QString& key : std::as_const(rewrite)) {
+      if (held_.contains(key)) continue;
+      const auto group = byDay.constFind(key);
+      // A day with an entry in conflict is brought to the database's other entries, so that their
+      // next outside edit is an edit; the entry in conflict keeps the file's version.
+      const bool inConflict = heldForConflict_.contains(key);
+      const NuvraArchive::KeptBlocks kept = inConflict ? keptByDay_.value(key) : NuvraArchive::KeptBlocks();
+      if (inConflict && (!keptByDay_.contains(key) || group == byDay.constEnd() || !holdsAll(*group, kept))) continue;
+      if (group != byDay.constEnd()) {
+        const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone_, journal_.archivePrefix);
+        if (refusedPaths_.contains(path)) continue;
+        DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
+        // A file that holds its day's entries already differs only in form: it is rewritten once the
+        // window shows the read. One that lacks some of them is written before.
+        const auto found = readEntries_.constFind(path);
+        if (found != readEntries_.constEnd() && sameEntries(*found, *group)) {
+          read_.rewriteBehind.append(std::move(day));
+        } else {
+          days.append(std::move(day));
+        }
+      } else if (const auto path = pathByDay_.constFind(key); path != pathByDay_.constEnd()) {
+        days.append({*path, {}, readDigests_.value(*path), {}});
+      }
+    }
+    return days;
+  }
+
+  const DiskIngest::Sources& in_;
+  const QTimeZone& zone_;
+  const DiskIngest::Journal& journal_;
+  const DiskIngest::Run run_;
+  const std::string journalId_;
+  qint64 lamport_ = run_.nowMs;
+  DiskRead read_;
+  QSet<QString> conflicted_;  // documents in open conflict before the run
+  QHash<QString, QString> pathByDay_;                      // day key -> the file read for it
+  QHash<QString, std::optional<QByteArray>> readDigests_;  // path -> its text's digest when read (none: no file)
+  QHash<QString, QList<JournalEntry>> readEntries_;        // path -> its entries, for a read the window follows
+  QList<JournalEntry> heldAsRead_;  // what the database holds as the files have it: not listed again
+  QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
+  QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
+};
+
+}  // namespace
+
+DiskRead DiskIngest::reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run) {
+  return Reconcile(sources, zone, journal, std::move(run)).run();
 }
 
 std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,

@@ -27,38 +27,6 @@ struct Journal {
   QString archivePrefix;  // "Journal/", "Journals/<slug>/"
 };
 
-// The journal's live entries as the database holds them, newest first; why not, on any failure.
-CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
-
-// The same as loadAll, priced by what the caller does not know: `known` are entries the caller
-// knows the database to hold as they are. Each the database lists with the same id and creation
-// time is taken as it is, every other entry is read by its id (or all listed, when many are).
-CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QString& journalId,
-                                               QList<JournalEntry> known);
-
-// The entry as the database holds it, or why it could not be read; none when no live entry has the
-// id (none there, or deleted).
-CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);
-
-// The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
-// first: each day listed alone, each entry read by its id. Why not, on any failure.
-CoreResult<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
-                                            const QSet<QDate>& dates, const QTimeZone& zone);
-
-// The journal's newest live entries as the database holds them, newest first: those of the local
-// days from `since` on (later days included), for the shortest span of days back from the day of
-// `nowMs` that holds at least `atLeast` entries. None when even 8,192 days hold fewer: the whole
-// journal is listed then. Why not, on any failure.
-struct Newest {
-  QList<JournalEntry> entries;
-  QDate since;
-};
-CoreResult<std::optional<Newest>> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
-                                 qint64 nowMs, qsizetype atLeast);
-
-// The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
-CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);
-
 // How far a run has come: `done` of its `total` day files, and the entries of the files taken in
 // since the last report, as their files hold them.
 struct FilesRead {
@@ -97,10 +65,21 @@ struct OnFilesRead {
 constexpr size_t kPlanPart = 200;
 // For a read no save can wait on, on the thread saves are made on.
 constexpr size_t kPlanPartAlone = 5000;
-DiskRead reconcileFromDisk(ostrel::shell::FolderMount& mount, RecordsFacade& records, ConflictFacade* conflicts,
-                           const QTimeZone& zone, const Journal& journal, const std::optional<QStringList>& changedPaths,
-                           DayFileLedger& ledger, qint64 nowMs, const OnFilesRead& onFilesRead = {},
-                           size_t planPart = kPlanPart);
+// What a run reads and writes through.
+struct Sources {
+  ostrel::shell::FolderMount& mount;
+  RecordsFacade& records;
+  ConflictFacade* conflicts;  // none: no conflict is open
+  DayFileLedger& ledger;
+};
+// One run: the day files among `changedPaths` (none: every day file), taken in at `nowMs`.
+struct Run {
+  std::optional<QStringList> changedPaths;
+  qint64 nowMs = 0;
+  OnFilesRead onFilesRead = {};
+  size_t planPart = kPlanPart;
+};
+DiskRead reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run);
 
 // What rewriteDays did not write, and the blocks of the days it wrote or compared.
 struct Rewritten {

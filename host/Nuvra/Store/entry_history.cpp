@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 
 namespace nuvra::EntryHistory {
 
 CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records, const QString& documentId) {
   if (!records) return std::optional<QString>();
-  CoreResult<std::optional<JournalEntry>> entry = DiskIngest::loadEntry(*records, documentId);
+  CoreResult<std::optional<JournalEntry>> entry = JournalRows::loadEntry(*records, documentId);
   if (!entry) return ostrel::err(entry.error());
   if (!*entry) return std::optional<QString>();
   return std::optional(std::move((*entry)->body));
@@ -18,7 +19,7 @@ std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const 
                                       const QStringList& journalIds, const std::function<void(QString)>& unread) {
   if (!records) return std::nullopt;
   for (const QString& journalId : journalIds) {
-    const CoreResult<QList<JournalEntry>> entries = DiskIngest::loadAll(*records, journalId);
+    const CoreResult<QList<JournalEntry>> entries = JournalRows::loadAll(*records, journalId);
     if (!entries) {
       unread(StoreProblem::journalNotFound(entries.error()));
       continue;

@@ -4,6 +4,7 @@
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/unified_log.h"
 
@@ -81,13 +82,13 @@ void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
   if (newestAhead) {
     // The newest days first, which the stream shows, then the whole journal behind them. A failure
     // here is the whole listing's too, which says why.
-    auto newest = DiskIngest::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
+    auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
     if (newest && *newest) {
       assign(std::move((*newest)->entries), false);
       publish();
     }
   }
-  if (CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*sink_.records, journalId_)) {
+  if (CoreResult<QList<JournalEntry>> loaded = JournalRows::loadAll(*sink_.records, journalId_)) {
     QList<EntryDay> days = NuvraDay::group(*loaded, zone_);
     loaded_ = true;
     assign(std::move(*loaded), false, std::move(days));
@@ -136,7 +137,7 @@ void JournalEngine::restore(const QList<JournalEntry>& saves, std::function<void
   for (const JournalEntry& entry : saves) {
     bool held = std::any_of(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& e) { return e.id == entry.id; });
     if (!held && sink_.records) {
-      const CoreResult<std::optional<JournalEntry>> live = DiskIngest::loadEntry(*sink_.records, entry.id);
+      const CoreResult<std::optional<JournalEntry>> live = JournalRows::loadEntry(*sink_.records, entry.id);
       if (!live) {
         reportProblem(StoreProblem::notListed(live.error()));
         continue;  // kept for the next start
@@ -264,8 +265,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       bulk_ = true;
       sliceStart_ = now_();
     }
-    read = DiskIngest::reconcileFromDisk(*mount, *sink_.records, sink_.conflicts.get(), zone_, journal_, paths,
-                                         *ledger_, now_(), onFilesRead, DiskIngest::kPlanPartAlone);
+    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_}, zone_, journal_,
+                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone});
     if (onFilesRead) {
       bulk_ = false;
       if (std::exchange(fullReadWaiting_, false)) {
@@ -527,7 +528,7 @@ void JournalEngine::writeFailed(const ostrel::shell::FolderMountError& error) {
 void JournalEngine::reload() {
   const Event event(*this);
   if (!sink_.records || retired_) return;
-  CoreResult<QList<JournalEntry>> loaded = DiskIngest::loadAll(*sink_.records, journalId_);
+  CoreResult<QList<JournalEntry>> loaded = JournalRows::loadAll(*sink_.records, journalId_);
   // An empty list here would remove every day file.
   if (!loaded) return reportProblem(StoreProblem::notListed(loaded.error()));
   QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), zone_);
@@ -541,7 +542,7 @@ void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringLi
   if (!loaded_) return reload();
   QList<JournalEntry> next = entries_;
   for (const QString& id : changedIds + createdIds) {
-    CoreResult<std::optional<JournalEntry>> read = DiskIngest::loadEntry(*sink_.records, id);
+    CoreResult<std::optional<JournalEntry>> read = JournalRows::loadEntry(*sink_.records, id);
     if (!read) return reload();  // which says why, should it fail too
     std::optional<JournalEntry>& live = *read;
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
@@ -592,41 +593,62 @@ CoreResult<QString> JournalEngine::theirsBody(const OpenConflict& conflict) cons
   return QString::fromStdString(**body);
 }
 
+// The copy of keeping both: its day file first, then the database. Refused there, it is taken back
+// out of the file: the conflict stays open with the outside version, and a second try makes no twin.
+JournalEngine::Resolution JournalEngine::keepCopy(const JournalEntry& copy) {
+  QList<JournalEntry> before = entries_;
+  QList<JournalEntry> next = entries_;
+  next.insert(newestFirst_ ? std::upper_bound(next.begin(), next.end(), copy, newerFirst) : next.begin(), copy);
+  assign(std::move(next), true);
+  const auto stored = callCore([&] {
+    return sink_.records->createInJournal(copy.body.toStdString(), copy.id.toStdString(), copy.createdAt,
+                                          copy.createdAt, journalArgument());
+  });
+  if (stored) return {};
+  assign(std::move(before), true);
+  return ostrel::err(StoreProblem::resolutionRefused(stored.error()));
+}
+
+// The day file is written before the database where a block can say what was chosen: keeping
+// mine writes the database's text back over the outside one, and keeping both writes its copy into
+// its day. A merge and keeping theirs change the entry's text, which a block can carry
+// only under the database's revision: killed before the database step, the next read would take the
+// database's older text for the newer one and drop the choice. Those two settle the database first;
+// a kill between the steps leaves the conflict's versions in the database, and the next read finds
+// the outside version in conflict again.
 JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& conflict, const QString& merged) {
   const Event event(*this);
   if (!sink_.records || !sink_.conflicts) return ostrel::err(StoreProblem::noDatabaseToResolve());
   const qint64 t = now_();
-  Resolution done;
   QStringList created;
+  Resolution done;
   switch (way) {
     case Way::keepMine:
-      if (done = settleConflict(conflict, std::nullopt, t); !done) return done;
       reserializeDay(conflict.documentId);
+      done = settleConflict(conflict, std::nullopt, t);
       break;
     case Way::merge:
       if (merged.trimmed().isEmpty()) return ostrel::err(StoreProblem::emptyMerge());
-      if (done = settleConflict(conflict, merged.toStdString(), t); !done) return done;
+      done = settleConflict(conflict, merged.toStdString(), t);
       break;
     case Way::keepTheirs:
     case Way::keepBoth: {
       const CoreResult<QString> body = theirsBody(conflict);
       if (!body) return ostrel::err(body.error());
       if (way == Way::keepTheirs) {
-        if (done = settleConflict(conflict, body->toStdString(), t); !done) return done;
+        done = settleConflict(conflict, body->toStdString(), t);
         break;
       }
-      const QString copy = newEntryId();
-      const auto stored = callCore([&] {
-        return sink_.records->createInJournal(body->toStdString(), copy.toStdString(), t, t, journalArgument());
-      });
-      if (!stored) return ostrel::err(StoreProblem::resolutionRefused(stored.error()));
-      // The copy is stored either way: it is shown, and a failed resolution leaves the conflict open.
+      const JournalEntry copy{newEntryId(), t, *body};
+      if (done = keepCopy(copy); !done) return done;
+      // The copy is kept either way: a failed resolution leaves the conflict open beside it.
       done = settleConflict(conflict, std::nullopt, t);
-      created.append(copy);
+      created.append(copy.id);
       break;
     }
   }
-  if (way != Way::keepMine) reloadEntries({conflict.documentId}, created);
+  if (!done) return done;
+  if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
   output_.wrote({conflict.documentId}, created, false);
   return done;

@@ -167,6 +167,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void refreshConflictsAfterRead();
   CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
+  Resolution keepCopy(const JournalEntry& copy);
   void publish();
 
   Sink sink_;

@@ -6,6 +6,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 
 namespace nuvra {
@@ -68,7 +69,7 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
   if (!listed) outcome.problem = StoreProblem::folderFailure(listed.error(), mount.url());
   const QStringList paths = listed.value_or({});
   const CoreResult<QList<JournalEntry>> taken =
-      paths.isEmpty() ? QList<JournalEntry>() : DiskIngest::loadAll(records, QString::fromLatin1(kRootJournalId));
+      paths.isEmpty() ? QList<JournalEntry>() : JournalRows::loadAll(records, QString::fromLatin1(kRootJournalId));
   if (!taken) outcome.problem = StoreProblem::notListed(taken.error());
   QHash<QString, QString> bodyOf;
   for (const JournalEntry& entry : taken.value_or({})) bodyOf.insert(entry.id, entry.body);

@@ -1,6 +1,8 @@
 // Conflicts between an outside edit and the database, and the four ways of resolving one.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelBinding/ostrel_store.h"
@@ -111,6 +113,29 @@ TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
   }
   EXPECT_EQ(store_->openConflicts(), QList<OpenConflict>{conflict_});
   EXPECT_EQ(bodies(stored()), QStringList({"database side"}));
+}
+
+// Keeping both writes the copy's day first; refused by the database, the copy is taken back out of
+// it, so that the conflict stays as it was and a second try makes no twin.
+TEST_F(ConflictTest, ACopyTheDatabaseRefusesLeavesNoDayFileBehind) {
+  makeConflict();
+  store_.reset();
+  store_ = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, services());
+  timers_.advance(2 * kHour);  // the copy's day is another than the conflict's
+  spy_->failOnce = "createInJournal";
+  const NuvraStore::Resolution done = resolved(*store_, NuvraStore::Way::keepBoth, conflict_);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error(), "The journal database refused it: disk I/O error in createInJournal.");
+  EXPECT_EQ(store_->openConflicts().size(), 1);
+  EXPECT_EQ(bodies(store_->entries()), QStringList({"database side"}));
+  EXPECT_EQ(bodies(stored()), QStringList({"database side"}));
+  QStringList disk;
+  for (QDirIterator it(root_ + "/Journal", {"*.md"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    disk += bodies(NuvraArchive::parseDay(fileText(QDir(root_).relativeFilePath(it.next())).value_or("")));
+  }
+  EXPECT_EQ(disk, QStringList({"database side"}));  // the held day written back, as any write-back does
+  const QList<Revision> history = store_->revisions(id_);
+  EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
 }
 
 TEST_F(ConflictTest, TheHeldDayIsRewrittenByTheNextWriteBack) {
@@ -254,7 +279,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
       store->resolve(NuvraStore::Way::keepTheirs, conflict_, {},
                      [&](const NuvraStore::Resolution& done) { answer = done; });
     }
-    const CoreResult<QSet<QString>> open = DiskIngest::openConflictDocumentIds(conflicts_.get());
+    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(conflicts_.get());
     if (!resolvedAt && open && open->isEmpty()) resolvedAt = listed;
   };
   events_->runPending();
@@ -266,7 +291,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   ASSERT_TRUE(answer);
   EXPECT_TRUE(*answer);
   EXPECT_TRUE(store->openConflicts().isEmpty());
-  const auto live = DiskIngest::loadEntry(*records_, id_);
+  const auto live = JournalRows::loadEntry(*records_, id_);
   ASSERT_TRUE(live && *live);
   EXPECT_EQ((*live)->body, "their side");
   EXPECT_EQ(store->entries().size(), kFiles + 1);

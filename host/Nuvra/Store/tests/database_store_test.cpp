@@ -802,7 +802,7 @@ TEST_F(DatabaseStoreTest, AnEditDuringTheFirstReadLeavesTheNextEditAnEdit) {
     events_->advance(10'000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(store->openConflicts().isEmpty());
-    const auto live = DiskIngest::loadEntry(*records_, entry.id);
+    const auto live = JournalRows::loadEntry(*records_, entry.id);
     ASSERT_TRUE(live && *live);
     EXPECT_EQ((*live)->body, "edited twice");
     records_->softDelete(entry.id.toStdString(), now(), now());
@@ -1025,8 +1025,8 @@ TEST_F(DatabaseStoreTest, TheBlocksOfADayComeWithTheReadThatWroteIt) {
     for (int i = 0; i < count; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});
     writeDay(kTodayFile, outside);
     DayFileLedger ledger;
-    DiskRead read = DiskIngest::reconcileFromDisk(*mount_, *records_, conflicts_.get(), kBerlin,
-                                                  {kRootJournalId, "Journal/"}, std::nullopt, ledger, now());
+    DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
+                                                  {kRootJournalId, "Journal/"}, {std::nullopt, now()});
     ASSERT_TRUE(read.entries);
     ASSERT_EQ(read.entries->size(), count);
     NuvraArchive::BlockMemo memo;

@@ -144,7 +144,7 @@ TEST_F(FaultTest, EveryEntryReportedSavedSurvivesAKillAtAnyMoment) {
   ASSERT_GE(reported.size(), kKillRuns);
 
   QSet<QString> inDatabase;
-  for (const JournalEntry& e : DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
+  for (const JournalEntry& e : JournalRows::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
     inDatabase.insert(e.id);
   }
   for (const Saved& saved : reported) {
@@ -156,6 +156,54 @@ TEST_F(FaultTest, EveryEntryReportedSavedSurvivesAKillAtAnyMoment) {
         << saved.id.toStdString();
   }
   expectDayFilesWhole();
+}
+
+// A resolution killed between its two steps loses no text any side held. Keeping mine and keeping
+// both write the day file first, which then holds what was chosen; a merge and keeping theirs
+// settle the database first, which then holds it, and the outside version is found in conflict again.
+TEST_F(FaultTest, AResolutionKilledBetweenItsDayFileAndItsDatabaseLosesNothing) {
+  const struct {
+    const char* way;
+    QStringList onDisk;  // the day files' entries at the kill, sorted
+    QStringList shown;   // the entries after the next start, newest first
+    bool stillOpen;      // the conflict is open after the next start
+  } cases[] = {{"keepMine", {"database side"}, {"database side"}, true},
+               {"keepBoth", {"database side", "their side"}, {"their side", "database side"}, true},
+               {"keepTheirs", {"their side"}, {"their side"}, false},
+               {"merge", {"their side"}, {"merged words"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    root_ = QDir(tmp_.path()).canonicalPath() + "/folder-" + c.way;
+    database_ = tmp_.path() + "/" + c.way + ".wheel";
+    ASSERT_TRUE(QDir().mkpath(root_));
+    ostrel::workspace::WorkspaceStore::open(database_);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(storeChild(), {"resolve", database_, root_, c.way});
+    ASSERT_TRUE(child.waitForFinished(60'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.exitCode();
+    EXPECT_EQ(readLines(child), QStringList{"resolving"});
+    QStringList onDisk;
+    for (QDirIterator it(root_ + "/Journal", {"*.md"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+      QFile file(it.next());
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      for (const JournalEntry& e : NuvraArchive::parseDay(QString::fromUtf8(file.readAll()))) onDisk << e.body;
+    }
+    onDisk.sort();
+    EXPECT_EQ(onDisk, c.onDisk);
+
+    records_ = RecordsFacade::open(database_.toStdString(), "TEST", journalRecordTable());
+    conflicts_ = ConflictFacade::open(database_.toStdString());
+    mount_ = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults_);
+    ASSERT_TRUE(mount_->set(root_));
+    store_ = startStore();
+    QStringList shown;
+    for (const JournalEntry& e : store_->entries()) shown << e.body;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(store_->openConflicts().size(), c.stillOpen ? 1 : 0);
+    for (const char* text : {"database side", "their side"}) EXPECT_TRUE(everyBody().contains(text)) << text;
+    expectDayFilesWhole();
+  }
 }
 
 TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {

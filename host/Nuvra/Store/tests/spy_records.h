@@ -22,6 +22,7 @@ class SpyRecords final : public RecordsFacade {
   std::function<void(std::string_view body)> beforeCreate;
   std::function<void()> beforeDayListing;
   std::function<void(size_t items)> beforeApply;
+  std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
   mutable int lists = 0;        // whole-journal listings
   mutable int dayListings = 0;  // listings of one day's documents
@@ -99,7 +100,10 @@ class SpyRecords final : public RecordsFacade {
   std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
                               int64_t lamport) const override {
     refuseOnce("resolveConflict");
-    return real_->resolveConflict(id, body, nowMs, lamport);
+    if (beforeResolve) beforeResolve();
+    std::string resolved = real_->resolveConflict(id, body, nowMs, lamport);
+    if (afterResolve) afterResolve();
+    return resolved;
   }
   void restore(std::string_view id, int64_t nowMs, int64_t lamport) const override {
     refuseOnce("restore");

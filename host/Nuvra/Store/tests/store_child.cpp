@@ -9,18 +9,27 @@
 //   store_child malformed <folder> <day file> <count>: another program adding texts the app can and
 //     cannot read (see malformed()).
 //   store_child slow <folder> <day file> <count>: the editor of `edit`, writing in place slowly.
+//   store_child resolve <database> <folder> <way>: a journal engine that finds an entry in conflict
+//     (its text changed in the database and, differently, in its day file), prints "resolving" and
+//     resolves it the way named (keepMine, keepTheirs, keepBoth, merge), killing itself between the
+//     resolution's day file and its database step.
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
+#include <deque>
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/tests/spy_records.h"
 
 namespace {
 
@@ -175,6 +184,55 @@ int slow(const QString& folder, const QString& dayFile, int count) {
   return 0;
 }
 
+// The engine alone, on this thread: what it posts runs once the call that posted it is done.
+int resolve(const QString& database, const QString& folder, const QString& wayName) {
+  using Way = JournalEngine::Way;
+  const QHash<QString, Way> ways{{"keepMine", Way::keepMine}, {"keepTheirs", Way::keepTheirs},
+                                 {"keepBoth", Way::keepBoth}, {"merge", Way::merge}};
+  if (!ways.contains(wayName)) return 64;
+  auto real = ostrel::binding::records::RecordsFacade::open(database.toStdString(), "CHILD", journalRecordTable());
+  auto records = std::make_shared<spies::SpyRecords>(real);
+  auto conflicts = ostrel::binding::records::ConflictFacade::open(database.toStdString());
+  ostrel::platform::MemoryDefaults defaults;
+  const JournalEntry mine{newEntryId(), kBaseMs + kTwoHours, "mine"};
+  const QString day = NuvraArchive::dayFilePath(mine.createdAt, QTimeZone::utc(), "Journal/");
+  if (!QDir(folder).mkpath(QFileInfo(day).path())) return 2;
+  const QString text = NuvraArchive::serializeDay({mine}, mine.createdAt, QTimeZone::utc());
+  if (!writeAtomically(folder + '/' + day, text.toUtf8())) return 2;
+  ostrel::shell::FolderMount mount("nuvra.folderMount", defaults);
+  if (!mount.set(folder)) return 2;
+
+  std::deque<std::function<void()>> posted;
+  JournalSnapshot shown;
+  JournalEngine::Output output{[&](const JournalSnapshot& s) { shown = s; }, [](auto&&...) {},
+                               [&](std::function<void()> task) { posted.push_back(std::move(task)); }, nullptr};
+  auto engine = std::make_shared<JournalEngine>(JournalEngine::Sink{records, conflicts}, &mount, kRootJournalId,
+                                                "Journal/", QTimeZone::utc(), [] { return ostrel::platform::wallClockMs(); }, output);
+  const auto drain = [&] {
+    for (; !posted.empty(); posted.pop_front()) posted.front()();
+  };
+  engine->start({}, false);
+  engine->readFolder(1, false);
+  drain();
+  real->update(mine.id.toStdString(), "database side", kBaseMs, kBaseMs);
+  if (!writeAtomically(folder + '/' + day, QString(text).replace("mine", "their side").toUtf8())) return 2;
+  // Read once its writer is done, as the watch would report it.
+  for (int wait = 0; mount.isBeingWritten(day) && wait < 100; ++wait) QThread::msleep(50);
+  engine->folderChanged(QStringList{day});
+  drain();
+  if (shown.openConflicts.size() != 1) return 3;
+
+  const auto kill = [] { std::raise(SIGKILL); };
+  const Way way = ways.value(wayName);
+  if (way == Way::keepMine) records->beforeResolve = kill;
+  if (way == Way::keepBoth) records->beforeCreate = [&](std::string_view) { kill(); };
+  if (way == Way::keepTheirs || way == Way::merge) records->afterResolve = kill;
+  std::printf("resolving\n");
+  const JournalEngine::Resolution done = engine->resolve(way, shown.openConflicts.first(), "merged words");
+  std::printf("not killed: %s\n", done ? "resolved" : qPrintable(done.error()));
+  return 4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +242,7 @@ int main(int argc, char** argv) {
   if (args.size() == 5 && args[1] == "save") return save(args[2], args[3], args[4].toLongLong());
   if (args.size() == 5 && args[1] == "edit") return edit(args[2], args[3], args[4].toInt());
   if (args.size() == 5 && args[1] == "malformed") return malformed(args[2], args[3], args[4].toInt());
+  if (args.size() == 5 && args[1] == "resolve") return resolve(args[2], args[3], args[4]);
   if (args.size() == 5 && args[1] == "slow") return slow(args[2], args[3], args[4].toInt());
   std::fprintf(stderr, "usage: store_child save <database> <folder> <first> | edit <folder> <day file> <count>\n");
   return 64;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/tests/berlin_time.h"
 #include "platform/manual_queue.h"
@@ -216,7 +217,7 @@ class DatabaseFixture : public StoreFixture {
   }
 
   QList<JournalEntry> stored(const QString& journalId = kRootJournalId) {
-    return DiskIngest::loadAll(*records_, journalId).value_or(QList<JournalEntry>{});
+    return JournalRows::loadAll(*records_, journalId).value_or(QList<JournalEntry>{});
   }
 
   QTemporaryDir dbDir_;

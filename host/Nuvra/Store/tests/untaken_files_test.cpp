@@ -63,7 +63,7 @@ class UntakenFilesTest : public ::testing::Test {
 
   QStringList storedBodies() {
     QStringList out;
-    for (const JournalEntry& e : DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
+    for (const JournalEntry& e : JournalRows::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
       out << e.body;
     }
     return out;
@@ -141,7 +141,7 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
     EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().isEmpty(); }));
 
     store.reset();
-    for (const JournalEntry& e : DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
+    for (const JournalEntry& e : JournalRows::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
       records_->softDelete(e.id.toStdString(), wallNow(), wallNow());
     }
     QFile::remove(root_ + '/' + path);

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 #include "Nuvra/Views/composer.h"
@@ -64,7 +65,7 @@ class ComposerTest : public StoreFixture {
 
   static QString shown(const Window& w) { return w.composer->field()->text(); }
   static ostrel::shell::MarkdownEditor* editorOf(const Window& w) { return w.composer->field()->editor(); }
-  QList<JournalEntry> stored() { return DiskIngest::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{}); }
+  QList<JournalEntry> stored() { return JournalRows::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{}); }
 
   QTemporaryDir dbDir_;
   std::shared_ptr<RecordsFacade> records_;

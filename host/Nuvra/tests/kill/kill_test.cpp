@@ -19,6 +19,7 @@
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "program_path.h"
 
@@ -115,7 +116,7 @@ TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
         << "the kept save was never reported stored";
     EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
     EXPECT_EQ(countIn(store.entries(), *body), 1) << qPrintable(*body);
-    const auto listed = DiskIngest::loadAll(*database.records, kRootJournalId);
+    const auto listed = JournalRows::loadAll(*database.records, kRootJournalId);
     ASSERT_TRUE(listed);
     EXPECT_EQ(countIn(*listed, *body), 1) << qPrintable(*body) << " in the database";
     const auto it = std::find_if(listed->begin(), listed->end(), [&](const JournalEntry& e) { return e.body == *body; });

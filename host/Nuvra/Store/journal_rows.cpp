@@ -1,0 +1,204 @@
+#include "Nuvra/Store/journal_rows.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+
+#include "Nuvra/Model/entry_codec.h"
+#include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Store/store_problem.h"
+#include "OstrelBinding/ostrel_markdown.h"
+
+namespace nuvra {
+namespace md = ostrel::binding::markdown;
+
+CoreResult<QList<JournalEntry>> JournalRows::loadAll(RecordsFacade& records, const QString& journalId) {
+  const CoreResult<std::string> json =
+      callCore([&] { return records.list(Journals::recordQueryJson(journalId).toStdString()); });
+  if (!json) return ostrel::err(json.error());
+  return decoded(EntryCodec::decodeList(*json));
+}
+
+CoreResult<std::optional<JournalEntry>> JournalRows::loadEntry(RecordsFacade& records, const QString& id) {
+  const auto json = callCore([&] { return records.get(id.toStdString()); });
+  if (!json) return ostrel::err(json.error());
+  if (!*json) return std::optional<JournalEntry>();
+  const WireResult<nlohmann::json> parsed = parseWireJson(**json);
+  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
+  if (!parsed->is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
+  WireResult<JournalEntry> entry = EntryCodec::decode(**json);
+  if (!entry) return ostrel::err(unreadableAnswer(entry.error()));
+  const auto deleted = parsed->find("deletedAt");
+  if (deleted != parsed->end() && !deleted->is_null()) return std::optional<JournalEntry>();
+  return std::optional<JournalEntry>(std::move(*entry));
+}
+
+namespace {
+
+// The live entries of these documents, each read by its id.
+CoreResult<QList<JournalEntry>> readDocs(JournalRows::RecordsFacade& records, const std::vector<md::DbDoc>& docs) {
+  QList<JournalEntry> entries;
+  entries.reserve(static_cast<qsizetype>(docs.size()));
+  for (const md::DbDoc& doc : docs) {
+    const auto json = callCore([&] { return records.get(doc.id); });
+    if (!json) return ostrel::err(json.error());
+    if (!*json) return ostrel::err(StoreProblem::entryGone(QString::fromStdString(doc.id)));
+    CoreResult<JournalEntry> entry = decoded(EntryCodec::decode(**json));
+    if (!entry) return ostrel::err(entry.error());
+    entries.append(std::move(*entry));
+  }
+  return entries;
+}
+
+// Entries read by id after a read of the folder, at most, before the whole journal is listed instead.
+constexpr size_t kReadByIdAtMost = 64;
+
+// The instant of a creation time in the database's form ("2024-03-01T08:00:00.25Z"), or none;
+// read without a regular expression, as it is read for every entry of the journal.
+std::optional<qint64> databaseInstant(const std::string& text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
+      used != 19) {
+    return std::nullopt;
+  }
+  qint64 ms = 0;
+  size_t at = 19;
+  if (at < text.size() && text[at] == '.') {
+    int scale = 100;
+    for (++at; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && scale > 0; ++at, scale /= 10) {
+      ms += (text[at] - '0') * scale;
+    }
+  }
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (text.substr(at) != "Z" || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const qint64 days = std::chrono::sys_days(date).time_since_epoch().count();
+  return ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
+}
+
+}  // namespace
+
+CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& records, const QString& journalId,
+                                                           QList<JournalEntry> known) {
+  const auto docs = callCore([&] {
+    return records.listDayDocs(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                               journalId.toStdString());
+  });
+  if (!docs) return ostrel::err(docs.error());
+  QHash<QString, qsizetype> at;  // id -> its entry in `known`; -1 for an id known twice over
+  at.reserve(known.size());
+  for (qsizetype i = 0; i < known.size(); ++i) {
+    const auto it = at.constFind(known[i].id);
+    if (it == at.cend()) {
+      at.insert(known[i].id, i);
+    } else if (*it >= 0 && known[*it] != known[i]) {
+      at.insert(known[i].id, -1);
+    }
+  }
+  QList<JournalEntry> entries;
+  entries.reserve(static_cast<qsizetype>(docs->size()));
+  std::vector<md::DbDoc> unknown;
+  for (const md::DbDoc& doc : *docs) {
+    const qsizetype i = at.value(QString::fromStdString(doc.id), -1);
+    if (i >= 0 && databaseInstant(doc.createdAt) == known[i].createdAt) {
+      entries.append(std::move(known[i]));
+    } else {
+      unknown.push_back(doc);
+    }
+  }
+  // Read one by one, many would cost more than the listing of every entry.
+  if (unknown.size() > kReadByIdAtMost && unknown.size() > docs->size() / 4) return JournalRows::loadAll(records, journalId);
+  CoreResult<QList<JournalEntry>> rest = readDocs(records, unknown);
+  if (!rest) return rest;
+  entries.append(std::move(*rest));
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  return entries;
+}
+
+CoreResult<QList<JournalEntry>> JournalRows::loadDays(RecordsFacade& records, const QString& journalId,
+                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
+  const std::string journal = journalId.toStdString();
+  QList<JournalEntry> entries;
+  for (const QDate& date : dates) {
+    const QDateTime start = date.startOfDay(zone), end = date.addDays(1).startOfDay(zone);
+    if (!start.isValid() || !end.isValid()) return ostrel::err(StoreProblem::noSuchDay(date));
+    const auto docs =
+        callCore([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
+    if (!docs) return ostrel::err(docs.error());
+    CoreResult<QList<JournalEntry>> day = readDocs(records, *docs);
+    if (!day) return day;
+    entries.append(std::move(*day));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  return entries;
+}
+
+CoreResult<std::optional<JournalRows::Newest>> JournalRows::loadNewest(RecordsFacade& records, const QString& journalId,
+                                                         const QTimeZone& zone, qint64 nowMs, qsizetype atLeast) {
+  const std::string journal = journalId.toStdString();
+  const QDate today = localDate(nowMs, zone);
+  // The documents of the days from `days` days back on.
+  const auto docsOf = [&](int days) -> CoreResult<std::vector<md::DbDoc>> {
+    const QDate from = today.addDays(1 - days);
+    const QDateTime start = from.startOfDay(zone);
+    if (!start.isValid()) return ostrel::err(StoreProblem::noSuchDay(from));
+    return callCore([&] {
+      return records.listDayDocs(start.toMSecsSinceEpoch(), std::numeric_limits<int64_t>::max(), journal);
+    });
+  };
+  const auto enough = [&](const std::vector<md::DbDoc>& docs) { return static_cast<qsizetype>(docs.size()) >= atLeast; };
+  // Growing spans find one that holds enough; halving the step from the span before it then finds
+  // the shortest, so that a journal last written long ago is listed from its own newest days.
+  int fewer = 0;
+  for (const int span : {2, 8, 32, 128, 512, 2048, 8192}) {
+    CoreResult<std::vector<md::DbDoc>> docs = docsOf(span);
+    if (!docs) return ostrel::err(docs.error());
+    if (!enough(*docs)) {
+      fewer = span;
+      continue;
+    }
+    int shortest = span;
+    while (shortest - fewer > 1) {
+      const int middle = fewer + (shortest - fewer) / 2;
+      CoreResult<std::vector<md::DbDoc>> some = docsOf(middle);
+      if (!some) return ostrel::err(some.error());
+      if (enough(*some)) {
+        shortest = middle;
+        docs = std::move(some);
+      } else {
+        fewer = middle;
+      }
+    }
+    CoreResult<QList<JournalEntry>> entries = readDocs(records, *docs);
+    if (!entries) return ostrel::err(entries.error());
+    Newest newest{std::move(*entries), today.addDays(1 - shortest)};
+    std::stable_sort(newest.entries.begin(), newest.entries.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    return std::optional(std::move(newest));
+  }
+  return std::optional<Newest>();
+}
+
+CoreResult<QSet<QString>> JournalRows::openConflictDocumentIds(ConflictFacade* conflicts) {
+  QSet<QString> ids;
+  if (!conflicts) return ids;
+  const CoreResult<std::string> json = callCore([&] { return conflicts->listOpen(); });
+  if (!json) return ostrel::err(json.error());
+  const WireResult<nlohmann::json> parsed = parseWireJson(*json);
+  if (!parsed) return ostrel::err(unreadableAnswer(parsed.error()));
+  if (!parsed->is_array()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
+  for (const nlohmann::json& conflict : *parsed) {
+    if (!conflict.is_object()) return ostrel::err(unreadableAnswer(WireError{WireError::Kind::wrongShape, {}}));
+    const auto id = conflict.find("documentId");
+    if (id != conflict.end() && id->is_string()) ids.insert(QString::fromStdString(id->get<std::string>()));
+  }
+  return ids;
+}
+
+}  // namespace nuvra

@@ -1,0 +1,53 @@
+// The journal's rows as the workspace database holds them: its live entries, whole or by day, one
+// entry, and the documents in open conflict. Free functions over the facades they are given.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+#include <optional>
+
+#include "Nuvra/Model/core_call.h"
+#include "Nuvra/Model/journal_entry.h"
+#include "OstrelBinding/ostrel_records.h"
+
+namespace nuvra::JournalRows {
+
+using ostrel::binding::records::ConflictFacade;
+using ostrel::binding::records::RecordsFacade;
+
+// The journal's live entries as the database holds them, newest first; why not, on any failure.
+CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& journalId);
+
+// The same as loadAll, priced by what the caller does not know: `known` are entries the caller
+// knows the database to hold as they are. Each the database lists with the same id and creation
+// time is taken as it is, every other entry is read by its id (or all listed, when many are).
+CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QString& journalId,
+                                               QList<JournalEntry> known);
+
+// The entry as the database holds it, or why it could not be read; none when no live entry has the
+// id (none there, or deleted).
+CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);
+
+// The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
+// first: each day listed alone, each entry read by its id. Why not, on any failure.
+CoreResult<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
+                                            const QSet<QDate>& dates, const QTimeZone& zone);
+
+// The journal's newest live entries as the database holds them, newest first: those of the local
+// days from `since` on (later days included), for the shortest span of days back from the day of
+// `nowMs` that holds at least `atLeast` entries. None when even 8,192 days hold fewer: the whole
+// journal is listed then. Why not, on any failure.
+struct Newest {
+  QList<JournalEntry> entries;
+  QDate since;
+};
+CoreResult<std::optional<Newest>> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
+                                             qint64 nowMs, qsizetype atLeast);
+
+// The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
+CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);
+
+}  // namespace nuvra::JournalRows
