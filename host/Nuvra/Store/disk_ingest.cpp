@@ -376,6 +376,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
 
   QHash<QString, QString> pathByDay;                   // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests;  // path -> its text's digest when read (none: no file)
+  QHash<QString, ostrel::shell::ReadStamp> readStamps;    // path -> what the read saw of it, where that vouches
   QHash<QString, QList<JournalEntry>> readEntries;  // path -> its entries, for a read the window follows
   QSet<QString> held, heldForConflict, touched, refusedPaths;
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay;  // day key -> the file's blocks of entries in conflict
@@ -431,6 +432,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
     // Of two files of one day, the later by path is the day's, whichever is read first.
     if (changedPaths || !pathByDay.contains(*key)) pathByDay.insert(*key, path);
     readDigests.insert(path, text ? std::optional(DayFileLedger::digest(*text)) : std::nullopt);
+    if (file.stamp) readStamps.insert(path, *file.stamp);
     if (changedPaths) touched.insert(*key);
 
     const QDate date = QDate::fromString(*key, Qt::ISODate);
@@ -517,6 +519,7 @@ DiskRead DiskIngest::reconcileFromDisk(ostrel::shell::FolderMount& mount, Record
       const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone, journal.archivePrefix);
       if (refusedPaths.contains(path)) continue;
       DayRewrite day{path, *group, readDigests.value(path, std::nullopt), kept};
+      if (const auto seen = readStamps.constFind(path); seen != readStamps.constEnd()) day.seen = *seen;
       // A file that holds its day's entries already differs only in form: it is rewritten once the
       // window shows the read. One that lacks some of them is written before.
       const auto found = readEntries.constFind(path);
@@ -576,7 +579,8 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    const DayWritten wrote = writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller);
+    const DayWritten wrote =
+        writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller, day.seen);
     if (!wrote) done.failed.append(wrote.error());
     if (wrote && *wrote == DayWrite::written) unsynced = folder;
     if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);
