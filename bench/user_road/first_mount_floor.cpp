@@ -3,6 +3,9 @@
 // with a plain scan (marker line, front matter, body) and inserts each entry's row and its
 // full-text row, with its hashtags, into a fresh database in one transaction (WAL,
 // synchronous=NORMAL). The full-text table is the app's. Prints the entries taken in.
+// With a third argument "rewrite", it then rewrites every day file atomically, as a folder the app
+// must bring to its own form asks: each file's text without trailing blank lines to a temporary
+// file, synced and renamed over it, each folder synced once after its files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -125,11 +128,42 @@ bool walk(Db& db, int dir) {
   return ok;
 }
 
+// Rewrites every "*_log.md" below `dir` as described above; the folder is synced after its files.
+bool rewrite(int dir) {
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) return false;
+  bool ok = true;
+  bool wrote = false;
+  std::string text;
+  while (const dirent* entry = ok ? ::readdir(listing) : nullptr) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const int at = ::dirfd(listing);
+    if (entry->d_type == DT_DIR) {
+      const int child = ::openat(at, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ok = child >= 0 && rewrite(child);
+    } else if (name.ends_with("_log.md") && readFile(at, entry->d_name, text)) {
+      while (text.size() > 1 && text.ends_with("\n\n")) text.pop_back();
+      const std::string temp = "." + std::string(name) + ".tmp";
+      const int fd = ::openat(at, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+      ok = fd >= 0 && ::close(fd) == 0 && ok && ::renameat(at, temp.c_str(), at, entry->d_name) == 0;
+      wrote = true;
+    } else if (name.ends_with("_log.md")) {
+      ok = false;
+    }
+  }
+  if (ok && wrote) ok = ::fsync(::dirfd(listing)) == 0;
+  ::closedir(listing);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <folder> <database>\n", argv[0]);
+  const bool rewriting = argc == 4 && std::string_view(argv[3]) == "rewrite";
+  if (argc != 3 && !rewriting) {
+    std::fprintf(stderr, "usage: %s <folder> <database> [rewrite]\n", argv[0]);
     return 2;
   }
   Db db;
@@ -153,6 +187,10 @@ int main(int argc, char** argv) {
   sqlite3_finalize(db.entry);
   sqlite3_finalize(db.fts);
   sqlite3_close(db.db);
+  if (rewriting && !rewrite(::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+    std::fprintf(stderr, "cannot rewrite %s\n", argv[1]);
+    return 1;
+  }
   std::printf("entries %ld\n", db.entries);
   return 0;
 }

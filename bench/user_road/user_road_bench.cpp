@@ -7,6 +7,10 @@
 // - FirstMountAgainstFloor: the same first start against first_mount_floor on the same files, in
 //   turn: a plain scan inserting every entry's row and full-text row in one transaction. Target:
 //   app_over_floor at most 2.
+// - RewriteAgainstFloor: the same ten years spaced by hand, so that the app rewrites every file in
+//   its own form, against first_mount_floor that also rewrites every file atomically (temp file,
+//   fsync, rename, one folder fsync per folder), in turn. app_ms runs from launch until the app is
+//   idle, checked to have left every file in its form. Target: app_over_floor at most 1.5.
 // - BigDay: one day file of 50,000 entries against the same count over 5,000 day files, started
 //   in turn (A B A B). Targets: big_ms within 2x spread_ms, the app idle again within 2 s after
 //   the folder is taken in, a peak under 300 MB.
@@ -39,7 +43,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDirIterator>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,7 +109,9 @@ struct Start {
   double cpuMs = 0;  // the program's processor time, launch to exit
 };
 
-std::optional<Start> firstStart(const QString& source, QString& error) {
+// `check`, when given, looks at the folder once the program has quit: an answer is what is wrong.
+std::optional<Start> firstStart(const QString& source, QString& error,
+                                const std::function<QString(const QString& folder)>& check = {}) {
   QTemporaryDir home;
   const QString folder = home.filePath("journal");
   if (QProcess::execute("cp", {"-a", source, folder}) != 0 || !QDir().mkpath(home.filePath(".config/Brackwheel")) ||
@@ -147,6 +156,7 @@ std::optional<Start> firstStart(const QString& source, QString& error) {
     return std::nullopt;
   }
   start.doneMs = static_cast<double>(doneMs - launchedMs);
+  if (check && !(error = check(folder)).isEmpty()) return std::nullopt;
   return start;
 }
 
@@ -192,7 +202,7 @@ BENCHMARK(BM_FirstMountTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)
 struct FloorRun {
   double ms = 0, cpuMs = 0;
 };
-std::optional<FloorRun> floorRun(const QString& source, QString& error) {
+std::optional<FloorRun> floorRun(const QString& source, QString& error, const QStringList& mode = {}) {
   QTemporaryDir home;
   const QString folder = home.filePath("journal");
   if (QProcess::execute("cp", {"-a", source, folder}) != 0) {
@@ -203,7 +213,7 @@ std::optional<FloorRun> floorRun(const QString& source, QString& error) {
   const double cpuBeforeMs = childrenCpuMs();
   QElapsedTimer clock;
   clock.start();
-  program.start(FIRST_MOUNT_FLOOR, {folder, home.filePath("floor.sqlite")});
+  program.start(FIRST_MOUNT_FLOOR, QStringList{folder, home.filePath("floor.sqlite")} + mode);
   if (!program.waitForFinished(kRunLimitMs) || program.exitCode() != 0) {
     error = QStringLiteral("the floor program failed");
     return std::nullopt;
@@ -260,6 +270,57 @@ void BM_BigDay(benchmark::State& state) {
   state.counters["big_over_spread"] = median(bigStarts.doneMs) / median(spreadStarts.doneMs);
 }
 BENCHMARK(BM_BigDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The day files of `source` spaced by hand: two blank lines more at the end of each, which the app
+// takes in as they are and then rewrites in its own form.
+QString spacedByHand(const QString& source) {
+  const QString spaced = source + "-spaced";
+  if (QFileInfo::exists(spaced)) return spaced;
+  if (QProcess::execute("cp", {"-a", source, spaced}) != 0) qFatal("cannot copy %s", qPrintable(source));
+  QDirIterator it(spaced, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::Append) || file.write("\n\n") != 2) qFatal("cannot space %s", qPrintable(file.fileName()));
+  }
+  return spaced;
+}
+
+// What a folder spaced by hand still holds after the app went idle: an answer names a file not in
+// the app's form.
+QString notRewritten(const QString& folder) {
+  QDirIterator it(folder, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly) || file.readAll().endsWith("\n\n\n")) return "not rewritten: " + file.fileName();
+  }
+  return {};
+}
+
+void BM_RewriteAgainstFloor(benchmark::State& state) {
+  const QString source = spacedByHand(madeFolder(3650, 10));
+  std::vector<double> floorMs, appMs, floorCpuMs, appCpuMs;
+  for (auto _ : state) {
+    QString error;
+    std::optional<FloorRun> floor;
+    std::optional<Start> app;
+    const bool floorFirst = floorMs.size() % 2 == 0;
+    if (floorFirst) floor = floorRun(source, error, {"rewrite"});
+    if (!floorFirst || floor) app = firstStart(source, error, notRewritten);
+    if (!floorFirst && app) floor = floorRun(source, error, {"rewrite"});
+    if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
+    state.SetIterationTime((app->doneMs + app->idleAfterMs) / 1e3);
+    floorMs.push_back(floor->ms);
+    floorCpuMs.push_back(floor->cpuMs);
+    appMs.push_back(app->doneMs + app->idleAfterMs);
+    appCpuMs.push_back(app->cpuMs);
+  }
+  state.counters["floor_ms"] = median(floorMs);
+  state.counters["app_ms"] = median(appMs);
+  state.counters["app_over_floor"] = median(appMs) / median(floorMs);
+  state.counters["floor_cpu_ms"] = median(floorCpuMs);
+  state.counters["app_cpu_ms"] = median(appCpuMs);
+}
+BENCHMARK(BM_RewriteAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 double processCpuMs() {
   rusage usage{};

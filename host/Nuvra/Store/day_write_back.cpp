@@ -9,12 +9,9 @@ namespace {
 
 using ostrel::shell::FolderMount;
 
-// Replaces `current`, the text just read, only if the file still holds it when it is replaced.
-// Taken over, so that a large day is not held decoded while it is written.
-DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
-                 std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
-  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
-                                         : mount.removeIfUnchanged(path, std::move(current));
+// What a checked write or removal of `text` came to; the ledger notes what the file now holds.
+DayWritten settle(DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
+                  const FolderMount::Checked& done) {
   if (text) releaseAfterLargeDay(*text);
   if (!done) {
     using Kind = FolderMount::CheckedError::Kind;
@@ -26,6 +23,15 @@ DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path,
   }
   ledger.note(path, text);
   return text ? DayWrite::written : DayWrite::removed;
+}
+
+// Replaces `current`, the text just read, only if the file still holds it when it is replaced.
+// Taken over, so that a large day is not held decoded while it is written.
+DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
+                 std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
+  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
+                                         : mount.removeIfUnchanged(path, std::move(current));
+  return settle(ledger, path, text, done);
 }
 
 // The file's text, none when there is no file; nothing at all when the file is one the app must
@@ -73,7 +79,15 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
 
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
-                           ostrel::shell::FolderSync sync) {
+                           ostrel::shell::FolderSync sync, const std::optional<ostrel::shell::ReadStamp>& seen) {
+  if (seen && text && expected) {
+    if (mount.isBeingWritten(path)) return DayWrite::unseen;
+    // Read only when it changed since: what the run read, or already the text, may be replaced.
+    const auto holds = [&](const std::optional<QString>& current) {
+      return current && (*current == *text || DayFileLedger::digest(*current) == *expected);
+    };
+    return settle(ledger, path, text, mount.writeIfStill(path, *text, *seen, holds, sync));
+  }
   auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
   std::optional<QString>& current = *looked;

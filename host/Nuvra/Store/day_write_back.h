@@ -33,9 +33,12 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
 // As writeDay, but the file counts as seen only when it still holds the text read earlier by the
 // same run, whose DayFileLedger::digest is `expected` (none: no file). A run keeps the digests of
 // the files it read, not their texts. With FolderSync::byCaller, the caller syncs the day's folder.
+// With `seen`, the stamp of that read: a file that still matches it is replaced without being read
+// again; one that does not is read and compared.
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
-                           ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now);
+                           ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now,
+                           const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt);
 
 // After a large day was read or written: its copies lie freed in the arena of the thread that
 // made them, where the other threads cannot use them, and are handed back to the system at once.

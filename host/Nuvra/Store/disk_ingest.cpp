@@ -381,6 +381,7 @@ class Reconcile {
     // Of two files of one day, the later by path is the day's, whichever is read first.
     if (run_.changedPaths || !pathByDay_.contains(*key)) pathByDay_.insert(*key, path);
     readDigests_.insert(path, file.text ? std::optional(DayFileLedger::digest(*file.text)) : std::nullopt);
+    if (file.stamp) readStamps_.insert(path, *file.stamp);
     if (run_.changedPaths) touched_.insert(*key);
     return DayRead{*key, *start, std::move(file)};
   }
@@ -481,6 +482,7 @@ class Reconcile {
         const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone_, journal_.archivePrefix);
         if (refusedPaths_.contains(path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
+        if (const auto seen = readStamps_.constFind(path); seen != readStamps_.constEnd()) day.seen = *seen;
         // A file that holds its day's entries already differs only in form: it is rewritten once the
         // window shows the read. One that lacks some of them is written before.
         const auto found = readEntries_.constFind(path);
@@ -506,6 +508,7 @@ class Reconcile {
   QSet<QString> conflicted_;  // documents in open conflict before the run
   QHash<QString, QString> pathByDay_;                      // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests_;  // path -> its text's digest when read (none: no file)
+  QHash<QString, ostrel::shell::ReadStamp> readStamps_;    // path -> what the read saw of it, where that vouches
   QHash<QString, QList<JournalEntry>> readEntries_;        // path -> its entries, for a read the window follows
   QList<JournalEntry> heldAsRead_;  // what the database holds as the files have it: not listed again
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
@@ -557,7 +560,8 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    const DayWritten wrote = writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller);
+    const DayWritten wrote =
+        writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller, day.seen);
     if (!wrote) done.failed.append(wrote.error());
     if (wrote && *wrote == DayWrite::written) unsynced = folder;
     if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);

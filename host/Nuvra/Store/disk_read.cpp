@@ -214,6 +214,7 @@ DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& moun
   releaseAfterLargeDay(read.text);
   file.refusal = refusalOf(file.parsed);
   file.text = std::move(read.text);
+  file.stamp = read.stamp;
   return file;
 }
 

@@ -28,6 +28,9 @@ struct DayRewrite {
   QList<JournalEntry> entries;
   std::optional<QByteArray> expected;
   NuvraArchive::KeptBlocks kept;
+  // What the read saw of the file, where that vouches for its text: the file is not read again
+  // while it still matches.
+  std::optional<ostrel::shell::ReadStamp> seen = std::nullopt;
 };
 
 // What one read of the folder hands to the store on the main thread.
@@ -97,6 +100,7 @@ struct DayFile {
   ostrel::binding::markdown::ParsedDayFile parsed;
   std::optional<QString> refusal;
   bool beingWritten = false;
+  std::optional<ostrel::shell::ReadStamp> stamp;  // see FolderMount::FileRead
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                     const std::optional<ProseAsEntry>& prose = std::nullopt);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +204,12 @@ struct Identity {
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
+ReadStamp stampFrom(const struct stat& st) {
+  return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          static_cast<qint64>(st.st_mtim.tv_sec),  static_cast<qint64>(st.st_mtim.tv_nsec),
+          static_cast<qint64>(st.st_ctim.tv_sec),  static_cast<qint64>(st.st_ctim.tv_nsec)};
+}
+
 std::optional<Identity> identityAt(int dir, const char* name) {
   struct stat st;
   if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
@@ -235,12 +242,14 @@ int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const Bef
 struct Found {
   bool exists = false;
   bool regular = false;
+  bool asSeen = false;  // matches the caller's stamp: not read, and known to meet the expectation
   Identity identity;
+  ReadStamp stamp;
   Fd file;
   std::optional<QByteArray> content;  // the regular file's, when it could be read
 };
 
-Found look(int dir, const char* name) {
+Found look(int dir, const char* name, const std::optional<ReadStamp>& seen) {
   Found found;
   Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -248,23 +257,36 @@ Found look(int dir, const char* name) {
     found.exists = true;
     found.regular = S_ISREG(st.st_mode);
     found.identity = {st.st_dev, st.st_ino};
+    found.stamp = stampFrom(st);
   } else {
     found.exists = errno != ENOENT;
   }
   if (found.regular && file.ok()) {
     // A file another program is writing is not known to hold anything yet.
     const ReadLease lease(file.get());
-    if (lease.state() != ReadLease::State::writerOpen) found.content = readAllFrom(file.get());
+    if (lease.state() != ReadLease::State::writerOpen) {
+      found.asSeen = seen && found.stamp == *seen;
+      if (!found.asSeen) found.content = readAllFrom(file.get());
+    }
     found.file = std::move(file);
   }
   return found;
 }
 
 // True when `at` still names the file `found` saw, with content that still meets `expected`, and
-// no program holds it open for writing: what such a program writes next would go nowhere.
+// no program holds it open for writing: what such a program writes next would go nowhere. A file
+// found as seen is not read: the swap set its change time, but a write since would have moved its
+// modification time or size.
 bool stillAsFound(int dir, const char* at, const Found& found, const Expectation& expected) {
   if (identityAt(dir, at) != found.identity) return false;
   if (found.file.ok() && openForWriting(found.file.get())) return false;
+  if (found.asSeen) {
+    struct stat st;
+    if (::fstat(found.file.get(), &st) != 0) return false;
+    const ReadStamp now = stampFrom(st);
+    return now.size == found.stamp.size && now.mtimeSec == found.stamp.mtimeSec &&
+           now.mtimeNsec == found.stamp.mtimeNsec;
+  }
   return expected(found.file.ok() ? readAllFrom(found.file.get()) : std::nullopt);
 }
 
@@ -314,16 +336,16 @@ CheckedResult giveNameBack(int dir, const char* temp, const char* name, const Id
 // the old file before the swap and writes into it after it was checked: such writes go to a file
 // no longer in the folder, as they would after any atomic save.
 CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expectation& expected,
-                        const Identity& ours) {
+                        const Identity& ours, const std::optional<ReadStamp>& seen) {
   const auto drop = [&](CheckedResult result) {
     ::unlinkat(dir, temp, 0);
     return result;
   };
-  Found found = look(dir, name);
+  Found found = look(dir, name, seen);
   // Only regular files that could be read are ever replaced: a pipe, link or folder there is
   // someone else's.
-  if (found.exists && (!found.regular || !found.content)) return drop({0, true});
-  if (!expected(found.content)) return drop({0, true});
+  if (found.exists && (!found.regular || !(found.content || found.asSeen))) return drop({0, true});
+  if (!found.asSeen && !expected(found.content)) return drop({0, true});
   found.content.reset();  // read again after the swap: a large file is not held twice meanwhile
   if (!found.exists) {
     const int err = renameNoReplace(dir, temp, name);
@@ -345,6 +367,27 @@ std::optional<QByteArray> readConfined(const QString& root, const QString& relat
   ConfinedRead read = inspectConfined(root, relative, std::numeric_limits<qint64>::max());
   if (read.kind != ConfinedRead::Kind::content) return std::nullopt;
   return std::move(read.bytes);
+}
+
+namespace {
+
+// The stamp of a file just read under `lease`, when it vouches for what was read: no writer could
+// start while the lease was held, and nothing changed the file between the look and the end.
+std::optional<ReadStamp> readStamp(int fd, const struct stat& looked, const ReadLease& lease) {
+  struct stat st;
+  if (lease.state() != ReadLease::State::held || ::fstat(fd, &st) != 0) return std::nullopt;
+  const ReadStamp stamp = stampFrom(st);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (stamp != stampFrom(looked) || !stampSettled(stamp, now.tv_sec)) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace
+
+bool stampSettled(const ReadStamp& stamp, qint64 nowSecs) {
+  const qint64 before = nowSecs - kStampMarginSecs;
+  return stamp.ctimeSec < before && stamp.mtimeSec < before;
 }
 
 ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes) {
@@ -382,7 +425,7 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
     }
     if (n == 0) {
       const qint64 modifiedMs = qint64{st.st_mtim.tv_sec} * 1000 + st.st_mtim.tv_nsec / 1'000'000;
-      return {Kind::content, std::move(content), modifiedMs};
+      return {Kind::content, std::move(content), modifiedMs, readStamp(file.get(), st, lease)};
     }
     // It grew while it was read.
     if (content.size() + n > maxBytes) return {Kind::tooLarge, {}};
@@ -473,7 +516,8 @@ int removeConfined(const QString& root, const QString& relative, const BeforeTou
 }
 
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
-                              const Expectation& expected, const BeforeTouch& before, FolderSync sync) {
+                              const Expectation& expected, const BeforeTouch& before, FolderSync sync,
+                              const std::optional<ReadStamp>& seen) {
   const QStringList parts = relative.split('/');
   if (!plainComponents(parts)) return {EINVAL, false};
   Fd dir;
@@ -486,7 +530,7 @@ CheckedResult writeConfinedIf(const QString& root, const QString& relative, cons
   Identity written;
   if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return {err, false};
   const CheckedResult result =
-      replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written);
+      replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written, seen);
   if (result.err || result.changed || sync != FolderSync::now) return result;
   if (const int err = syncDir(dir.get())) return {err, false, true};
   return result;
@@ -514,7 +558,7 @@ CheckedResult removeConfinedIf(const QString& root, const QString& relative, con
     return {0, !expected(std::nullopt)};
   }
   const QByteArray name = QFile::encodeName(parts.last());
-  Found found = look(dir.get(), name.constData());
+  Found found = look(dir.get(), name.constData(), std::nullopt);
   // Not ours to remove, or not readable, so not known to be what the caller saw.
   if (found.exists && (!found.regular || !found.content)) return {0, true};
   if (!expected(found.content)) return {0, true};

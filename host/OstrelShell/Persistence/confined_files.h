@@ -23,12 +23,30 @@ std::optional<QByteArray> readConfined(const QString& root, const QString& relat
 // A regular file that a program has open for writing is `beingWritten` and not read, where the
 // system can tell (the user's own files on a local file system); while it is read, no program can
 // open it for writing.
+// What a read saw of a regular file, enough to tell later without reading it again that nobody
+// has written it since: any write, truncation or change of its times sets its change time to the
+// clock's, so while it and the rest match, the content is what was read.
+struct ReadStamp {
+  quint64 dev = 0, ino = 0;
+  qint64 size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+  friend bool operator==(const ReadStamp&, const ReadStamp&) = default;
+};
+
 struct ConfinedRead {
   enum class Kind { content, missing, notRegular, tooLarge, beingWritten, failed };
   Kind kind = Kind::missing;
   QByteArray bytes;        // content only
   qint64 modifiedMs = 0;  // content only: the file's last modification, milliseconds since 1970 UTC
+  // content only, and none where the stamp cannot vouch for the content: the file was read without
+  // a lease (another user's file, a network file system), or its times lie within kStampMarginSecs
+  // of the read, where a later write could leave the very same times.
+  std::optional<ReadStamp> stamp = std::nullopt;
 };
+// Two seconds: the coarsest timestamp a local file system keeps (FAT), with the clock's own steps.
+constexpr qint64 kStampMarginSecs = 2;
+// True when a write made after `nowSecs` (seconds since 1970) cannot leave the stamp's times as
+// they are: both lie more than kStampMarginSecs back.
+bool stampSettled(const ReadStamp& stamp, qint64 nowSecs);
 ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes);
 
 // Enough of an item's identity to tell whether anyone touched it since: nothing there, or the
@@ -73,9 +91,14 @@ enum class FolderSync { now, byCaller };
 
 // As writeConfined, but the target is replaced only while it meets `expected`, and never when it
 // is an item of another kind than a regular file or a program has it open for writing (`changed`).
+// With `seen`, the stamp of an earlier read: a target whose inode, size and times still match it is
+// taken to meet `expected` unread, and, once swapped out, to be unchanged while its size and
+// modification time stay; elsewhere its content decides. The stamp cannot see a program that
+// writes the file and then sets its modification time back within that short step, nor a change
+// on a file system that keeps no change time.
 CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
                               const Expectation& expected, const BeforeTouch& before,
-                              FolderSync sync = FolderSync::now);
+                              FolderSync sync = FolderSync::now, const std::optional<ReadStamp>& seen = std::nullopt);
 
 // Syncs a folder below the root (not the root itself), so that the replacements made in it last; a
 // folder that is not there is passed over. An errno value, 0 for success.

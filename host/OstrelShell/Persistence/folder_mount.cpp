@@ -254,7 +254,7 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     case ConfinedRead::Kind::content: {
       std::optional<QString> text = decodeUtf8(read.bytes);
       if (!text) return {FileState::notUtf8, {}};
-      return {FileState::text, std::move(*text), read.modifiedMs};
+      return {FileState::text, std::move(*text), read.modifiedMs, read.stamp};
     }
     case ConfinedRead::Kind::missing: return {FileState::missing, {}};
     case ConfinedRead::Kind::notRegular: return {FileState::notRegular, {}};
@@ -319,6 +319,22 @@ void FolderMount::remove(const QString& relativePath) {
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
                                                    std::optional<QString> expected, FolderSync sync) {
+  // A statement of its own: an argument's temporaries would last until the write is done.
+  const Expectation holds = holding(std::move(expected));
+  return writeChecked(relativePath, text, holds, sync, std::nullopt);
+}
+
+FolderMount::Checked FolderMount::writeIfStill(const QString& relativePath, const QString& text,
+                                               const ReadStamp& seen, const TextCheck& holds, FolderSync sync) {
+  const Expectation bytesHold = [&](const std::optional<QByteArray>& content) {
+    return holds(content ? decodeUtf8(*content) : std::nullopt);
+  };
+  return writeChecked(relativePath, text, bytesHold, sync, seen);
+}
+
+FolderMount::Checked FolderMount::writeChecked(const QString& relativePath, const QString& text,
+                                               const Expectation& holds, FolderSync sync,
+                                               const std::optional<ReadStamp>& seen) {
   const auto root = url();
   if (!root) return ostrel::err(CheckedError{CheckedKind::notMounted});
   const auto target = resolve(*root, relativePath);
@@ -329,13 +345,13 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
   const int syncFault = fileFault_ && sync == FolderSync::now ? fileFault_("sync", relativePath) : 0;
   const QString path = target->root + '/' + target->relative;
   const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  QStringList marked{markSelfWrite(path, until)};
-  // A statement of its own: an argument's temporaries would last until the write is done.
-  const Expectation holds = holding(std::move(expected));
+  QStringList marked{markSelfWrite(path, until, true)};
+  // The confined write names its temporary file and new folders below the canonical root without
+  // links: already canonical.
   CheckedResult result =
       writeConfinedIf(target->root, target->relative, utf8Bytes(text), holds,
-                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until)); },
-                      syncFault ? FolderSync::byCaller : sync);
+                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until, true)); },
+                      syncFault ? FolderSync::byCaller : sync, seen);
   if (result.changed) {
     forgetSelfWrite(path, until);
     return ostrel::err(CheckedError{CheckedKind::fileChanged});

@@ -104,6 +104,7 @@ class FolderMount final : public QObject {
     FileState state = FileState::missing;
     QString text;           // text only
     qint64 modifiedMs = 0;  // text only: the file's last modification, milliseconds since 1970 UTC
+    std::optional<ReadStamp> stamp = std::nullopt;  // text only, where it vouches for the text (ConfinedRead)
   };
   static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
   FileRead readFile(const QString& relativePath) const;
@@ -141,6 +142,12 @@ class FolderMount final : public QObject {
   // With FolderSync::byCaller, the caller syncs the file's folder with syncFolder.
   Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected,
                            FolderSync sync = FolderSync::now);
+  // As writeIfUnchanged, for a caller that kept a read's stamp and a check of its text rather than
+  // the text: while the file still matches `seen` it is not read again; where it does not, `holds`
+  // judges its text as read() would give it.
+  using TextCheck = std::function<bool(const std::optional<QString>& text)>;
+  Checked writeIfStill(const QString& relativePath, const QString& text, const ReadStamp& seen,
+                       const TextCheck& holds, FolderSync sync = FolderSync::now);
   // Makes the replacements made in a folder below the root last; once for many files written
   // without it. A folder that is not there is passed over; a failure is logged and returned.
   ostrel::Result<void, FolderMountError> syncFolder(const QString& relativeFolder);
@@ -189,12 +196,15 @@ class FolderMount final : public QObject {
   void restore();
   static std::optional<Target> resolve(const QString& root, const QString& relativePath);
   void surface(const FolderMountError& error);
+  Checked writeChecked(const QString& relativePath, const QString& text, const Expectation& holds,
+                       FolderSync sync, const std::optional<ReadStamp>& seen);
 
   // The watch; folder_watch.cpp.
   void startWatching();
   void stopWatching();
-  // Returns the path's key in the own-write table.
-  QString markSelfWrite(const QString& path, qint64 untilMs);
+  // Returns the path's key in the own-write table. A path known to be canonical already (one a
+  // confined write names, reached without links) is not looked up again.
+  QString markSelfWrite(const QString& path, qint64 untilMs, bool canonical = false);
   // After a write or removal whose `marked` paths (the target first) were marked with `untilMs`:
   // their window runs from now, or from when the queue gets past the task that made the write,
   // whichever ends later, since the write's events wait behind that task. With `stamp`, what it

@@ -40,11 +40,11 @@ void FolderMount::stopWatching() {
   stream.reset();
 }
 
-QString FolderMount::markSelfWrite(const QString& path, qint64 untilMs) {
-  QString canonical = canonicalPath(path);
+QString FolderMount::markSelfWrite(const QString& path, qint64 untilMs, bool canonical) {
+  QString key = canonical ? path : canonicalPath(path);
   std::lock_guard guard(lock_);
-  pendingSelfWrites_.insert(canonical, SelfWrite{untilMs, std::nullopt});
-  return canonical;
+  pendingSelfWrites_.insert(key, SelfWrite{untilMs, std::nullopt});
+  return key;
 }
 
 void FolderMount::settleSelfWrite(const QStringList& marked, qint64 untilMs, bool stamp) {

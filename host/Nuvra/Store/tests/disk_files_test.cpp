@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/disk_read.h"
@@ -176,6 +180,41 @@ TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
   EXPECT_EQ(fileText(path), "again");
   writeOutside(path, "changed meanwhile");
   EXPECT_EQ(fileText(path), "changed meanwhile");
+}
+
+// A run that kept the stamp of its read replaces the file unread while it is as read; a file
+// changed since, even in place and to the same size, is read and left as it is.
+TEST_F(DayWriteTest, AStampedRunStillFindsAFileChangedSinceItsRead) {
+  DayFileLedger ledger;
+  const QString path = "Journal/2026/03/20260305_log.md";
+  const QByteArray absolute = QFile::encodeName(root_ + '/' + path);
+  const auto stamp = [&] {
+    struct stat st{};
+    EXPECT_EQ(::stat(absolute.constData(), &st), 0);
+    return ostrel::shell::ReadStamp{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), st.st_size,
+                                    st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                                    st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  };
+  const QByteArray read = DayFileLedger::digest("read by the run");
+  const auto rewrite = [&](const ostrel::shell::ReadStamp& seen) {
+    return outcome(writeDayIfStill(*mount_, ledger, path, QString("rewritten"), read, ostrel::shell::FolderSync::now, seen));
+  };
+  writeOutside(path, "read by the run");
+  ostrel::shell::ReadStamp seen = stamp();
+  QThread::msleep(20);  // past the file system clock's step, which a read's margin covers
+  const int fd = ::open(absolute.constData(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "READ", 4, 0), 4);
+  ::close(fd);
+  EXPECT_EQ(rewrite(seen), DayWrite::unseen);
+  EXPECT_EQ(fileText(path), "READ by the run");
+
+  writeOutside(path, "read by the run");
+  EXPECT_EQ(rewrite(seen), DayWrite::written) << "another file, holding what was read";
+  writeOutside(path, "read by the run");
+  seen = stamp();
+  EXPECT_EQ(rewrite(seen), DayWrite::written);
+  EXPECT_EQ(fileText(path), "rewritten");
 }
 
 }  // namespace

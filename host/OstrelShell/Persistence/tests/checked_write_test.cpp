@@ -1,6 +1,8 @@
 // Writes and removals made only while the file still holds what the caller last read.
 #include <QDirIterator>
 #include <QSaveFile>
+#include <QThread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +229,91 @@ TEST_F(CheckedWriteTest, AFileAProgramHoldsOpenForWritingIsNeverReplacedOrRemove
       EXPECT_EQ(tree(), QStringList{"day.md"});
     }
   }
+}
+
+// What a read would stamp the file with now.
+ReadStamp stampAt(const QString& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), static_cast<qint64>(st.st_size),
+          st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// A read's stamp stands for the file's text while the file still matches it: only then is the
+// file replaced unread. Any change since, of the same size and with its modification time put
+// back too, brings the text check back.
+TEST_F(CheckedWriteTest, AStampedFileIsReadAgainOnlyWhenItChangedSince) {
+  const QString path = root_ + "/a/day.md";
+  const auto inPlace = [&](const char* bytes, bool timesBack) {
+    const ReadStamp before = stampAt(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes, std::strlen(bytes), 0), static_cast<ssize_t>(std::strlen(bytes)));
+    if (timesBack) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {before.mtimeSec, before.mtimeNsec}};
+      ASSERT_EQ(::futimens(fd, times), 0);
+    }
+    ::close(fd);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> afterRead;
+    std::optional<QByteArray> checked;  // what the text check was asked about; none: not asked
+    bool replaced;
+  } cases[] = {
+      {"untouched", [] {}, std::nullopt, true},
+      {"written in place, same size", [&] { inPlace("new text", false); }, "new text", false},
+      {"written in place, times put back", [&] { inPlace("new text", true); }, "new text", false},
+      {"replaced by another file", [&] { makeFile(path + ".new", "new text"); ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()); },
+       "new text", false},
+      {"only touched", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0), 0); },
+       "old text", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeFile(path, "old text");
+    const ReadStamp seen = stampAt(path);
+    QThread::msleep(20);  // past the file system clock's step, which a read's margin covers
+    c.afterRead();
+    std::optional<QByteArray> checked;
+    const auto holds = [&](const std::optional<QString>& text) {
+      checked = text ? text->toUtf8() : QByteArray("(none)");
+      return text == QStringLiteral("old text");
+    };
+    const FolderMount::Checked result = mount_->writeIfStill("a/day.md", "mine", seen, holds);
+    EXPECT_EQ(errorOf(result), c.replaced ? std::nullopt : std::optional(Error::fileChanged));
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(bytes("a/day.md"), c.replaced ? "mine" : "new text");
+    EXPECT_EQ(tree(), QStringList({"a", "a/day.md"}));
+  }
+}
+
+// A read stamps a file only when a later write could not leave the very same times.
+TEST(ReadStampTest, OnlyTimesPastTheMarginVouchForARead) {
+  constexpr qint64 kNow = 1'800'000'000;
+  const struct {
+    const char* name;
+    qint64 mtime, ctime;
+    bool settled;
+  } cases[] = {
+      {"both well before", kNow - 60, kNow - 60, true},
+      {"changed within the margin", kNow - 60, kNow - 1, false},
+      {"changed at its edge", kNow - 60, kNow - kStampMarginSecs, false},
+      {"modified within the margin", kNow - 1, kNow - 60, false},
+      {"modification time in the future", kNow + 3600, kNow - 60, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(stampSettled(ReadStamp{1, 2, 3, c.mtime, 0, c.ctime, 0}, kNow), c.settled);
+  }
+  // Just written: too recent to vouch for anything.
+  QTemporaryDir dir;
+  QFile file(dir.filePath("day.md"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("text") == 4);
+  file.close();
+  const ConfinedRead read = inspectConfined(dir.path(), "day.md", 1024);
+  EXPECT_EQ(read.kind, ConfinedRead::Kind::content);
+  EXPECT_FALSE(read.stamp);
 }
 
 }  // namespace
