@@ -15,9 +15,11 @@ using ostrel::shell::FolderMount;
 
 namespace {
 
-// On the main thread, after what its event loop holds already.
+// On the main thread, after what its event loop holds already; nowhere once the app is gone.
 void onMain(std::function<void()> call) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+  }
 }
 
 }  // namespace
@@ -205,7 +207,7 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   // Kept until the engine reports it stored: a kill before then finds it at the next start.
   if (kept_) kept_->keep(journalId_, entry);
   // Dropped untaken (the app quits), the ticket records the entry as it goes.
-  auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_());
+  auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_(), ticketRefused());
   run([ticket, number, self = QPointer(this), kept = std::weak_ptr(kept_)](JournalEngine& engine) {
     ticket->taken = true;
     const bool held = engine.save(ticket->entry, number);
@@ -216,6 +218,17 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
     });
   });
   return entry;
+}
+
+PendingSaves::Ticket::Refused NuvraStore::ticketRefused() {
+  return [self = QPointer(this), kept = kept_ != nullptr](const JournalEntry& entry, const CoreFailure& reason) {
+    onMain([self, kept, entry, reason] {
+      if (!self) return;  // the kept copy stays for the next start, which tells of it if refused again
+      if (kept) return self->reportProblem(StoreProblem::keptForNextStart(reason));
+      self->reportProblem(StoreProblem::notSaved(reason));
+      emit self->unsaved(entry);
+    });
+  };
 }
 
 void NuvraStore::reportProblem(const QString& message) {

@@ -196,6 +196,8 @@ class NuvraStore final : public QObject {
 
   // Runs `event` on the engine's thread: now on the main thread, else after what is queued there.
   void run(std::function<void(JournalEngine&)> event);
+  // What a save's ticket tells when the database refuses it as the queue drops it.
+  PendingSaves::Ticket::Refused ticketRefused();
   // Asks the engine to read the whole folder.
   void askRead();
   // Saves again what an earlier run kept and never reported stored, unless the database holds it.

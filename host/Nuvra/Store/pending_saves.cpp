@@ -75,11 +75,17 @@ std::optional<CoreFailure> PendingSaves::recordIn(RecordsFacade* records, const 
 }
 
 PendingSaves::Ticket::Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId,
-                             qint64 lamport)
-    : entry(std::move(entry)), records(std::move(records)), journalId(std::move(journalId)), lamport(lamport) {}
+                             qint64 lamport, Refused refused)
+    : entry(std::move(entry)),
+      records(std::move(records)),
+      journalId(std::move(journalId)),
+      lamport(lamport),
+      refused(std::move(refused)) {}
 
 PendingSaves::Ticket::~Ticket() {
-  if (!taken && records) recordIn(records.get(), journalId, entry, lamport);
+  if (taken || !records) return;
+  const std::optional<CoreFailure> refusal = recordIn(records.get(), journalId, entry, lamport);
+  if (refusal && refused) refused(entry, *refusal);
 }
 
 }  // namespace nuvra

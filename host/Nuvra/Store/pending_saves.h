@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +49,11 @@ class PendingSaves {
   }
   // A save on its way to a journal's queue. Should the queue end before taking it (the app quits), it
   // is recorded as it goes: before a read has written its day file, the database is the only place
-  // that can hold it.
+  // that can hold it. The database's refusal goes to `refused`, on the thread that drops it.
   struct Ticket {
-    Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId, qint64 lamport);
+    using Refused = std::function<void(const JournalEntry& entry, const CoreFailure& reason)>;
+    Ticket(JournalEntry entry, std::shared_ptr<RecordsFacade> records, QString journalId, qint64 lamport,
+           Refused refused = nullptr);
     Ticket(const Ticket&) = delete;
     Ticket& operator=(const Ticket&) = delete;
     ~Ticket();
@@ -58,6 +61,7 @@ class PendingSaves {
     std::shared_ptr<RecordsFacade> records;
     QString journalId;
     qint64 lamport = 0;
+    Refused refused;
     bool taken = false;  // the queue took it
   };
 

@@ -106,6 +106,12 @@ QString keptInDayFileOnly(const QString& reason, const QString& folder) {
       .arg(reason, folder);
 }
 
+QString keptForNextStart(const QString& reason) {
+  return tr("The journal database refused the entry (%1) as the journal closed. It is kept and saved again when "
+            "the journal opens next.")
+      .arg(reason);
+}
+
 QString notSaved(const QString& reason) {
   return tr("The entry was not saved: %1. Your text is still where you wrote it.").arg(reason);
 }

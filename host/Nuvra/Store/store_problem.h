@@ -23,6 +23,10 @@ QString dayFileRefused(const QString& path, const NuvraArchive::Unwritable& why,
 // The database refused a new entry (`reason`), which its day file in `folder` still holds.
 QString keptInDayFileOnly(const QString& reason, const QString& folder);
 
+// The database refused a new entry (`reason`) as its journal closed; it is kept, and saved again
+// when the journal opens next.
+QString keptForNextStart(const QString& reason);
+
 // Nothing holds the new entry: `reason` says why; the text stays in the composer.
 QString notSaved(const QString& reason);
 // Reasons for notSaved.

@@ -1007,6 +1007,32 @@ TEST_F(DatabaseStoreTest, ASaveStillWaitingToBeRecordedWhenItsStoreGoesIsRecorde
   EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
 }
 
+// The app quits before the queue takes a save, and the database refuses it as it goes: the window
+// is told why; a kept copy stays for the next start, else the words go back to the writer.
+TEST_F(DatabaseStoreTest, ASaveTheDatabaseRefusesAsItsQueueEndsIsToldAndNotLost) {
+  const QString key = KeptSaves::keyOf("default");
+  for (const bool keeping : {true, false}) {
+    SCOPED_TRACE(keeping ? "kept" : "not kept");
+    mount_ = makeMount();
+    NuvraStoreServices background = services();
+    background.readFolderInBackground = true;
+    if (keeping) background.keptSaves = std::make_shared<KeptSaves>(defaults_, key);
+    NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+    QList<JournalEntry> unsaved;
+    QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& entry) { unsaved.append(entry); });
+    const auto saved = store.save("last words", now());
+    ASSERT_TRUE(saved);
+    spy_->failOnce = "createInJournal";
+    mount_->shutDown();  // the queue ends untaken: the save is recorded as its task goes
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spy_->failOnce.empty()) << "the save was recorded";
+    EXPECT_TRUE(store.problem().contains("disk I/O error in createInJournal")) << store.problem().toStdString();
+    EXPECT_FALSE(stored().contains(*saved));
+    if (keeping) EXPECT_EQ(KeptSaves(defaults_, key).claim(kRootJournalId), QList{*saved});
+    EXPECT_EQ(unsaved, keeping ? QList<JournalEntry>() : QList{*saved});
+  }
+}
+
 TEST_F(DatabaseStoreTest, AnOutsideEditWithinTheWatchDelayIsTakenInBeforeTheNextSave) {
   auto store = makeStore();
   const auto first = store->save("first", now() - kHour);
