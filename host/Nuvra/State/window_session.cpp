@@ -9,7 +9,7 @@ WindowSession::WindowSession(std::shared_ptr<SharedStores> stores, NameForJourna
       store_(stores_->primary()),
       nameForJournal_(std::move(nameForJournal)) {}
 
-std::shared_ptr<NuvraStore> WindowSession::open(const QString& journalId) const {
+std::shared_ptr<JournalFace> WindowSession::open(const QString& journalId) const {
   return stores_->open(journalId, nameForJournal_ ? nameForJournal_(journalId) : QString());
 }
 

@@ -1,6 +1,7 @@
 #include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/State/window_session.h"
+#include "Nuvra/Store/nuvra_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ TEST_F(Session, JournalSelectionSwitchesStores) {
   selection.switchTo("root-journal");  // already shown
   EXPECT_EQ(made, 0);
   selection.switchTo("work");
-  NuvraStore* work = &selection.store();
+  JournalFace* work = &selection.store();
   EXPECT_EQ(selection.activeJournalId(), "work");
   EXPECT_NE(work, session.primaryStore.get());
   selection.switchTo("root-journal");

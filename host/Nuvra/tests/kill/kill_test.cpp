@@ -19,6 +19,7 @@
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/session_keys.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "program_path.h"
 
@@ -109,7 +110,7 @@ TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
         openSessionDatabase(prepareSessionDatabase("default", environment), deviceId(defaults));
     ASSERT_TRUE(database.records);
     const NuvraSession next = makeSession("default", environment, database);
-    NuvraStore& store = *next.primaryStore;
+    JournalFace& store = *next.primaryStore;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder() && !defaults.value(KeptSaves::keyOf("default")).isValid(); },
                                 120'000))
         << "the kept save was never reported stored";
