@@ -7,6 +7,7 @@
 #     bindings in host/OstrelBinding none of the three;
 #   - the app's rooms go one way, Model → Store → State → Views → App: each includes only the rooms
 #     before it (and host/Nuvra/tests' shared test helpers).
+cmake_policy(VERSION 3.20)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
 endif()
@@ -34,6 +35,17 @@ set(rules
     "host/Nuvra/State|^Nuvra/(Views|App)/"
     "host/Nuvra/Views|^Nuvra/App/")
 
+# The window state, the views and the app hold a journal only through its face
+# (Nuvra/Store/journal_face.h): no file of theirs reaches, through any chain of includes, the
+# engine's side of the store or, for a view, the folder mount and the confined file calls; the
+# face itself reaches neither those nor the bindings and the interface list.
+set(engine_side "^Nuvra/Store/(nuvra_store|journal_engine|disk_ingest|disk_read|pending_saves|touched_days|outside_edits|day_write_back|day_file_ledger)\\.h$")
+set(reach_rules
+    "host/Nuvra/State|${engine_side}"
+    "host/Nuvra/App|${engine_side}"
+    "host/Nuvra/Views|${engine_side}|^OstrelShell/Persistence/"
+    "host/Nuvra/Store/journal_face.h|${engine_side}|^OstrelShell/Persistence/|^OstrelBinding/|^ostrel_[a-z_]*\\.h$")
+
 set(failures "")
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" parts "${rule}")
@@ -51,6 +63,55 @@ foreach(rule IN LISTS rules)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" included "${line}")
       if(included MATCHES "${forbidden}")
         list(APPEND failures "${source}: #include \"${included}\"")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# The includes of `file` reached through any chain of quoted includes found in the tree, as written.
+function(reached_includes file out)
+  set(seen "")
+  set(queue ${file})
+  set(reached "")
+  while(queue)
+    list(POP_FRONT queue current)
+    get_filename_component(dir ${current} DIRECTORY)
+    file(STRINGS ${current} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      list(APPEND reached ${included})
+      foreach(base IN ITEMS ${ROOT}/host ${ROOT}/common ${ROOT}/abi ${dir})
+        if(EXISTS ${base}/${included} AND NOT IS_DIRECTORY ${base}/${included})
+          get_filename_component(found ${base}/${included} REALPATH)
+          if(NOT found IN_LIST seen)
+            list(APPEND seen ${found})
+            list(APPEND queue ${found})
+          endif()
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES reached)
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+foreach(rule IN LISTS reach_rules)
+  string(FIND "${rule}" "|" bar)
+  string(SUBSTRING "${rule}" 0 ${bar} folder)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${rule}" ${after} -1 forbidden)
+  if(IS_DIRECTORY ${ROOT}/${folder})
+    file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/tests/")
+  else()
+    set(sources ${folder})
+  endif()
+  foreach(source IN LISTS sources)
+    reached_includes(${ROOT}/${source} reached)
+    foreach(included IN LISTS reached)
+      if(included MATCHES "${forbidden}")
+        list(APPEND failures "${source} reaches \"${included}\" past the journal's face")
       endif()
     endforeach()
   endforeach()

@@ -27,6 +27,7 @@
 #include <QMenu>
 
 #include "Nuvra/App/window_root.h"
+#include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/conflict_recovery.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
-  nuvra::NuvraStore& store = *app.defaultSession().primaryStore;
+  // The pictures put conflicts in the database itself, past what a window may do.
+  auto& store = static_cast<nuvra::NuvraStore&>(*app.defaultSession().primaryStore);
   const QSize sizes[] = {{1100, 720}, {720, 480}};
   const auto save = [&](QWidget* widget, const QString& file) {
     QTest::qWait(400);  // layout and the lazily made rows settle

@@ -16,7 +16,7 @@
 #include <cstdio>
 
 #include "Nuvra/App/main_thread_gaps.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 
 namespace nuvra {
 namespace {
@@ -41,7 +41,7 @@ long peakRssKb() {
 
 class FirstPaint : public QObject {
  public:
-  FirstPaint(QWidget& window, const NuvraStore& store, QString path)
+  FirstPaint(QWidget& window, const JournalFace& store, QString path)
       : QObject(&window), window_(&window), store_(&store), path_(std::move(path)) {
     window.installEventFilter(this);
   }
@@ -65,7 +65,7 @@ class FirstPaint : public QObject {
     std::fflush(stdout);
     gaps_ = new MainThreadGaps(this);
     if (store_ && store_->readingFolder()) {
-      connect(store_, &NuvraStore::changed, this, [this] {
+      connect(store_, &JournalFace::changed, this, [this] {
         if (store_ && !store_->readingFolder()) capture();
       });
       return;
@@ -108,7 +108,7 @@ class FirstPaint : public QObject {
   }
 
   QPointer<QWidget> window_;
-  QPointer<const NuvraStore> store_;
+  QPointer<const JournalFace> store_;
   bool captured_ = false;
   QString path_;
   bool done_ = false;
@@ -118,7 +118,7 @@ class FirstPaint : public QObject {
 
 }  // namespace
 
-void watchFirstPaint(QWidget& window, const NuvraStore& store, const QStringList& arguments) {
+void watchFirstPaint(QWidget& window, const JournalFace& store, const QStringList& arguments) {
   const qsizetype at = arguments.indexOf(QLatin1String(kScreenshotArgument));
   if (at < 0 || at + 1 >= arguments.size()) return;
   new FirstPaint(window, store, arguments.at(at + 1));

@@ -16,12 +16,12 @@ class QWidget;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 inline constexpr char kScreenshotArgument[] = "--screenshot";
 
 // Watches `window`, which shows `store`, when the arguments ask for it; the window must not be
 // shown yet.
-void watchFirstPaint(QWidget& window, const NuvraStore& store, const QStringList& arguments);
+void watchFirstPaint(QWidget& window, const JournalFace& store, const QStringList& arguments);
 
 }  // namespace nuvra

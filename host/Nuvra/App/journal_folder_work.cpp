@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 
 #include "Nuvra/Model/journal.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
+#include "Nuvra/Store/journal_sync.h"
 
 namespace nuvra {
 
@@ -43,7 +44,7 @@ void JournalFolderWork::move(const QString& journalId, const QString& from, cons
 void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {
   // The default journal's stores take the entries in and write their days, on the mount's queue
   // ahead of what is posted here, before anything goes.
-  notifications_->post(QString::fromLatin1(NuvraStore::kJournalDidChange),
+  notifications_->post(QString::fromLatin1(JournalSync::kJournalDidChange),
                        {{QStringLiteral("journalId"), QString::fromLatin1(kRootJournalId)},
                         {QStringLiteral("behind"), true}});
   ostrel::shell::FolderMount* mount = mount_.get();

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Search/deep_link.h"
@@ -26,7 +26,7 @@ QString dayLinkOf(qint64 ms, const QTimeZone& zone) {
   return ostrel::shell::DeepLink::nuvraScheme + QStringLiteral("://date/") + ostrel::shell::DeepLink::dayKey(ms, zone);
 }
 
-MenuBarEntryView::MenuBarEntryView(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+MenuBarEntryView::MenuBarEntryView(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now, Actions actions,
                                    QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), store_(std::move(store)), now_(std::move(now)), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("menuBarEntryView"));
@@ -49,10 +49,10 @@ MenuBarEntryView::MenuBarEntryView(std::shared_ptr<NuvraStore> store, ostrel::pl
 
   connect(popover_->captureField(), &ostrel::shell::MenuBarCaptureField::textChanged, this,
           [this](const QString& text) { text_ = text; });
-  connect(store_.get(), &NuvraStore::changed, this, [this] {
+  connect(store_.get(), &JournalFace::changed, this, [this] {
     if (isVisible()) refresh();
   });
-  connect(store_.get(), &NuvraStore::unsaved, this, &MenuBarEntryView::giveBack);
+  connect(store_.get(), &JournalFace::unsaved, this, &MenuBarEntryView::giveBack);
 }
 
 void MenuBarEntryView::refresh() {

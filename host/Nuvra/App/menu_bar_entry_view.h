@@ -26,7 +26,7 @@ class MenuBarPopover;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 struct JournalEntry;
 
 // A body as one row shows it: every "\n" one space, then every "**" removed.
@@ -48,7 +48,7 @@ class MenuBarEntryView : public QWidget {
   };
 
   // Today is today in the store's zone of the moment.
-  MenuBarEntryView(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+  MenuBarEntryView(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now, Actions actions,
                    QWidget* parent = nullptr, Qt::WindowFlags flags = {});
 
   // Rebuilds today's list from the store; the owner calls it before showing the view.
@@ -62,7 +62,7 @@ class MenuBarEntryView : public QWidget {
   void open(qint64 ms);
   void giveBack(const JournalEntry& entry);
 
-  std::shared_ptr<NuvraStore> store_;
+  std::shared_ptr<JournalFace> store_;
   ostrel::platform::NowMs now_;
   Actions actions_;
   QString text_;

@@ -8,7 +8,7 @@
 
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/State/app_model.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Updater/check_for_updates_command.h"
 #include "OstrelShell/Workspace/workspace_commands.h"
@@ -93,7 +93,7 @@ void NuvraCommands::rebuildWorkspaceMenus() {
 void NuvraCommands::openFolder(QWidget* parent, const FolderStore& folderStore) {
   chooseFolder_(
       [folderStore](const QString& folder) {
-        if (NuvraStore* store = folderStore()) store->openFolder(folder);
+        if (JournalFace* store = folderStore()) store->openFolder(folder);
       },
       parent);
 }

@@ -32,7 +32,7 @@ class WorkspaceMenuActions;
 namespace nuvra {
 
 class AppModel;
-class NuvraStore;
+class JournalFace;
 class QuickEntryController;
 
 class NuvraCommands : public QObject {
@@ -42,7 +42,7 @@ class NuvraCommands : public QObject {
   // Asks the user for a folder and calls back with it; a cancelled chooser calls nothing.
   using ChooseFolder = std::function<void(const std::function<void(const QString&)>& chosen, QWidget* parent)>;
   // The primary store of the workspace a window shows, whose folder "Open Folder…" mounts; may give null.
-  using FolderStore = std::function<NuvraStore*()>;
+  using FolderStore = std::function<JournalFace*()>;
 
   // `app` and the controller must outlive the commands.
   NuvraCommands(AppModel& app, ostrel::workspace::WorkspaceController& controller, ChooseFolder chooseFolder,

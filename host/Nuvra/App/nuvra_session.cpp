@@ -7,6 +7,7 @@
 #include "Nuvra/App/workspace_database.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_tables.h"
+#include "Nuvra/Store/kept_saves.h"
 #include "Nuvra/Store/store_problem.h"
 #include "Nuvra/Model/core_call.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
@@ -16,7 +17,7 @@ namespace nuvra {
 namespace {
 
 // Every journal gets the one store: an in-memory session has no journals of its own.
-NuvraSession singleStoreSession(std::shared_ptr<NuvraStore> store,
+NuvraSession singleStoreSession(std::shared_ptr<JournalFace> store,
                                 std::shared_ptr<ostrel::shell::FolderMount> mount = nullptr) {
   NuvraSession session;
   session.primaryStore = store;
@@ -75,7 +76,7 @@ PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const Sessio
 NuvraSession openingSession(const SessionEnvironment& environment) {
   NuvraStoreServices services = servicesOf(environment);
   services.opening = true;
-  return singleStoreSession(std::make_shared<NuvraStore>(QList<JournalEntry>{}, nullptr, environment.zone, services));
+  return singleStoreSession(makeJournal(QList<JournalEntry>{}, nullptr, environment.zone, services));
 }
 
 SessionDatabase openSessionDatabase(PreparedDatabase prepared, const QString& device) {
@@ -124,8 +125,8 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
 NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& environment,
                          const SessionDatabase& database) {
   if (ostrel::shell::ScreenshotMode::isActive(environment.arguments)) {
-    return singleStoreSession(std::make_shared<NuvraStore>(screenshotSeed(ostrel::platform::wallClockMs()),
-                                                           nullptr, environment.zone, servicesOf(environment)));
+    return singleStoreSession(makeJournal(screenshotSeed(ostrel::platform::wallClockMs()),
+nullptr, environment.zone, servicesOf(environment)));
   }
   auto mount = std::make_shared<ostrel::shell::FolderMount>(folderMountKey(workspaceId), *environment.defaults);
   shutDownAtQuit(*mount);
@@ -136,7 +137,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
     services.keepOnlyWhatIsStored = true;
     // Its folder is read behind the window; without one nothing is slow, and a save is refused at once.
     services.readFolderInBackground = mount->isMounted();
-    auto store = std::make_shared<NuvraStore>(std::nullopt, mount, environment.zone, services);
+    auto store = makeJournal(std::nullopt, mount, environment.zone, services);
     store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
     return singleStoreSession(std::move(store), mount);
   };
@@ -155,14 +156,14 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
   NuvraSession session;
   session.mount = mount;
-  session.primaryStore = std::make_shared<NuvraStore>(records, conflicts, mount, environment.zone,
-                                                      QString::fromLatin1(kRootJournalId), std::nullopt, services);
+  session.primaryStore = makeJournal(records, conflicts, mount, environment.zone,
+QString::fromLatin1(kRootJournalId), std::nullopt, services);
   session.journals = std::make_shared<JournalStore>(database.journals, database.device);
   // A journal list that cannot be set up or read says why in the default journal's windows.
   for (const QString& problem : database.problems) session.primaryStore->reportProblem(problem);
   for (const QString& problem : session.journals->openingProblems()) session.primaryStore->reportProblem(problem);
   QObject::connect(session.journals.get(), &JournalStore::listFailed, session.primaryStore.get(),
-                   &NuvraStore::reportProblem);
+                   &JournalFace::reportProblem);
   // Weak: the journal list must not keep the folder mount alive.
   session.journals->setHoldsDayFiles([weak = std::weak_ptr(mount)](const QString& prefix) {
     const auto mounted = weak.lock();
@@ -178,8 +179,8 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
   session.stores = std::make_shared<SharedStores>(
       session.primaryStore,
       [records, conflicts, mount, zone = environment.zone, services](const QString& id, const QString& name) {
-        return std::make_shared<NuvraStore>(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
-                                            services);
+        return makeJournal(records, conflicts, mount, zone, id, Journals::archivePrefix(id, name),
+services);
       });
   // Before any window leaves it: a deleted journal's store takes nothing more in.
   QObject::connect(session.journals.get(), &JournalStore::journalDeleted, session.journals.get(),

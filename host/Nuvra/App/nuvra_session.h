@@ -14,7 +14,7 @@
 #include "Nuvra/App/journal_folder_work.h"
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/State/shared_stores.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Workspace/checked_databases.h"
 #include "platform/defaults.h"
 #include "result/result.h"
@@ -22,7 +22,7 @@
 namespace nuvra {
 
 struct NuvraSession {
-  std::shared_ptr<NuvraStore> primaryStore;  // journal "root-journal"
+  std::shared_ptr<JournalFace> primaryStore;  // journal "root-journal"
   // None in screenshot mode; shut down when the application quits.
   std::shared_ptr<ostrel::shell::FolderMount> mount;
   std::shared_ptr<JournalStore> journals;    // empty in a session without a database
@@ -61,8 +61,8 @@ PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const Sessio
 struct SessionDatabase {
   PreparedDatabase prepared = PreparedDatabase(QString());
   // None when the file cannot be used or this facade not opened: the session then works from memory.
-  std::shared_ptr<NuvraStore::RecordsFacade> records;
-  std::shared_ptr<NuvraStore::ConflictFacade> conflicts;  // none: no conflicts, no revision history
+  std::shared_ptr<ostrel::binding::records::RecordsFacade> records;
+  std::shared_ptr<ostrel::binding::records::ConflictFacade> conflicts;  // none: no conflicts, no revision history
   std::shared_ptr<JournalStore::Facade> journals;         // none: the journal list stays empty
   QString device;                                         // the device id they record under
   QStringList problems;  // why a facade could not be opened, said in the default journal's windows

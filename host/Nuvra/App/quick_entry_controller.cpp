@@ -9,7 +9,7 @@
 #include <QWindow>
 
 #include "Nuvra/App/quick_entry_hot_key.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 
 namespace nuvra {
@@ -51,7 +51,7 @@ QScreen* screenUnderPointer() {
 
 }  // namespace
 
-QuickEntryController::QuickEntryController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now,
+QuickEntryController::QuickEntryController(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now,
                                            QObject* parent)
     : QObject(parent), store_(std::move(store)), now_(std::move(now)) {}
 

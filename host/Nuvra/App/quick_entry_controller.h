@@ -32,7 +32,7 @@ class QuickAddPanel;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 class QuickEntryController : public QObject {
   Q_OBJECT
@@ -41,7 +41,7 @@ class QuickEntryController : public QObject {
   inline static const QString windowTitle = QStringLiteral("Quick Entry");
 
   // Quick entries go to `store`, kept alive by the controller.
-  explicit QuickEntryController(std::shared_ptr<NuvraStore> store,
+  explicit QuickEntryController(std::shared_ptr<JournalFace> store,
                                 ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QObject* parent = nullptr);
   ~QuickEntryController() override;
 
@@ -80,7 +80,7 @@ class QuickEntryController : public QObject {
   void makePanel();
   void applyHotKey();
 
-  std::shared_ptr<NuvraStore> store_;
+  std::shared_ptr<JournalFace> store_;
   ostrel::platform::NowMs now_;
   QPointer<QWidget> window_;
   ostrel::shell::QuickAddPanel* panel_ = nullptr;

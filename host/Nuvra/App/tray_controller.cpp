@@ -53,7 +53,7 @@ QIcon TrayController::trayIcon() {
   return QIcon::fromTheme(QStringLiteral("accessories-text-editor"), book);
 }
 
-TrayController::TrayController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+TrayController::TrayController(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now, Actions actions,
                                QObject* parent)
     : QObject(parent),
       view_(std::make_unique<MenuBarEntryView>(std::move(store), std::move(now),

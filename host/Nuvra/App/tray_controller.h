@@ -22,7 +22,7 @@ class QSystemTrayIcon;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 // Where the popover of `size` goes: under the anchor (the icon's geometry, or the pointer when
 // that is empty), centred on it, or over it when there is no room below; always inside `available`.
@@ -42,7 +42,7 @@ class TrayController : public QObject {
   };
 
   // Shows the icon at once; the popover is made now and kept, with its draft, for the controller's life.
-  TrayController(std::shared_ptr<NuvraStore> store, ostrel::platform::NowMs now, Actions actions,
+  TrayController(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now, Actions actions,
                  QObject* parent = nullptr);
   ~TrayController() override;
 

@@ -73,7 +73,7 @@ WorkspaceWindowRoot::WorkspaceWindowRoot(JournalWindow& window, const NuvraWorks
   setWorkspaceActions(&window_, &scope_->actions());
   window_.suiteSidebar()->setHeader(switcher_);
   new WorkspaceWindowBinder(scope_->session(), kAppName, &window_);
-  commands_.install(window_, scope_->actions(), [scope = QPointer(scope_)]() -> NuvraStore* {
+  commands_.install(window_, scope_->actions(), [scope = QPointer(scope_)]() -> JournalFace* {
     return scope ? scope->nuvraSession().primaryStore.get() : nullptr;
   });
   if (QuickEntryController* quickEntry = commands_.quickEntry()) addQuickEntryCommand(*window_.moreMenu(), *quickEntry);
@@ -103,7 +103,7 @@ void WorkspaceWindowRoot::selectWorkspaceSession() {
 
 void WorkspaceWindowRoot::watchStore() {
   disconnect(storeChanged_);
-  storeChanged_ = connect(&windowSession_->store(), &NuvraStore::changed, this, &WorkspaceWindowRoot::showDays);
+  storeChanged_ = connect(&windowSession_->store(), &JournalFace::changed, this, &WorkspaceWindowRoot::showDays);
   zone_ = windowSession_->store().zone();
   window_.setStore(&windowSession_->store(), search_.get(), zone_);
   window_.setSearchWorker(&scope_->searchWorker());
@@ -111,7 +111,7 @@ void WorkspaceWindowRoot::watchStore() {
 }
 
 void WorkspaceWindowRoot::showDays() {
-  NuvraStore& store = windowSession_->store();
+  JournalFace& store = windowSession_->store();
   // The system's zone changed: the views count their days in the new one.
   if (store.zone() != zone_) {
     zone_ = store.zone();

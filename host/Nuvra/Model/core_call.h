@@ -6,25 +6,11 @@
 #include <exception>
 #include <type_traits>
 
+#include "Nuvra/Model/core_failure.h"
 #include "Nuvra/Model/wire_json.h"
 #include "result/result.h"
 
 namespace nuvra {
-
-// Why a core call failed: its words for the window, and the kind of failure a caller must tell
-// apart, taken from the core's typed error, never from its words.
-class CoreFailure : public QString {
- public:
-  enum class Kind { other, journalDeleted };
-  explicit CoreFailure(QString words = {}, Kind kind = Kind::other) : QString(std::move(words)), kind_(kind) {}
-  Kind kind() const { return kind_; }
-
- private:
-  Kind kind_;
-};
-
-template <class T>
-using CoreResult = ostrel::Result<T, CoreFailure>;
 
 // Why a core call failed, in words: the records facade's refusal of an entry and the journals
 // facade's failure by their own reason, any other failure by its description.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "Nuvra/Model/conflict_values.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/wire_json.h"
 
@@ -23,33 +24,6 @@ WireResult<JournalEntry> decode(std::string_view json);
 WireResult<QList<JournalEntry>> decodeList(std::string_view json);
 
 }  // namespace EntryCodec
-
-struct OpenConflict {
-  QString documentId;
-  std::optional<QString> baseRev;
-  QString theirsRev;
-  qint64 detectedAt = 0;  // milliseconds since 1970 UTC
-  std::optional<qint64> resolvedAt;  // none while open
-
-  friend bool operator==(const OpenConflict&, const OpenConflict&) = default;
-};
-
-struct Revision {
-  QString rev;
-  QString documentId;
-  std::optional<QString> parentRev;
-  QString body;
-  qint64 createdAt = 0;   // milliseconds since 1970 UTC
-  qint64 recordedAt = 0;  // milliseconds since 1970 UTC
-  QString deviceId;
-  qint64 lamport = 0;
-  QString origin;         // "app", "ingest", "conflict-resolution", ...
-
-  // The origin as the revision history names it.
-  QString originLabel() const;
-
-  friend bool operator==(const Revision&, const Revision&) = default;
-};
 
 // JSON arrays of the conflict facade.
 WireResult<QList<OpenConflict>> decodeOpenConflicts(std::string_view json);

@@ -4,10 +4,10 @@
 
 namespace nuvra {
 
-SharedStores::SharedStores(std::shared_ptr<NuvraStore> primary, Make make)
+SharedStores::SharedStores(std::shared_ptr<JournalFace> primary, Make make)
     : primary_(std::move(primary)), make_(std::move(make)) {}
 
-std::shared_ptr<NuvraStore> SharedStores::open(const QString& journalId, const QString& name) {
+std::shared_ptr<JournalFace> SharedStores::open(const QString& journalId, const QString& name) {
   if (journalId == QLatin1String(kRootJournalId)) return primary_;
   if (auto live = live_.value(journalId).lock()) return live;
   auto made = make_(journalId, name);
@@ -15,11 +15,11 @@ std::shared_ptr<NuvraStore> SharedStores::open(const QString& journalId, const Q
   return made;
 }
 
-std::shared_ptr<NuvraStore> SharedStores::hold(const QString& journalId, const NuvraStore& shown) {
+std::shared_ptr<JournalFace> SharedStores::hold(const QString& journalId, const JournalFace& shown) {
   if (auto held = held_.value(journalId).lock()) return held;
   NuvraStoreServices services;
   services.keepOnlyWhatIsStored = true;
-  auto held = std::make_shared<NuvraStore>(shown.entries(), nullptr, shown.zone(), services);
+  auto held = makeJournal(shown.entries(), nullptr, shown.zone(), services);
   held_.insert(journalId, held);
   retire(journalId);
   return held;

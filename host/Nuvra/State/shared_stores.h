@@ -9,34 +9,34 @@
 #include <functional>
 #include <memory>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 
 namespace nuvra {
 
 class SharedStores {
  public:
   // A new store of a journal other than the default one, by the journal's id and name.
-  using Make = std::function<std::shared_ptr<NuvraStore>(const QString& journalId, const QString& name)>;
+  using Make = std::function<std::shared_ptr<JournalFace>(const QString& journalId, const QString& name)>;
 
   // `primary` is the default journal's, held as long as this.
-  SharedStores(std::shared_ptr<NuvraStore> primary, Make make);
+  SharedStores(std::shared_ptr<JournalFace> primary, Make make);
 
-  const std::shared_ptr<NuvraStore>& primary() const { return primary_; }
+  const std::shared_ptr<JournalFace>& primary() const { return primary_; }
   // The journal's store: the primary one for the default journal, else the one a holder keeps, else
   // a new one.
-  std::shared_ptr<NuvraStore> open(const QString& journalId, const QString& name);
+  std::shared_ptr<JournalFace> open(const QString& journalId, const QString& name);
   // While the journal's day files move to another folder: one stand-in for every holder, with the
   // entries `shown` had, neither database nor folder, and no new entry kept. The journal's own store
   // takes nothing more in and is forgotten, so that the next open makes one on the new folder.
-  std::shared_ptr<NuvraStore> hold(const QString& journalId, const NuvraStore& shown);
+  std::shared_ptr<JournalFace> hold(const QString& journalId, const JournalFace& shown);
   // The journal is deleted: its store takes nothing more in, and is forgotten.
   void retire(const QString& journalId);
 
  private:
-  std::shared_ptr<NuvraStore> primary_;
+  std::shared_ptr<JournalFace> primary_;
   Make make_;
-  QHash<QString, std::weak_ptr<NuvraStore>> live_;
-  QHash<QString, std::weak_ptr<NuvraStore>> held_;
+  QHash<QString, std::weak_ptr<JournalFace>> live_;
+  QHash<QString, std::weak_ptr<JournalFace>> held_;
 };
 
 }  // namespace nuvra

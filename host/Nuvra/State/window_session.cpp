@@ -11,7 +11,7 @@ WindowSession::WindowSession(std::shared_ptr<SharedStores> stores, NameForJourna
       store_(stores_->primary()),
       nameForJournal_(std::move(nameForJournal)) {}
 
-std::shared_ptr<NuvraStore> WindowSession::open(const QString& journalId) const {
+std::shared_ptr<JournalFace> WindowSession::open(const QString& journalId) const {
   return stores_->open(journalId, nameForJournal_ ? nameForJournal_(journalId) : QString());
 }
 
@@ -32,10 +32,10 @@ void WindowSession::reopen(const QString& journalId) {
   replaceStore(open(journalId));
 }
 
-void WindowSession::replaceStore(std::shared_ptr<NuvraStore> next) {
+void WindowSession::replaceStore(std::shared_ptr<JournalFace> next) {
   // The store shown before goes once the views let go of its lists: so it frees them behind the
   // window, not the views here.
-  const std::shared_ptr<NuvraStore> before = std::exchange(store_, std::move(next));
+  const std::shared_ptr<JournalFace> before = std::exchange(store_, std::move(next));
   emit storeChanged();
 }
 

@@ -23,7 +23,7 @@ class WindowSession : public QObject {
   WindowSession(std::shared_ptr<SharedStores> stores, NameForJournal nameForJournal, QObject* parent = nullptr);
 
   const QString& activeJournalId() const { return activeJournalId_; }
-  NuvraStore& store() const { return *store_; }
+  JournalFace& store() const { return *store_; }
 
   // Shows another journal, through its shared store; the store shown before is let go here, and
   // lives on while another holds it. The journal already shown changes nothing.
@@ -39,12 +39,12 @@ class WindowSession : public QObject {
   void storeChanged();
 
  private:
-  std::shared_ptr<NuvraStore> open(const QString& journalId) const;
-  void replaceStore(std::shared_ptr<NuvraStore> next);
+  std::shared_ptr<JournalFace> open(const QString& journalId) const;
+  void replaceStore(std::shared_ptr<JournalFace> next);
 
   QString activeJournalId_;
   std::shared_ptr<SharedStores> stores_;
-  std::shared_ptr<NuvraStore> store_;
+  std::shared_ptr<JournalFace> store_;
   NameForJournal nameForJournal_;
 };
 

@@ -35,6 +35,7 @@
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/disk_ingest.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"
 #include "Nuvra/Store/touched_days.h"
@@ -42,14 +43,6 @@
 #include "platform/clock.h"
 
 namespace nuvra {
-
-// How far a first read of the folder has come: `done` of `total` day files; a total of 0 while
-// the journal's files are still being found.
-struct ReadProgress {
-  qint64 done = 0;
-  qint64 total = 0;
-  friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
-};
 
 // What the window shows of a journal at one moment; never changed once handed out.
 struct JournalSnapshot {
@@ -72,8 +65,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
  public:
   using RecordsFacade = DiskIngest::RecordsFacade;
   using ConflictFacade = DiskIngest::ConflictFacade;
-  using Resolution = ostrel::Result<void, QString>;
-  enum class Way { keepMine, keepTheirs, keepBoth, merge };
+  using Resolution = JournalFace::Resolution;
+  using Way = JournalFace::Way;
 
   struct Sink {
     std::shared_ptr<RecordsFacade> records;  // none: no database

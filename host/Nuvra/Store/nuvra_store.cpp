@@ -27,7 +27,7 @@ void onMain(std::function<void()> call) {
 NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mount, const QString& journalId,
                        const QString& archivePrefix, const QTimeZone& zone, NuvraStoreServices services,
                        QObject* parent)
-    : QObject(parent),
+    : JournalFace(parent),
       records_(sink.records),
       conflicts_(sink.conflicts),
       mount_(std::move(mount)),

@@ -23,11 +23,11 @@
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Store/entry_scan.h"
 #include "Nuvra/Store/day_turn_timer.h"
 #include "Nuvra/Store/freeze_timer.h"
 #include "Nuvra/Store/journal_engine.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Store/journal_sync.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "Nuvra/Store/shown_entries.h"
@@ -38,31 +38,7 @@
 
 namespace nuvra {
 
-// Services a store can be given instead of the real ones (tests replace them).
-struct NuvraStoreServices {
-  ostrel::platform::NowMs now;                                  // default: the wall clock
-  ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
-  ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
-  // With a folder mount, the journal's engine runs on the mount's event queue: its listing, reads
-  // and writes happen behind the window, which shows and answers meanwhile; default: the engine
-  // runs on the main thread, and every call is done when it returns.
-  bool readFolderInBackground = false;
-  // A store without a database takes a new entry only when its day file holds it; otherwise the
-  // entry lives in memory only (sample and test stores).
-  bool keepOnlyWhatIsStored = false;
-  // A stand-in shown while its workspace's database is checked and opened behind the window, for a
-  // store without a database: it says it is reading, and a save makes nothing, its words staying
-  // with the writer.
-  bool opening = false;
-  // Where a save made behind the window is kept until the engine reports it stored, and where the
-  // saves an earlier run did not report come from; none: a save lives in memory until then.
-  std::shared_ptr<KeptSaves> keptSaves = nullptr;
-  // The zone the days are shown in, asked again every second, so that a change of the system's
-  // zone moves today; none: the zone the store is made with. Day files stay in that one.
-  DayTurnTimer::ZoneNow zone = nullptr;
-};
-
-class NuvraStore final : public QObject {
+class NuvraStore final : public JournalFace {
   Q_OBJECT
 
  public:
@@ -87,28 +63,28 @@ class NuvraStore final : public QObject {
   // The engine goes on its own thread, after what is queued there.
   ~NuvraStore() override;
 
-  const QList<JournalEntry>& entries() const { return shown_.entries(); }
+  const QList<JournalEntry>& entries() const override { return shown_.entries(); }
   // Replaces the entries, writes back every day whose entries changed.
   void setEntries(QList<JournalEntry> entries) {
     run([entries = std::move(entries)](JournalEngine& engine) mutable { engine.setEntries(std::move(entries)); });
   }
-  const QList<OpenConflict>& openConflicts() const { return snapshot_.openConflicts; }
+  const QList<OpenConflict>& openConflicts() const override { return snapshot_.openConflicts; }
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
   // it changes; entries saved to its day meanwhile wait in the database.
-  const QList<NotTakenIn>& notTakenIn() const { return snapshot_.notTakenIn; }
+  const QList<NotTakenIn>& notTakenIn() const override { return snapshot_.notTakenIn; }
   // True while a first read of the folder has not been applied yet. Meanwhile the entries of the
   // files read so far show as they come.
-  bool readingFolder() const { return snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
-  ReadProgress readProgress() const { return snapshot_.progress; }
+  bool readingFolder() const override { return snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
+  ReadProgress readProgress() const override { return snapshot_.progress; }
   // How many day-file blocks (each with its revision hash) the store derived itself so far; the
   // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
   qsizetype blocksDerived() const { return snapshot_.blocksDerived; }
 
-  const QString& journalId() const { return journalId_; }
-  const QString& archivePrefix() const { return archivePrefix_; }
+  const QString& journalId() const override { return journalId_; }
+  const QString& archivePrefix() const override { return archivePrefix_; }
   // The zone its days are shown in now: that of the latest change its views were told of.
-  const QTimeZone& zone() const { return dayTurn_.zone(); }
-  qint64 nowMs() const { return now_(); }
+  const QTimeZone& zone() const override { return dayTurn_.zone(); }
+  qint64 nowMs() const override { return now_(); }
 
   // Trims the text; a blank text makes nothing. Nor does a text its day file could not be read back
   // with (longer than an entry may be, or holding an entry marker line): the problem is reported
@@ -118,34 +94,34 @@ class NuvraStore final : public QObject {
   // is made and the problem is reported. Behind the window it is returned at once and stays
   // pending until the engine has taken it; should neither hold it then, it is taken back out, the
   // problem is reported and unsaved() gives its words back.
-  std::optional<JournalEntry> save(const QString& text, qint64 nowMs);
+  std::optional<JournalEntry> save(const QString& text, qint64 nowMs) override;
   // The ids of the entries saved here that the engine has not taken yet.
-  const QSet<QString>& pendingIds() const { return shown_.pendingIds(); }
+  const QSet<QString>& pendingIds() const override { return shown_.pendingIds(); }
 
   // The latest failures to store what the user wrote, one a line, for the window to show; empty
   // when none, or once dismissed.
-  QString problem() const { return snapshot_.problems.join(QLatin1Char('\n')); }
+  QString problem() const override { return snapshot_.problems.join(QLatin1Char('\n')); }
   // Shows `message` in the windows of this store, beside the latest others (and logs it).
-  void reportProblem(const QString& message);
-  void dismissProblem();
+  void reportProblem(const QString& message) override;
+  void dismissProblem() override;
 
   // The entries of the local date of `ms` in `zone`, newest first.
-  QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const { return shown_.on(ms, zone); }
+  QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const override { return shown_.on(ms, zone); }
   // The entries by local day, newest day first; today is always there, possibly without entries.
-  QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const { return shown_.days(zone, nowMs); }
+  QList<EntryDay> days(const QTimeZone& zone, qint64 nowMs) const override { return shown_.days(zone, nowMs); }
   // Hits for a query: the search facade's when `search` is backed, else a scan of the entries.
-  EntryHits findHits(const QString& query, const EntrySearch* search) const {
+  EntryHits findHits(const QString& query, const EntrySearch* search) const override {
     return nuvra::findHits(shown_.entries(), query, search);
   }
 
   // Mounts another folder and takes in its day files, readingFolder() meanwhile.
-  void openFolder(const QString& folder);
+  void openFolder(const QString& folder) override;
   // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
   // have changed) when it touches this store's journal: what the mount's watch does with each batch.
   void takeOutsideChanges(const QStringList& paths);
   // Takes nothing more in from the folder, for a store being let go while others may still hold it
   // for a moment, so that a journal deleted or moved meanwhile does not get its files' entries back.
-  void retire();
+  void retire() override;
   // Rewrites the day file of the entry with `documentId` from the entries.
   void reserializeDay(const QString& documentId) {
     run([documentId](JournalEngine& engine) { engine.reserializeDay(documentId); });
@@ -154,8 +130,6 @@ class NuvraStore final : public QObject {
   // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
   // and marks the conflict resolved together, keeping first in the entry's history the database's
   // text when no revision holds it; when it cannot, it says why and the conflict stays open.
-  using Resolution = JournalEngine::Resolution;
-  using Way = JournalEngine::Way;
   ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
   // Reads the open conflicts again; a failure empties the list and is reported.
   void refreshConflicts() {
@@ -163,32 +137,20 @@ class NuvraStore final : public QObject {
   }
   // The entry's body as the database holds it, or why it could not be read; none without a database
   // and for an entry that is deleted or not there.
-  CoreResult<std::optional<QString>> storedBody(const QString& documentId) const;
+  CoreResult<std::optional<QString>> storedBody(const QString& documentId) const override;
   // The text of revision `rev`, or why it could not be read; none without a database and for a
   // revision no longer stored.
-  CoreResult<std::optional<QString>> revisionBody(const QString& rev) const;
+  CoreResult<std::optional<QString>> revisionBody(const QString& rev) const override;
   // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
   // list that cannot be read is reported.
-  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds);
+  std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) override;
   // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
   // is reported.
-  QList<Revision> revisions(const QString& documentId);
+  QList<Revision> revisions(const QString& documentId) override;
   // Settles `conflict` the `way` chosen (`merged`: the text of a merge); `answered` hears on the
   // main thread once the views show the outcome, unless the store goes first.
-  void resolve(Way way, OpenConflict conflict, const QString& merged, std::function<void(Resolution)> answered);
-
- signals:
-  // The entries, the open conflicts or what is frozen changed.
-  void changed();
-  // problem() changed: a new failure, or dismissed (empty).
-  void problemChanged(const QString& message);
-  // notTakenIn() changed.
-  void notTakenInChanged();
-  // readingFolder() or readProgress() changed.
-  void readingChanged();
-  // A save that stayed pending was taken back out: nothing holds `entry`, whose words go back to
-  // the writer.
-  void unsaved(const nuvra::JournalEntry& entry);
+  void resolve(Way way, OpenConflict conflict, const QString& merged,
+               std::function<void(Resolution)> answered) override;
 
  private:
   NuvraStore(JournalEngine::Sink sink, std::shared_ptr<ostrel::shell::FolderMount> mount, const QString& journalId,

@@ -16,15 +16,9 @@
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/journal_face.h"
 
 namespace nuvra {
-
-// A day file the store left as it is because it cannot read it exactly.
-struct NotTakenIn {
-  QString path;    // relative to the mounted folder
-  QString reason;  // a sentence
-  friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
-};
 
 // The local days `dates` in `zone`, told of an instant by a look-up: only an instant within two
 // days of one of their noons, as any zone may put it on one of them, has its local date worked out.

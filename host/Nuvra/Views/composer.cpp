@@ -22,7 +22,7 @@ MarkdownEditorMode editorModeSetting(const ostrel::platform::Preferences& prefer
       .value_or(MarkdownEditorMode::visual);
 }
 
-Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMode, ostrel::platform::NowMs now,
+Composer::Composer(AppModel& app, JournalFace* store, MarkdownEditorMode editorMode, ostrel::platform::NowMs now,
                    QWidget* parent)
     : QWidget(parent), app_(app), now_(std::move(now)) {
   field_ = new CaptureField(CaptureField::CaptureMode::note, app.draft(), CaptureField::Prominence::inline_, false,
@@ -77,11 +77,11 @@ Composer::Composer(AppModel& app, NuvraStore* store, MarkdownEditorMode editorMo
   draftDidChange();
 }
 
-void Composer::setStore(NuvraStore* store) {
+void Composer::setStore(JournalFace* store) {
   disconnect(unsaved_);
   store_ = store;
   saved_.clear();
-  if (store_) unsaved_ = connect(store_, &NuvraStore::unsaved, this, &Composer::giveBack);
+  if (store_) unsaved_ = connect(store_, &JournalFace::unsaved, this, &Composer::giveBack);
 }
 
 void Composer::giveBack(const JournalEntry& entry) {

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "Nuvra/State/app_model.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Editor/markdown_editor_mode.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -38,11 +38,11 @@ class Composer : public QWidget {
  public:
   // `app` must outlive the composer. `store` is the window's journal store; saving does nothing
   // while there is none.
-  Composer(AppModel& app, NuvraStore* store, ostrel::shell::MarkdownEditorMode editorMode,
+  Composer(AppModel& app, JournalFace* store, ostrel::shell::MarkdownEditorMode editorMode,
            ostrel::platform::NowMs now = ostrel::platform::wallClockMs, QWidget* parent = nullptr);
 
   // The window switched journals.
-  void setStore(NuvraStore* store);
+  void setStore(JournalFace* store);
   // Takes the editors' mode from `preferences` now and on every change of it; `preferences` must
   // outlive the composer.
   void followPreferences(ostrel::platform::Preferences& preferences);
@@ -65,7 +65,7 @@ class Composer : public QWidget {
   void applyColors();
 
   AppModel& app_;
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QMetaObject::Connection unsaved_;
   QSet<QString> saved_;  // ids of the entries saved here that are still pending
   ostrel::platform::NowMs now_;

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "Nuvra/Model/journal_store.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Chrome/focus_ring.h"
 #include "OstrelShell/Chrome/os_sheet.h"
@@ -93,7 +93,7 @@ const RowFonts& rowFonts() {
   return fonts;
 }
 
-bool isOpen(const NuvraStore& store, const QString& documentId) {
+bool isOpen(const JournalFace& store, const QString& documentId) {
   const QList<OpenConflict>& open = store.openConflicts();
   return std::any_of(open.begin(), open.end(), [&](const OpenConflict& c) { return c.documentId == documentId; });
 }
@@ -175,7 +175,7 @@ void ConflictBanner::keyPressEvent(QKeyEvent* event) {
 
 // --- Row ---------------------------------------------------------------------------------------
 
-ConflictRow::ConflictRow(NuvraStore& store, const JournalStore* journals, const OpenConflict& conflict,
+ConflictRow::ConflictRow(JournalFace& store, const JournalStore* journals, const OpenConflict& conflict,
                          const std::optional<qint64>& createdAt, QWidget* parent)
     : QFrame(parent),
       store_(store),
@@ -245,9 +245,9 @@ QWidget* ConflictRow::buildVersions() {
   lower->addWidget(merge_);
   column->addLayout(lower);
 
-  connect(keepMine_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepMine); });
-  connect(keepTheirs_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepTheirs); });
-  connect(keepBoth_, &QPushButton::clicked, this, [this] { resolve(NuvraStore::Way::keepBoth); });
+  connect(keepMine_, &QPushButton::clicked, this, [this] { resolve(JournalFace::Way::keepMine); });
+  connect(keepTheirs_, &QPushButton::clicked, this, [this] { resolve(JournalFace::Way::keepTheirs); });
+  connect(keepBoth_, &QPushButton::clicked, this, [this] { resolve(JournalFace::Way::keepBoth); });
   connect(merge_, &QPushButton::clicked, this, &ConflictRow::startMerge);
   return page;
 }
@@ -285,7 +285,7 @@ QWidget* ConflictRow::buildMergeEditor() {
   connect(back_, &QPushButton::clicked, this, [this] { showDraft(std::nullopt); });
   connect(saveMerge_, &QPushButton::clicked, this, [this] {
     const QString text = editor_->toPlainText();  // stored as written, not trimmed
-    if (!text.trimmed().isEmpty()) resolve(NuvraStore::Way::merge, text);
+    if (!text.trimmed().isEmpty()) resolve(JournalFace::Way::merge, text);
   });
   return page;
 }
@@ -360,9 +360,9 @@ void ConflictRow::showDraft(const std::optional<QString>& draft) {
   redraw();
 }
 
-void ConflictRow::resolve(NuvraStore::Way way, const QString& merged) {
+void ConflictRow::resolve(JournalFace::Way way, const QString& merged) {
   note_->clear();
-  store_.resolve(way, conflict_, merged, [row = QPointer(this)](const NuvraStore::Resolution& done) {
+  store_.resolve(way, conflict_, merged, [row = QPointer(this)](const JournalFace::Resolution& done) {
     // A row that is settled goes with the refreshed list; one still listed was not stored.
     if (!row) return;
     if (!done || isOpen(row->store_, row->conflict_.documentId)) {
@@ -382,7 +382,7 @@ void ConflictRow::paintEvent(QPaintEvent*) {
 
 // --- Sheet -------------------------------------------------------------------------------------
 
-ConflictRecoverySheet::ConflictRecoverySheet(NuvraStore& store, const JournalStore* journals, QWidget* parent)
+ConflictRecoverySheet::ConflictRecoverySheet(JournalFace& store, const JournalStore* journals, QWidget* parent)
     : QDialog(parent),
       store_(store),
       journals_(journals),
@@ -438,7 +438,7 @@ ConflictRecoverySheet::ConflictRecoverySheet(NuvraStore& store, const JournalSto
   emptyColumn->addStretch(1);
   column->addWidget(empty_, 1);
 
-  connect(&store_, &NuvraStore::changed, this, &ConflictRecoverySheet::sync);
+  connect(&store_, &JournalFace::changed, this, &ConflictRecoverySheet::sync);
   sync();
 }
 

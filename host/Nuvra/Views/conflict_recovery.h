@@ -18,7 +18,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "result/result.h"
 
 class QLabel;
@@ -72,7 +72,7 @@ class ConflictRow : public QFrame {
  public:
   // `journals` names the workspace's journals and may be null; both must outlive the row.
   // `createdAt`: the entry's creation time when the store's journal holds it.
-  ConflictRow(NuvraStore& store, const JournalStore* journals, const OpenConflict& conflict,
+  ConflictRow(JournalFace& store, const JournalStore* journals, const OpenConflict& conflict,
               const std::optional<qint64>& createdAt, QWidget* parent = nullptr);
 
   const OpenConflict& conflict() const { return conflict_; }
@@ -104,9 +104,9 @@ class ConflictRow : public QFrame {
   void startMerge();
   void showDraft(const std::optional<QString>& draft);
   // Settles the conflict the way chosen; when it is still open afterwards, says so, and why.
-  void resolve(NuvraStore::Way way, const QString& merged = {});
+  void resolve(JournalFace::Way way, const QString& merged = {});
 
-  NuvraStore& store_;
+  JournalFace& store_;
   const JournalStore* journals_;
   OpenConflict conflict_;
   ConflictVersions versions_;
@@ -134,7 +134,7 @@ class ConflictRecoverySheet : public QDialog {
 
  public:
   // `store` and `journals` (may be null) must outlive the sheet.
-  ConflictRecoverySheet(NuvraStore& store, const JournalStore* journals, QWidget* parent = nullptr);
+  ConflictRecoverySheet(JournalFace& store, const JournalStore* journals, QWidget* parent = nullptr);
 
   // The rows in the store's order.
   QList<ConflictRow*> rows() const;
@@ -145,7 +145,7 @@ class ConflictRecoverySheet : public QDialog {
  private:
   void sync();
 
-  NuvraStore& store_;
+  JournalFace& store_;
   const JournalStore* journals_;
   QHash<QString, QPointer<ConflictRow>> rows_;  // by document id, so a row keeps its draft
   QVBoxLayout* list_;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Nuvra/Store/freeze_window.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -79,11 +79,11 @@ FrozenDayView::FrozenDayView(AppModel& app, ostrel::platform::NowMs now, QWidget
   redraw();
 }
 
-void FrozenDayView::setStore(NuvraStore* store, const QTimeZone& zone) {
+void FrozenDayView::setStore(JournalFace* store, const QTimeZone& zone) {
   disconnect(storeConnection_);
   store_ = store;
   zone_ = zone;
-  if (store_) storeConnection_ = connect(store_, &NuvraStore::changed, this, &FrozenDayView::redraw);
+  if (store_) storeConnection_ = connect(store_, &JournalFace::changed, this, &FrozenDayView::redraw);
   redraw();
 }
 

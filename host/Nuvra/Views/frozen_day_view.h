@@ -13,7 +13,7 @@
 namespace nuvra {
 
 class EntryStream;
-class NuvraStore;
+class JournalFace;
 
 class FrozenDayView : public QScrollArea {
   Q_OBJECT
@@ -24,7 +24,7 @@ class FrozenDayView : public QScrollArea {
 
   // The journal shown and the zone its days are local to; the store must outlive the view or be
   // replaced first.
-  void setStore(NuvraStore* store, const QTimeZone& zone);
+  void setStore(JournalFace* store, const QTimeZone& zone);
   // The zone the days are local to from now on: the system's changed.
   void setZone(const QTimeZone& zone);
   // Any instant of the day to show.
@@ -38,7 +38,7 @@ class FrozenDayView : public QScrollArea {
   void redraw();
 
   ostrel::platform::NowMs now_;
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QTimeZone zone_;
   QMetaObject::Connection storeConnection_;
   qint64 date_ = 0;

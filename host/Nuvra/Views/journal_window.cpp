@@ -32,7 +32,7 @@
 #include "Nuvra/Views/revision_history.h"
 #include "Nuvra/Views/store_problem_banner.h"
 #include "Nuvra/Views/today_stream.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
@@ -159,11 +159,10 @@ JournalWindow::JournalWindow(AppModel& app, ostrel::platform::NowMs now, QWidget
                                                                                  const std::string& scope,
                                                                                  ostrel::shell::SidebarSearchChips::Answer answer) {
     if (!worker_) return;
-    worker_->request<std::vector<std::string>>(
+    worker_->request<ostrel::shell::SidebarSearchChips::TagNames>(
         ostrel::shell::SearchWorker::Lane::tags,
         [prefix = QString::fromStdString(prefix), scope = QString::fromStdString(scope)](const ostrel::shell::WorkspaceSearch& search) {
-          // A failed lookup offers no names: the search itself says why once it runs.
-          return search.suggestTags(prefix, scope, 8).value_or({});
+          return search.suggestTags(prefix, scope, 8);
         },
         this, std::move(answer));
   }));
@@ -238,7 +237,7 @@ void JournalWindow::setSearchWorker(ostrel::shell::SearchWorker* worker) {
   todayStream_->setSearchWorker(worker);
 }
 
-void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
+void JournalWindow::setStore(JournalFace* store, const EntrySearch* search, const QTimeZone& zone) {
   todayStream_->setStore(store, search, zone);
   composer_->setStore(store);
   dayView_->setStore(store, zone);
@@ -249,7 +248,7 @@ void JournalWindow::setStore(NuvraStore* store, const EntrySearch* search, const
   if (store == store_) return;
   store_ = store;
   disconnect(storeChanged_);
-  if (store_) storeChanged_ = connect(store_, &NuvraStore::changed, this, &JournalWindow::updateBanner);
+  if (store_) storeChanged_ = connect(store_, &JournalFace::changed, this, &JournalWindow::updateBanner);
   updateBanner();
   // The sheets read the store they were made with: they start again over this one.
   delete conflictSheet_.data();

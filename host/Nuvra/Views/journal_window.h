@@ -40,7 +40,7 @@ class JumpToDateSheet;
 class ManageJournalsSheet;
 class NewJournalSheet;
 class NotTakenInNote;
-class NuvraStore;
+class JournalFace;
 class ReadingNote;
 class RevisionHistorySheet;
 class StoreProblemBanner;
@@ -72,7 +72,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   // The journal the detail shows, the search its hits come from (may be null) and the zone its days
   // are local to; both must outlive the window or be replaced first.
   // A sheet open over the previous store is opened again over the new one.
-  void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  void setStore(JournalFace* store, const EntrySearch* search, const QTimeZone& zone);
   // The zone the days are local to from now on, for the same store: the system's changed.
   void setZone(const QTimeZone& zone);
   // Runs the searches and the sidebar's tag suggestions; without one, tags are never suggested and
@@ -154,7 +154,7 @@ class JournalWindow : public ostrel::shell::SuiteNavigationShell {
   StoreProblemBanner* problemBanner_;
   QList<EntryDay> days_;
   QPointer<JumpToDateSheet> jumpSheet_;
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QPointer<ostrel::shell::SearchWorker> worker_;
   const JournalStore* journals_ = nullptr;
   QPointer<WindowSession> selection_;

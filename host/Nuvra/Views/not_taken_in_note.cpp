@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
 namespace nuvra {
@@ -26,10 +26,10 @@ NotTakenInNote::NotTakenInNote(QWidget* parent) : QFrame(parent), label_(new QLa
   refresh();
 }
 
-void NotTakenInNote::setStore(NuvraStore* store) {
+void NotTakenInNote::setStore(JournalFace* store) {
   disconnect(connection_);
   store_ = store;
-  if (store_) connection_ = connect(store_, &NuvraStore::notTakenInChanged, this, &NotTakenInNote::refresh);
+  if (store_) connection_ = connect(store_, &JournalFace::notTakenInChanged, this, &NotTakenInNote::refresh);
   refresh();
 }
 

@@ -9,7 +9,7 @@ class QLabel;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 class NotTakenInNote : public QFrame {
   Q_OBJECT
@@ -18,14 +18,14 @@ class NotTakenInNote : public QFrame {
   explicit NotTakenInNote(QWidget* parent = nullptr);
 
   // The store whose list the note shows (may be null); it must outlive the note or be replaced first.
-  void setStore(NuvraStore* store);
+  void setStore(JournalFace* store);
   // The text shown, for the tests and the accessibility tree.
   QString text() const;
 
  private:
   void refresh();
 
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QMetaObject::Connection connection_;
   QLabel* label_;
 };

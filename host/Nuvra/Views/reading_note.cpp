@@ -3,14 +3,14 @@
 #include <QEvent>
 #include <QLocale>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 
 namespace nuvra {
 
 namespace Fairglow = ostrel::shell::Fairglow;
 
-QString readingText(const NuvraStore* store) {
+QString readingText(const JournalFace* store) {
   if (!store || !store->readingFolder()) return {};
   const ReadProgress progress = store->readProgress();
   if (progress.total == 0) return QObject::tr("Reading the journal…");
@@ -28,10 +28,10 @@ ReadingNote::ReadingNote(QWidget* parent) : QLabel(parent) {
   refresh();
 }
 
-void ReadingNote::setStore(NuvraStore* store) {
+void ReadingNote::setStore(JournalFace* store) {
   disconnect(connection_);
   store_ = store;
-  if (store_) connection_ = connect(store_, &NuvraStore::readingChanged, this, &ReadingNote::refresh);
+  if (store_) connection_ = connect(store_, &JournalFace::readingChanged, this, &ReadingNote::refresh);
   refresh();
 }
 

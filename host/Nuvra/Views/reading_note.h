@@ -8,10 +8,10 @@
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 // What the note says for `store`; empty while nothing is being read.
-QString readingText(const NuvraStore* store);
+QString readingText(const JournalFace* store);
 
 // No Q_OBJECT: it declares no signals or slots.
 class ReadingNote : public QLabel {
@@ -19,7 +19,7 @@ class ReadingNote : public QLabel {
   explicit ReadingNote(QWidget* parent = nullptr);
 
   // The store whose read the note follows (may be null); it must outlive the note or be replaced first.
-  void setStore(NuvraStore* store);
+  void setStore(JournalFace* store);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -28,7 +28,7 @@ class ReadingNote : public QLabel {
   void refresh();
   void applyColors();
 
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QMetaObject::Connection connection_;
 };
 

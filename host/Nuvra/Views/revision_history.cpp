@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "Nuvra/Views/view_accessibility.h"
 #include "OstrelShell/Chrome/suite_formatters.h"
@@ -164,7 +164,7 @@ void RevisionRow::paintEvent(QPaintEvent*) {
 
 // --- Sheet -------------------------------------------------------------------------------------
 
-RevisionHistorySheet::RevisionHistorySheet(NuvraStore& store, AppModel& app, const JournalEntry& entry,
+RevisionHistorySheet::RevisionHistorySheet(JournalFace& store, AppModel& app, const JournalEntry& entry,
                                            QWidget* parent)
     : OsSheet(tr("Revision history"), sheetStyle(entry), parent),
       store_(store),

@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace nuvra {
 
-class NuvraStore;
+class JournalFace;
 
 // When a revision was recorded, "MMM d · HH:mm" in the local time zone: "Mar 4 · 09:15".
 QString revisionTimeText(qint64 recordedAtMs);
@@ -64,7 +64,7 @@ class RevisionHistorySheet : public ostrel::shell::OsSheet {
 
  public:
   // `store` and `app` must outlive the sheet.
-  RevisionHistorySheet(NuvraStore& store, AppModel& app, const JournalEntry& entry, QWidget* parent = nullptr);
+  RevisionHistorySheet(JournalFace& store, AppModel& app, const JournalEntry& entry, QWidget* parent = nullptr);
 
   // Shows another entry's history: loads its revisions and selects the first.
   void setEntry(const JournalEntry& entry);
@@ -91,7 +91,7 @@ class RevisionHistorySheet : public ostrel::shell::OsSheet {
   void apply(const QString& body);
   const Revision* active() const;
 
-  NuvraStore& store_;
+  JournalFace& store_;
   AppModel& app_;
   JournalEntry entry_;
   QList<Revision> revisions_;

@@ -29,10 +29,10 @@ StoreProblemBanner::StoreProblemBanner(QWidget* parent) : QToolBar(parent) {
   setVisible(false);
 }
 
-void StoreProblemBanner::setStore(NuvraStore* store) {
+void StoreProblemBanner::setStore(JournalFace* store) {
   disconnect(connection_);
   store_ = store;
-  if (store) connection_ = connect(store, &NuvraStore::problemChanged, this, &StoreProblemBanner::show);
+  if (store) connection_ = connect(store, &JournalFace::problemChanged, this, &StoreProblemBanner::show);
   show(store ? store->problem() : QString());
 }
 

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QToolBar>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 
 class QLabel;
 class QToolButton;
@@ -20,7 +20,7 @@ class StoreProblemBanner : public QToolBar {
   explicit StoreProblemBanner(QWidget* parent = nullptr);
 
   // Follows `store` (may be null) from now on.
-  void setStore(NuvraStore* store);
+  void setStore(JournalFace* store);
 
   QString text() const;
   QToolButton* dismissButton() const { return dismiss_; }
@@ -28,7 +28,7 @@ class StoreProblemBanner : public QToolBar {
  private:
   void show(const QString& message);
 
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   QMetaObject::Connection connection_;
   QLabel* label_;
   QToolButton* dismiss_;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Nuvra/Store/entry_scan.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/entry_stream.h"
 #include "Nuvra/Views/reading_note.h"
@@ -53,12 +53,12 @@ TodayStream::TodayStream(AppModel& app, ostrel::platform::NowMs now, QWidget* pa
   appChanged();
 }
 
-void TodayStream::setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone) {
+void TodayStream::setStore(JournalFace* store, const EntrySearch* search, const QTimeZone& zone) {
   disconnect(storeConnection_);
   store_ = store;
   search_ = search;
   zone_ = zone;
-  if (store_) storeConnection_ = connect(store_, &NuvraStore::changed, this, &TodayStream::storeChanged);
+  if (store_) storeConnection_ = connect(store_, &JournalFace::changed, this, &TodayStream::storeChanged);
   readingNote_->setStore(store);
   storeChanged();
 }

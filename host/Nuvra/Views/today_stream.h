@@ -27,7 +27,7 @@ class SearchWorker;
 namespace nuvra {
 
 class EntryStream;
-class NuvraStore;
+class JournalFace;
 class ReadingNote;
 class SearchResults;
 
@@ -44,7 +44,7 @@ class TodayStream : public QScrollArea {
   // The journal shown, the search its hits come from (may be null: the store then scans its own
   // entries) and the zone its days are local to. The store and search must outlive the stream or
   // be replaced first.
-  void setStore(NuvraStore* store, const EntrySearch* search, const QTimeZone& zone);
+  void setStore(JournalFace* store, const EntrySearch* search, const QTimeZone& zone);
   // The zone the days are local to from now on: the system's changed.
   void setZone(const QTimeZone& zone);
   // With a worker, a typed query is searched 150 ms after the last change, on the worker's thread;
@@ -71,7 +71,7 @@ class TodayStream : public QScrollArea {
 
   AppModel& app_;
   ostrel::platform::NowMs now_;
-  QPointer<NuvraStore> store_;
+  QPointer<JournalFace> store_;
   const EntrySearch* search_ = nullptr;
   QTimeZone zone_;
   QMetaObject::Connection storeConnection_;

@@ -3,13 +3,13 @@
 
 #include <QtTest/QTest>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 
 namespace nuvra {
 
 // Runs the event loop until the store's journal has taken every save made so far: written to its
 // day file and recorded, or refused. False after `timeoutMs`.
-inline bool waitUntilTaken(const NuvraStore& store, int timeoutMs = 30'000) {
+inline bool waitUntilTaken(const JournalFace& store, int timeoutMs = 30'000) {
   return QTest::qWaitFor([&] { return store.pendingIds().isEmpty(); }, timeoutMs);
 }
 

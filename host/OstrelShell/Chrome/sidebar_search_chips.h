@@ -1,17 +1,22 @@
 // What a sidebar search field needs for chip mode: the facets it starts with and where tag names
-// come from. The tag source answers through the callback it is handed, at once or later.
+// come from. The tag source answers through the callback it is handed, at once or later, with the
+// names or why there are none.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "OstrelShell/Search/chip_search_state.h"
+#include "result/result.h"
 
 namespace ostrel::shell {
 
 struct SidebarSearchChips {
-  using Answer = std::function<void(std::vector<std::string> tags)>;
+  // The tag names, or why they could not be listed.
+  using TagNames = ostrel::Result<std::vector<std::string>, QString>;
+  using Answer = std::function<void(TagNames tags)>;
   // Tag names beginning with `prefix` (which has no "#"); an empty prefix asks for any.
   using TagSource = std::function<void(const std::string& prefix, Answer answer)>;
   using ScopedTagSource = std::function<void(const std::string& prefix, const std::string& scope, Answer answer)>;

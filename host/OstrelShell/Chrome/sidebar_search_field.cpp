@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -131,6 +132,11 @@ void SidebarSearchField::enableChips(SidebarSearchChips chips) {
     slotLayout->addWidget(affordance);
     column->addWidget(slot);
   }
+  tagNote_ = new QLabel(this);
+  tagNote_->setWordWrap(true);
+  tagNote_->setTextFormat(Qt::PlainText);
+  tagNote_->hide();
+  column->addWidget(tagNote_);
   connect(chipBar_, &ChipBar::cycle, this, [this](int index) {
     state_.cycleNegation(index);
     showState();
@@ -172,18 +178,20 @@ void SidebarSearchField::onStateEdited() {
 void SidebarSearchField::updateTagSuggestions() {
   const std::optional<std::string> prefix = state_.tagSuggestionPrefix();
   if (!prefix) {
-    applyTagSuggestions({}, {});
+    applyTagSuggestions({}, std::vector<std::string>{});
     return;
   }
   QPointer<SidebarSearchField> self(this);
-  chips_->suggestTags(*prefix, [self, asked = *prefix](std::vector<std::string> tags) {
+  chips_->suggestTags(*prefix, [self, asked = *prefix](SidebarSearchChips::TagNames tags) {
     // Names that arrive after the token moved on are for a prefix no longer typed.
     if (self && self->state_.tagSuggestionPrefix() == asked) self->applyTagSuggestions(asked, std::move(tags));
   });
 }
 
-void SidebarSearchField::applyTagSuggestions(const std::string&, std::vector<std::string> tags) {
-  state_.facets = SidebarSearchChips::baseFacets(tags);
+void SidebarSearchField::applyTagSuggestions(const std::string&, SidebarSearchChips::TagNames tags) {
+  // A failed lookup offers no names and says why, so that no names is not taken for no tags.
+  tagNote_->setText(tags ? QString() : tr("Tag names could not be listed: %1").arg(tags.error()));
+  state_.facets = SidebarSearchChips::baseFacets(tags.value_or({}));
   updateSuggestions();
 }
 
@@ -191,7 +199,7 @@ void SidebarSearchField::acceptSuggestion(const SearchSuggestion& suggestion) {
   state_.accept(suggestion);
   showState();
   onStateEdited();
-  applyTagSuggestions({}, {});
+  applyTagSuggestions({}, std::vector<std::string>{});
   edit_->setFocus(Qt::OtherFocusReason);
   emit committed();
 }
@@ -212,6 +220,7 @@ void SidebarSearchField::updateSuggestions() {
   suggestionList_->setSuggestions(suggestions);
   suggestionList_->setFixedHeight(std::min(suggestionList_->contentHeight() + 2, kSuggestionsMaxHeight));
   suggestionList_->parentWidget()->setVisible(!suggestions.empty());
+  tagNote_->setVisible(isFocused() && !tagNote_->text().isEmpty());
   update();  // the list's backing follows it
 }
 

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 
 namespace ostrel::shell {
@@ -44,6 +45,8 @@ class SidebarSearchField : public QWidget {
   const ChipSearchState& chipState() const { return state_; }
   ChipBar* chipBar() const { return chipBar_; }
   SuggestionList* suggestionList() const { return suggestionList_; }
+  // Chip mode: why the tag names being typed could not be listed; hidden while they could.
+  QLabel* tagNote() const { return tagNote_; }
 
  public slots:
   void focusField();
@@ -68,7 +71,7 @@ class SidebarSearchField : public QWidget {
   // Chip mode: after any change of the state's text or chips.
   void onStateEdited();
   void updateTagSuggestions();
-  void applyTagSuggestions(const std::string& prefix, std::vector<std::string> tags);
+  void applyTagSuggestions(const std::string& prefix, SidebarSearchChips::TagNames tags);
   void showState();
   void updateSuggestions();
   void acceptSuggestion(const SearchSuggestion& suggestion);
@@ -84,6 +87,7 @@ class SidebarSearchField : public QWidget {
   QString callerText_;  // chip mode: the text the caller holds
   ChipBar* chipBar_ = nullptr;
   SuggestionList* suggestionList_ = nullptr;
+  QLabel* tagNote_ = nullptr;
 };
 
 }  // namespace ostrel::shell

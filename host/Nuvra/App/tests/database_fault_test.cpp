@@ -126,7 +126,7 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       const QByteArray before = digest(file);
 
       const NuvraSession session = makeSession("default", environment(data.path()));
-      NuvraStore& store = *session.primaryStore;
+      JournalFace& store = *session.primaryStore;
       EXPECT_TRUE(store.problem().contains(c.shown)) << store.problem().toStdString();
       EXPECT_TRUE(store.problem().contains(file)) << store.problem().toStdString();
       EXPECT_TRUE(session.journals->journals().isEmpty());
@@ -181,7 +181,7 @@ TEST_F(DatabaseFault, ADatabaseDamagedAfterItPassedIsStillFoundAtTheNextOpen) {
     const QByteArray before = digest(file);
 
     const NuvraSession session = makeSession("notes", checkedEnvironment);
-    NuvraStore& store = *session.primaryStore;
+    JournalFace& store = *session.primaryStore;
     if (damaged) {
       EXPECT_TRUE(store.problem().contains("damaged")) << store.problem().toStdString();
       EXPECT_EQ(digest(file), before);

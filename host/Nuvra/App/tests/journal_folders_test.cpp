@@ -73,7 +73,7 @@ class JournalFolders : public testing::Test {
   NuvraSession session_;
 };
 
-QStringList folderBodies(const NuvraStore& store) {
+QStringList folderBodies(const JournalFace& store) {
   QStringList out;
   for (const JournalEntry& entry : store.entries()) out << entry.body;
   return out;

@@ -112,7 +112,7 @@ TEST_F(JournalViews, TheMenuNamesTheShownJournalAndFollowsTheListAndTheSelection
   QApplication::processEvents();
   EXPECT_EQ(selection_->activeJournalId(), trip.id);
   EXPECT_EQ(menu.text(), "Trip");
-  NuvraStore* tripStore = &selection_->store();
+  JournalFace* tripStore = &selection_->store();
   switcherItem(menu, "Trip")->trigger();  // already shown: no new store
   EXPECT_EQ(&selection_->store(), tripStore);
 

@@ -96,7 +96,7 @@ class QuickEntry : public testing::Test {
   ostrel::platform::MemoryDefaults defaults_;
   std::unique_ptr<NuvraApp> app_;
   JournalWindow* window_ = nullptr;
-  NuvraStore* root_ = nullptr;
+  JournalFace* root_ = nullptr;
 };
 
 TEST_F(QuickEntry, ACommitLandsInTheRootJournalWhileTheWindowShowsAnother) {

@@ -1,6 +1,7 @@
 #include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/State/window_session.h"
+#include "Nuvra/Store/nuvra_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ TEST_F(Session, JournalSelectionSwitchesStores) {
   selection.switchTo("root-journal");  // already shown
   EXPECT_EQ(made, 0);
   selection.switchTo("work");
-  NuvraStore* work = &selection.store();
+  JournalFace* work = &selection.store();
   EXPECT_EQ(selection.activeJournalId(), "work");
   EXPECT_NE(work, session.primaryStore.get());
   selection.switchTo("root-journal");
@@ -112,7 +113,7 @@ TEST_F(Session, TheStoreShownBeforeGoesOnlyOnceTheWindowTookTheNextOne) {
   WindowSession selection(std::make_shared<SharedStores>(session.primaryStore, factory),
                           [](const QString& id) { return id; });
   selection.switchTo("work");
-  const QPointer<NuvraStore> work = &selection.store();
+  const QPointer<JournalFace> work = &selection.store();
   bool aliveWhenTold = false;
   QObject::connect(&selection, &WindowSession::storeChanged, [&] { aliveWhenTold = !work.isNull(); });
   selection.switchTo("root-journal");

@@ -310,7 +310,7 @@ TEST_F(TrayApp, ARowShowsItsDayInEveryWindowThroughTheDayLinkHandler) {
   JournalWindow* window = app->makeWindow(std::nullopt);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  NuvraStore& store = *app->defaultSession().primaryStore;
+  JournalFace& store = *app->defaultSession().primaryStore;
   ASSERT_TRUE(store.save("written now", QDateTime::currentMSecsSinceEpoch()));
   app->tray()->showPopover();
   ostrel::shell::GlanceRow* row = app->tray()->view().popover()->rows().value(0);

@@ -86,8 +86,8 @@ TEST_F(Windows, TheWindowsOfAWorkspaceShareItsStoresAndEveryWorkspaceHasItsOwn) 
   JournalWindow* second = app_.makeWindow(QString("notes"));
   JournalWindow* other = app_.makeWindow(QString("default"));
   const auto rootOf = [](JournalWindow* window) { return window->findChild<WorkspaceWindowRoot*>(); };
-  NuvraStore& notes = rootOf(first)->windowSession().store();
-  NuvraStore& primary = *app_.defaultSession().primaryStore;
+  JournalFace& notes = rootOf(first)->windowSession().store();
+  JournalFace& primary = *app_.defaultSession().primaryStore;
   EXPECT_EQ(&rootOf(second)->windowSession().store(), &notes);
   EXPECT_EQ(&rootOf(other)->windowSession().store(), &primary);
   EXPECT_NE(&notes, &primary);
@@ -134,7 +134,7 @@ TEST_F(Windows, RenamingAWorkspaceRenamesEveryWindowShowingItAtOnce) {
   JournalWindow* other = app_.makeWindow(QString("default"));
   QCoreApplication::processEvents();
   auto* root = notes->findChild<WorkspaceWindowRoot*>();
-  const NuvraStore* shown = &root->windowSession().store();
+  const JournalFace* shown = &root->windowSession().store();
   root->scope().actions().manageWorkspaces();
   ManageWorkspacesSheet* sheet = root->manageWorkspacesSheet();
   ASSERT_TRUE(sheet);
@@ -168,7 +168,7 @@ TEST_F(Windows, ASwitchShowsTheWorkspaceAtOnceAndItsOwnSessionOnceItsDatabaseIsO
 
   root->scope().actions().switchInPlace("notes");
   EXPECT_TRUE(root->scope().opening());
-  NuvraStore& opening = root->windowSession().store();
+  JournalFace& opening = root->windowSession().store();
   EXPECT_NE(&opening, app_.defaultSession().primaryStore.get());
   EXPECT_TRUE(opening.readingFolder());
   EXPECT_EQ(opening.save("too early", QDateTime::currentMSecsSinceEpoch()), std::nullopt);
@@ -179,7 +179,7 @@ TEST_F(Windows, ASwitchShowsTheWorkspaceAtOnceAndItsOwnSessionOnceItsDatabaseIsO
   ASSERT_TRUE(QTest::qWaitFor([&] { return !root->scope().opening(); }, 10'000));
   EXPECT_TRUE(QFile::exists(file));
   EXPECT_TRUE(root->scope().search().isBacked());
-  NuvraStore& own = root->windowSession().store();
+  JournalFace& own = root->windowSession().store();
   EXPECT_FALSE(own.readingFolder());
   EXPECT_TRUE(own.save("in time", QDateTime::currentMSecsSinceEpoch()));
 

@@ -1028,7 +1028,9 @@ TEST_F(DatabaseStoreTest, ASaveTheDatabaseRefusesAsItsQueueEndsIsToldAndNotLost)
     EXPECT_TRUE(spy_->failOnce.empty()) << "the save was recorded";
     EXPECT_TRUE(store.problem().contains("disk I/O error in createInJournal")) << store.problem().toStdString();
     EXPECT_FALSE(stored().contains(*saved));
-    if (keeping) EXPECT_EQ(KeptSaves(defaults_, key).claim(kRootJournalId), QList{*saved});
+    if (keeping) {
+      EXPECT_EQ(KeptSaves(defaults_, key).claim(kRootJournalId), QList{*saved});
+    }
     EXPECT_EQ(unsaved, keeping ? QList<JournalEntry>() : QList{*saved});
   }
 }

@@ -296,7 +296,35 @@ struct TaggedFacade : ostrel::binding::records::SearchFacadeProtocol {
   }
 };
 
+// The same, whose tag names cannot be listed.
+struct UntaggedFacade : TaggedFacade {
+  std::vector<std::string> suggestTags(std::string_view, std::string_view, uint32_t) const override {
+    throw ostrel::binding::records::SearchError::invalidScope("index locked");
+  }
+};
+
 }  // namespace
+
+TEST(JournalWindow, AFailedTagLookupSaysWhyUnderTheField) {
+  AppModel app;
+  NuvraStore store(QList<JournalEntry>{{"e1", kMar5, "planning the week #work"}}, nullptr, QTimeZone::utc());
+  ostrel::shell::SearchWorker worker([] {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<UntaggedFacade>(), [] { return 0; });
+  });
+  JournalWindow window(app, [] { return kMar5; });
+  window.setStore(&store, nullptr, QTimeZone::utc());
+  window.setSearchWorker(&worker);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  auto* field = window.suiteSidebar()->searchField();
+  field->focusField();
+  QTest::keyClicks(field->lineEdit(), "#");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->tagNote()->isVisible(); }));
+  EXPECT_TRUE(field->tagNote()->text().contains("index locked")) << field->tagNote()->text().toStdString();
+  auto* list = field->suggestionList();
+  for (int i = 0; i < list->count(); ++i) EXPECT_NE(list->rowAt(i)->mainText(), "#work");
+}
 
 TEST(JournalWindow, AClickedTagSuggestionBecomesAChipAndFiltersTheStream) {
   AppModel app;

@@ -95,7 +95,7 @@ TEST_P(ConflictEndToEnd, TheBannerLeadsToTheSheetAndTheResolutionReachesDatabase
   QTemporaryDir& home = m.home;
   const QString& folder = m.folder;
   JournalWindow* window = m.window;
-  NuvraStore& store = *m.store;
+  JournalFace& store = *m.store;
   const QString database = home.filePath("data/Brackwheel/workspace.wheel");
   const QString id = store.entries().first().id;
   const Rows saved = query(database, "SELECT id, body FROM documents WHERE deleted_at IS NULL");

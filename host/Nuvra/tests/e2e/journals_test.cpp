@@ -78,7 +78,7 @@ WindowSession& journalSelectionOf(JournalWindow* window) {
   return window->findChild<WorkspaceWindowRoot*>()->windowSession();
 }
 
-bool journalShowsEntry(const NuvraStore& store, const QString& body) {
+bool journalShowsEntry(const JournalFace& store, const QString& body) {
   for (const JournalEntry& entry : store.entries())
     if (entry.body == body) return true;
   return false;

@@ -89,7 +89,7 @@ TEST(KeyboardRoad, WriteSaveSearchOpenAHitAPastDayAndTheActivityWithKeysAlone) {
   defaults.setValue(QStringLiteral("nuvra.folderMount"), folder);
   NuvraApp app(*qApp, NuvraEnvironment{&settings, &defaults, home.filePath("data"), {"nuvra"}});
   app.finishLaunching();
-  NuvraStore* store = app.defaultSession().primaryStore.get();
+  JournalFace* store = app.defaultSession().primaryStore.get();
   // A day three days back, to open from the rail.
   const qint64 past = QDateTime::currentMSecsSinceEpoch() - 3 * 86'400'000LL;
   ASSERT_TRUE(store->save(QStringLiteral("Walked by the river"), past));

@@ -73,7 +73,7 @@ struct Home {
     window->activateWindow();
   }
 
-  NuvraStore& store() const { return *app->defaultSession().primaryStore; }
+  JournalFace& store() const { return *app->defaultSession().primaryStore; }
 };
 
 // Whether the part of the note the window shows holds the whole of its text, on as many lines as

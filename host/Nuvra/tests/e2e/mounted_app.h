@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/settings_view.h"
@@ -33,7 +34,7 @@ struct MountedApp {
   ostrel::platform::MemoryDefaults defaults;
   std::unique_ptr<NuvraApp> app;
   JournalWindow* window = nullptr;
-  NuvraStore* store = nullptr;
+  NuvraStore* store = nullptr;  // the tests reach the database past what a window may do
   ostrel::shell::MarkdownEditor* editor = nullptr;
 };
 
@@ -54,7 +55,7 @@ inline void startAndSave(MountedApp& m, const QString& text) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(m.window));
   // Ctrl+Return is a window shortcut: it fires only once the window is active.
   ASSERT_TRUE(QTest::qWaitForWindowActive(m.window, 30'000));
-  m.store = m.app->defaultSession().primaryStore.get();
+  m.store = static_cast<NuvraStore*>(m.app->defaultSession().primaryStore.get());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m.store->readingFolder(); }, 30'000));
 
   m.editor = m.window->composer()->field()->editor();

@@ -131,7 +131,7 @@ TEST(OverLimit, ALongerTextIsRefusedInEachFieldBeforeAnythingIsWritten) {
   m.app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{m.settings.get(), &m.defaults,
                                                               m.home.filePath("data"), {"nuvra"}});
   m.app->finishLaunching();
-  NuvraStore* store = m.app->defaultSession().primaryStore.get();
+  JournalFace* store = m.app->defaultSession().primaryStore.get();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->readingFolder(); }, kWaitMs));
   EXPECT_TRUE(store->notTakenIn().isEmpty());
   ASSERT_EQ(store->entries().size(), 1);

@@ -93,7 +93,7 @@ TEST_F(QuickEntryCommands, ALaterLaunchShowsThePanelOverTheRunningAppAndTypedTex
   JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  NuvraStore* store = app.defaultSession().primaryStore.get();
+  JournalFace* store = app.defaultSession().primaryStore.get();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !store->readingFolder(); }, kQuickWaitMs));
   SingleInstance instance(program_.runtime.path());
   ASSERT_EQ(instance.claim({"activate", {}, {}}).outcome, SingleInstance::Outcome::serving);

@@ -93,7 +93,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   ASSERT_TRUE(QDir().mkpath(folder));
   RunningApp l;
   ASSERT_NO_FATAL_FAILURE(launch(l, home));
-  NuvraStore* store = l.app->defaultSession().primaryStore.get();
+  JournalFace* store = l.app->defaultSession().primaryStore.get();
   ASSERT_FALSE(l.app->defaultSession().mount->isMounted());
 
   // Ctrl+O: the folder dialog; once it shows, the path is typed and chosen with Return (once more

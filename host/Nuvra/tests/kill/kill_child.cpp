@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   app.finishLaunching();
   JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
-  NuvraStore& store = *app.defaultSession().primaryStore;
+  JournalFace& store = *app.defaultSession().primaryStore;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, window, [&] {
     if (when == "rewrite" && store.readingFolder()) return;

@@ -110,7 +110,7 @@ TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
         openSessionDatabase(prepareSessionDatabase("default", environment), deviceId(defaults));
     ASSERT_TRUE(database.records);
     const NuvraSession next = makeSession("default", environment, database);
-    NuvraStore& store = *next.primaryStore;
+    JournalFace& store = *next.primaryStore;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder() && !defaults.value(KeptSaves::keyOf("default")).isValid(); },
                                 120'000))
         << "the kept save was never reported stored";

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   app.finishLaunching();
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
-  nuvra::NuvraStore& store = *app.defaultSession().primaryStore;
+  nuvra::JournalFace& store = *app.defaultSession().primaryStore;
   const auto close = [window, &store] {
     std::printf(store.readingFolder() ? "closing during the import\n" : "closing\n");
     std::fflush(stdout);

@@ -104,7 +104,7 @@ class Quit : public testing::Test {
     ostrel::platform::MemoryDefaults defaults;
     defaults.setValue("nuvra.folderMount", folder.path());
     const NuvraSession next = makeSession("default", {&defaults, data.path(), {"nuvra"}, QTimeZone::utc()});
-    NuvraStore& store = *next.primaryStore;
+    JournalFace& store = *next.primaryStore;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder(); }, 120'000));
     EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
     for (const QString& ack : acknowledged) {

@@ -4,6 +4,7 @@
 #include "OstrelShell/Search/chip_bar.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@ struct FakeTagSource {
   std::map<std::string, std::vector<std::string>> answers{{"wo", {"work", "world"}}, {"", {"home", "work"}}};
   bool hold = false;
   std::vector<std::pair<std::string, SidebarSearchChips::Answer>> held;
+  QString failure;  // not empty: every lookup fails so
 
   SidebarSearchChips chips() {
     return SidebarSearchChips::standard("log", [this](const std::string& prefix, const std::string& scope,
@@ -31,6 +33,8 @@ struct FakeTagSource {
       asked.push_back(prefix);
       if (hold) {
         held.emplace_back(prefix, std::move(answer));
+      } else if (!failure.isEmpty()) {
+        answer(ostrel::err(failure));
       } else {
         answer(answers[prefix]);
       }
@@ -214,8 +218,20 @@ TEST(SidebarSearchChipField, LateTagNamesApplyOnlyToTheirPrefix) {
   f.type("#wo");
   f.type(" x");
   ASSERT_FALSE(f.tags.held.empty());
-  f.tags.held.back().second({"work"});  // "wo" was asked, but the token is now "x"
+  f.tags.held.back().second(std::vector<std::string>{"work"});  // "wo" was asked, but the token is now "x"
   EXPECT_EQ(f.field.chipState().facets, SidebarSearchChips::baseFacets({}));
+}
+
+TEST(SidebarSearchChipField, AFailedTagLookupSaysWhyUntilNamesCome) {
+  ChipField f;
+  f.tags.failure = QStringLiteral("the search index is locked");
+  f.type("#wo");
+  EXPECT_EQ(f.field.chipState().facets, SidebarSearchChips::baseFacets({}));
+  EXPECT_TRUE(f.field.tagNote()->isVisible());
+  EXPECT_EQ(f.field.tagNote()->text(), "Tag names could not be listed: the search index is locked");
+  f.tags.failure.clear();
+  f.type("r");
+  EXPECT_FALSE(f.field.tagNote()->isVisible());
 }
 
 TEST(SidebarSearchChipField, ClearButtonOrKeycapByEmptiness) {
