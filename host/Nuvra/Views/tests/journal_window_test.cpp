@@ -305,21 +305,32 @@ struct UntaggedFacade : TaggedFacade {
 
 }  // namespace
 
-TEST(JournalWindow, AFailedTagLookupSaysWhyUnderTheField) {
+// A window on `entries` whose search runs over `Facade`, with "#" typed into its search field.
+template <typename Facade>
+struct TagTyped {
+  explicit TagTyped(QList<JournalEntry> entries)
+      : store(std::move(entries), nullptr, QTimeZone::utc()),
+        worker([] { return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<Facade>(), [] { return 0; }); }),
+        window(app, [] { return kMar5; }) {
+    window.setStore(&store, nullptr, QTimeZone::utc());
+    window.setSearchWorker(&worker);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field = window.suiteSidebar()->searchField();
+    field->focusField();
+    QTest::keyClicks(field->lineEdit(), "#");
+  }
   AppModel app;
-  NuvraStore store(QList<JournalEntry>{{"e1", kMar5, "planning the week #work"}}, nullptr, QTimeZone::utc());
-  ostrel::shell::SearchWorker worker([] {
-    return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<UntaggedFacade>(), [] { return 0; });
-  });
-  JournalWindow window(app, [] { return kMar5; });
-  window.setStore(&store, nullptr, QTimeZone::utc());
-  window.setSearchWorker(&worker);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  auto* field = window.suiteSidebar()->searchField();
-  field->focusField();
-  QTest::keyClicks(field->lineEdit(), "#");
+  NuvraStore store;
+  ostrel::shell::SearchWorker worker;
+  JournalWindow window;
+  ostrel::shell::SidebarSearchField* field = nullptr;
+};
+
+TEST(JournalWindow, AFailedTagLookupSaysWhyUnderTheField) {
+  TagTyped<UntaggedFacade> typed({{"e1", kMar5, "planning the week #work"}});
+  auto* field = typed.field;
   ASSERT_TRUE(QTest::qWaitFor([&] { return field->tagNote()->isVisible(); }));
   EXPECT_TRUE(field->tagNote()->text().contains("index locked")) << field->tagNote()->text().toStdString();
   auto* list = field->suggestionList();
@@ -327,21 +338,10 @@ TEST(JournalWindow, AFailedTagLookupSaysWhyUnderTheField) {
 }
 
 TEST(JournalWindow, AClickedTagSuggestionBecomesAChipAndFiltersTheStream) {
-  AppModel app;
-  NuvraStore store(QList<JournalEntry>{{"e1", kMar5, "planning the week #work"}, {"e2", kMar5, "walk #home"}},
-                   nullptr, QTimeZone::utc());
-  ostrel::shell::SearchWorker worker([] {
-    return std::make_unique<ostrel::shell::WorkspaceSearch>(std::make_shared<TaggedFacade>(), [] { return 0; });
-  });
-  JournalWindow window(app, [] { return kMar5; });
-  window.setStore(&store, nullptr, QTimeZone::utc());
-  window.setSearchWorker(&worker);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  auto* field = window.suiteSidebar()->searchField();
-  field->focusField();
-  QTest::keyClicks(field->lineEdit(), "#");
+  TagTyped<TaggedFacade> typed({{"e1", kMar5, "planning the week #work"}, {"e2", kMar5, "walk #home"}});
+  AppModel& app = typed.app;
+  JournalWindow& window = typed.window;
+  auto* field = typed.field;
   auto* list = field->suggestionList();
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }));  // the tag names arrive from the worker
   EXPECT_EQ(list->rowAt(0)->mainText(), "#work");
