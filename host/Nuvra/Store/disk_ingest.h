@@ -78,6 +78,8 @@ struct Run {
   qint64 nowMs = 0;
   OnFilesRead onFilesRead = {};
   size_t planPart = kPlanPart;
+  // The documents the caller knows to be in open conflict; none: the run lists them.
+  std::optional<QSet<QString>> openConflicts = std::nullopt;
 };
 DiskRead reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run);
 

@@ -158,6 +158,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void takeInUnseen(TouchedDays::Unseen unseen);
   void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void refreshConflictsAfterRead();
+  // The documents in open conflict, when the last listing of them holds; none: it failed.
+  std::optional<QSet<QString>> knownConflicts() const;
   CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   Resolution keepCopy(const JournalEntry& copy);
@@ -176,6 +178,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool newestFirst_ = false;
   std::optional<QList<EntryDay>> days_;
   QList<OpenConflict> openConflicts_;
+  bool conflictsKnown_ = false;  // openConflicts_ is the database's, as last listed
   QStringList problems_;
   std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
   PendingSaves saves_;

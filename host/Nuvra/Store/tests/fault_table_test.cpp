@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "Nuvra/Store/tests/store_fixture.h"
 
 namespace nuvra::testing {
 namespace {
 
-enum class Road { save, ingest, firstRead, writeBack, keepMine, keepTheirs, keepBoth, merge };
+enum class Road { save, ingest, ingestConflict, firstRead, writeBack, keepMine, keepTheirs, keepBoth, merge };
 enum class Of { records, conflicts, files };  // whose call fails
 
 struct Fault {
@@ -59,14 +60,19 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
   }
 
   // An entry of today changed in the database ("database side") and, differently, in its day file
-  // ("their side").
-  OpenConflict makeConflict(NuvraStore& store) {
+  // ("their side"); `armed` runs before the change is reported.
+  void changeBothSides(NuvraStore& store, const std::function<void()>& armed = {}) {
     const auto entry = store.save("mine", now() - kHour);
     EXPECT_TRUE(entry);
     records_->update(entry->id.toStdString(), "database side", now(), now());
     QString text = *fileText(kTodayFile);
     writeOutside(kTodayFile, text.replace("mine", "their side"));
+    if (armed) armed();
     reportOutsideChange({kTodayFile});
+  }
+
+  OpenConflict makeConflict(NuvraStore& store) {
+    changeBothSides(store);
     EXPECT_EQ(store.openConflicts().size(), 1);
     return store.openConflicts().value(0);
   }
@@ -108,6 +114,12 @@ TEST_P(FaultTable, NothingIsLostAndTheWindowHearsWhy) {
       arm();
       reportOutsideChange({kTodayFile});
       texts = {"outside words"};
+      break;
+    }
+    case Road::ingestConflict: {
+      store = makeSpiedStore();
+      changeBothSides(*store, [this] { arm(); });
+      texts = {"database side", "their side"};
       break;
     }
     case Road::firstRead: {
@@ -167,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IngestApply", Road::ingest, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},
         Fault{"IngestDaysRead", Road::ingest, Of::records, "get", 0, "disk I/O error in get"},
         Fault{"IngestRewrite", Road::ingest, Of::files, "write", 0, "Input/output error"},
-        Fault{"IngestConflictsAfter", Road::ingest, Of::conflicts, "listOpen", 1, "disk I/O error in listOpen"},
+        Fault{"IngestConflictsAfter", Road::ingestConflict, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstLoad", Road::firstRead, Of::records, "list", 0, "disk I/O error in list"},
         Fault{"FirstReadRead", Road::firstRead, Of::files, "read", 0, "It could not be read."},
         Fault{"FirstReadListing", Road::firstRead, Of::records, "listDayDocs", 1, "disk I/O error in listDayDocs"},
