@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -23,6 +24,11 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// A file whose writer could not be told is left as it is, as one that could not be read.
+QString notLookedAt(const ostrel::shell::FolderMountError& why) {
+  return QStringLiteral("It could not be looked at: %1.").arg(QString::fromLocal8Bit(std::strerror(why.underlyingErrno)));
+}
 
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
@@ -368,8 +374,10 @@ class Reconcile {
   std::optional<DayRead> readDay(const QString& path) {
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
-    file.beingWritten = in_.mount.isBeingWritten(path);
-    if (!file.beingWritten) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
+    const auto busy = in_.mount.isBeingWritten(path);
+    if (!busy) file.refusal = notLookedAt(busy.error());
+    file.beingWritten = busy && *busy;
+    if (busy && !*busy) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
     if (file.beingWritten) {
       refusedPaths_.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
@@ -412,7 +420,10 @@ class Reconcile {
       if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
     }
     proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
-    auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
+    auto plan = callCore([&] {
+      if (in_.beforePlan) in_.beforePlan();
+      return md::reconcileDay(*docs, parsed);
+    });
     if (!plan) return hold(key, StoreProblem::dayNotTakenIn(path, plan.error()));
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));

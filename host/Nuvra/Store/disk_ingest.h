@@ -71,6 +71,7 @@ struct Sources {
   RecordsFacade& records;
   ConflictFacade* conflicts;  // none: no conflict is open
   DayFileLedger& ledger;
+  std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
 };
 // One run: the day files among `changedPaths` (none: every day file), taken in at `nowMs`.
 struct Run {

@@ -265,7 +265,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       bulk_ = true;
       sliceStart_ = now_();
     }
-    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_}, zone_, journal_,
+    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
                                          {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts()});
     if (onFilesRead) {
       bulk_ = false;

@@ -73,6 +73,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     std::shared_ptr<ConflictFacade> conflicts;
     bool keepOnlyWhatIsStored = false;
     bool opening = false;
+    std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
   };
 
   // What the engine tells; each is called on the engine's thread.

@@ -77,7 +77,8 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
     const qsizetype rootBefore = stored().size();
     bool deleted = false;
     const auto remove = [&] {
-      if (!std::exchange(deleted, true)) EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
+      if (std::exchange(deleted, true)) return;
+      EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
     };
     if (atApply) spy_->beforeApply = [&](size_t) { remove(); };
     else spy_->beforeDayListing = remove;
