@@ -34,13 +34,26 @@ DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path,
   return settle(ledger, path, text, done);
 }
 
+// A file that could not be looked at is not written over: the write or removal fails with that reason.
+ostrel::shell::FolderMountError notLooked(const ostrel::shell::FolderMountError& why, bool writing) {
+  using ostrel::shell::FolderMountError;
+  return writing ? FolderMountError::writeFailed(why.path, why.underlyingErrno)
+                 : FolderMountError::removeFailed(why.path, why.underlyingErrno);
+}
+
+// Whether another program is still writing the file, or why that could not be told.
+ostrel::Result<bool, ostrel::shell::FolderMountError> busy(const FolderMount& mount, const QString& path, bool writing) {
+  auto being = mount.isBeingWritten(path);
+  if (!being) return ostrel::err(notLooked(being.error(), writing));
+  return *being;
+}
+
 // The file's text, none when there is no file; nothing at all when the file is one the app must
-// leave alone: another kind of item, bytes that are not text, or a writer still at work on it.
+// leave alone: another kind of item, or bytes that are not text.
 // With `writing`, a path that could not be looked at (its folder gone or replaced by a file, or
 // leading out of the root) counts as no file: the write then fails and is reported with its
 // reason, while anything that does stand there is never replaced.
 std::optional<std::optional<QString>> currentText(FolderMount& mount, const QString& path, bool writing) {
-  if (mount.isBeingWritten(path)) return std::nullopt;
   FolderMount::FileRead read = mount.readFile(path);
   using State = FolderMount::FileState;
   if (read.state == State::missing) return std::optional<QString>();
@@ -62,10 +75,15 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
                     const std::optional<QString>& text) {
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
-  if (const std::optional<qint64> size = mount.sizeOf(path)) {
-    const bool possible = size == ledger.knownSize(path) || (text && *size == ostrel::shell::utf8Size(*text));
+  const auto size = mount.sizeOf(path);
+  if (!size) return ostrel::err(notLooked(size.error(), text.has_value()));
+  if (*size) {
+    const bool possible = *size == ledger.knownSize(path) || (text && **size == ostrel::shell::utf8Size(*text));
     if (!possible) return DayWrite::unseen;
   }
+  const auto writing = busy(mount, path, text.has_value());
+  if (!writing) return ostrel::err(writing.error());
+  if (*writing) return DayWrite::unseen;
   auto looked = currentText(mount, path, text.has_value());
   if (!looked) return DayWrite::unseen;
   std::optional<QString>& current = *looked;
@@ -80,8 +98,10 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
                            ostrel::shell::FolderSync sync, const std::optional<ostrel::shell::ReadStamp>& seen) {
+  const auto writing = busy(mount, path, text.has_value());
+  if (!writing) return ostrel::err(writing.error());
+  if (*writing) return DayWrite::unseen;
   if (seen && text && expected) {
-    if (mount.isBeingWritten(path)) return DayWrite::unseen;
     // Read only when it changed since: what the run read, or already the text, may be replaced.
     const auto holds = [&](const std::optional<QString>& current) {
       return current && (*current == *text || DayFileLedger::digest(*current) == *expected);

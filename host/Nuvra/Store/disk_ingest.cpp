@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -23,6 +24,11 @@ namespace md = ostrel::binding::markdown;
 namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+
+// A file whose writer could not be told is left as it is, as one that could not be read.
+QString notLookedAt(const ostrel::shell::FolderMountError& why) {
+  return QStringLiteral("It could not be looked at: %1.").arg(QString::fromLocal8Bit(std::strerror(why.underlyingErrno)));
+}
 
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
@@ -162,6 +168,8 @@ class PlanBatch {
   }
 
   size_t planned() const { return items_.size(); }
+  // The database refused a plan as the journal's, deleted meanwhile.
+  bool journalDeleted() const { return journalDeleted_; }
 
   void flush() {
     if (days_.isEmpty()) return;
@@ -206,7 +214,10 @@ class PlanBatch {
   // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
   std::optional<Applied> apply(const Plan& items) {
     Applied applied = callCore([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
-    if (!applied && isJournalDeleted(applied.error())) return std::nullopt;
+    if (!applied && isJournalDeleted(applied.error())) {
+      journalDeleted_ = true;
+      return std::nullopt;
+    }
     if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
     return applied;
   }
@@ -251,6 +262,7 @@ class PlanBatch {
   QList<Day> days_;
   Plan items_;
   qsizetype conflicts_ = 0;  // the conflicts the plans of `days_` hold
+  bool journalDeleted_ = false;
 };
 
 }  // namespace
@@ -326,9 +338,13 @@ class Reconcile {
 
   // Reads every file and applies its day's plan; the run's end when it ends early.
   std::optional<DiskRead> takeInFiles() {
-    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(in_.conflicts);
-    if (!open) read_.problems.append(StoreProblem::conflictsNotRead(open.error()));
-    conflicted_ = open.value_or({});
+    if (run_.openConflicts) {
+      conflicted_ = *run_.openConflicts;
+    } else {
+      const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(in_.conflicts);
+      if (!open) read_.problems.append(StoreProblem::conflictsNotRead(open.error()));
+      conflicted_ = open.value_or({});
+    }
     const ostrel::shell::FolderMount::Listing all = paths();
     if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
@@ -348,6 +364,8 @@ class Reconcile {
       if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
+    // Applied into a journal deleted meanwhile: its files are the delete's, none is emptied.
+    if (batch.journalDeleted()) return deletedMeanwhile();
     if (heard) report(all->size());
     return std::nullopt;
   }
@@ -356,8 +374,10 @@ class Reconcile {
   std::optional<DayRead> readDay(const QString& path) {
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
-    file.beingWritten = in_.mount.isBeingWritten(path);
-    if (!file.beingWritten) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
+    const auto busy = in_.mount.isBeingWritten(path);
+    if (!busy) file.refusal = notLookedAt(busy.error());
+    file.beingWritten = busy && *busy;
+    if (busy && !*busy) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
     if (file.beingWritten) {
       refusedPaths_.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
@@ -400,7 +420,10 @@ class Reconcile {
       if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
     }
     proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
-    auto plan = callCore([&] { return md::reconcileDay(*docs, parsed); });
+    auto plan = callCore([&] {
+      if (in_.beforePlan) in_.beforePlan();
+      return md::reconcileDay(*docs, parsed);
+    });
     if (!plan) return hold(key, StoreProblem::dayNotTakenIn(path, plan.error()));
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
@@ -411,8 +434,44 @@ class Reconcile {
       }
     }
     if (run_.onFilesRead) readEntries_.insert(path, entries);
+    if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);
     batch.add(key, path, day.file.text, std::move(*plan), std::move(entries));
     return true;
+  }
+
+  // The ids the day holds once its plan is applied: those listed, and those the plan writes.
+  void noteIds(const QString& key, std::pair<qint64, qint64> span, const std::vector<md::DbDoc>& docs,
+               const Plan& plan) {
+    DayIds& day = idsByDay_[key];
+    day.span = span;
+    const auto add = [&](const std::string& id) {
+      const QString named = QString::fromStdString(id);
+      if (!day.seen.contains(named)) day.ids.append(named);
+      day.seen.insert(named);
+    };
+    for (const md::DbDoc& doc : docs) add(doc.id);
+    for (const auto& item : plan) {
+      if (const auto* e = std::get_if<md::reconcile_item::FfDb>(&item)) add(e->id);
+      const auto* c = std::get_if<md::reconcile_item::Create>(&item);
+      if (c && c->id) add(*c->id);
+    }
+  }
+
+  // The entries of the days planned, each read by its id: the days were listed once, for their
+  // plans, and the plans name every entry they add.
+  CoreResult<QList<JournalEntry>> loadPlannedDays(QSet<QDate>& dates) const {
+    QList<JournalEntry> entries;
+    for (auto it = idsByDay_.cbegin(); it != idsByDay_.cend(); ++it) {
+      CoreResult<QList<JournalEntry>> day = JournalRows::loadIds(in_.records, it->ids);
+      if (!day) return day;
+      // An entry moved in from another day keeps its own.
+      day->removeIf([&](const JournalEntry& e) { return e.createdAt < it->span.first || e.createdAt >= it->span.second; });
+      entries.append(std::move(*day));
+      dates.insert(QDate::fromString(it.key(), Qt::ISODate));
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    return entries;
   }
 
   bool hold(const QString& key, const QString& problem) {
@@ -425,10 +484,9 @@ class Reconcile {
   std::optional<DiskRead> listAfter() {
     CoreResult<QList<JournalEntry>> listed = ostrel::err(QString());
     if (run_.changedPaths) {
-      // Priced by the days read, not by the journal.
+      // Priced by the days read, not by the journal; a day not planned is left as shown.
       QSet<QDate> dates;
-      for (const QString& key : std::as_const(touched_)) dates.insert(QDate::fromString(key, Qt::ISODate));
-      listed = JournalRows::loadDays(in_.records, journal_.id, dates, zone_);
+      listed = loadPlannedDays(dates);
       read_.onlyDays = std::move(dates);
     } else {
       listed = JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead_));
@@ -513,6 +571,12 @@ class Reconcile {
   QList<JournalEntry> heldAsRead_;  // what the database holds as the files have it: not listed again
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
+  struct DayIds {
+    std::pair<qint64, qint64> span;  // the day's first instant, and the next day's
+    QStringList ids;
+    QSet<QString> seen;
+  };
+  QHash<QString, DayIds> idsByDay_;  // day key -> what its plan leaves in the database, for a run of some days
 };
 
 }  // namespace

@@ -71,6 +71,7 @@ struct Sources {
   RecordsFacade& records;
   ConflictFacade* conflicts;  // none: no conflict is open
   DayFileLedger& ledger;
+  std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
 };
 // One run: the day files among `changedPaths` (none: every day file), taken in at `nowMs`.
 struct Run {
@@ -78,6 +79,8 @@ struct Run {
   qint64 nowMs = 0;
   OnFilesRead onFilesRead = {};
   size_t planPart = kPlanPart;
+  // The documents the caller knows to be in open conflict; none: the run lists them.
+  std::optional<QSet<QString>> openConflicts = std::nullopt;
 };
 DiskRead reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run);
 

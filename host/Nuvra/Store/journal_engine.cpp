@@ -265,8 +265,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       bulk_ = true;
       sliceStart_ = now_();
     }
-    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_}, zone_, journal_,
-                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone});
+    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
+                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts()});
     if (onFilesRead) {
       bulk_ = false;
       if (std::exchange(fullReadWaiting_, false)) {
@@ -565,6 +565,7 @@ void JournalEngine::refreshConflicts() {
   if (sink_.conflicts) {
     const auto json = callCore([&] { return sink_.conflicts->listOpen(); });
     CoreResult<QList<OpenConflict>> listed = json ? decoded(decodeOpenConflicts(*json)) : ostrel::err(json.error());
+    conflictsKnown_ = static_cast<bool>(listed);
     if (listed) {
       open = std::move(*listed);
     } else {
@@ -576,6 +577,15 @@ void JournalEngine::refreshConflicts() {
     open.emplace();
   }
   openConflicts_ = std::move(*open);
+}
+
+std::optional<QSet<QString>> JournalEngine::knownConflicts() const {
+  // Listed after each read and resolution: a read lists them again only when that listing failed.
+  if (!sink_.conflicts) return QSet<QString>();
+  if (!conflictsKnown_) return std::nullopt;
+  QSet<QString> ids;
+  for (const OpenConflict& conflict : openConflicts_) ids.insert(conflict.documentId);
+  return ids;
 }
 
 JournalEngine::Resolution JournalEngine::settleConflict(const OpenConflict& conflict,

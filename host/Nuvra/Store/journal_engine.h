@@ -73,6 +73,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     std::shared_ptr<ConflictFacade> conflicts;
     bool keepOnlyWhatIsStored = false;
     bool opening = false;
+    std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
   };
 
   // What the engine tells; each is called on the engine's thread.
@@ -158,6 +159,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void takeInUnseen(TouchedDays::Unseen unseen);
   void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void refreshConflictsAfterRead();
+  // The documents in open conflict, when the last listing of them holds; none: it failed.
+  std::optional<QSet<QString>> knownConflicts() const;
   CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   Resolution keepCopy(const JournalEntry& copy);
@@ -176,6 +179,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool newestFirst_ = false;
   std::optional<QList<EntryDay>> days_;
   QList<OpenConflict> openConflicts_;
+  bool conflictsKnown_ = false;  // openConflicts_ is the database's, as last listed
   QStringList problems_;
   std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
   PendingSaves saves_;

@@ -159,6 +159,8 @@ struct NuvraStoreServices {
   // The zone the days are shown in, asked again every second, so that a change of the system's
   // zone moves today; none: the zone the store is made with. Day files stay in that one.
   std::function<QTimeZone()> zone = nullptr;
+  // Runs before the core plans a day file against the database; a throw fails that plan (tests).
+  std::function<void()> beforePlan = nullptr;
 };
 
 // The journal `journalId` of the workspace database; `records` is required, `conflicts` may be

@@ -120,22 +120,13 @@ CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& recor
   return entries;
 }
 
-CoreResult<QList<JournalEntry>> JournalRows::loadDays(RecordsFacade& records, const QString& journalId,
-                                                    const QSet<QDate>& dates, const QTimeZone& zone) {
-  const std::string journal = journalId.toStdString();
+CoreResult<QList<JournalEntry>> JournalRows::loadIds(RecordsFacade& records, const QStringList& ids) {
   QList<JournalEntry> entries;
-  for (const QDate& date : dates) {
-    const QDateTime start = date.startOfDay(zone), end = date.addDays(1).startOfDay(zone);
-    if (!start.isValid() || !end.isValid()) return ostrel::err(StoreProblem::noSuchDay(date));
-    const auto docs =
-        callCore([&] { return records.listDayDocs(start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), journal); });
-    if (!docs) return ostrel::err(docs.error());
-    CoreResult<QList<JournalEntry>> day = readDocs(records, *docs);
-    if (!day) return day;
-    entries.append(std::move(*day));
+  for (const QString& id : ids) {
+    CoreResult<std::optional<JournalEntry>> entry = loadEntry(records, id);
+    if (!entry) return ostrel::err(entry.error());
+    if (*entry) entries.append(std::move(**entry));
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
   return entries;
 }
 

@@ -31,10 +31,10 @@ CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QSt
 // id (none there, or deleted).
 CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);
 
-// The journal's live entries of the local days `dates` in `zone` as the database holds them, newest
-// first: each day listed alone, each entry read by its id. Why not, on any failure.
-CoreResult<QList<JournalEntry>> loadDays(RecordsFacade& records, const QString& journalId,
-                                            const QSet<QDate>& dates, const QTimeZone& zone);
+// The live entries of `ids`, in that order, each read by its id; an id with no live entry is left
+// out. Why not, on any failure. A record does not carry its journal: the caller knows the ids are
+// the journal's.
+CoreResult<QList<JournalEntry>> loadIds(RecordsFacade& records, const QStringList& ids);
 
 // The journal's newest live entries as the database holds them, newest first: those of the local
 // days from `since` on (later days included), for the shortest span of days back from the day of

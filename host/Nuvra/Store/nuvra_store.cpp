@@ -53,6 +53,7 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       shown_(dayTurn_.zone(), zone) {
   sink.keepOnlyWhatIsStored = services.keepOnlyWhatIsStored;
   sink.opening = services.opening;
+  sink.beforePlan = services.beforePlan;
   JournalEngine::Output output;
   const auto toMain = [behind = behind_](std::function<void()> call) { behind ? onMain(std::move(call)) : call(); };
   output.publish = [self = QPointer(this), toMain](const JournalSnapshot& snapshot) {

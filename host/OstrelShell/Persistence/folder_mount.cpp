@@ -265,20 +265,26 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
   return {FileState::unreadable, {}};
 }
 
-std::optional<qint64> FolderMount::sizeOf(const QString& relativePath) const {
+ostrel::Result<std::optional<qint64>, FolderMountError> FolderMount::sizeOf(const QString& relativePath) const {
   const auto root = url();
   const auto target = root ? resolve(*root, relativePath) : std::nullopt;
-  if (!target) return std::nullopt;
+  if (!target) return std::optional<qint64>();
+  if (const int err = fileFault_ ? fileFault_("size", relativePath) : 0) {
+    return ostrel::err(FolderMountError::lookFailed(relativePath, err));
+  }
   const FileStamp stamp = stampOf(target->root + '/' + target->relative);
-  if (!stamp.exists) return std::nullopt;
-  return stamp.size;
+  if (!stamp.exists) return std::optional<qint64>();
+  return std::optional<qint64>(stamp.size);
 }
 
-bool FolderMount::isBeingWritten(const QString& relativePath) const {
+ostrel::Result<bool, FolderMountError> FolderMount::isBeingWritten(const QString& relativePath) const {
   const auto root = url();
   if (!root) return false;
   const auto target = resolve(*root, relativePath);
   if (!target) return false;
+  if (const int err = fileFault_ ? fileFault_("beingWritten", relativePath) : 0) {
+    return ostrel::err(FolderMountError::lookFailed(relativePath, err));
+  }
   // The watch names files below the root as it was given, not in canonical form.
   const QString watched = QDir::cleanPath(*root + '/' + target->relative);
   std::lock_guard guard(lock_);

@@ -109,12 +109,13 @@ class FolderMount final : public QObject {
   static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
   FileRead readFile(const QString& relativePath) const;
   // The size of the item at a path without reading it; none when there is nothing, or the path
-  // leaves the root.
-  std::optional<qint64> sizeOf(const QString& relativePath) const;
+  // leaves the root. Fails (lookFailed) when the item could not be looked at.
+  ostrel::Result<std::optional<qint64>, FolderMountError> sizeOf(const QString& relativePath) const;
 
   // True while another program has the file open and is writing it: it changed and has not been
   // closed since. Such a file is read only after its writer closed it or renamed it into place.
-  bool isBeingWritten(const QString& relativePath) const;
+  // Fails (lookFailed) when that could not be told.
+  ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath) const;
   // Writes the file atomically, making missing folders. Failures are reported, not returned.
   void write(const QString& relativePath, const QString& text);
   // Removes a file, or a folder with its contents; a missing item is not a failure.

@@ -24,6 +24,8 @@ QString FolderMountError::logDescription() const {
       return "sync failed (" + path + "): " + underlyingDescription(*this);
     case Kind::listFailed:
       return "listing failed (" + path + "): " + underlyingDescription(*this);
+    case Kind::lookFailed:
+      return "look failed (" + path + "): " + underlyingDescription(*this);
   }
   return {};
 }

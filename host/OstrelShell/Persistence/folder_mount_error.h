@@ -10,7 +10,8 @@ namespace ostrel::shell {
 struct FolderMountError {
   // syncFailed: the file or folder at `path` was changed, but its folder could not be synced, so the
   // change may not outlast a crash. listFailed: the folder at `path` could not be listed.
-  enum class Kind { accessDenied, writeFailed, removeFailed, syncFailed, listFailed };
+  // lookFailed: the size or the state of the file at `path` could not be told.
+  enum class Kind { accessDenied, writeFailed, removeFailed, syncFailed, listFailed, lookFailed };
 
   Kind kind = Kind::accessDenied;
   // accessDenied: the folder that failed to mount; every other kind: the relative path as the caller gave it.
@@ -24,6 +25,7 @@ struct FolderMountError {
   static FolderMountError removeFailed(const QString& path, int err) { return {Kind::removeFailed, path, err}; }
   static FolderMountError syncFailed(const QString& path, int err) { return {Kind::syncFailed, path, err}; }
   static FolderMountError listFailed(const QString& path, int err) { return {Kind::listFailed, path, err}; }
+  static FolderMountError lookFailed(const QString& path, int err) { return {Kind::lookFailed, path, err}; }
 
   // True when the underlying error is pathEscapesMount.
   bool escapesMount() const { return kind != Kind::accessDenied && underlyingErrno == 0; }

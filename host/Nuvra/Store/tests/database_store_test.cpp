@@ -163,7 +163,8 @@ TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
     writeDay(NuvraArchive::dayFilePath(start, kBerlin, "Journal/"), day);
     if (d == kDays / 2) edited = day;
   }
-  auto store = makeStore(kRootJournalId, spy_);
+  const auto conflicts = std::make_shared<SpyConflicts>(conflicts_);
+  auto store = std::make_unique<NuvraStore>(spy_, conflicts, mount_, kBerlin, kRootJournalId, std::nullopt, services());
   ASSERT_EQ(store->entries().size(), kDays * kPerDay);
   const QList<JournalEntry> before = store->entries();
   const QString path = NuvraArchive::dayFilePath(edited.first().createdAt, kBerlin, "Journal/");
@@ -173,11 +174,12 @@ TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
   QString text = *fileText(path);
   writeOutside(path, text.replace(edited.first().body, "edited elsewhere"));
   edited.first().body = "edited elsewhere";
-  spy_->lists = spy_->dayListings = spy_->gets = 0;
+  spy_->lists = spy_->dayListings = spy_->gets = conflicts->openListings = 0;
   reportOutsideChange({path});
 
   EXPECT_EQ(spy_->lists, 0);
-  EXPECT_EQ(spy_->dayListings, 2);  // the plan's and the reload's
+  EXPECT_EQ(spy_->dayListings, 1);  // for the plan; the day is then read by the ids it names
+  EXPECT_EQ(conflicts->openListings, 1);
   EXPECT_EQ(spy_->gets, kPerDay);
   QList<JournalEntry> expected = before;
   expected.removeIf([&](const JournalEntry& e) { return localDate(e.createdAt, kBerlin) == localDate(edited.first().createdAt, kBerlin); });

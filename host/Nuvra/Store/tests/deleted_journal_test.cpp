@@ -61,28 +61,38 @@ TEST_F(DeletedJournalTest, AFailureInTheWordsOfADeleteIsNotTakenForOne) {
 }
 
 TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack) {
-  const CoreResult<Journal> trip = journals_->create("Trip");
-  ASSERT_TRUE(trip);
-  const QString prefix = Journals::archivePrefix(trip->id, trip->name);
-  const QStringList paths = writeDays(prefix, 3);
-  auto store = storeOf(trip->id, prefix);
-  ASSERT_EQ(stored(trip->id).size(), 3);
-
-  // The files are reported once more, as freshly written ones are; the journal goes while that
-  // read is between its first file and the database.
-  bool deleted = false;
-  spy_->beforeDayListing = [&] {
-    if (!std::exchange(deleted, true)) {
+  // The journal goes while that read is between its first file and the database, or between the
+  // listing of the file's day and its plan applied (told by the apply's refusal alone).
+  for (const bool atApply : {false, true}) {
+    SCOPED_TRACE(atApply ? "at the apply" : "at the listing");
+    const CoreResult<Journal> trip = journals_->create(QString("Trip %1").arg(atApply));
+    ASSERT_TRUE(trip);
+    const QString prefix = Journals::archivePrefix(trip->id, trip->name);
+    const QStringList paths = writeDays(prefix, 3);
+    auto store = storeOf(trip->id, prefix);
+    ASSERT_EQ(stored(trip->id).size(), 3);
+    // The files are reported once more, as freshly written ones are; the last one edited.
+    QString text = *fileText(paths.last());
+    writeOutside(paths.last(), text.replace("day 2", "day 2 edited"));
+    const qsizetype rootBefore = stored().size();
+    bool deleted = false;
+    const auto remove = [&] {
+      if (std::exchange(deleted, true)) return;
       EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
-    }
-  };
-  reportOutsideChange(paths);
-  ASSERT_TRUE(deleted);
+    };
+    if (atApply) spy_->beforeApply = [&](size_t) { remove(); };
+    else spy_->beforeDayListing = remove;
+    reportOutsideChange(paths);
+    spy_->beforeApply = nullptr;
+    spy_->beforeDayListing = nullptr;
+    ASSERT_TRUE(deleted);
 
-  EXPECT_TRUE(stored(trip->id).isEmpty());
-  EXPECT_EQ(bodies(stored()), QStringList({"day 0", "day 1", "day 2"}));
-  // Left for the delete, which removes each once the default journal's day files hold its entries.
-  for (const QString& path : paths) EXPECT_TRUE(fileText(path)) << path.toStdString();
+    EXPECT_TRUE(stored(trip->id).isEmpty());
+    EXPECT_EQ(stored().size(), rootBefore + 3);
+    // Left for the delete, which removes each once the default journal's day files hold its entries.
+    for (const QString& path : paths) EXPECT_TRUE(fileText(path)) << path.toStdString();
+    EXPECT_TRUE(fileText(paths.last()).value_or("").contains("day 2 edited"));
+  }
 }
 
 // The folder's first read runs behind the window, on the mount's queue held by the test, with a save

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 #include "Nuvra/Store/tests/store_fixture.h"
 
 namespace nuvra::testing {
 namespace {
 
-enum class Road { save, ingest, firstRead, writeBack, keepMine, keepTheirs, keepBoth, merge };
-enum class Of { records, conflicts, files };  // whose call fails
+enum class Road { save, ingest, ingestConflict, firstRead, writeBack, keepMine, keepTheirs, keepBoth, merge };
+enum class Of { records, conflicts, files, plan };  // whose call fails
 
 struct Fault {
   const char* name;
@@ -33,12 +36,16 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
   }
 
   std::unique_ptr<NuvraStore> makeSpiedStore() {
-    return std::make_unique<NuvraStore>(spy_, spyConflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
-                                        services());
+    NuvraStoreServices spied = services();
+    spied.beforePlan = [this] {
+      if (planArmed_ && !std::exchange(planFailed_, true)) throw std::runtime_error("reconcile refused by the test");
+    };
+    return std::make_unique<NuvraStore>(spy_, spyConflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, spied);
   }
 
   void arm() {
     const Fault& fault = GetParam();
+    planArmed_ = fault.of == Of::plan;
     if (fault.of == Of::files) {
       fileFault_ = [this, passing = fault.passFirst](const char* call, const QString&) mutable {
         if (fileFailed_ || GetParam().call != std::string_view(call) || passing-- > 0) return 0;
@@ -55,18 +62,24 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
 
   bool failed() const {
     if (GetParam().of == Of::files) return fileFailed_;
+    if (GetParam().of == Of::plan) return planFailed_;
     return (GetParam().of == Of::conflicts ? spyConflicts_->failOnce : spy_->failOnce).empty();
   }
 
   // An entry of today changed in the database ("database side") and, differently, in its day file
-  // ("their side").
-  OpenConflict makeConflict(NuvraStore& store) {
+  // ("their side"); `armed` runs before the change is reported.
+  void changeBothSides(NuvraStore& store, const std::function<void()>& armed = {}) {
     const auto entry = store.save("mine", now() - kHour);
     EXPECT_TRUE(entry);
     records_->update(entry->id.toStdString(), "database side", now(), now());
     QString text = *fileText(kTodayFile);
     writeOutside(kTodayFile, text.replace("mine", "their side"));
+    if (armed) armed();
     reportOutsideChange({kTodayFile});
+  }
+
+  OpenConflict makeConflict(NuvraStore& store) {
+    changeBothSides(store);
     EXPECT_EQ(store.openConflicts().size(), 1);
     return store.openConflicts().value(0);
   }
@@ -84,6 +97,7 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
 
   std::shared_ptr<SpyConflicts> spyConflicts_;
   bool fileFailed_ = false;
+  bool planArmed_ = false, planFailed_ = false;
   std::unique_ptr<NuvraStore> probe_;  // reads revisions for kept()
 };
 
@@ -108,6 +122,12 @@ TEST_P(FaultTable, NothingIsLostAndTheWindowHearsWhy) {
       arm();
       reportOutsideChange({kTodayFile});
       texts = {"outside words"};
+      break;
+    }
+    case Road::ingestConflict: {
+      store = makeSpiedStore();
+      changeBothSides(*store, [this] { arm(); });
+      texts = {"database side", "their side"};
       break;
     }
     case Road::firstRead: {
@@ -161,18 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"SaveCreate", Road::save, Of::records, "createInJournal", 0, "disk I/O error in createInJournal"},
         Fault{"SaveWrite", Road::save, Of::files, "write", 0, "Input/output error"},
         Fault{"SaveFolderSync", Road::save, Of::files, "sync", 0, "could not be synced: Input/output error"},
+        Fault{"SaveSizeCheck", Road::save, Of::files, "size", 0, "was not written in the folder"},
+        Fault{"SaveBeingWritten", Road::save, Of::files, "beingWritten", 0, "was not written in the folder"},
         Fault{"IngestRead", Road::ingest, Of::files, "read", 0, "It could not be read."},
+        Fault{"IngestBeingWritten", Road::ingest, Of::files, "beingWritten", 0, "It could not be looked at: Input/output error."},
         Fault{"IngestOpenConflicts", Road::ingest, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"IngestDayListing", Road::ingest, Of::records, "listDayDocs", 0, "disk I/O error in listDayDocs"},
+        Fault{"IngestPlan", Road::ingest, Of::plan, "reconcileDay", 0, "reconcile refused by the test"},
         Fault{"IngestApply", Road::ingest, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},
         Fault{"IngestDaysRead", Road::ingest, Of::records, "get", 0, "disk I/O error in get"},
         Fault{"IngestRewrite", Road::ingest, Of::files, "write", 0, "Input/output error"},
-        Fault{"IngestConflictsAfter", Road::ingest, Of::conflicts, "listOpen", 1, "disk I/O error in listOpen"},
+        Fault{"IngestConflictsAfter", Road::ingestConflict, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstLoad", Road::firstRead, Of::records, "list", 0, "disk I/O error in list"},
         Fault{"FirstReadRead", Road::firstRead, Of::files, "read", 0, "It could not be read."},
         Fault{"FirstReadListing", Road::firstRead, Of::records, "listDayDocs", 1, "disk I/O error in listDayDocs"},
         Fault{"FirstReadOpenConflicts", Road::firstRead, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstReadDayListing", Road::firstRead, Of::records, "listDayDocs", 0, "disk I/O error in listDayDocs"},
+        Fault{"FirstReadPlan", Road::firstRead, Of::plan, "reconcileDay", 0, "reconcile refused by the test"},
         Fault{"FirstReadApply", Road::firstRead, Of::records, "applyReconcile", 0, "disk I/O error in applyReconcile"},
         Fault{"FirstReadRewrite", Road::firstRead, Of::files, "write", 0, "Input/output error"},
         Fault{"FirstReadFolderSync", Road::firstRead, Of::files, "sync", 0, "could not be synced: Input/output error"},

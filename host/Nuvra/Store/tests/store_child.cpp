@@ -217,7 +217,7 @@ int resolve(const QString& database, const QString& folder, const QString& wayNa
   real->update(mine.id.toStdString(), "database side", kBaseMs, kBaseMs);
   if (!writeAtomically(folder + '/' + day, QString(text).replace("mine", "their side").toUtf8())) return 2;
   // Read once its writer is done, as the watch would report it.
-  for (int wait = 0; mount.isBeingWritten(day) && wait < 100; ++wait) QThread::msleep(50);
+  for (int wait = 0; mount.isBeingWritten(day).value_or(false) && wait < 100; ++wait) QThread::msleep(50);
   engine->folderChanged(QStringList{day});
   drain();
   if (shown.openConflicts.size() != 1) return 3;

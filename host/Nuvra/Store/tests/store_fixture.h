@@ -150,8 +150,9 @@ class SpyConflicts final : public ConflictFacade {
     refuse("get");
     return real_->get(id);
   }
+  mutable int openListings = 0;
   std::string listOpen() const override {
-    refuse("listOpen");
+    refuse("listOpen"), ++openListings;
     return real_->listOpen();
   }
   std::string listRevisions(std::string_view id) const override {

@@ -105,13 +105,13 @@ TEST_F(InotifyMountTest, AFileWrittenSlowlyInPlaceArrivesOnlyOnceItsWriterClosed
   QProcess writer;
   writer.start("/bin/sh", {"-c", "cd '" + root_ + "' && { printf half; sleep 1; printf ' and the rest'; } > day.md"});
   ASSERT_TRUE(writer.waitForStarted());
-  ASSERT_TRUE(ostrel::testing::waitFor([&] { return mount.isBeingWritten("day.md"); }, 900));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return mount.isBeingWritten("day.md").value_or(false); }, 900));
   QTest::qWait(FolderMount::kStreamLatencyMs + FolderMount::kDebounceMs + 100);
   EXPECT_EQ(deliveries.size(), 0) << "nothing is reported while the writer is at work";
   ASSERT_TRUE(writer.waitForFinished());
   const auto seen = settle(deliveries);
   EXPECT_EQ(seen, QList<QStringList>{{"day.md"}});
-  EXPECT_FALSE(mount.isBeingWritten("day.md"));
+  EXPECT_FALSE(mount.isBeingWritten("day.md").value_or(true));
   EXPECT_EQ(mount.read("day.md"), "half and the rest");
 }
 
