@@ -375,7 +375,7 @@ std::optional<Busy> busyDay(int todayEntries, int saves, QString& error) {
   JournalWindow* window = app->makeWindow(std::nullopt);
   window->resize(1100, 720);
   window->show();
-  const NuvraStore& store = *app->defaultSession().primaryStore;
+  const JournalFace& store = *app->defaultSession().primaryStore;
   if (!QTest::qWaitForWindowExposed(window) ||
       !QTest::qWaitFor([&] { return !store.readingFolder() && store.entries().size() == todayEntries; }, kRunLimitMs)) {
     error = QStringLiteral("today's entries were not taken in");
@@ -448,8 +448,8 @@ struct WindowOnFolder {
     window = app->makeWindow(std::nullopt);
     window->resize(1100, 720);
     window->show();
-    store = app->defaultSession().primaryStore.get();
-    const bool read = QTest::qWaitForWindowExposed(window) &&
+    store = dynamic_cast<NuvraStore*>(app->defaultSession().primaryStore.get());  // the outside edit is handed to it
+    const bool read = store && QTest::qWaitForWindowExposed(window) &&
                       QTest::qWaitFor([&] { return !store->readingFolder() && store->entries().size() == entries; },
                                       kRunLimitMs);
     QTest::qWait(1000);

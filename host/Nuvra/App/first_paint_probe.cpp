@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -26,11 +28,33 @@ constexpr int kIdleWindowMs = 250;
 constexpr double kIdleShare = 0.1;  // of one core
 constexpr int kIdleWaitMs = 120'000;
 
-double processCpuMs() {
+// What the process has done so far: its processor time, and the blocks it gave the disk to write.
+// A rewrite of many files waits on the disk more than it computes, and a busy disk makes it use
+// little processor time while it still works.
+struct Work {
+  double cpuMs = 0;
+  long writtenBlocks = 0;
+};
+
+Work processWork() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_oublock};
+}
+
+// True while a thread of the process waits on the disk ("D" in its stat), say in a sync that
+// takes longer than a whole window.
+bool waitingOnDisk() {
+  const QStringList threads = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& thread : threads) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;  // the name, in brackets, may hold anything
+    if (state > 1 && state < line.size() && line.at(state) == 'D') return true;
+  }
+  return false;
 }
 
 long peakRssKb() {
@@ -80,17 +104,18 @@ class FirstPaint : public QObject {
     std::printf("read-done-ms %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     std::fflush(stdout);
     // A moment later: the layouts that a large change sets off settle over several turns of the loop.
-    QTimer::singleShot(kSettleMs, this, [this] { waitForIdle(readDone_.elapsed(), processCpuMs()); });
+    QTimer::singleShot(kSettleMs, this, [this] { waitForIdle(readDone_.elapsed(), processWork()); });
   }
 
-  // Idle once a window of kIdleWindowMs since `sinceMs` used under kIdleShare of a core.
-  void waitForIdle(qint64 sinceMs, double cpuMs) {
-    QTimer::singleShot(kIdleWindowMs, this, [this, sinceMs, cpuMs] {
-      const double used = processCpuMs() - cpuMs;
+  // Idle once a window of kIdleWindowMs since `sinceMs` used under kIdleShare of a core, gave the
+  // disk nothing to write, and ends with no thread waiting on it.
+  void waitForIdle(qint64 sinceMs, Work before) {
+    QTimer::singleShot(kIdleWindowMs, this, [this, sinceMs, before] {
+      const Work now = processWork();
       const qint64 nowMs = readDone_.elapsed();
-      if (used > kIdleShare * static_cast<double>(nowMs - sinceMs) && nowMs < kIdleWaitMs) {
-        return waitForIdle(nowMs, processCpuMs());
-      }
+      const bool busy = now.cpuMs - before.cpuMs > kIdleShare * static_cast<double>(nowMs - sinceMs) ||
+                        now.writtenBlocks != before.writtenBlocks || waitingOnDisk();
+      if (busy && nowMs < kIdleWaitMs) return waitForIdle(nowMs, processWork());
       std::printf("idle-after-ms %lld\n", static_cast<long long>(sinceMs));
       finish();
     });
