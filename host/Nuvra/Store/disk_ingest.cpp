@@ -590,7 +590,9 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                              const std::function<bool()>& enough) {
   using ostrel::shell::FolderSync;
   // By folder: each folder is synced once, after the last of its files is replaced.
-  std::sort(days.begin(), days.end(), [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
+  // The rest of a sliced rewrite comes back in order: neither sorted nor copied again at each slice.
+  const auto byPath = [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; };
+  if (!std::is_sorted(days.cbegin(), days.cend(), byPath)) std::sort(days.begin(), days.end(), byPath);
   QString unsynced;  // the folder of the files replaced since the last sync
   Rewritten done;
   const auto sync = [&] {
@@ -599,11 +601,12 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
     if (!synced) done.failed.append(synced.error());
   };
   for (qsizetype at = 0; at < days.size(); ++at) {
-    const DayRewrite& day = days[at];
     if (at > 0 && enough && enough()) {
-      done.left = days.mid(at);
+      days.remove(0, at);
+      done.left = std::move(days);
       break;
     }
+    const DayRewrite& day = days[at];
     const QString folder = day.path.left(day.path.lastIndexOf('/'));
     if (folder != unsynced) sync();
     if (mount.stopping()) {
