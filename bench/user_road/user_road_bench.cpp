@@ -225,22 +225,25 @@ std::optional<FloorRun> floorRun(const QString& source, QString& error, const QS
 // floor_ms, app_ms (launch until the database holds every entry) and app_over_floor, medians; also
 // each one's processor time (the app's up to its exit, after the window went idle), which a busy
 // machine disturbs less.
-void BM_FirstMountAgainstFloor(benchmark::State& state) {
-  const QString source = madeFolder(3650, 10);
+// The app on `source` and the floor program (`mode`) in turn, floor first every other time; the
+// app's time runs to the folder taken in, or with `untilIdle` on to the process idle.
+void againstFloor(benchmark::State& state, const QString& source, const QStringList& mode, bool untilIdle,
+                  const std::function<QString(const QString& folder)>& check = {}) {
   std::vector<double> floorMs, appMs, floorCpuMs, appCpuMs;
   for (auto _ : state) {
     QString error;
     std::optional<FloorRun> floor;
     std::optional<Start> app;
     const bool floorFirst = floorMs.size() % 2 == 0;
-    if (floorFirst) floor = floorRun(source, error);
-    if (!floorFirst || floor) app = firstStart(source, error);
-    if (!floorFirst && app) floor = floorRun(source, error);
+    if (floorFirst) floor = floorRun(source, error, mode);
+    if (!floorFirst || floor) app = firstStart(source, error, check);
+    if (!floorFirst && app) floor = floorRun(source, error, mode);
     if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
-    state.SetIterationTime(app->doneMs / 1e3);
+    const double ms = app->doneMs + (untilIdle ? app->idleAfterMs : 0);
+    state.SetIterationTime(ms / 1e3);
     floorMs.push_back(floor->ms);
     floorCpuMs.push_back(floor->cpuMs);
-    appMs.push_back(app->doneMs);
+    appMs.push_back(ms);
     appCpuMs.push_back(app->cpuMs);
   }
   state.counters["floor_ms"] = median(floorMs);
@@ -249,6 +252,8 @@ void BM_FirstMountAgainstFloor(benchmark::State& state) {
   state.counters["floor_cpu_ms"] = median(floorCpuMs);
   state.counters["app_cpu_ms"] = median(appCpuMs);
 }
+
+void BM_FirstMountAgainstFloor(benchmark::State& state) { againstFloor(state, madeFolder(3650, 10), {}, false); }
 BENCHMARK(BM_FirstMountAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_BigDay(benchmark::State& state) {
@@ -297,28 +302,7 @@ QString notRewritten(const QString& folder) {
 }
 
 void BM_RewriteAgainstFloor(benchmark::State& state) {
-  const QString source = spacedByHand(madeFolder(3650, 10));
-  std::vector<double> floorMs, appMs, floorCpuMs, appCpuMs;
-  for (auto _ : state) {
-    QString error;
-    std::optional<FloorRun> floor;
-    std::optional<Start> app;
-    const bool floorFirst = floorMs.size() % 2 == 0;
-    if (floorFirst) floor = floorRun(source, error, {"rewrite"});
-    if (!floorFirst || floor) app = firstStart(source, error, notRewritten);
-    if (!floorFirst && app) floor = floorRun(source, error, {"rewrite"});
-    if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
-    state.SetIterationTime((app->doneMs + app->idleAfterMs) / 1e3);
-    floorMs.push_back(floor->ms);
-    floorCpuMs.push_back(floor->cpuMs);
-    appMs.push_back(app->doneMs + app->idleAfterMs);
-    appCpuMs.push_back(app->cpuMs);
-  }
-  state.counters["floor_ms"] = median(floorMs);
-  state.counters["app_ms"] = median(appMs);
-  state.counters["app_over_floor"] = median(appMs) / median(floorMs);
-  state.counters["floor_cpu_ms"] = median(floorCpuMs);
-  state.counters["app_cpu_ms"] = median(appCpuMs);
+  againstFloor(state, spacedByHand(madeFolder(3650, 10)), {"rewrite"}, true, notRewritten);
 }
 BENCHMARK(BM_RewriteAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
