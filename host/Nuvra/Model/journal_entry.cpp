@@ -76,8 +76,7 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
   QList<EntryDay> days;
   days.reserve(static_cast<qsizetype>(byDate.size()));
   for (auto& [date, dayEntries] : byDate) {
-    std::stable_sort(dayEntries.begin(), dayEntries.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(dayEntries.begin(), dayEntries.end(), newerFirst);
     days.append(EntryDay{date.startOfDay(zone).toMSecsSinceEpoch(), std::move(dayEntries)});
   }
   std::stable_sort(days.begin(), days.end(), [](const EntryDay& a, const EntryDay& b) { return a.date > b.date; });
@@ -96,8 +95,7 @@ QList<JournalEntry> NuvraDay::entriesOn(qint64 ms, const QTimeZone& zone, const 
   for (const JournalEntry& entry : entries) {
     if (localDate(entry.createdAt, zone) == date) day.append(entry);
   }
-  std::stable_sort(day.begin(), day.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  std::stable_sort(day.begin(), day.end(), newerFirst);
   return day;
 }
 

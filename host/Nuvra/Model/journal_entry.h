@@ -19,6 +19,9 @@ struct JournalEntry {
   friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
 
+// The order of a journal's entries: the newest first.
+inline bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
+
 struct EntryDay {
   qint64 date = 0;               // start of the local day, milliseconds since 1970 UTC
   QList<JournalEntry> entries;   // newest first

@@ -469,8 +469,7 @@ class Reconcile {
       entries.append(std::move(*day));
       dates.insert(QDate::fromString(it.key(), Qt::ISODate));
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(entries.begin(), entries.end(), newerFirst);
     return entries;
   }
 

@@ -103,8 +103,7 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
       if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
     }
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  std::stable_sort(entries.begin(), entries.end(), newerFirst);
   read.entries = std::move(entries);
   return read;
 }

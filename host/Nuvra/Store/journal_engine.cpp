@@ -27,8 +27,6 @@ constexpr qint64 kReadSliceMs = 70;
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
 
-bool newerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
-
 // Whether `entries`, newest first, hold one with the entry's id and time.
 bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
   const auto [first, last] = std::equal_range(entries.cbegin(), entries.cend(), entry, newerFirst);

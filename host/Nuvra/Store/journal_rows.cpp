@@ -115,8 +115,7 @@ CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& recor
   CoreResult<QList<JournalEntry>> rest = readDocs(records, unknown);
   if (!rest) return rest;
   entries.append(std::move(*rest));
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+  std::stable_sort(entries.begin(), entries.end(), newerFirst);
   return entries;
 }
 
@@ -169,8 +168,7 @@ CoreResult<std::optional<JournalRows::Newest>> JournalRows::loadNewest(RecordsFa
     CoreResult<QList<JournalEntry>> entries = readDocs(records, *docs);
     if (!entries) return ostrel::err(entries.error());
     Newest newest{std::move(*entries), today.addDays(1 - shortest)};
-    std::stable_sort(newest.entries.begin(), newest.entries.end(),
-                     [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(newest.entries.begin(), newest.entries.end(), newerFirst);
     return std::optional(std::move(newest));
   }
   return std::optional<Newest>();

@@ -63,8 +63,7 @@ qint64 DaysMatch::highest() const {
 std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<JournalEntry>& entries,
                                                                const QList<JournalEntry>& days,
                                                                const QSet<QDate>& dates, const QTimeZone& zone) {
-  const auto newer = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
-  if (dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newer)) return std::nullopt;
+  if (dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newerFirst)) return std::nullopt;
   const DaysMatch match(dates, zone);
   const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) { return match.holds(e.createdAt); });
   if (!onDates) return std::nullopt;
@@ -78,7 +77,7 @@ std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<Journ
   auto day = days.cbegin();
   for (auto e = from; e != to; ++e) {
     if (match.holds(e->createdAt)) continue;
-    while (day != days.cend() && newer(*day, *e)) in.placed.append(*day++);
+    while (day != days.cend() && newerFirst(*day, *e)) in.placed.append(*day++);
     in.placed.append(*e);
   }
   while (day != days.cend()) in.placed.append(*day++);
@@ -92,13 +91,12 @@ QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& en
   const DaysMatch match(dates, zone);
   // One pass, merging as it goes: an entry of the new days goes before the first held entry
   // older than it.
-  const auto olderThan = [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; };
   QList<JournalEntry> merged;
   merged.reserve(entries.size() + days.size());
   auto day = days.begin();
   for (const JournalEntry& e : entries) {
     if (match.holds(e.createdAt)) continue;
-    while (day != days.end() && olderThan(*day, e)) merged.append(std::move(*day++));
+    while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
     merged.append(e);
   }
   while (day != days.end()) merged.append(std::move(*day++));

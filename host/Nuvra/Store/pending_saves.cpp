@@ -8,11 +8,6 @@
 #include "Nuvra/Store/store_problem.h"
 
 namespace nuvra {
-namespace {
-
-bool savedLater(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
-
-}  // namespace
 
 PendingSaves::PendingSaves(std::shared_ptr<RecordsFacade> records, const QString& journalId)
     : records_(std::move(records)), journalId_(journalId) {}
@@ -50,10 +45,10 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
   }
   if (kept.isEmpty()) return read;
   // Merged in one pass: many saves would each move a large journal.
-  std::stable_sort(kept.begin(), kept.end(), savedLater);
+  std::stable_sort(kept.begin(), kept.end(), newerFirst);
   QList<JournalEntry> merged;
   merged.reserve(read.size() + kept.size());
-  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), savedLater);
+  std::merge(read.begin(), read.end(), kept.begin(), kept.end(), std::back_inserter(merged), newerFirst);
   return merged;
 }
 

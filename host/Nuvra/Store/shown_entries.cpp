@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace nuvra {
-namespace {
-
-bool shownNewerFirst(const JournalEntry& a, const JournalEntry& b) { return a.createdAt > b.createdAt; }
-
-}  // namespace
 
 void ShownEntries::take(const QList<JournalEntry>& entries, bool newestFirst,
                         const std::optional<QList<EntryDay>>& days, quint64 seen) {
@@ -45,12 +40,12 @@ void ShownEntries::merge() {
   if (sent_.isEmpty()) return;
   if (!newestFirst_) {
     shown_ = sent_ + published_;
-    std::stable_sort(shown_.begin(), shown_.end(), shownNewerFirst);
+    std::stable_sort(shown_.begin(), shown_.end(), newerFirst);
     return;
   }
   // Each save where the engine will put it, in the order sent; the journal is not sorted again.
   for (auto it = sent_.crbegin(); it != sent_.crend(); ++it) {
-    shown_.insert(std::upper_bound(shown_.cbegin(), shown_.cend(), *it, shownNewerFirst), *it);
+    shown_.insert(std::upper_bound(shown_.cbegin(), shown_.cend(), *it, newerFirst), *it);
   }
 }
 
