@@ -1,6 +1,8 @@
 // Writes a journal's day files: `days` local days ending yesterday, `perDay` entries each, as
-// <folder>/Journal/YYYY/MM/YYYYMMDD_log.md in the local time zone. Entry ids are derived from the
-// day and index, so two runs write the same files (apart from the times, which follow today).
+// <folder>/Journal/YYYY/MM/YYYYMMDD_log.md in the local time zone, in the app's own form (newest
+// entry first, times with their offset, the day's newest time as generated_at), so that the app
+// takes them in without rewriting them. Entry ids are derived from the day and index, so two runs
+// write the same files (apart from the times, which follow today).
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 
 #include "markdown/dayfile.h"
 #include "markdown/derive.h"
+#include "markdown/local_time.h"
 #include "markdown/rev.h"
 
 namespace {
@@ -21,9 +24,9 @@ const char* const kWords[] = {"coffee", "standup", "review", "walk", "reading", 
                               "notes", "draft", "errand", "planning", "idea"};
 const char* const kTags[] = {"work", "home", "health", "books", "ideas"};
 
+// Local time with its offset spelled out as the app writes it ("+00:00", never "Z").
 std::string rfc3339(const QDateTime& t) {
-  // Local time with its offset spelled out.
-  return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODateWithMs).toStdString();
+  return ostrel::markdown::to_local_iso(t.toMSecsSinceEpoch(), t.offsetFromUtc() / 60);
 }
 
 std::string body(int day, int index) {
@@ -45,13 +48,11 @@ int main(int argc, char** argv) {
   const int days = std::atoi(argv[2]);
   const int perDay = std::atoi(argv[3]);
   const QDate today = QDate::currentDate();
-  const std::string generatedAt = rfc3339(QDateTime::currentDateTime());
   for (int d = 1; d <= days; ++d) {
     const QDate date = today.addDays(-d);
     ostrel::markdown::SerializeDayFileInput input;
     input.date = date.toString(Qt::ISODate).toStdString();
-    input.generated_at = generatedAt;
-    for (int i = 0; i < perDay; ++i) {
+    for (int i = perDay - 1; i >= 0; --i) {
       // Spread over the waking hours, 08:00 onwards.
       const QDateTime created = date.startOfDay().addSecs(8 * 3600 + qint64(i) * 14 * 3600 / perDay);
       // Checked: an entry on another day would change the shape the benchmarks measure.
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
           QUuid::createUuidV5(QUuid(), seed).toString(QUuid::WithoutBraces).toLower().toStdString();
       const std::string text = body(d, i);
       const std::string at = rfc3339(created);
+      if (input.generated_at.empty()) input.generated_at = at;  // the newest entry comes first
       auto rev = ostrel::markdown::compute_rev({id, at, text});
       if (!rev) return 1;
       input.blocks.push_back({id, at, at, *rev, std::nullopt, ostrel::markdown::extract_hashtags(text), text});
