@@ -233,7 +233,7 @@ DocResult<void> DocumentsRepo::upsert(const Document& d) {
         return err(DocumentsError(r.error()));
       joined += (joined.empty() ? "" : " ") + tag;
     }
-    // The table's triggers wrote a full-text row with no hashtags; replace it.
+    // Replaces the row's full-text entry, whether or not the schema's triggers wrote one.
     if (auto r = s.run("DELETE FROM documents_fts WHERE rowid = (SELECT rowid FROM documents WHERE id = ?)", {d.id});
         !r)
       return err(DocumentsError(r.error()));

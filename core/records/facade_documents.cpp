@@ -40,8 +40,17 @@ Result<DocumentsState, DocumentsRepoError> open_repo(const std::string& path, st
   const WriteGate::Turn turn(*gate);  // opening a connection writes too, and so do migrations
   auto opened = store::NativeStore::open(path);
   if (!opened) return err(DocumentsRepoError::from(opened.error()));
-  return open_documents_repo(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id),
-                             gate);
+  auto native = std::make_unique<store::NativeStore>(std::move(opened).value());
+  store::NativeStore& connection = *native;
+  auto state = open_documents_repo(std::move(native), std::move(device_id), gate);
+  if (!state) return state;
+  // The repository writes each document's full-text row itself, with its hashtags, once: the
+  // schema's triggers would write it first with blank ones, and blank them again at each later
+  // write of the row that leaves the body as it is (moving a journal's entries).
+  if (store::StoreStatus off = connection.set_schema_triggers(false); !off) {
+    return err(DocumentsRepoError::from(off.error()));
+  }
+  return state;
 }
 
 // [{"id":…,"title":…,"children":[…]},…] from the forest's pre-order: each node opens its

@@ -82,6 +82,8 @@ class DocumentsDb : public ::testing::Test {
                   journal ? store::SqlValue(*journal) : store::SqlValue()}));
   }
 
+  std::string path() const { return (dir_ / "workspace.db").string(); }
+
   std::unique_ptr<DocumentsRepo> repo;
   std::unique_ptr<store::NativeStore> raw;
 

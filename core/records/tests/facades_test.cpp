@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "records/tests/documents_fixture.h"
 #include "store/native_store.h"
 
 namespace ostrel::records {
@@ -140,6 +141,33 @@ TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
 
 namespace ostrel::records {
 namespace {
+
+// The documents and journals facades on a workspace file: each document's full-text row holds
+// its hashtags after every write, and a journal's entries keep theirs when the journal is deleted.
+using FacadeFile = testing::DocumentsDb;
+TEST_F(FacadeFile, FullTextRowsKeepTheirHashtags) {
+  auto documents = std::move(DocumentsFacade::open(path(), "dev-1")).value();
+  auto journals = std::move(JournalsFacade::open(path(), "dev-1")).value();
+  const auto row = [&](const std::string& id) {
+    return column("SELECT title || '|' || hashtags FROM documents_fts WHERE rowid = "
+                  "(SELECT rowid FROM documents WHERE id = ?)",
+                  {id});
+  };
+  ASSERT_TRUE(documents->create_page(std::nullopt, "# Plan\n#work #home", "p", 1, 1));
+  EXPECT_EQ(row("p"), std::vector<std::string>{"Plan|work home"});
+  ASSERT_TRUE(documents->update("p", "# Plan\n#home", 2, 2));
+  EXPECT_EQ(row("p"), std::vector<std::string>{"Plan|home"});
+  ASSERT_TRUE(documents->soft_delete("p", 3, 3));
+  EXPECT_EQ(row("p"), std::vector<std::string>{"Plan|home"});
+
+  ASSERT_TRUE(journals->create("Work", std::nullopt, "j1", 1, 1));
+  insert_entry("e1", "j1");
+  testing::must(raw->run("UPDATE documents_fts SET hashtags = 'work' WHERE rowid = "
+                         "(SELECT rowid FROM documents WHERE id = 'e1')"));
+  ASSERT_EQ(journals->soft_delete("j1", 50, 6).value(), 1u);
+  EXPECT_EQ(row("e1"), std::vector<std::string>{"|work"});
+  EXPECT_EQ(column("SELECT count(*) FROM documents_fts"), std::vector<std::string>{"3"});  // p, j1's folder, e1
+}
 
 TEST(WriteGate, OneGatePerFileWhateverItsSpelling) {
   const std::string dir = ::testing::TempDir();
