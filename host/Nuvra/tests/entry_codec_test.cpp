@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/qt_app.h"
+#include "testing/ostrel_json_test_shapes.h"
 
 namespace nuvra {
 namespace {
@@ -155,15 +156,11 @@ TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
   EXPECT_EQ(decodeRevisions("[]")->size(), 0);
 }
 
-// A field added to a declared shape and to the struct is read in its place, with no other edit.
+// A field added to a declared shape and to the struct is read in its place, with no other edit;
+// the texts are those the core's writer test writes from the same values.
 TEST(ConflictWire, AFieldAddedToTheShapeIsRead) {
-  using ostrel::abi::json::Key;
-  using JsonKind = ostrel::abi::json::Kind;
-  using ConflictWithNote = ostrel::abi::json::Shape<
-      Key<"documentId", JsonKind::text>, Key<"baseRev", JsonKind::text_or_null>, Key<"theirsRev", JsonKind::text>,
-      Key<"detectedAt", JsonKind::integer>, Key<"resolvedAt", JsonKind::integer_or_null>,
-      Key<"note", JsonKind::text_or_left_out>>;
-  struct NotedConflict {
+  using ostrel::abi::json::testing::NotedConflict;
+  struct NotedConflictValue {
     QString documentId;
     std::optional<QString> baseRev;
     QString theirsRev;
@@ -171,12 +168,22 @@ TEST(ConflictWire, AFieldAddedToTheShapeIsRead) {
     std::optional<qint64> resolvedAt;
     std::optional<QString> note;
   };
-  const auto noted = decodeShaped<ConflictWithNote, NotedConflict>(nlohmann::json::parse(
-      R"({"documentId":"d","baseRev":null,"theirsRev":"t","detectedAt":5,"resolvedAt":6,"note":"seen"})"));
-  ASSERT_TRUE(noted);
-  EXPECT_EQ(noted->note, "seen");
-  EXPECT_EQ(noted->resolvedAt, 6);
-  const auto mistyped = decodeShaped<ConflictWithNote, NotedConflict>(
+  const auto text = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+  const auto optionalText = [&](std::optional<std::string_view> s) {
+    return s ? std::optional(text(*s)) : std::nullopt;
+  };
+  for (const auto& c : ostrel::abi::json::testing::kNotedConflicts) {
+    SCOPED_TRACE(std::string(c.json));
+    const auto read = decodeShaped<NotedConflict, NotedConflictValue>(nlohmann::json::parse(c.json));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->documentId, text(c.document_id));
+    EXPECT_EQ(read->baseRev, optionalText(c.base_rev));
+    EXPECT_EQ(read->theirsRev, text(c.theirs_rev));
+    EXPECT_EQ(read->detectedAt, c.detected_at);
+    EXPECT_EQ(read->resolvedAt, c.resolved_at);
+    EXPECT_EQ(read->note, optionalText(c.note));
+  }
+  const auto mistyped = decodeShaped<NotedConflict, NotedConflictValue>(
       nlohmann::json::parse(R"({"documentId":"d","theirsRev":"t","detectedAt":5,"note":1})"));
   EXPECT_EQ(mistyped.error(), (WireError{Kind::wrongType, "note"}));
 }
