@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "Nuvra/Model/journal.h"
 #include "platform/tests/qt_app.h"
 #include "testing/ostrel_json_test_shapes.h"
 
@@ -154,6 +157,24 @@ TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
             (WireError{Kind::missingKey, "deviceId"}));
   EXPECT_EQ(decodeRevisions("{}").error().kind, Kind::wrongShape);
   EXPECT_EQ(decodeRevisions("[]")->size(), 0);
+}
+
+// Every field of a conflict, a revision and a journal, each value unlike the others of its type:
+// a reader that took one field for another would be caught here.
+TEST(ConflictWire, EveryFieldIsReadInItsPlace) {
+  const auto conflicts = decodeOpenConflicts(R"([{"documentId":"d","baseRev":"b","theirsRev":"t",)"
+                                             R"("detectedAt":-9223372036854775808,"resolvedAt":9223372036854775807}])");
+  ASSERT_TRUE(conflicts);
+  EXPECT_EQ(*conflicts, QList<OpenConflict>({{"d", "b", "t", std::numeric_limits<qint64>::min(),
+                                              std::numeric_limits<qint64>::max()}}));
+  const auto revisions = decodeRevisions(R"([{"rev":"r","documentId":"d","parentRev":"p","body":"b\"\u00e9\n",)"
+                                         R"("createdAt":1,"recordedAt":2,"deviceId":"D","lamport":3,"origin":"o"}])");
+  ASSERT_TRUE(revisions);
+  EXPECT_EQ(*revisions, QList<Revision>({{"r", "d", "p", "b\"\u00e9\n", 1, 2, "D", 3, "o"}}));
+  const auto journal = decodeJournal(R"({"id":"i","name":"N \u00e9","createdAt":1,"updatedAt":2,"deletedAt":3,)"
+                                     R"("deviceId":"D","lamport":4})");
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(*journal, (Journal{"i", "N \u00e9", 1, 2, 3, "D", 4}));
 }
 
 // A field added to a declared shape and to the struct is read in its place, with no other edit;
