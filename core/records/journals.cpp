@@ -26,27 +26,8 @@ OrderedJson to_ordered(const ReservedOwner& owner) {
 Result<Journal, std::string> journal_from(const Json& o) {
   if (!o.is_object()) return err(std::string("expected a journal object, got ") + o.type_name());
   Journal j;
-  auto id = read_text(o, "id");
-  if (!id) return err(std::move(id).error());
-  j.id = std::move(*id);
-  auto name = read_text(o, "name");
-  if (!name) return err(std::move(name).error());
-  j.name = std::move(*name);
-  auto created = read_int(o, "createdAt");
-  if (!created) return err(std::move(created).error());
-  j.created_at = *created;
-  auto updated = read_int(o, "updatedAt");
-  if (!updated) return err(std::move(updated).error());
-  j.updated_at = *updated;
-  auto deleted = read_opt_int(o, "deletedAt");
-  if (!deleted) return err(std::move(deleted).error());
-  j.deleted_at = *deleted;
-  auto device = read_text(o, "deviceId");
-  if (!device) return err(std::move(device).error());
-  j.device_id = std::move(*device);
-  auto lamport = read_int(o, "lamport");
-  if (!lamport) return err(std::move(lamport).error());
-  j.lamport = *lamport;
+  if (auto failed = read_shaped<abi::json::Journal>(o, abi::json::fields_of<abi::json::Journal>(j)))
+    return err(std::move(*failed));
   return j;
 }
 

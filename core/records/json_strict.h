@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "ostrel_json_shapes.h"
 #include "result/result.h"
 
 namespace ostrel::records {
@@ -36,6 +38,33 @@ Result<std::optional<std::string>, std::string> read_opt_text(const Json& object
 Result<int64_t, std::string> read_int(const Json& object, const char* key);
 Result<std::optional<int64_t>, std::string> read_opt_int(const Json& object, const char* key);
 Result<std::vector<std::string>, std::string> read_text_list(const Json& object, const char* key);
+
+// Reads one object of the declared shape S into `members`, one per key in order
+// (abi::json::fields_of gives them for an aggregate whose members are S's fields), with the field
+// readers above; the first failure in the shape's order is returned.
+template <class S, class Members>
+std::optional<std::string> read_shaped(const Json& object, Members&& members) {
+  using abi::json::Kind;
+  std::optional<std::string> failed;
+  abi::json::each_field<S>(members, [&](auto key, auto& member) {
+    using K = decltype(key);
+    if (failed) return;
+    const char* name = K::name.data();  // a literal's, ending in NUL
+    auto v = [&] {
+      if constexpr (K::kind == Kind::text) return read_text(object, name);
+      else if constexpr (K::kind == Kind::integer) return read_int(object, name);
+      else if constexpr (K::kind == Kind::text_list) return read_text_list(object, name);
+      else if constexpr (K::kind == Kind::text_or_null || K::kind == Kind::text_or_left_out)
+        return read_opt_text(object, name);
+      else return read_opt_int(object, name);
+    }();
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(member)>, std::remove_cvref_t<decltype(*v)>>,
+                  "member type does not match the declared field");
+    if (v) member = std::move(*v);
+    else failed = std::move(v).error();
+  });
+  return failed;
+}
 
 // Type checks on a single value, with the key named in the error text.
 Result<std::string, std::string> as_text(const Json& value, const char* key);

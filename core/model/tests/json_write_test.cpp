@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/ostrel_json_test_shapes.h"
+
 namespace ostrel::model {
 namespace {
 
@@ -44,13 +46,10 @@ TEST(JsonString, WellFormedTextMatchesTheJsonLibrary) {
   EXPECT_EQ(nlohmann::json::parse(as_json(all)).get<std::string>(), all);
 }
 
-// A field added to a declared shape and to the struct is written in its place, with no other edit.
+// A field added to a declared shape and to the struct is written in its place, with no other
+// edit; the host's reader test reads the same texts back.
 TEST(JsonShape, AFieldAddedToTheShapeIsWrittenInItsPlace) {
-  using abi::json::Key;
-  using abi::json::Kind;
-  using ConflictWithNote = abi::json::Shape<
-      Key<"documentId", Kind::text>, Key<"baseRev", Kind::text_or_null>, Key<"theirsRev", Kind::text>,
-      Key<"detectedAt", Kind::integer>, Key<"resolvedAt", Kind::integer_or_null>, Key<"note", Kind::text_or_left_out>>;
+  using abi::json::testing::NotedConflict;
   struct Conflict {
     std::string document_id;
     std::optional<std::string> base_rev;
@@ -59,14 +58,17 @@ TEST(JsonShape, AFieldAddedToTheShapeIsWrittenInItsPlace) {
     std::optional<std::int64_t> resolved_at;
     std::optional<std::string> note;
   };
-  const Conflict noted{"d", std::nullopt, "t", 5, 6, "seen"};
-  std::string out;
-  write_shaped<ConflictWithNote>(out, abi::json::fields_of<ConflictWithNote>(noted));
-  EXPECT_EQ(out, R"({"documentId":"d","baseRev":null,"theirsRev":"t","detectedAt":5,"resolvedAt":6,"note":"seen"})");
-  out.clear();
-  const Conflict plain{"d", "b", "t", 5, {}, {}};
-  write_shaped<ConflictWithNote>(out, abi::json::fields_of<ConflictWithNote>(plain));
-  EXPECT_EQ(out, R"({"documentId":"d","baseRev":"b","theirsRev":"t","detectedAt":5,"resolvedAt":null})");
+  for (const auto& c : abi::json::testing::kNotedConflicts) {
+    SCOPED_TRACE(c.json);
+    const auto text = [](std::optional<std::string_view> s) {
+      return s ? std::optional<std::string>(*s) : std::nullopt;
+    };
+    const Conflict conflict{std::string(c.document_id), text(c.base_rev), std::string(c.theirs_rev), c.detected_at,
+                            c.resolved_at, text(c.note)};
+    std::string out;
+    write_shaped<NotedConflict>(out, abi::json::fields_of<NotedConflict>(conflict));
+    EXPECT_EQ(out, c.json);
+  }
 }
 
 }  // namespace

@@ -214,16 +214,32 @@ TEST(JournalJsonTest, ReadsJournalLists) {
   EXPECT_EQ(journal_json(list->front()),
             R"({"id":"a","name":"N","createdAt":1,"updatedAt":2,"deletedAt":null,"deviceId":"d","lamport":3})");
 
-  const char* bad[] = {
-      R"([{"id":"a","name":"N","createdAt":1,"updatedAt":2,"deviceId":"d"}])",
-      R"([{"id":"a","id":"b","name":"N","createdAt":1,"updatedAt":2,"deviceId":"d","lamport":1}])",
-      R"([{"id":"a","name":"N","createdAt":"1","updatedAt":2,"deviceId":"d","lamport":1}])",
-      R"([{"id":"a","name":null,"createdAt":1,"updatedAt":2,"deviceId":"d","lamport":1}])",
-      R"({"id":"a"})",
-      "[1]",
-      "[",
+  // Each refusal names the first field at fault, in the shape's order.
+  const struct {
+    const char* json;
+    const char* message;
+  } bad[] = {
+      {R"([{"id":"a","name":"N","createdAt":1,"updatedAt":2,"deviceId":"d"}])", R"(missing field "lamport")"},
+      {R"([{"id":"a","id":"b","name":"N","createdAt":1,"updatedAt":2,"deviceId":"d","lamport":1}])",
+       R"(duplicate key "id")"},
+      {R"([{"id":"a","name":"N","createdAt":"1","updatedAt":2,"deviceId":"d","lamport":1}])",
+       R"(invalid type for "createdAt": expected an integer, got string)"},
+      {R"([{"id":"a","name":null,"createdAt":1,"updatedAt":2,"deviceId":"d","lamport":1}])",
+       R"(missing field "name")"},
+      {R"([{"id":"a","name":"N","createdAt":1,"updatedAt":2,"deletedAt":"x","deviceId":7,"lamport":1.5}])",
+       R"(invalid type for "deletedAt": expected an integer, got string)"},
+      {R"({"id":"a"})", "expected an array of journals, got object"},
+      {"[1]", "expected a journal object, got number"},
+      {"[",
+       "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
   };
-  for (const char* json : bad) EXPECT_FALSE(parse_journal_list(json).ok()) << json;
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.json);
+    const auto list = parse_journal_list(c.json);
+    ASSERT_FALSE(list.ok());
+    EXPECT_EQ(list.error(), c.message);
+  }
   EXPECT_EQ(parse_journal_list("[]").value(), std::vector<Journal>{});
 }
 

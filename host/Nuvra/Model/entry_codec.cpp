@@ -21,9 +21,8 @@ using RecordShape = ostrel::abi::json::Record;
 
 WireResult<JournalEntry> decodeEntry(const nlohmann::json& value) {
   JournalEntry entry;
-  Unkept other;
-  const auto members = std::tie(entry.id, entry.createdAt, other, other, other, other, entry.body, other, other);
-  if (auto failed = readShaped<RecordShape>(value, members)) return ostrel::err(*failed);
+  const auto kept = keptFields<RecordShape, "id", "createdAt", "body">(entry.id, entry.createdAt, entry.body);
+  if (auto failed = readShaped<RecordShape>(value, kept)) return ostrel::err(*failed);
   return entry;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -111,6 +112,39 @@ std::optional<WireError> readShaped(const nlohmann::json& value, Members&& membe
     }
   });
   return r.error();
+}
+
+namespace detail {
+
+// The place of S's key I among Names; sizeof...(Names) when it is none of them.
+template <class S, std::size_t I, ostrel::abi::Name... Names>
+constexpr std::size_t keptAt() {
+  std::size_t at = 0;
+  (void)((S::names[I] == Names.view() ? false : (++at, true)) && ...);
+  return at;
+}
+
+template <class S, std::size_t I, ostrel::abi::Name... Names, class Kept>
+decltype(auto) keptOrNot(const Kept& kept) {
+  constexpr std::size_t at = keptAt<S, I, Names...>();
+  if constexpr (at < sizeof...(Names)) return std::get<at>(kept);
+  else return Unkept{};
+}
+
+}  // namespace detail
+
+// The members for readShaped of an object that keeps only the fields named Names, into `kept`
+// in that order; every other field of S is checked and not kept. No list of S's keys to keep in
+// step: a field added to S is checked here with no edit.
+template <class S, ostrel::abi::Name... Names, class... Kept>
+auto keptFields(Kept&... kept) {
+  static_assert(sizeof...(Names) == sizeof...(Kept), "one member per kept key");
+  static_assert(((S::index_of(Names.view()) < S::size) && ...), "a kept key the shape does not declare");
+  const std::tuple<Kept&...> refs(kept...);
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    using Members = std::tuple<decltype(detail::keptOrNot<S, I, Names...>(refs))...>;
+    return Members(detail::keptOrNot<S, I, Names...>(refs)...);
+  }(std::make_index_sequence<S::size>{});
 }
 
 // An aggregate whose members are exactly S's fields, read from one object of that shape.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "Nuvra/Model/journal.h"
 #include "platform/tests/qt_app.h"
+#include "testing/ostrel_json_test_shapes.h"
 
 namespace nuvra {
 namespace {
@@ -155,15 +159,29 @@ TEST(ConflictWire, DecodesOpenConflictsAndRevisions) {
   EXPECT_EQ(decodeRevisions("[]")->size(), 0);
 }
 
-// A field added to a declared shape and to the struct is read in its place, with no other edit.
+// Every field of a conflict, a revision and a journal, each value unlike the others of its type:
+// a reader that took one field for another would be caught here.
+TEST(ConflictWire, EveryFieldIsReadInItsPlace) {
+  const auto conflicts = decodeOpenConflicts(R"([{"documentId":"d","baseRev":"b","theirsRev":"t",)"
+                                             R"("detectedAt":-9223372036854775808,"resolvedAt":9223372036854775807}])");
+  ASSERT_TRUE(conflicts);
+  EXPECT_EQ(*conflicts, QList<OpenConflict>({{"d", "b", "t", std::numeric_limits<qint64>::min(),
+                                              std::numeric_limits<qint64>::max()}}));
+  const auto revisions = decodeRevisions(R"([{"rev":"r","documentId":"d","parentRev":"p","body":"b\"\u00e9\n",)"
+                                         R"("createdAt":1,"recordedAt":2,"deviceId":"D","lamport":3,"origin":"o"}])");
+  ASSERT_TRUE(revisions);
+  EXPECT_EQ(*revisions, QList<Revision>({{"r", "d", "p", "b\"\u00e9\n", 1, 2, "D", 3, "o"}}));
+  const auto journal = decodeJournal(R"({"id":"i","name":"N \u00e9","createdAt":1,"updatedAt":2,"deletedAt":3,)"
+                                     R"("deviceId":"D","lamport":4})");
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(*journal, (Journal{"i", "N \u00e9", 1, 2, 3, "D", 4}));
+}
+
+// A field added to a declared shape and to the struct is read in its place, with no other edit;
+// the texts are those the core's writer test writes from the same values.
 TEST(ConflictWire, AFieldAddedToTheShapeIsRead) {
-  using ostrel::abi::json::Key;
-  using JsonKind = ostrel::abi::json::Kind;
-  using ConflictWithNote = ostrel::abi::json::Shape<
-      Key<"documentId", JsonKind::text>, Key<"baseRev", JsonKind::text_or_null>, Key<"theirsRev", JsonKind::text>,
-      Key<"detectedAt", JsonKind::integer>, Key<"resolvedAt", JsonKind::integer_or_null>,
-      Key<"note", JsonKind::text_or_left_out>>;
-  struct NotedConflict {
+  using ostrel::abi::json::testing::NotedConflict;
+  struct NotedConflictValue {
     QString documentId;
     std::optional<QString> baseRev;
     QString theirsRev;
@@ -171,12 +189,22 @@ TEST(ConflictWire, AFieldAddedToTheShapeIsRead) {
     std::optional<qint64> resolvedAt;
     std::optional<QString> note;
   };
-  const auto noted = decodeShaped<ConflictWithNote, NotedConflict>(nlohmann::json::parse(
-      R"({"documentId":"d","baseRev":null,"theirsRev":"t","detectedAt":5,"resolvedAt":6,"note":"seen"})"));
-  ASSERT_TRUE(noted);
-  EXPECT_EQ(noted->note, "seen");
-  EXPECT_EQ(noted->resolvedAt, 6);
-  const auto mistyped = decodeShaped<ConflictWithNote, NotedConflict>(
+  const auto text = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+  const auto optionalText = [&](std::optional<std::string_view> s) {
+    return s ? std::optional(text(*s)) : std::nullopt;
+  };
+  for (const auto& c : ostrel::abi::json::testing::kNotedConflicts) {
+    SCOPED_TRACE(std::string(c.json));
+    const auto read = decodeShaped<NotedConflict, NotedConflictValue>(nlohmann::json::parse(c.json));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->documentId, text(c.document_id));
+    EXPECT_EQ(read->baseRev, optionalText(c.base_rev));
+    EXPECT_EQ(read->theirsRev, text(c.theirs_rev));
+    EXPECT_EQ(read->detectedAt, c.detected_at);
+    EXPECT_EQ(read->resolvedAt, c.resolved_at);
+    EXPECT_EQ(read->note, optionalText(c.note));
+  }
+  const auto mistyped = decodeShaped<NotedConflict, NotedConflictValue>(
       nlohmann::json::parse(R"({"documentId":"d","theirsRev":"t","detectedAt":5,"note":1})"));
   EXPECT_EQ(mistyped.error(), (WireError{Kind::wrongType, "note"}));
 }
