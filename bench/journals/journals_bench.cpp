@@ -149,7 +149,7 @@ struct AppHome {
   qsizetype entriesOf(const Journal& journal) const { return journal.id == small.id ? 300 : 36'500; }
 
   bool takenIn(const Journal& journal) const {
-    const NuvraStore& store = selection().store();
+    const JournalFace& store = selection().store();
     return !store.readingFolder() && store.entries().size() == entriesOf(journal);
   }
 
@@ -307,7 +307,7 @@ BENCHMARK(BM_ViewSwitchTodayActivity)->UseManualTime()->Unit(benchmark::kMillise
 // saves (a temporary file renamed over it): the milliseconds from the file written until the
 // window's journal holds the new body, through the folder's watch, the database and the store.
 double outsideEditShown(const QString& folder, WindowSession& selection, qint64 dayMs, int round) {
-  NuvraStore& store = selection.store();
+  JournalFace& store = selection.store();
   const QTimeZone zone = QTimeZone::systemTimeZone();
   const auto entryAt = [&] {
     const QList<JournalEntry> day = store.entriesOn(dayMs, zone);
@@ -347,7 +347,7 @@ void BM_OutsideEditShownInApp(benchmark::State& state) {
   QTest::qWait(3000);  // the rewrites of the first reads and their watch reports settle
   const QString folder = home.dir.filePath("journal");
   // The first entry of the middle day, as AppHome wrote it.
-  const auto middle = [&](const NuvraStore& store) {
+  const auto middle = [&](const JournalFace& store) {
     const qint64 days = store.entries().size() / 10;
     const auto newest = std::max_element(store.entries().begin(), store.entries().end(),
                                          [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt < b.createdAt; });

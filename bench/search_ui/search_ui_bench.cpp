@@ -17,7 +17,7 @@
 #include <ctime>
 #include <memory>
 
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/entry_hits.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/search_results.h"
@@ -42,8 +42,10 @@ class UiThreadSearch final : public EntrySearch {
  public:
   explicit UiThreadSearch(std::unique_ptr<WorkspaceSearch> search) : search_(std::move(search)) {}
   bool isBacked() const override { return search_->isBacked(); }
-  QList<SearchHit> documents(const QString& query, const QString& kind, quint32 limit) const override {
-    return entryHits(search_->documents(query, kind, limit));
+  EntryHits documents(const QString& query, const QString& kind, quint32 limit) const override {
+    const auto found = search_->documents(query, kind, limit);
+    if (!found) return ostrel::err(found.error());
+    return entryHits(*found);
   }
   const WorkspaceSearch& search() const { return *search_; }
 
@@ -54,7 +56,7 @@ class UiThreadSearch final : public EntrySearch {
 // A journal window over the benchmark's workspace, searching on a worker or on the UI thread.
 struct Window {
   AppModel app;
-  NuvraStore store{QList<JournalEntry>{}, nullptr, QTimeZone::systemTimeZone()};
+  std::shared_ptr<JournalFace> store = makeJournal(QList<JournalEntry>{}, nullptr, QTimeZone::systemTimeZone());
   std::unique_ptr<SearchWorker> worker;
   std::unique_ptr<UiThreadSearch> uiSearch;
   std::unique_ptr<JournalWindow> window;
@@ -71,14 +73,14 @@ struct Window {
       uiSearch = std::make_unique<UiThreadSearch>(WorkspaceSearch::open("default", data));
     }
     window = std::make_unique<JournalWindow>(app);
-    window->setStore(&store, uiSearch.get(), QTimeZone::systemTimeZone());
+    window->setStore(store.get(), uiSearch.get(), QTimeZone::systemTimeZone());
     if (worker) window->setSearchWorker(worker.get());
     window->resize(1100, 720);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window never showed");
     window->activateWindow();
     stream = std::make_unique<TodayStream>(streamApp, ostrel::platform::wallClockMs);
-    stream->setStore(&store, uiSearch.get(), QTimeZone::systemTimeZone());
+    stream->setStore(store.get(), uiSearch.get(), QTimeZone::systemTimeZone());
     if (worker) stream->setSearchWorker(worker.get());
     stream->resize(1100, 720);
     stream->show();

@@ -8,10 +8,11 @@
 #include <memory>
 
 #include "Nuvra/App/tray_controller.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "bench/ten_years.h"
 #include "OstrelShell/Chrome/menu_bar_popover.h"
 #include "platform/manual_queue.h"
+#include "platform/notification_center.h"
 
 namespace {
 
@@ -22,17 +23,17 @@ constexpr qint64 kTrayBenchNow = 1'765'290'000'000;  // 2025-12-09, mid-afternoo
 struct TrayJournal {
   ostrel::platform::ManualQueue timers{kTrayBenchNow};
   ostrel::platform::NotificationCenter center;
-  std::shared_ptr<NuvraStore> store;
+  std::shared_ptr<JournalFace> store;
 
   TrayJournal() {
-    store = std::make_shared<NuvraStore>(bench::tenYearsOfEntries(kTrayBenchNow), nullptr, QTimeZone::systemTimeZone(),
-                                         NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
+    store = makeJournal(bench::tenYearsOfEntries(kTrayBenchNow), nullptr, QTimeZone::systemTimeZone(),
+                        NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
   }
 };
 
 void BM_ClickToPopoverPainted(benchmark::State& state) {
   TrayJournal journal;
-  TrayController tray(journal.store, QTimeZone::systemTimeZone(), [&] { return journal.timers.nowMs(); },
+  TrayController tray(journal.store, [&] { return journal.timers.nowMs(); },
                       {[](const QString&) {}, [] {}, [] {}, [] {}});
   for (auto _ : state) {
     tray.togglePopover();  // what a click on the icon does

@@ -29,7 +29,7 @@
 
 #include "Nuvra/App/main_thread_gaps.h"
 #include "Nuvra/App/nuvra_app.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/journal_window.h"
 
 namespace {
@@ -105,7 +105,7 @@ void BM_OpenFolderTenYears(benchmark::State& state) {
     QTest::qWait(500);  // the first layouts and paints
     QAction* command = openFolderCommand(*window);
     if (!command) return state.SkipWithError("no Open Folder… command");
-    const NuvraStore& store = *app->defaultSession().primaryStore;
+    const JournalFace& store = *app->defaultSession().primaryStore;
 
     MainThreadGaps gaps;
     QElapsedTimer clock;

@@ -25,7 +25,7 @@
 #include "Nuvra/App/main_thread_gaps.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/window_root.h"
-#include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/journal_window.h"
 
 namespace {
@@ -76,7 +76,7 @@ struct Home {
   void waitForEntries() {
     waitForSession();
     const auto read = [&] {
-      const NuvraStore& store = root().windowSession().store();
+      const JournalFace& store = root().windowSession().store();
       return !store.readingFolder() && store.entries().size() >= 36'500;
     };
     if (!QTest::qWaitFor(read, 600'000)) {

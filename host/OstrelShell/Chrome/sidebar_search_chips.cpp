@@ -1,5 +1,8 @@
 #include "OstrelShell/Chrome/sidebar_search_chips.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+
 namespace ostrel::shell {
 
 SidebarSearchChips SidebarSearchChips::standard(const std::string& scope, ScopedTagSource suggestTags) {
@@ -24,6 +27,20 @@ std::vector<SearchFacet> SidebarSearchChips::baseFacets(const std::vector<std::s
       dateFacet("before", "Before"),
       dateFacet("on", "On"),
   };
+}
+
+QLabel* SidebarSearchChips::makeTagNote() {
+  auto* note = new QLabel;
+  note->setWordWrap(true);
+  note->setTextFormat(Qt::PlainText);
+  note->hide();
+  return note;
+}
+
+void SidebarSearchChips::showTagNote(QLabel& note, const TagNames& tags) {
+  note.setText(tags ? QString()
+                    : QCoreApplication::translate("SidebarSearchChips", "Tag names could not be listed: %1")
+                          .arg(tags.error()));
 }
 
 }  // namespace ostrel::shell

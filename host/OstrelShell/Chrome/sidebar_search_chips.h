@@ -11,6 +11,8 @@
 #include "OstrelShell/Search/chip_search_state.h"
 #include "result/result.h"
 
+class QLabel;
+
 namespace ostrel::shell {
 
 struct SidebarSearchChips {
@@ -29,6 +31,12 @@ struct SidebarSearchChips {
   // "tag" (sigil "#", the given names as values, freeform, negatable), "has" (value "title"),
   // and the date facets "after", "before" and "on".
   static std::vector<SearchFacet> baseFacets(const std::vector<std::string>& tags);
+
+  // The note under a chip search field that says why the tag names typed could not be listed, so
+  // that no names is not taken for no tags: plain, wrapped and hidden until shown.
+  static QLabel* makeTagNote();
+  // Sets the note's text: why `tags` failed, or empty when the names came. Its caller shows it.
+  static void showTagNote(QLabel& note, const TagNames& tags);
 };
 
 }  // namespace ostrel::shell

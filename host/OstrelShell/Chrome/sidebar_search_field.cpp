@@ -132,10 +132,7 @@ void SidebarSearchField::enableChips(SidebarSearchChips chips) {
     slotLayout->addWidget(affordance);
     column->addWidget(slot);
   }
-  tagNote_ = new QLabel(this);
-  tagNote_->setWordWrap(true);
-  tagNote_->setTextFormat(Qt::PlainText);
-  tagNote_->hide();
+  tagNote_ = SidebarSearchChips::makeTagNote();
   column->addWidget(tagNote_);
   connect(chipBar_, &ChipBar::cycle, this, [this](int index) {
     state_.cycleNegation(index);
@@ -189,8 +186,7 @@ void SidebarSearchField::updateTagSuggestions() {
 }
 
 void SidebarSearchField::applyTagSuggestions(const std::string&, SidebarSearchChips::TagNames tags) {
-  // A failed lookup offers no names and says why, so that no names is not taken for no tags.
-  tagNote_->setText(tags ? QString() : tr("Tag names could not be listed: %1").arg(tags.error()));
+  SidebarSearchChips::showTagNote(*tagNote_, tags);
   state_.facets = SidebarSearchChips::baseFacets(tags.value_or({}));
   updateSuggestions();
 }

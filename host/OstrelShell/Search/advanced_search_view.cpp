@@ -212,6 +212,7 @@ AdvancedSearchView::AdvancedSearchView(SearchWorker* worker, Options options, QW
       field_(new QLineEdit),
       clear_(new ClearSearchButton(14, ColorName::bgElevated)),
       chipBar_(new ChipBar),
+      tagNote_(SidebarSearchChips::makeTagNote()),
       middle_(new QStackedWidget),
       suggestions_(new SuggestionList),
       hint_(plainLabel(chrome::systemFont(13), ColorName::fgFaint)),
@@ -298,6 +299,8 @@ QWidget* AdvancedSearchView::makeHeader() {
   column->addLayout(row);
   chipBar_->setFocusPolicy(Qt::NoFocus);
   column->addWidget(chipBar_);
+  tagNote_->setContentsMargins(16, 0, 16, 8);
+  column->addWidget(tagNote_);
   return header;
 }
 
@@ -337,22 +340,24 @@ void AdvancedSearchView::chipsChanged() {
 
 void AdvancedSearchView::updateTagSuggestions() {
   const std::optional<std::string> prefix = state_.tagSuggestionPrefix();
-  setTagNames({});
+  setTagNames(std::vector<std::string>{});
   if (!prefix || !worker_) return;
-  worker_->request<std::vector<std::string>>(
+  using Names = SearchAnswer<std::vector<std::string>>;
+  worker_->request<Names>(
       SearchWorker::Lane::sheetTags,
       [asked = QString::fromStdString(*prefix)](const WorkspaceSearch& search) {
-        // A failed lookup offers no names: the search itself says why once it runs.
-        return search.suggestTags(asked, QStringLiteral("all"), kMostTags).value_or({});
+        return search.suggestTags(asked, QStringLiteral("all"), kMostTags);
       },
-      this, [this, asked = *prefix](std::vector<std::string> tags) {
+      this, [this, asked = *prefix](Names tags) {
         // Names for a token typed over meanwhile would offer tags of another prefix.
         if (state_.tagSuggestionPrefix() == asked) setTagNames(std::move(tags));
       });
 }
 
-void AdvancedSearchView::setTagNames(std::vector<std::string> tags) {
-  state_.facets = SidebarSearchChips::baseFacets(tags);
+void AdvancedSearchView::setTagNames(SearchAnswer<std::vector<std::string>> tags) {
+  SidebarSearchChips::showTagNote(*tagNote_, tags);
+  tagNote_->setVisible(!tagNote_->text().isEmpty());
+  state_.facets = SidebarSearchChips::baseFacets(tags.value_or({}));
   showMiddle();
 }
 

@@ -93,6 +93,8 @@ class AdvancedSearchView : public QDialog {
   SuggestionList* suggestionList() const { return suggestions_; }
   // The hint over the results: the empty query's, or "No results"; hidden while hits show.
   QLabel* hint() const { return hint_; }
+  // Why the tag names being typed could not be listed; hidden while they could.
+  QLabel* tagNote() const { return tagNote_; }
   QLabel* countLabel() const { return count_; }
   QPushButton* doneButton() const { return done_; }
   // The rows made so far for the hits shown, in order: rows still missing are made eight at a
@@ -110,7 +112,7 @@ class AdvancedSearchView : public QDialog {
   void textEdited(const QString& text);
   void chipsChanged();
   void updateTagSuggestions();
-  void setTagNames(std::vector<std::string> tags);
+  void setTagNames(SearchAnswer<std::vector<std::string>> tags);
   void runSearch();
   void showHits(const std::string& query, std::vector<SearchHit> hits);
   void submit();
@@ -134,6 +136,7 @@ class AdvancedSearchView : public QDialog {
   QLineEdit* field_;
   QAbstractButton* clear_;
   ChipBar* chipBar_;
+  QLabel* tagNote_;
   QStackedWidget* middle_;
   SuggestionList* suggestions_;
   QLabel* hint_;

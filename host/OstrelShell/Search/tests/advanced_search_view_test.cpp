@@ -183,6 +183,22 @@ TEST_F(SheetWorkspace, AFailedSearchSaysWhyInsteadOfNoResults) {
   EXPECT_EQ(working->hint()->text(), "No results");
 }
 
+// A failed tag lookup says why under the field, so that no names is not taken for no tags.
+TEST_F(SheetWorkspace, AFailedTagLookupSaysWhyUntilNoTagIsTyped) {
+  SearchWorker failing([] {
+    return std::make_unique<WorkspaceSearch>(nullptr, WorkspaceSearch::OffsetNow{}, nullptr,
+                                             QStringLiteral("the database is locked"));
+  });
+  auto view = sheet(&failing);
+  EXPECT_FALSE(view->tagNote()->isVisible());
+  type(*view, "#");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->tagNote()->isVisible(); }));
+  EXPECT_EQ(view->tagNote()->text(), "Tag names could not be listed: the database is locked");
+  shoot(*view, "sheet-tag-note");
+  type(*view, "walk");
+  EXPECT_FALSE(view->tagNote()->isVisible());
+}
+
 TEST_F(SheetWorkspace, ALoneHashOffersTheEightMostUsedTagsOfEveryKind) {
   auto w = worker();
   auto view = sheet(w.get());
