@@ -17,7 +17,9 @@
 namespace nuvra::testing {
 namespace {
 
-enum class Road { save, ingest, ingestConflict, firstRead, fullScan, writeBack, keepMine, keepTheirs, keepBoth, merge, quit };
+enum class Road {
+  save, ingest, ingestConflict, firstRead, fullScan, writeBack, keepMine, keepTheirs, keepBoth, merge, quit
+};
 enum class Of { records, conflicts, files, plan };  // whose call fails
 
 struct Fault {
@@ -51,9 +53,11 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
     spied.beforePlan = [this] {
       if (planArmed_ && !std::exchange(planFailed_, true)) throw std::runtime_error("reconcile refused by the test");
     };
-    auto store = std::make_unique<NuvraStore>(spy_, spyConflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, spied);
+    auto store =
+        std::make_unique<NuvraStore>(spy_, spyConflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, spied);
     // Words given back stay with their writer, whose draft keeps them.
-    QObject::connect(store.get(), &NuvraStore::unsaved, [this](const JournalEntry& entry) { givenBack_ << entry.body; });
+    QObject::connect(store.get(), &NuvraStore::unsaved,
+                     [this](const JournalEntry& entry) { givenBack_ << entry.body; });
     settle();
     return store;
   }
@@ -121,7 +125,99 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
     return fileText(kTodayFile).value_or(QString()).contains(text);
   }
 
+  // Fails the fault's call once on its road, with `store_` the store the window shows.
+  void travel() {
+    const Fault& fault = GetParam();
+    switch (fault.road) {
+      case Road::save: {
+        store_ = makeSpiedStore();
+        arm();
+        store_->save("saved words", now());
+        texts_ = {"saved words"};
+        break;
+      }
+      case Road::quit: {
+        // The app quits before the queue takes the save: it is recorded as its task goes.
+        store_ = makeSpiedStore();
+        store_->save("saved words", now());
+        arm();
+        mount_->shutDown();
+        mount_ = makeMount();  // the next start's
+        texts_ = {"saved words"};
+        break;
+      }
+      case Road::ingest: {
+        store_ = makeSpiedStore();
+        ASSERT_TRUE(store_->save("first words", now() - kHour));
+        settle();
+        QString text = *fileText(kTodayFile);
+        writeOutside(kTodayFile, text.replace("first words", "outside words"));
+        arm();
+        reportOutsideChange({kTodayFile});
+        texts_ = {"outside words"};
+        break;
+      }
+      case Road::ingestConflict: {
+        store_ = makeSpiedStore();
+        changeBothSides(*store_, [this] { arm(); });
+        texts_ = {"database side", "their side"};
+        break;
+      }
+      case Road::firstRead: {
+        writeOutside(kTodayFile, "outside words\n");
+        arm();
+        store_ = makeSpiedStore();
+        texts_ = {"outside words"};
+        break;
+      }
+      case Road::fullScan: {
+        store_ = makeSpiedStore();
+        writeOutside(kTodayFile, "outside words\n");
+        arm();
+        reportOutsideChange({});
+        texts_ = {"outside words"};
+        break;
+      }
+      case Road::writeBack: {
+        // The last entry of a day taken out: its file goes; an entry of another day: its file is written.
+        store_ = makeSpiedStore();
+        ASSERT_TRUE(store_->save("yesterday's words", now() - 24 * kHour));
+        ASSERT_TRUE(store_->save("today's words", now()));
+        settle();
+        arm();
+        QList<JournalEntry> next = store_->entries();
+        if (std::string_view(fault.call) == "remove") next.removeLast();
+        else next.first().body = "today's words, edited";
+        store_->setEntries(next);
+        settle();
+        texts_ = {"today's words"};
+        break;
+      }
+      default:
+        resolveFailing();
+        break;
+    }
+  }
+
+  void resolveFailing() {
+    const Road road = GetParam().road;
+    store_ = makeSpiedStore();
+    const OpenConflict conflict = makeConflict(*store_);
+    arm();
+    const NuvraStore::Way way = road == Road::keepMine     ? NuvraStore::Way::keepMine
+                                : road == Road::keepTheirs ? NuvraStore::Way::keepTheirs
+                                : road == Road::keepBoth   ? NuvraStore::Way::keepBoth
+                                                           : NuvraStore::Way::merge;
+    const NuvraStore::Resolution done =
+        resolvedBehind(*store_, way, conflict, way == NuvraStore::Way::merge ? "merged words" : "");
+    if (!done) shown_ = done.error();
+    texts_ = {"database side", "their side"};
+  }
+
   std::shared_ptr<SpyConflicts> spyConflicts_;
+  std::unique_ptr<NuvraStore> store_;
+  QString shown_;  // what the window shows of the failure
+  QStringList texts_;  // every text that must be kept
   QStringList givenBack_;
   bool fileFailed_ = false;
   bool planArmed_ = false, planFailed_ = false;
@@ -129,102 +225,18 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
 };
 
 TEST_P(FaultTable, NothingIsLostAndTheWindowHearsWhy) {
-  const Fault& fault = GetParam();
-  QString shown;  // what the window shows of the failure
-  QStringList texts;  // every text that must be kept
-  std::unique_ptr<NuvraStore> store;
-  switch (fault.road) {
-    case Road::save: {
-      store = makeSpiedStore();
-      arm();
-      store->save("saved words", now());
-      texts = {"saved words"};
-      break;
-    }
-    case Road::quit: {
-      // The app quits before the queue takes the save: it is recorded as its task goes.
-      store = makeSpiedStore();
-      store->save("saved words", now());
-      arm();
-      mount_->shutDown();
-      mount_ = makeMount();  // the next start's
-      texts = {"saved words"};
-      break;
-    }
-    case Road::ingest: {
-      store = makeSpiedStore();
-      ASSERT_TRUE(store->save("first words", now() - kHour));
-      settle();
-      QString text = *fileText(kTodayFile);
-      writeOutside(kTodayFile, text.replace("first words", "outside words"));
-      arm();
-      reportOutsideChange({kTodayFile});
-      texts = {"outside words"};
-      break;
-    }
-    case Road::ingestConflict: {
-      store = makeSpiedStore();
-      changeBothSides(*store, [this] { arm(); });
-      texts = {"database side", "their side"};
-      break;
-    }
-    case Road::firstRead: {
-      writeOutside(kTodayFile, "outside words\n");
-      arm();
-      store = makeSpiedStore();
-      texts = {"outside words"};
-      break;
-    }
-    case Road::fullScan: {
-      store = makeSpiedStore();
-      writeOutside(kTodayFile, "outside words\n");
-      arm();
-      reportOutsideChange({});
-      texts = {"outside words"};
-      break;
-    }
-    case Road::writeBack: {
-      // The last entry of a day taken out: its file goes; an entry of another day: its file is written.
-      store = makeSpiedStore();
-      ASSERT_TRUE(store->save("yesterday's words", now() - 24 * kHour));
-      ASSERT_TRUE(store->save("today's words", now()));
-      settle();
-      arm();
-      QList<JournalEntry> next = store->entries();
-      if (std::string_view(fault.call) == "remove") next.removeLast();
-      else next.first().body = "today's words, edited";
-      store->setEntries(next);
-      settle();
-      texts = {"today's words"};
-      break;
-    }
-    case Road::keepMine:
-    case Road::keepTheirs:
-    case Road::keepBoth:
-    case Road::merge: {
-      store = makeSpiedStore();
-      const OpenConflict conflict = makeConflict(*store);
-      arm();
-      const NuvraStore::Way way = fault.road == Road::keepMine     ? NuvraStore::Way::keepMine
-                                  : fault.road == Road::keepTheirs ? NuvraStore::Way::keepTheirs
-                                  : fault.road == Road::keepBoth   ? NuvraStore::Way::keepBoth
-                                                                   : NuvraStore::Way::merge;
-      NuvraStore::Resolution done = resolvedBehind(*store, way, conflict, way == NuvraStore::Way::merge ? "merged words" : "");
-      if (!done) shown = done.error();
-      texts = {"database side", "their side"};
-      break;
-    }
-  }
+  travel();
+  if (HasFatalFailure()) return;
   settle();
   EXPECT_TRUE(failed()) << "the call was made";
-  shown += '\n' + store->problem();
-  for (const NotTakenIn& file : store->notTakenIn()) shown += '\n' + file.path + ": " + file.reason;
-  EXPECT_TRUE(shown.contains(fault.reason)) << shown.toStdString();
+  shown_ += '\n' + store_->problem();
+  for (const NotTakenIn& file : store_->notTakenIn()) shown_ += '\n' + file.path + ": " + file.reason;
+  EXPECT_TRUE(shown_.contains(GetParam().reason)) << shown_.toStdString();
   // The next start: it saves again what was kept.
   probe_ = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                         appServices());
   settle();
-  for (const QString& text : texts) EXPECT_TRUE(kept(text)) << text.toStdString();
+  for (const QString& text : texts_) EXPECT_TRUE(kept(text)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
