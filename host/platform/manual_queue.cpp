@@ -51,9 +51,10 @@ void ManualQueue::runWaiting() {
   }
 }
 
-void ManualQueue::runPending() {
-  while (runOne()) {
-  }
+bool ManualQueue::runPending() {
+  bool ran = false;
+  while (runOne()) ran = true;
+  return ran;
 }
 
 void ManualQueue::advance(qint64 ms) {

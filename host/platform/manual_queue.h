@@ -21,8 +21,9 @@ class ManualQueue final : public SerialQueue {
 
   // The virtual time in milliseconds.
   qint64 nowMs() const;
-  // Runs posted tasks, and those they post, until none is left; timers wait for advance().
-  void runPending();
+  // Runs posted tasks, and those they post, until none is left; timers wait for advance(). True
+  // when it ran any.
+  bool runPending();
   // Runs the tasks posted before the call; timers wait for advance().
   void runWaiting() override;
   // Moves the virtual time forward by `ms`, running pending tasks and every timer that falls due,

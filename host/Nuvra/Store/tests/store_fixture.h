@@ -72,6 +72,15 @@ class StoreFixture : public ::testing::Test {
 
   qint64 now() const { return timers_.nowMs(); }
 
+  // Runs the mount's queue and the main thread's event loop until neither has anything left: every
+  // call made so far is taken, and what it published is shown.
+  void settle() {
+    for (int quiet = 0; quiet < 3;) {  // a round posts to the loop for the next one
+      QCoreApplication::processEvents();
+      quiet = events_->runPending() ? 0 : quiet + 1;
+    }
+  }
+
   // Another program's change of files under the root, reported once the mount's own writes are
   // old enough not to hide it. The store's read runs here; its result waits for processEvents().
   void reportOutsideChange(const QStringList& relativePaths, bool applyNow = true) {
