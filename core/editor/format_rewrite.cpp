@@ -478,8 +478,15 @@ class Rewriter {
   }
 
   void list_item(size_t i) {
-    Scalars t(text(i));
-    if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size()) t[*cls_.bullet_pos[i]] = U'-';
+    // The line is copied only where it changes: a long one would take four
+    // times its bytes of fresh memory.
+    Scalars changed;
+    ScalarView t = text(i);
+    if (cls_.bullet_pos[i] && *cls_.bullet_pos[i] < t.size() && t[*cls_.bullet_pos[i]] != U'-') {
+      changed = Scalars(t);
+      changed[*cls_.bullet_pos[i]] = U'-';
+      t = changed;
+    }
     const std::optional<ListMarker> m = list_marker(text(i), tw_);
     const Innermost in = innermost(text(i));
     // An item holding indented code, a heading or a rule holds no paragraph text.
@@ -487,7 +494,8 @@ class Rewriter {
     if (in.code || (!in.stop && (atx_heading(content) || thematic_break(content)))) return put(i, t);
     // A quote or a definition in an item is left as written, as it is elsewhere.
     if (cls_.item_alone[i] && m && !m->is_empty && !keeps_spaces(in)) {
-      t = t.substr(0, m->content_start) + normalize(ScalarView(t).substr(m->content_start), nullptr);
+      changed = Scalars(t.substr(0, m->content_start)) + normalize(t.substr(m->content_start), nullptr);
+      t = changed;
     }
     // An empty innermost marker ("- 2)") keeps its spaces: no break follows it.
     if (in.stop || cls_.break_in_inline[i] || keeps_spaces(in) || ends_in_box(in.rest)) {
