@@ -251,14 +251,15 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
         commitTaken();
         const bool last = files.done >= files.total;
         showFilesRead(std::move(files), last || progressDue());
-        if (files.done > 0 && !last) takeWaiting();
+        // After the last file too: the journal's listing and the days' writes follow in one go.
+        if (files.done > 0) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();
     } else if (many) {
-      onFilesRead.due = [this](size_t) { return now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.due = [this](size_t) { return saveWaiting() || now_() - sliceStart_ >= kSliceMs; };
       onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
-        if (files.done > 0 && files.done < files.total) takeWaiting();
+        if (files.done > 0) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();
@@ -283,7 +284,7 @@ bool JournalEngine::readSliceDone(size_t planned) {
   const qint64 now = now_();
   // What the commit of the items planned would take, at the pace of the commits before.
   const qint64 commitMs = static_cast<qint64>(static_cast<double>(planned) * commitMsPerItem_);
-  if (!progressDue() && now - sliceStart_ + commitMs < kReadSliceMs) return false;
+  if (!saveWaiting() && !progressDue() && now - sliceStart_ + commitMs < kReadSliceMs) return false;
   committing_ = {now, planned};
   return true;
 }
@@ -394,7 +395,8 @@ void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMea
   // A file written waits for the disk, which a busy machine can make long: the clock is looked at
   // after each one.
   std::optional<DiskIngest::Rewritten> done =
-      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return now_() - start >= kSliceMs; });
+      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days),
+                              [&] { return saveWaiting() || now_() - start >= kSliceMs; });
   if (!done) return;
   touched_.blocks().adopt(std::move(done->blocks));
   reportUnwritten(done->notWritten);

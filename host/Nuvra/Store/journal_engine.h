@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +107,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // saves: its day file first, then the database. True when either holds it; else it is taken back
   // out and the problem reported.
   bool save(const JournalEntry& entry, quint64 number);
+  // Any thread: the save numbered `number` is on its way to the engine's queue. Bulk work under way
+  // ends its slice after the file at hand, so that the save does not wait for the slice's budget.
+  void saveComing(quint64 number) { savesComing_.store(number, std::memory_order_relaxed); }
   // Saves again the entries an earlier run saved and never reported stored, once the first read is
   // applied: each whose id the database holds is dropped, each other saved; `stored` hears of both.
   void restore(const QList<JournalEntry>& saves, std::function<void(const QString& id)> stored);
@@ -152,6 +156,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void commitTaken();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
+  // A save is on its way that the engine has not taken yet.
+  bool saveWaiting() const { return savesComing_.load(std::memory_order_relaxed) > savesSeen_; }
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
   QSet<QString> assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
@@ -200,6 +206,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
+  std::atomic<quint64> savesComing_ = 0;  // the latest save number posted (the only member set off the engine's thread)
   quint64 readsSeen_ = 0;
   quint64 problemsSeen_ = 0;
   int depth_ = 0;  // events under way

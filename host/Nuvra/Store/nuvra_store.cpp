@@ -209,6 +209,7 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (kept_) kept_->keep(journalId_, entry);
   // Dropped untaken (the app quits), the ticket records the entry as it goes.
   auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_(), ticketRefused());
+  engine_->saveComing(number);
   run([ticket, number, self = QPointer(this), kept = std::weak_ptr(kept_)](JournalEngine& engine) {
     ticket->taken = true;
     const bool held = engine.save(ticket->entry, number);

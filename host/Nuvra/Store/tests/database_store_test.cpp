@@ -671,6 +671,60 @@ TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices)
   EXPECT_TRUE(store->openConflicts().isEmpty());
 }
 
+// A save made during bulk work ends the slice under way: it waits for the file at hand, not for the
+// slice's budget, and a save made as the last file is read is written before the journal is listed.
+TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
+  constexpr int kFiles = 40;
+  const struct {
+    const char* name;
+    bool firstRead;  // else an ingest of every file, changed outside
+    int saveAt;      // the listing of one day's documents during which the save is made
+    int writtenBy;   // the listing by which its day file holds it, at the latest
+  } cases[] = {
+      {"first read, first file", true, 1, 3},
+      {"first read, last file", true, kFiles, kFiles + 2},  // its own day's listing, then the journal's
+      {"large ingest, first file", false, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const QStringList paths = writeDaysOutside(kFiles);
+    std::unique_ptr<NuvraStore> store;
+    if (!c.firstRead) {
+      store = spiedStoreBehind();
+      events_->runPending();
+      QCoreApplication::processEvents();
+      for (int i = 0; i < kFiles; ++i) {
+        writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+      }
+    }
+    const QString words = QString("meanwhile %1").arg(c.name);
+    int listed = 0;
+    std::optional<int> writtenAt;
+    spy_->beforeDayListing = [&] {
+      if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+      ++listed;
+      timers_.advance(5);  // each file takes a while: a slice's budget holds many
+      if (listed == c.saveAt) store->save(words, now());
+      if (!writtenAt && onDisk(kTodayFile).contains(words)) writtenAt = listed;
+    };
+    if (c.firstRead) {
+      store = spiedStoreBehind();
+    } else {
+      reportOutsideChange(paths);
+    }
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeDayListing = nullptr;
+    ASSERT_TRUE(writtenAt) << "written only once the bulk work was done";
+    EXPECT_LE(*writtenAt, c.writtenBy);
+    EXPECT_FALSE(store->readingFolder());
+    EXPECT_TRUE(bodies(stored()).contains(words));
+    EXPECT_EQ(stored().size(), kFiles + 1);
+  }
+}
+
 // A switch to another journal while a large folder is first read: the other journal's store starts
 // and takes in its folder between two slices of the read, not once it is done.
 TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
@@ -721,10 +775,11 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
                                                       entry.createdAt, kBerlin);
     writeOutside(kYesterdayFile, outside);
     std::optional<QString> whenShown;
-    spy_->beforeDayListing = [&] {
-      // Runs on the journal's queue after the read; the file is read again after the edit.
-      if (whenShown) return;
-      whenShown = fileText(kYesterdayFile);
+    bool posted = false;
+    spy_->beforeJournalListing = [&] {
+      // The read's last step: this runs on the journal's queue once the read is shown, before what
+      // the read leaves behind it; the file is read again after the edit.
+      if (std::exchange(posted, true)) return;
       events_->post([&] {
         whenShown = fileText(kYesterdayFile);
         todayWhenShown = onDisk(kTodayFile);
@@ -738,7 +793,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
     EXPECT_EQ(todayWhenShown, "only in the database");
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
-    spy_->beforeDayListing = nullptr;
+    spy_->beforeJournalListing = nullptr;
     for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }
@@ -1116,10 +1171,11 @@ TEST_F(DatabaseStoreTest, ADayFileWrittenBehindThatCannotBeWrittenIsShownWithIts
   NuvraStoreServices background = services();
   background.readFolderInBackground = true;
   NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  events_->runPending();  // the read: a save made during it would take its day in first
   ASSERT_TRUE(store.save("meanwhile", now()));
   // Today's month folder cannot be made: a file stands where it belongs.
   writeOutside("Journal/2026/03", "in the way");
-  for (int i = 0; i < 2; ++i) {  // the read and the save, then the mount's report of the failed write
+  for (int i = 0; i < 2; ++i) {  // the save, then the mount's report of the failed write
     events_->runPending();
     QCoreApplication::processEvents();
   }

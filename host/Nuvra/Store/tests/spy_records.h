@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ class SpyRecords final : public RecordsFacade {
 
   std::function<void(std::string_view body)> beforeCreate;
   std::function<void()> beforeDayListing;
+  std::function<void()> beforeJournalListing;  // a listing of the documents of every day
   std::function<void(size_t items)> beforeApply;
   std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
@@ -95,6 +97,8 @@ class SpyRecords final : public RecordsFacade {
     refuseOnce("listDayDocs");
     ++dayListings;
     if (beforeDayListing) beforeDayListing();
+    const bool whole = startMs == std::numeric_limits<int64_t>::min() && endMs == std::numeric_limits<int64_t>::max();
+    if (whole && beforeJournalListing) beforeJournalListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
   std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
