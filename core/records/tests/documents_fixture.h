@@ -15,8 +15,11 @@
 #include "store/migrate.h"
 #include "store/native_store.h"
 #include "store/schemas.h"
+#include "store/tests/test_support.h"
 
 namespace ostrel::records::testing {
+
+using store::testing::must;
 
 // The value of a successful result; a failure throws, which fails the test with its message.
 template <class T>
@@ -25,14 +28,6 @@ T must(DocResult<T> r) {
   return std::move(r).value();
 }
 inline void must(DocResult<void> r) {
-  if (!r) throw std::runtime_error(r.error().message());
-}
-template <class T>
-T must(store::StoreResult<T> r) {
-  if (!r) throw std::runtime_error(r.error().message());
-  return std::move(r).value();
-}
-inline void must(store::StoreStatus r) {
   if (!r) throw std::runtime_error(r.error().message());
 }
 
