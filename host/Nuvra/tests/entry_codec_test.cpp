@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Nuvra/Model/wire_json.h"
 #include "platform/tests/qt_app.h"
 
 namespace nuvra {
