@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "Nuvra/Model/core_failure.h"
-#include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Model/wire_error.h"
 #include "result/result.h"
 
 namespace nuvra {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "Nuvra/Model/wire_json.h"
+
 namespace nuvra {
 
 std::optional<QUuid> parseUuid(const QString& text) {

@@ -8,7 +8,7 @@
 
 #include "Nuvra/Model/conflict_values.h"
 #include "Nuvra/Model/journal_entry.h"
-#include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Model/wire_error.h"
 
 namespace nuvra {
 

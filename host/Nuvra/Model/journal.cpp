@@ -1,5 +1,6 @@
 #include "Nuvra/Model/journal.h"
 
+#include "Nuvra/Model/wire_json.h"
 
 namespace nuvra {
 namespace {

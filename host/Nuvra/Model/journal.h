@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Model/wire_error.h"
 
 namespace nuvra {
 

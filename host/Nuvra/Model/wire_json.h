@@ -14,24 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Nuvra/Model/wire_error.h"
 #include "ostrel_json_shapes.h"
 #include "result/result.h"
 
 namespace nuvra {
-
-struct WireError {
-  enum class Kind { invalidJson, duplicateKey, wrongShape, missingKey, wrongType };
-
-  Kind kind = Kind::invalidJson;
-  QString key;  // the key concerned, for missingKey and wrongType
-
-  QString message() const;
-
-  friend bool operator==(const WireError&, const WireError&) = default;
-};
-
-template <class T>
-using WireResult = ostrel::Result<T, WireError>;
 
 // Finds a key repeated inside one object, fed with a parse's object and key events in order.
 class DuplicateKeyCheck {

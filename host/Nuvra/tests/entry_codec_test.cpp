@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/wire_json.h"
 #include "platform/tests/qt_app.h"
 #include "testing/ostrel_json_test_shapes.h"
 
