@@ -221,6 +221,16 @@ std::optional<QString> FolderMount::relativePath(const QString& path) const {
 
 std::optional<FolderMount::Target> FolderMount::resolve(const QString& root, const QString& relativePath) {
   if (relativePath.startsWith('/')) return std::nullopt;
+  // Most often the root and the path below it hold no link: one look at the whole path tells
+  // both canonical forms, where two walks would look at the root twice.
+  const QStringList parts = relativePath.split('/');
+  const bool plain = std::none_of(parts.cbegin(), parts.cend(), [](const QString& part) {
+    return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
+  });
+  const QString cleanRoot = QDir::cleanPath(root);
+  if (plain && reachedWithoutLinks(cleanRoot + '/' + relativePath)) {
+    return Target{cleanRoot, relativePath};
+  }
   const QString canonicalRoot = canonicalPath(root);
   const auto inside = pathInside(canonicalRoot, canonicalPath(root + '/' + relativePath));
   if (!inside) return std::nullopt;

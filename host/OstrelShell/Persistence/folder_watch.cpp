@@ -4,6 +4,8 @@
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "OstrelShell/Persistence/mount_paths.h"
 
+#include <algorithm>
+
 namespace ostrel::shell {
 
 void FolderMount::startWatching() {
@@ -84,14 +86,21 @@ void FolderMount::forgetSelfWrite(const QString& path, qint64 untilMs) {
 }
 
 void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
+  QStringList canonical;
   {
     std::lock_guard guard(lock_);
     // A batch the watcher posted before it was stopped belongs to an earlier root.
     if (generation != watchGeneration_) return;
+    // The events of our own writes name them as they were marked, already canonical: a large
+    // rewrite's batches are not looked up again path by path.
+    const bool allMarked = std::all_of(paths.cbegin(), paths.cend(),
+                                       [&](const QString& path) { return pendingSelfWrites_.contains(path); });
+    if (allMarked) canonical = paths;
   }
-  QStringList canonical;
-  canonical.reserve(paths.size());
-  for (const QString& path : paths) canonical.append(canonicalPath(path));
+  if (canonical.isEmpty()) {
+    canonical.reserve(paths.size());
+    for (const QString& path : paths) canonical.append(canonicalPath(path));
+  }
   QList<FileStamp> stamps;
   stamps.reserve(canonical.size());
   for (const QString& path : canonical) stamps.append(stampOf(path));

@@ -24,9 +24,14 @@ std::optional<QString> readLink(const QString& path) {
   return QFile::decodeName(target);
 }
 
-// Whether the kernel reaches every component of an absolute path without meeting a symbolic link:
-// then the path is its own canonical form, found in one call instead of an lstat per component.
-// False too where the kernel has no openat2; the walk then decides.
+QString parentOf(const QString& resolved) {
+  const qsizetype slash = resolved.lastIndexOf('/');
+  return slash <= 0 ? QString() : resolved.left(slash);
+}
+
+}  // namespace
+
+// One call instead of an lstat per component; where it fails, canonicalPath walks.
 bool reachedWithoutLinks(const QString& absolute) {
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
@@ -36,13 +41,6 @@ bool reachedWithoutLinks(const QString& absolute) {
   ::close(static_cast<int>(fd));
   return true;
 }
-
-QString parentOf(const QString& resolved) {
-  const qsizetype slash = resolved.lastIndexOf('/');
-  return slash <= 0 ? QString() : resolved.left(slash);
-}
-
-}  // namespace
 
 QString canonicalPath(const QString& path) {
   const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));

@@ -11,6 +11,11 @@ namespace ostrel::shell {
 // not exist is kept as written, so a file about to be created has a canonical form too.
 QString canonicalPath(const QString& path);
 
+// Whether the kernel reaches every component of an absolute path without meeting a symbolic link:
+// then the path, and each path it begins with, is its own canonical form. False where the kernel
+// has no openat2, or the path is not there.
+bool reachedWithoutLinks(const QString& absolute);
+
 // `target`'s components below `root` joined with "/", comparing canonical forms component by
 // component; nothing unless `target` lies strictly inside `root`.
 std::optional<QString> pathInside(const QString& canonicalRoot, const QString& canonicalTarget);
