@@ -257,7 +257,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       bulk_ = true;
       sliceStart_ = now_();
     } else if (many) {
-      onFilesRead.due = [this](size_t) { return saveWaiting() || now_() - sliceStart_ >= kSliceMs; };
+      onFilesRead.due = [this](size_t) { return sliceOver(sliceStart_); };
       onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
         if (files.done > 0) takeWaiting();
       };
@@ -301,6 +301,8 @@ void JournalEngine::commitTaken() {
 bool JournalEngine::progressDue() const {
   return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs;
 }
+
+bool JournalEngine::sliceOver(qint64 start) const { return saveWaiting() || now_() - start >= kSliceMs; }
 
 void JournalEngine::takeWaiting() {
   if (output_.runWaiting) output_.runWaiting();
@@ -395,8 +397,7 @@ void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMea
   // A file written waits for the disk, which a busy machine can make long: the clock is looked at
   // after each one.
   std::optional<DiskIngest::Rewritten> done =
-      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days),
-                              [&] { return saveWaiting() || now_() - start >= kSliceMs; });
+      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return sliceOver(start); });
   if (!done) return;
   touched_.blocks().adopt(std::move(done->blocks));
   reportUnwritten(done->notWritten);

@@ -158,6 +158,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void takeWaiting();
   // A save is on its way that the engine has not taken yet.
   bool saveWaiting() const { return savesComing_.load(std::memory_order_relaxed) > savesSeen_; }
+  // A slice of bulk work begun at `start` ends: its time is up, or a save waits.
+  bool sliceOver(qint64 start) const;
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
   QSet<QString> assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
