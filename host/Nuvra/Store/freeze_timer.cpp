@@ -19,22 +19,19 @@ FreezeTimer::~FreezeTimer() {
   if (timer_) timers_.cancel(*timer_);
 }
 
-void FreezeTimer::arm(const QList<JournalEntry>& entries, bool newestFirst) {
-  entries_ = entries;
-  newestFirst_ = newestFirst;
+void FreezeTimer::arm(const QList<EntryDay>& days) {
+  days_ = days;
   if (timer_) timers_.cancel(*std::exchange(timer_, std::nullopt));
   const qint64 nowMs = now_();
+  qint64 since = std::numeric_limits<qint64>::min();
+  if (__builtin_sub_overflow(nowMs, FreezeWindow::kDefaultMs, &since)) since = std::numeric_limits<qint64>::min();
+  // The entries still to freeze lead the newest days; the oldest of them freezes first.
   QList<qint64> createdAt;
-  if (newestFirst) {
-    // The entries still to freeze lead the list; the oldest of them freezes first.
-    qint64 since = std::numeric_limits<qint64>::min();
-    if (__builtin_sub_overflow(nowMs, FreezeWindow::kDefaultMs, &since)) since = std::numeric_limits<qint64>::min();
-    const auto end = std::partition_point(entries.cbegin(), entries.cend(),
+  for (const EntryDay& day : days) {
+    const auto end = std::partition_point(day.entries.cbegin(), day.entries.cend(),
                                           [since](const JournalEntry& e) { return e.createdAt >= since; });
-    if (end != entries.cbegin()) createdAt.append(std::prev(end)->createdAt);
-  } else {
-    createdAt.reserve(entries.size());
-    for (const JournalEntry& e : entries) createdAt.append(e.createdAt);
+    if (end != day.entries.cbegin()) createdAt = {std::prev(end)->createdAt};
+    if (end != day.entries.cend()) break;
   }
   const std::optional<qint64> next = FreezeWindow::nextFreezeMs(createdAt, nowMs, FreezeWindow::kDefaultMs);
   if (!next) return;
@@ -42,7 +39,7 @@ void FreezeTimer::arm(const QList<JournalEntry>& entries, bool newestFirst) {
     if (alive.expired()) return;
     timer_.reset();
     froze_();  // nothing changed but the time: views re-evaluate which days are frozen
-    arm(entries_, newestFirst_);
+    arm(days_);
   });
 }
 

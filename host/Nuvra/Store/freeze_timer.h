@@ -21,15 +21,15 @@ class FreezeTimer {
   FreezeTimer(const FreezeTimer&) = delete;
   FreezeTimer& operator=(const FreezeTimer&) = delete;
 
-  // Arms the timer for the next of `entries` to freeze (`newestFirst`: they are in that order).
-  void arm(const QList<JournalEntry>& entries, bool newestFirst);
+  // Arms the timer for the next entry of `days` to freeze: the entries by local day, newest day
+  // first and newest first in each day.
+  void arm(const QList<EntryDay>& days);
 
  private:
   ostrel::platform::SerialQueue& timers_;
   ostrel::platform::NowMs now_;
   std::function<void()> froze_;
-  QList<JournalEntry> entries_;
-  bool newestFirst_ = false;
+  QList<EntryDay> days_;
   std::optional<ostrel::platform::SerialQueue::TimerId> timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>();
 };

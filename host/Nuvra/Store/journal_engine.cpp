@@ -52,9 +52,11 @@ JournalEngine::~JournalEngine() = default;
 
 void JournalEngine::publish() {
   JournalSnapshot snapshot;
-  snapshot.entries = entries_;
-  snapshot.newestFirst = newestFirst_;
-  snapshot.days = days_;
+  // The days, not the list of entries: a list shared with the window would be copied whole by the
+  // next change of one day.
+  if (!days_) days_ = NuvraDay::group(entries_, zone_);
+  snapshot.days = *days_;
+  if (!newestFirst_) snapshot.unordered = entries_;
   snapshot.openConflicts = openConflicts_;
   snapshot.notTakenIn = outsideEdits_.notTakenIn();
   snapshot.problems = problems_;

@@ -47,9 +47,11 @@ namespace nuvra {
 
 // What the window shows of a journal at one moment; never changed once handed out.
 struct JournalSnapshot {
-  QList<JournalEntry> entries;          // newest first, unless set otherwise
-  bool newestFirst = false;             // `entries` is known to be newest first
-  std::optional<QList<EntryDay>> days;  // the entries by local day, when grouped already
+  // The entries by local day in the engine's zone, newest day first. Shared day by day with the
+  // engine: its next change of one day copies the list of days, not the entries of the others.
+  QList<EntryDay> days;
+  // The entries in the engine's order when that is not newest first; none: the days' entries in turn.
+  std::optional<QList<JournalEntry>> unordered;
   QList<OpenConflict> openConflicts;
   QList<NotTakenIn> notTakenIn;
   QStringList problems;  // the latest failures, one a sentence, oldest first

@@ -130,7 +130,7 @@ NuvraStore::~NuvraStore() {
   if (!behind_) return;
   // Let go on its own queue, after what is queued there, with what the views were shown: a large
   // journal takes a while to free.
-  freezeTimer_.arm({}, true);
+  freezeTimer_.arm({});
   mount_->post([engine = std::exchange(engine_, nullptr), shown = letGo()]() mutable { engine.reset(); });
 }
 
@@ -177,7 +177,7 @@ void NuvraStore::show(JournalSnapshot snapshot) {
   // the views let go of them: freed here, the window would wait on that thread's allocator.
   ShownEntries shownBefore = shown_;
   JournalSnapshot before = std::exchange(snapshot_, std::move(snapshot));
-  shown_.take(snapshot_.entries, snapshot_.newestFirst, snapshot_.days, snapshot_.savesSeen);
+  shown_.take(snapshot_.days, snapshot_.unordered, snapshot_.savesSeen);
   shownChanged();
   if (snapshot_.problems != before.problems) emit problemChanged(problem());
   if (snapshot_.notTakenIn != before.notTakenIn) emit notTakenInChanged();
@@ -187,7 +187,7 @@ void NuvraStore::show(JournalSnapshot snapshot) {
 
 void NuvraStore::shownChanged() {
   emit changed();
-  freezeTimer_.arm(shown_.entries(), shown_.newestFirst());
+  freezeTimer_.arm(shown_.grouped());
 }
 
 // --- Calls of the views -----------------------------------------------------------------------

@@ -4,24 +4,23 @@
 
 namespace nuvra {
 
-void ShownEntries::take(const QList<JournalEntry>& entries, bool newestFirst,
-                        const std::optional<QList<EntryDay>>& days, quint64 seen) {
-  published_ = entries;
-  newestFirst_ = newestFirst;
+void ShownEntries::take(const QList<EntryDay>& days, const std::optional<QList<JournalEntry>>& unordered,
+                        quint64 seen) {
   publishedDays_ = days;
+  unordered_ = unordered;
   while (!sentNumbers_.isEmpty() && sentNumbers_.constLast() <= seen) {
     pendingIds_.remove(sent_.constLast().id);
     sent_.removeLast();
     sentNumbers_.removeLast();
   }
-  merge();
+  changed();
 }
 
 void ShownEntries::addSent(const JournalEntry& entry, quint64 number) {
   sent_.prepend(entry);
   sentNumbers_.prepend(number);
   pendingIds_.insert(entry.id);
-  merge();
+  changed();
 }
 
 void ShownEntries::clear() {
@@ -34,39 +33,54 @@ void ShownEntries::setZone(const QTimeZone& zone) {
   days_.reset();
 }
 
-void ShownEntries::merge() {
+void ShownEntries::changed() {
+  shown_.reset();
   days_.reset();
-  shown_ = published_;
-  if (sent_.isEmpty()) return;
-  if (!newestFirst_) {
-    shown_ = sent_ + published_;
-    std::stable_sort(shown_.begin(), shown_.end(), newerFirst);
-    return;
+}
+
+const QList<JournalEntry>& ShownEntries::entries() const {
+  if (!shown_) shown_ = flat();
+  return *shown_;
+}
+
+QList<JournalEntry> ShownEntries::flat() const {
+  if (unordered_) {
+    if (sent_.isEmpty()) return *unordered_;
+    QList<JournalEntry> shown = sent_ + *unordered_;
+    std::stable_sort(shown.begin(), shown.end(), newerFirst);
+    return shown;
   }
+  QList<JournalEntry> shown;
+  qsizetype count = sent_.size();
+  for (const EntryDay& day : publishedDays_) count += day.entries.size();
+  shown.reserve(count);
+  for (const EntryDay& day : publishedDays_) shown.append(day.entries);
   // Each save where the engine will put it, in the order sent; the journal is not sorted again.
   for (auto it = sent_.crbegin(); it != sent_.crend(); ++it) {
-    shown_.insert(std::upper_bound(shown_.cbegin(), shown_.cend(), *it, newerFirst), *it);
+    shown.insert(std::upper_bound(shown.cbegin(), shown.cend(), *it, newerFirst), *it);
   }
+  return shown;
 }
 
 const QList<EntryDay>& ShownEntries::grouped() const {
   if (days_) return *days_;
-  if (!publishedDays_ || zone_ != publishedZone_ || (!sent_.isEmpty() && !newestFirst_)) {
-    days_ = NuvraDay::group(shown_, zone_);
+  if (zone_ != publishedZone_ || (!sent_.isEmpty() && unordered_)) {
+    days_ = NuvraDay::group(entries(), zone_);
     return *days_;
   }
   // Only the days of the saves change: the others keep the lists the views laid out already.
-  days_ = *publishedDays_;
+  days_ = publishedDays_;
   for (auto it = sent_.crbegin(); it != sent_.crend(); ++it) NuvraDay::add(*days_, *it, zone_);
   return *days_;
 }
 
 QList<JournalEntry> ShownEntries::on(qint64 ms, const QTimeZone& zone) const {
-  return NuvraDay::entriesOn(ms, zone, zone == zone_ ? &grouped() : nullptr, shown_);
+  if (zone == zone_) return NuvraDay::entriesOn(ms, zone, &grouped(), {});
+  return NuvraDay::entriesOn(ms, zone, nullptr, entries());
 }
 
 QList<EntryDay> ShownEntries::days(const QTimeZone& zone, qint64 nowMs) const {
-  QList<EntryDay> days = zone == zone_ ? grouped() : NuvraDay::group(shown_, zone);
+  QList<EntryDay> days = zone == zone_ ? grouped() : NuvraDay::group(entries(), zone);
   const qint64 today = localDate(nowMs, zone).startOfDay(zone).toMSecsSinceEpoch();
   if (std::none_of(days.begin(), days.end(), [today](const EntryDay& day) { return day.date == today; })) {
     days.prepend(EntryDay{today, {}});

@@ -505,7 +505,8 @@ TEST_F(DatabaseStoreTest, TheEntriesAStoreBehindTheWindowStopsShowingAreFreedOnI
   events_->runPending();
   QCoreApplication::processEvents();
   ASSERT_FALSE(store->readingFolder());
-  const QList<JournalEntry> shown = store->entries();
+  // A day's list, as the engine published it.
+  const QList<JournalEntry> shown = store->entriesOn(now(), kBerlin);
   ASSERT_EQ(shown.size(), 1);
 
   store->save("next", now());
@@ -1238,6 +1239,42 @@ TEST_F(DatabaseStoreTest, AStartInAnotherZoneMovesEntriesToTheirDaysThereAndLose
   EXPECT_EQ(onDisk(kTodayFile), "noon");
   EXPECT_EQ(onDisk("Journal/2026/03/20260306_log.md"), "late");
   EXPECT_EQ(store.problem(), "");
+}
+
+// The days a window was given before an outside edit stay as they were; after it, only the edited
+// day is a new list: the other days are the very lists of before, so that an edit of one day
+// costs that day, not the journal.
+TEST_F(DatabaseStoreTest, AnOutsideEditLeavesWhatWasShownAsItWasAndSharesTheOtherDays) {
+  for (const char* day : {"2026-03-02", "2026-03-03", "2026-03-04"}) {
+    const qint64 at = berlin(QString("%1T08:00:00").arg(day).toUtf8().constData());
+    writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"),
+             {{newEntryId(), at + kHour, QString("late %1").arg(day)}, {newEntryId(), at, QString("early %1").arg(day)}});
+  }
+  auto store = makeStore();
+  const QList<EntryDay> before = store->days(kBerlin, now());
+  const QList<JournalEntry> entriesBefore = store->entries();
+  const QStringList bodiesBefore = bodies(entriesBefore);
+  const qint64 edited = berlin("2026-03-03T12:00:00");
+  const QString path = NuvraArchive::dayFilePath(edited, kBerlin, "Journal/");
+  writeOutside(path, fileText(path)->replace("late 2026-03-03", "edited elsewhere"));
+  reportOutsideChange({path});
+
+  EXPECT_EQ(bodies(entriesBefore), bodiesBefore);
+  EXPECT_EQ(bodies(store->entries()), QStringList({"late 2026-03-04", "early 2026-03-04", "edited elsewhere",
+                                                   "early 2026-03-03", "late 2026-03-02", "early 2026-03-02"}));
+  const QList<EntryDay> after = store->days(kBerlin, now());
+  ASSERT_EQ(after.size(), before.size());
+  for (qsizetype i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool editedDay = after[i].date == localDate(edited, kBerlin).startOfDay(kBerlin).toMSecsSinceEpoch();
+    EXPECT_EQ(after[i].date, before[i].date);
+    if (editedDay) {
+      EXPECT_EQ(bodies(before[i].entries), QStringList({"late 2026-03-03", "early 2026-03-03"}));
+      EXPECT_EQ(bodies(after[i].entries), QStringList({"edited elsewhere", "early 2026-03-03"}));
+    } else if (!before[i].entries.isEmpty()) {
+      EXPECT_TRUE(after[i].entries.isSharedWith(before[i].entries));
+    }
+  }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(ShownEntries, ASaveSentShowsInItsPlaceAndTouchesOnlyItsDay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ShownEntries shown(kBerlin, kBerlin);
-    shown.take(journal, true, days, 0);
+    shown.take(days, std::nullopt, 0);
     quint64 number = 0;
     for (const JournalEntry& e : c.sent) shown.addSent(e, ++number);
     EXPECT_EQ(idsOf(shown.entries()), c.shown);
