@@ -573,13 +573,14 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
-// A first read commits the days read between two reports to the window together, not a file at a time.
+// A first read commits the days read between two reports to the window together, not a file at a time:
+// its first days soon, then, with no event of the window waiting, as seldom as once a second.
 TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   constexpr int kFiles = 6;
   const struct {
     qint64 msPerFile;  // how far the clock goes on while a file is read
     int commits;
-  } cases[] = {{0, 1}, {1000, kFiles}};
+  } cases[] = {{0, 1}, {50, 2}, {1000, kFiles}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.msPerFile);
     ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
@@ -600,11 +601,11 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
 }
 
 // A first read sizes its commits by the time they took before: once it knows the pace, no slice
-// (its files read and committed) holds the events queued meanwhile much longer than a file's read
-// and a tenth of a second, whatever a commit costs.
+// (its files read and committed) holds what is queued meanwhile much longer than a file's read and
+// a second, whatever a commit costs.
 TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
   constexpr int kFiles = 24;
-  constexpr qint64 kReadMs = 10;
+  constexpr qint64 kReadMs = 100;
   for (const qint64 commitMsPerItem : {5, 20, 60}) {
     SCOPED_TRACE(commitMsPerItem);
     ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
@@ -629,7 +630,7 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
     EXPECT_EQ(store->entries().size(), kFiles);
     ASSERT_GE(slices.size(), 3u);
     // The first commit sets the pace, the last may be cut short by the end of the folder.
-    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 100 + kReadMs + commitMsPerItem) << i;
+    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 1000 + kReadMs + commitMsPerItem) << i;
   }
 }
 
