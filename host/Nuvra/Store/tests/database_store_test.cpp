@@ -735,11 +735,12 @@ TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSl
   std::unique_ptr<NuvraStore> work;
   int listed = 0;
   std::optional<int> switchedAt;  // how many files of the root journal were listed when the work folder was in
+  constexpr int kSwitchAt = 10;   // past the read's first, short slice
   spy_->beforeDayListing = [&] {
     if (spy_->lists == 0) return;  // the newest days listed ahead of the read
     ++listed;
     timers_.advance(10);  // each file takes a while: a slice holds a few
-    if (listed == 1) {
+    if (listed == kSwitchAt) {
       root->retire();
       NuvraStoreServices background = services();
       background.readFolderInBackground = true;
@@ -753,7 +754,7 @@ TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSl
   spy_->beforeDayListing = nullptr;
   ASSERT_TRUE(work);
   ASSERT_TRUE(switchedAt) << "taken only once the read was done";
-  EXPECT_LE(*switchedAt, 8);
+  EXPECT_LE(*switchedAt, kSwitchAt + 2);
   EXPECT_FALSE(work->readingFolder());
   EXPECT_EQ(bodies(work->entries()), QStringList{"work words"});
   EXPECT_TRUE(root->entries().isEmpty());
