@@ -146,6 +146,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   auto changed_in_db = changed_without_revision(plan);
   if (!changed_in_db) return err(std::move(changed_in_db).error());
   Planner planner(now_ms, lamport, *changed_in_db);
+  planner.ops.reserve(plan.size());
   for (const markdown::ReconcileItem& decision : plan) {
     if (RecordsStatus ok = std::visit(planner, decision); !ok) return err(std::move(ok).error());
   }

@@ -18,15 +18,18 @@ constexpr int kBusyTimeoutMs = 5000;
 // auto_vacuum comes first: switching a new file to WAL writes its first page,
 // after which SQLite no longer lets the auto-vacuum mode change. Nested
 // savepoints copy pages to the temporary store, which memory serves far faster. A first read
-// of a large folder writes thousands of entries in one transaction: with SQLite's 2 MB page cache
-// their pages would spill to the log mid-transaction and be read back, so a connection may keep
-// up to 16 MB of pages (as it reads them; a small journal never fills it).
+// of a large folder writes thousands of entries in one transaction, each touching a page of every
+// index keyed at random: with a small page cache those pages would spill to the log mid-transaction
+// and be read back at each, so a connection may keep up to 64 MB of pages (as it reads them; a
+// small journal never fills it). Such a transaction also outgrows SQLite's 4 MB log before its
+// checkpoint: the log may hold 32 MB, so the pages of one large commit are not copied back at each.
 constexpr const char* kPragmas =
     "PRAGMA auto_vacuum=INCREMENTAL;"
     "PRAGMA journal_mode=WAL;"
     "PRAGMA foreign_keys=ON;"
     "PRAGMA temp_store=MEMORY;"
-    "PRAGMA cache_size=-16384;"
+    "PRAGMA cache_size=-65536;"
+    "PRAGMA wal_autocheckpoint=8000;"
     "PRAGMA incremental_vacuum(64);";
 
 StoreError sqlite_error(sqlite3* db) { return StoreError::backend(sqlite3_errmsg(db)); }

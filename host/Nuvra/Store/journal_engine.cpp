@@ -18,11 +18,14 @@ namespace {
 constexpr qsizetype kNewestShownFirst = 50;
 // How often a read of the whole folder tells the window how far it has come.
 constexpr qint64 kProgressEveryMs = 100;
-// How long bulk work runs before the events queued meanwhile are taken: a save waits no longer.
+// How long bulk work runs before the events queued meanwhile are taken. An event of the window's
+// ends a slice at once: this bounds what the rest waits for (an outside change, the engine's own).
 constexpr qint64 kSliceMs = 25;
-// The same for a first read, its commit included: each commit waits for the disk, so a read
-// commits as seldom as a save's wait allows.
-constexpr qint64 kReadSliceMs = 70;
+// The same for a first read, its commit included. Each commit writes every index page its entries
+// touched, and waits for the disk: a read commits seldom, since no event of the window waits for
+// its budget. Its first days are shown soon.
+constexpr qint64 kReadSliceMs = 1000;
+constexpr qint64 kFirstReadSliceMs = 70;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
@@ -286,7 +289,9 @@ bool JournalEngine::readSliceDone(size_t planned) {
   const qint64 now = now_();
   // What the commit of the items planned would take, at the pace of the commits before.
   const qint64 commitMs = static_cast<qint64>(static_cast<double>(planned) * commitMsPerItem_);
-  if (!saveWaiting() && !progressDue() && now - sliceStart_ + commitMs < kReadSliceMs) return false;
+  // The window hears at once how many files there are, soon of the first days, then seldom.
+  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
+  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + commitMs < budget) return false;
   committing_ = {now, planned};
   return true;
 }
@@ -304,7 +309,7 @@ bool JournalEngine::progressDue() const {
   return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs;
 }
 
-bool JournalEngine::sliceOver(qint64 start) const { return saveWaiting() || now_() - start >= kSliceMs; }
+bool JournalEngine::sliceOver(qint64 start) const { return eventWaiting() || now_() - start >= kSliceMs; }
 
 void JournalEngine::takeWaiting() {
   if (output_.runWaiting) output_.runWaiting();

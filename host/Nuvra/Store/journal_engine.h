@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -109,9 +110,11 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // saves: its day file first, then the database. True when either holds it; else it is taken back
   // out and the problem reported.
   bool save(const JournalEntry& entry, quint64 number);
-  // Any thread: the save numbered `number` is on its way to the engine's queue. Bulk work under way
-  // ends its slice after the file at hand, so that the save does not wait for the slice's budget.
-  void saveComing(quint64 number) { savesComing_.store(number, std::memory_order_relaxed); }
+  // Any thread: an event of the window's (a save, a resolution, a switch, a reload) is on its way to
+  // the engine's queue; its number goes with it to `eventTaken`. Bulk work under way ends its slice
+  // after the file at hand, so that no event waits for the slice's budget.
+  quint64 eventComing() { return eventsComing_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void eventTaken(quint64 number) { eventsSeen_ = std::max(eventsSeen_, number); }
   // Saves again the entries an earlier run saved and never reported stored, once the first read is
   // applied: each whose id the database holds is dropped, each other saved; `stored` hears of both.
   void restore(const QList<JournalEntry>& saves, std::function<void(const QString& id)> stored);
@@ -158,9 +161,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void commitTaken();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
-  // A save is on its way that the engine has not taken yet.
-  bool saveWaiting() const { return savesComing_.load(std::memory_order_relaxed) > savesSeen_; }
-  // A slice of bulk work begun at `start` ends: its time is up, or a save waits.
+  // An event of the window's is on its way that the engine has not taken yet.
+  bool eventWaiting() const { return eventsComing_.load(std::memory_order_relaxed) > eventsSeen_; }
+  // A slice of bulk work begun at `start` ends: its time is up, or an event waits.
   bool sliceOver(qint64 start) const;
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
@@ -210,7 +213,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
-  std::atomic<quint64> savesComing_ = 0;  // the latest save number posted (the only member set off the engine's thread)
+  std::atomic<quint64> eventsComing_ = 0;  // events posted (the only member set off the engine's thread)
+  quint64 eventsSeen_ = 0;                 // the latest of them taken
   quint64 readsSeen_ = 0;
   quint64 problemsSeen_ = 0;
   int depth_ = 0;  // events under way

@@ -160,9 +160,13 @@ void NuvraStore::restoreKeptSaves() {
 
 void NuvraStore::run(std::function<void(JournalEngine&)> event) {
   if (!behind_) return event(*engine_);
-  mount_->post([alive = std::weak_ptr(alive_), weak = std::weak_ptr(engine_), event = std::move(event)] {
+  // Counted as it is posted: bulk work under way ends its slice for it.
+  mount_->post([alive = std::weak_ptr(alive_), weak = std::weak_ptr(engine_), event = std::move(event),
+                number = engine_->eventComing()] {
     const auto engine = alive.lock() ? weak.lock() : nullptr;
-    if (engine) event(*engine);
+    if (!engine) return;
+    engine->eventTaken(number);
+    event(*engine);
   });
 }
 
@@ -209,7 +213,6 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   if (kept_) kept_->keep(journalId_, entry);
   // Dropped untaken (the app quits), the ticket records the entry as it goes.
   auto ticket = std::make_shared<PendingSaves::Ticket>(entry, records_, journalId_, now_(), ticketRefused());
-  engine_->saveComing(number);
   run([ticket, number, self = QPointer(this), kept = std::weak_ptr(kept_)](JournalEngine& engine) {
     ticket->taken = true;
     const bool held = engine.save(ticket->entry, number);

@@ -270,12 +270,13 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   const auto store = spiedStoreBehind();
   int listed = 0;
   std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed
+  constexpr int kResolveAt = 10;  // past the read's first, short slice
   std::optional<NuvraStore::Resolution> answer;
   spy_->beforeDayListing = [&] {
     if (spy_->lists == 0) return;  // the newest days listed ahead of the read
     ++listed;
     timers_.advance(10);  // each file takes a while: a slice holds a few
-    if (listed == 1) {
+    if (listed == kResolveAt) {
       store->resolve(NuvraStore::Way::keepTheirs, conflict_, {},
                      [&](const NuvraStore::Resolution& done) { answer = done; });
     }
@@ -287,7 +288,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   spy_->beforeDayListing = nullptr;
   ASSERT_FALSE(store->readingFolder());
   ASSERT_TRUE(resolvedAt) << "taken only once the read was done";
-  EXPECT_LE(*resolvedAt, 8);
+  EXPECT_LE(*resolvedAt, kResolveAt + 2);
   ASSERT_TRUE(answer);
   EXPECT_TRUE(*answer);
   EXPECT_TRUE(store->openConflicts().isEmpty());

@@ -574,13 +574,14 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   EXPECT_EQ(onDisk(kTodayFile), "day 4|meanwhile");
 }
 
-// A first read commits the days read between two reports to the window together, not a file at a time.
+// A first read commits the days read between two reports to the window together, not a file at a time:
+// its first days soon, then, with no event of the window waiting, as seldom as once a second.
 TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
   constexpr int kFiles = 6;
   const struct {
     qint64 msPerFile;  // how far the clock goes on while a file is read
     int commits;
-  } cases[] = {{0, 1}, {1000, kFiles}};
+  } cases[] = {{0, 1}, {50, 2}, {1000, kFiles}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.msPerFile);
     ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
@@ -601,11 +602,11 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
 }
 
 // A first read sizes its commits by the time they took before: once it knows the pace, no slice
-// (its files read and committed) holds the events queued meanwhile much longer than a file's read
-// and a tenth of a second, whatever a commit costs.
+// (its files read and committed) holds what is queued meanwhile much longer than a file's read and
+// a second, whatever a commit costs.
 TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
   constexpr int kFiles = 24;
-  constexpr qint64 kReadMs = 10;
+  constexpr qint64 kReadMs = 100;
   for (const qint64 commitMsPerItem : {5, 20, 60}) {
     SCOPED_TRACE(commitMsPerItem);
     ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
@@ -630,7 +631,7 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
     EXPECT_EQ(store->entries().size(), kFiles);
     ASSERT_GE(slices.size(), 3u);
     // The first commit sets the pace, the last may be cut short by the end of the folder.
-    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 100 + kReadMs + commitMsPerItem) << i;
+    for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 1000 + kReadMs + commitMsPerItem) << i;
   }
 }
 
@@ -735,11 +736,12 @@ TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSl
   std::unique_ptr<NuvraStore> work;
   int listed = 0;
   std::optional<int> switchedAt;  // how many files of the root journal were listed when the work folder was in
+  constexpr int kSwitchAt = 10;   // past the read's first, short slice
   spy_->beforeDayListing = [&] {
     if (spy_->lists == 0) return;  // the newest days listed ahead of the read
     ++listed;
     timers_.advance(10);  // each file takes a while: a slice holds a few
-    if (listed == 1) {
+    if (listed == kSwitchAt) {
       root->retire();
       NuvraStoreServices background = services();
       background.readFolderInBackground = true;
@@ -753,7 +755,7 @@ TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSl
   spy_->beforeDayListing = nullptr;
   ASSERT_TRUE(work);
   ASSERT_TRUE(switchedAt) << "taken only once the read was done";
-  EXPECT_LE(*switchedAt, 8);
+  EXPECT_LE(*switchedAt, kSwitchAt + 2);
   EXPECT_FALSE(work->readingFolder());
   EXPECT_EQ(bodies(work->entries()), QStringList{"work words"});
   EXPECT_TRUE(root->entries().isEmpty());
