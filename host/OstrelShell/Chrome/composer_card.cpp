@@ -2,10 +2,12 @@
 
 #include "OstrelShell/Chrome/chrome_paint.h"
 
-#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ostrel::shell {
 namespace {
@@ -28,6 +30,22 @@ class CardBorder : public QWidget {
  private:
   ComposerCard* card_;
 };
+
+// The pixels of a rectangle of `size` with corners rounded by `radius` that the shape covers even
+// in part, so the antialiased edge of the fill and the border is not cut. Worked out rather than
+// painted: a bitmap painted with the shape came out, now and then, with a notch in its top edge.
+QRegion roundedClip(QSize size, double radius) {
+  const int width = size.width(), height = size.height();
+  QRegion clip;
+  for (int y = 0; y < height; ++y) {
+    // How far the row lies above or below the band between the corners' centres.
+    const double dy = std::max({0.0, radius - (y + 1), y - (height - radius)});
+    if (dy >= radius) continue;
+    const int cut = int(std::floor(radius - std::sqrt(radius * radius - dy * dy)));
+    if (width > 2 * cut) clip += QRect(cut, y, width - 2 * cut, 1);
+  }
+  return clip;
+}
 
 }  // namespace
 
@@ -63,17 +81,8 @@ void ComposerCard::paintEvent(QPaintEvent*) {
 void ComposerCard::resizeEvent(QResizeEvent* event) {
   border_->setGeometry(rect());
   border_->raise();
-  // Children are clipped at the rounded corners. The mask keeps every pixel the
-  // shape touches, so the antialiased edge of the border is not cut.
-  QBitmap shape(size());
-  shape.fill(Qt::color0);
-  QPainter painter(&shape);
-  painter.setPen(QPen(Qt::color1, 1));
-  painter.setBrush(Qt::color1);
-  painter.drawPath(chrome::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
-                                       Fairglow::radius));
-  painter.end();
-  setMask(shape);
+  // Children are clipped at the rounded corners.
+  setMask(roundedClip(size(), Fairglow::radius));
   QWidget::resizeEvent(event);
 }
 
