@@ -725,6 +725,96 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
   }
 }
 
+// The end of a first read (the listing of what the database then holds, the rewrites) runs in
+// slices too: a save or an outside edit made as it begins waits for a slice, not for the listing
+// of the whole journal, and the day it changed is shown as the database holds it once the read is
+// applied: nothing lost, doubled or turned into a conflict.
+TEST_F(DatabaseStoreTest, AnEventAtTheEndOfAFirstReadWaitsForASliceOnly) {
+  constexpr int kFiles = 200;
+  constexpr qint64 kJournalListingMs = 400;  // the whole journal's documents, listed at once
+  const struct {
+    const char* name;
+    bool save;  // else an outside edit of the newest day
+  } cases[] = {{"save", true}, {"outside edit", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const QStringList paths = writeDaysOutside(kFiles);
+    const QString path = c.save ? kTodayFile : paths.last();
+    const QString words = QString("meanwhile %1").arg(c.name);
+    const auto store = spiedStoreBehind();
+    int listed = 0;
+    std::optional<qint64> since, waited;
+    const auto holds = [&] {
+      return onDisk(path).contains(words) && bodies(stored()).count(words) == 1;
+    };
+    spy_->beforeDayListing = [&] {
+      if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+      timers_.advance(10);
+      if (++listed == kFiles + 1) {  // the first listing after the files': the end's
+        since = now();
+        if (c.save) {
+          store->save(words, now());
+        } else {
+          writeOutside(path, fileText(path)->replace(QString("day %1").arg(kFiles - 1), words));
+          store->takeOutsideChanges({path});
+        }
+      }
+      if (since && !waited && holds()) waited = now() - *since;
+    };
+    spy_->beforeJournalListing = [&] { timers_.advance(kJournalListingMs); };
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeDayListing = nullptr;
+    spy_->beforeJournalListing = nullptr;
+    ASSERT_TRUE(since);
+    ASSERT_TRUE(waited) << "taken only once the read was done";
+    EXPECT_LT(*waited, 150);
+    EXPECT_FALSE(store->readingFolder());
+    EXPECT_TRUE(holds());
+    EXPECT_EQ(bodies(store->entries()).count(words), 1);
+    EXPECT_EQ(store->entries().size(), kFiles + (c.save ? 1 : 0));
+    EXPECT_EQ(stored().size(), kFiles + (c.save ? 1 : 0));
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+  }
+}
+
+// Likewise the end of a large ingest (the days read listed again, entry by entry, and written).
+TEST_F(DatabaseStoreTest, ASaveAtTheEndOfALargeIngestWaitsForASliceOnly) {
+  constexpr int kFiles = 200;
+  const QStringList paths = writeDaysOutside(kFiles);
+  const auto store = spiedStoreBehind();
+  events_->runPending();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(store->readingFolder());
+  for (int i = 0; i < kFiles; ++i) {
+    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+  }
+  const int listedBefore = spy_->dayListings;
+  std::optional<qint64> since, waited;
+  spy_->beforeGet = [&] {
+    if (spy_->dayListings - listedBefore < kFiles) return;  // the files' own listings first
+    timers_.advance(2);  // each entry read by its id takes a while
+    if (!since) {
+      since = now();
+      store->save("meanwhile", now());
+    }
+    if (!waited && onDisk(kTodayFile).contains("meanwhile")) waited = now() - *since;
+  };
+  reportOutsideChange(paths);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeGet = nullptr;
+  ASSERT_TRUE(since);
+  ASSERT_TRUE(waited) << "written only once the ingest was done";
+  EXPECT_LT(*waited, 150);
+  EXPECT_EQ(bodies(store->entries()).count("meanwhile"), 1);
+  EXPECT_EQ(bodies(stored()).count("meanwhile"), 1);
+  EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
+}
+
 // A switch to another journal while a large folder is first read: the other journal's store starts
 // and takes in its folder between two slices of the read, not once it is done.
 TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
