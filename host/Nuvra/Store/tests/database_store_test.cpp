@@ -16,6 +16,22 @@ class DatabaseStoreTest : public DatabaseFixture {
     writeOutside(path, NuvraArchive::serializeDay(entries, entries.first().createdAt, kBerlin));
   }
   QString onDisk(const QString& path) { return bodies(NuvraArchive::parseDay(fileText(path).value_or(""))).join('|'); }
+  // Another program's edit of each of the days writeDaysOutside wrote: "day <n>" becomes "edited <n>".
+  void editDaysOutside(const QStringList& paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+    }
+  }
+  // A store behind the window that has read `count` days written outside, each then edited outside.
+  std::unique_ptr<NuvraStore> readThenEditedOutside(int count, QStringList& paths) {
+    paths = writeDaysOutside(count);
+    auto store = spiedStoreBehind();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->readingFolder());
+    editDaysOutside(paths);
+    return store;
+  }
 };
 
 TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJournal) {
@@ -637,14 +653,8 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
   constexpr int kFiles = 40;
-  const QStringList paths = writeDaysOutside(kFiles);
-  const auto store = spiedStoreBehind();
-  events_->runPending();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(store->readingFolder());
-  for (int i = 0; i < kFiles; ++i) {
-    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
-  }
+  QStringList paths;
+  const auto store = readThenEditedOutside(kFiles, paths);
   int listed = 0;
   std::optional<int> writtenAt;  // how many files were listed when the save's day file held it
   std::optional<JournalEntry> saved;
@@ -695,9 +705,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
       store = spiedStoreBehind();
       events_->runPending();
       QCoreApplication::processEvents();
-      for (int i = 0; i < kFiles; ++i) {
-        writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
-      }
+      editDaysOutside(paths);
     }
     const QString words = QString("meanwhile %1").arg(c.name);
     int listed = 0;
@@ -783,14 +791,8 @@ TEST_F(DatabaseStoreTest, AnEventAtTheEndOfAFirstReadWaitsForASliceOnly) {
 // Likewise the end of a large ingest (the days read listed again, entry by entry, and written).
 TEST_F(DatabaseStoreTest, ASaveAtTheEndOfALargeIngestWaitsForASliceOnly) {
   constexpr int kFiles = 200;
-  const QStringList paths = writeDaysOutside(kFiles);
-  const auto store = spiedStoreBehind();
-  events_->runPending();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(store->readingFolder());
-  for (int i = 0; i < kFiles; ++i) {
-    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
-  }
+  QStringList paths;
+  const auto store = readThenEditedOutside(kFiles, paths);
   const int listedBefore = spy_->dayListings;
   std::optional<qint64> since, waited;
   spy_->beforeGet = [&] {
