@@ -25,6 +25,9 @@ namespace {
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
+// The days of a sliced listing of the journal listed at a time: a few milliseconds' work.
+constexpr qsizetype kListedDays = 64;
+
 // A file whose writer could not be told is left as it is, as one that could not be read.
 QString notLookedAt(const ostrel::shell::FolderMountError& why) {
   return QStringLiteral("It could not be looked at: %1.").arg(QString::fromLocal8Bit(std::strerror(why.underlyingErrno)));
@@ -304,17 +307,50 @@ class Reconcile {
   DiskRead run() {
     if (std::optional<DiskRead> ended = takeInFiles()) return std::move(*ended);
     for (const QString& key : std::as_const(heldForConflict_)) read_.heldForConflict.append(pathByDay_.value(key));
+    noteChanged();  // by the events taken between the files' slices
     if (std::optional<DiskRead> ended = listAfter()) return std::move(*ended);
-    std::optional<DiskIngest::Rewritten> rewritten =
-        DiskIngest::rewriteDays(in_.mount, in_.ledger, zone_, plannedRewrites());
-    if (!rewritten) return {};
-    read_.notWritten = std::move(rewritten->notWritten);
-    read_.blocks = std::move(rewritten->blocks);
-    read_.failed = std::move(rewritten->failed);
+    std::optional<QList<DayRewrite>> days = plannedRewrites();
+    if (!days || !rewrite(std::move(*days))) return {};
+    if (std::optional<DiskRead> ended = listChangedMeanwhile()) return std::move(*ended);
     return std::move(read_);
   }
 
  private:
+  // Whether a slice of the run's end is over, the events queued meanwhile to be taken.
+  bool sliceOver() const { return run_.slices && run_.slices.over(); }
+
+  // Between two slices of the run's end: the events queued meanwhile are taken, and the days they
+  // changed are theirs. False: the run ends here.
+  bool pause() {
+    if (!run_.slices.between()) return false;
+    noteChanged();
+    return true;
+  }
+
+  void noteChanged() {
+    if (!run_.slices) return;
+    for (const QDate& date : run_.slices.changed()) changedMeanwhile_.insert(keyOf(date));
+  }
+
+  // Writes the days planned, a slice at a time; false when the run ends meanwhile.
+  bool rewrite(QList<DayRewrite> days) {
+    while (true) {
+      std::optional<DiskIngest::Rewritten> done =
+          DiskIngest::rewriteDays(in_.mount, in_.ledger, zone_, std::move(days), [this] { return sliceOver(); });
+      if (!done) return false;
+      read_.notWritten.insert(done->notWritten);
+      read_.blocks.adopt(std::move(done->blocks));
+      read_.failed.append(done->failed);
+      if (done->left.isEmpty()) return true;
+      if (!pause()) return false;
+      days = std::move(done->left);
+      days.removeIf([this](const DayRewrite& day) { return changedMeanwhile_.contains(dayKeyOf(day.path)); });
+      if (days.isEmpty()) return true;
+    }
+  }
+
+  QString dayKeyOf(const QString& path) const { return DiskFiles::dayKey(path).value_or(QString()); }
+
   // A file read and named by its day, ready to be planned.
   struct DayRead {
     QString key;
@@ -459,15 +495,21 @@ class Reconcile {
 
   // The entries of the days planned, each read by its id: the days were listed once, for their
   // plans, and the plans name every entry they add.
-  CoreResult<QList<JournalEntry>> loadPlannedDays(QSet<QDate>& dates) const {
+  // A day changed meanwhile is listed again at the end.
+  CoreResult<QList<JournalEntry>> loadPlannedDays(QSet<QDate>& dates) {
     QList<JournalEntry> entries;
     for (auto it = idsByDay_.cbegin(); it != idsByDay_.cend(); ++it) {
+      if (it != idsByDay_.cbegin() && sliceOver() && !pause()) {
+        ended_ = true;
+        return entries;
+      }
+      dates.insert(QDate::fromString(it.key(), Qt::ISODate));
+      if (changedMeanwhile_.contains(it.key())) continue;
       CoreResult<QList<JournalEntry>> day = JournalRows::loadIds(in_.records, it->ids);
       if (!day) return day;
       // An entry moved in from another day keeps its own.
       day->removeIf([&](const JournalEntry& e) { return e.createdAt < it->span.first || e.createdAt >= it->span.second; });
       entries.append(std::move(*day));
-      dates.insert(QDate::fromString(it.key(), Qt::ISODate));
     }
     std::stable_sort(entries.begin(), entries.end(), newerFirst);
     return entries;
@@ -488,8 +530,9 @@ class Reconcile {
       listed = loadPlannedDays(dates);
       read_.onlyDays = std::move(dates);
     } else {
-      listed = JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead_));
+      listed = listBySpans();
     }
+    if (ended_) return DiskRead{};
     // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
     if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
     if (!listed) {
@@ -497,6 +540,72 @@ class Reconcile {
       return std::move(read_);
     }
     read_.entries = std::move(listed).value();
+    return std::nullopt;
+  }
+
+  // The whole journal as the database holds it, newest first; sliced, a span of days at a time.
+  CoreResult<QList<JournalEntry>> listBySpans() {
+    const QList<qint64> bounds = run_.slices ? spanStarts() : QList<qint64>();
+    if (bounds.isEmpty()) return JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead_));
+    std::stable_sort(heldAsRead_.begin(), heldAsRead_.end(), newerFirst);
+    QList<JournalEntry> entries;
+    qint64 to = std::numeric_limits<qint64>::max();
+    auto known = heldAsRead_.begin();
+    for (qsizetype i = 0; i <= bounds.size(); ++i) {
+      const qint64 from = i < bounds.size() ? bounds[i] : std::numeric_limits<qint64>::min();
+      const auto end = std::find_if(known, heldAsRead_.end(), [&](const JournalEntry& e) { return e.createdAt < from; });
+      QList<JournalEntry> ofSpan(std::make_move_iterator(known), std::make_move_iterator(end));
+      known = end;
+      CoreResult<QList<JournalEntry>> span =
+          JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(ofSpan), {{from, to}});
+      if (!span) return span;
+      entries.append(std::move(*span));
+      to = from;
+      if (i < bounds.size() && sliceOver() && !pause()) {
+        ended_ = true;
+        break;
+      }
+    }
+    heldAsRead_.clear();
+    return entries;
+  }
+
+  // Where the spans of a sliced listing begin, the newest first: every so many days read.
+  QList<qint64> spanStarts() const {
+    QList<qint64> starts;
+    for (auto it = pathByDay_.cbegin(); it != pathByDay_.cend(); ++it) {
+      if (const std::optional<qint64> start = DiskFiles::dayStart(it.key(), zone_)) starts.append(*start);
+    }
+    std::sort(starts.begin(), starts.end(), std::greater<>());
+    QList<qint64> bounds;
+    for (qsizetype at = kListedDays - 1; at < starts.size(); at += kListedDays) bounds.append(starts[at]);
+    return bounds;
+  }
+
+  // The days changed meanwhile, among those listed, listed again: the events that changed them
+  // wrote their files, and what the database now holds of them is shown.
+  std::optional<DiskRead> listChangedMeanwhile() {
+    noteChanged();
+    if (changedMeanwhile_.isEmpty() || !read_.entries) return std::nullopt;
+    QList<JournalEntry>& entries = *read_.entries;
+    read_.rewriteBehind.removeIf([this](const DayRewrite& day) { return changedMeanwhile_.contains(dayKeyOf(day.path)); });
+    for (const QString& key : std::as_const(changedMeanwhile_)) {
+      const QDate date = QDate::fromString(key, Qt::ISODate);
+      if (read_.onlyDays && !read_.onlyDays->contains(date)) continue;  // not listed by this run
+      const QDateTime first = date.startOfDay(zone_), next = date.addDays(1).startOfDay(zone_);
+      if (!first.isValid() || !next.isValid()) continue;
+      const qint64 from = first.toMSecsSinceEpoch(), to = next.toMSecsSinceEpoch();
+      entries.removeIf([&](const JournalEntry& e) { return e.createdAt >= from && e.createdAt < to; });
+      CoreResult<QList<JournalEntry>> day = JournalRows::loadAllKnowing(in_.records, journal_.id, {}, {{from, to}});
+      if (!day && isJournalDeleted(day.error())) return deletedMeanwhile();
+      if (!day) {
+        read_.problems.append(StoreProblem::notListed(day.error()));
+        read_.entries.reset();
+        return std::move(read_);
+      }
+      entries.append(std::move(*day));
+    }
+    std::stable_sort(entries.begin(), entries.end(), newerFirst);
     return std::nullopt;
   }
 
@@ -518,8 +627,9 @@ class Reconcile {
     return byDay;
   }
 
-  // The days to write now; those whose files differ only in form go to `rewriteBehind`.
-  QList<DayRewrite> plannedRewrites() {
+  // The days to write now; those whose files differ only in form go to `rewriteBehind`. None when
+  // the run ends meanwhile.
+  std::optional<QList<DayRewrite>> plannedRewrites() {
     const QHash<QString, QList<JournalEntry>> byDay = listedByDay();
     QSet<QString> rewrite = touched_;
     if (!run_.changedPaths) {
@@ -528,7 +638,8 @@ class Reconcile {
     }
     QList<DayRewrite> days;
     for (const QString& key : std::as_const(rewrite)) {
-      if (held_.contains(key)) continue;
+      if (sliceOver() && !pause()) return std::nullopt;
+      if (held_.contains(key) || changedMeanwhile_.contains(key)) continue;
       const auto group = byDay.constFind(key);
       // A day with an entry in conflict is brought to the database's other entries, so that their
       // next outside edit is an edit; the entry in conflict keeps the file's version.
@@ -576,6 +687,8 @@ class Reconcile {
     QSet<QString> seen;
   };
   QHash<QString, DayIds> idsByDay_;  // day key -> what its plan leaves in the database, for a run of some days
+  QSet<QString> changedMeanwhile_;  // day keys changed between two slices of the end: left to what changed them
+  bool ended_ = false;              // the run ended between two slices
 };
 
 }  // namespace

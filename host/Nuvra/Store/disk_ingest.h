@@ -3,6 +3,7 @@
 // see only their arguments: outside changes are taken in on the mount's event queue.
 #pragma once
 
+#include <QDate>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,18 @@ struct Sources {
   DayFileLedger& ledger;
   std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
 };
+// Who cuts the run's end (the listing of what the database holds, the planning of the rewrites
+// and their writes) into slices: `over` is asked between two steps; once it says so, `between`
+// takes the events queued meanwhile, false when the run is to end there, as when the mount shuts
+// down. `changed` names the local days those events changed since it was last asked, the events
+// taken between the files' slices too: the run leaves those days to them (neither planned nor
+// written here) and lists them again at its end.
+struct Slices {
+  std::function<bool()> over;
+  std::function<bool()> between;
+  std::function<QSet<QDate>()> changed;
+  explicit operator bool() const { return over && between && changed; }
+};
 // One run: the day files among `changedPaths` (none: every day file), taken in at `nowMs`.
 struct Run {
   std::optional<QStringList> changedPaths;
@@ -81,6 +94,7 @@ struct Run {
   size_t planPart = kPlanPart;
   // The documents the caller knows to be in open conflict; none: the run lists them.
   std::optional<QSet<QString>> openConflicts = std::nullopt;
+  Slices slices = {};
 };
 DiskRead reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run);
 

@@ -110,6 +110,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   // their end: this day is taken in first, so that its file is then written whole, the new entry in it.
   const bool midRead = (reading_ || bulk_) && sink_.records;
   if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
+  if (bulk_) changedMidBulk_.insert(localDate(entry.createdAt, zone_));
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
   if (days) NuvraDay::add(*days, entry, zone_);
@@ -270,9 +271,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       sliceStart_ = now_();
     }
     read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
-                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts()});
+                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts(),
+                                          onFilesRead ? endSlices() : DiskIngest::Slices()});
     if (onFilesRead) {
       bulk_ = false;
+      changedMidBulk_.clear();
       if (std::exchange(fullReadWaiting_, false)) {
         output_.post([weak = weak_from_this()] {
           if (const auto engine = weak.lock()) engine->folderChanged(std::nullopt);
@@ -283,6 +286,16 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   // The mount began to shut down meanwhile: what was read is not shown, the quit goes on.
   if (quitting()) return;
   apply(std::move(read));
+}
+
+DiskIngest::Slices JournalEngine::endSlices() {
+  return {[this] { return sliceOver(sliceStart_); },
+          [this] {
+            takeWaiting();
+            // Let go meanwhile: no day file of the journal is written any more.
+            return !retired_ && !deleted_ && !quitting();
+          },
+          [this] { return std::exchange(changedMidBulk_, {}); }};
 }
 
 bool JournalEngine::readSliceDone(size_t planned) {
@@ -367,6 +380,8 @@ void JournalEngine::apply(DiskRead read) {
       if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days), {});
     });
   }
+  // Taken between two slices of bulk work, whose end leaves these days to this read.
+  if (bulk_ && read.onlyDays) changedMidBulk_.unite(*read.onlyDays);
   outsideEdits_.noteRefusals(read);
   reportUnwritten(read.notWritten);
   for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
@@ -666,6 +681,10 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
     }
   }
   if (!done) return done;
+  // Taken between two slices of bulk work: its end lists the entry's day again.
+  const auto it = std::find_if(entries_.cbegin(), entries_.cend(),
+                               [&](const JournalEntry& e) { return e.id == conflict.documentId; });
+  if (bulk_ && it != entries_.cend()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
   if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
   output_.wrote({conflict.documentId}, created, false);

@@ -158,6 +158,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool progressDue() const;
   // Whether a slice of the first read ends now, with `planned` items to commit; and its commit's pace.
   bool readSliceDone(size_t planned);
+  // The slices of the end of bulk work (its listing, planning and writes), with events between two.
+  DiskIngest::Slices endSlices();
   void commitTaken();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
@@ -206,6 +208,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool bulk_ = false;              // a first read or a large ingest is under way, taking events between its slices
   bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
   bool savingMidRead_ = false;     // a save between two slices of the first read writes its day
+  QSet<QDate> changedMidBulk_;     // local days changed by the events taken between two slices of bulk work
   qint64 sliceStart_ = 0;
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;

@@ -83,10 +83,11 @@ std::optional<qint64> databaseInstant(const std::string& text) {
 }  // namespace
 
 CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& records, const QString& journalId,
-                                                           QList<JournalEntry> known) {
+                                                           QList<JournalEntry> known,
+                                                           std::optional<std::pair<qint64, qint64>> span) {
   const auto docs = callCore([&] {
-    return records.listDayDocs(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                               journalId.toStdString());
+    return records.listDayDocs(span ? span->first : std::numeric_limits<int64_t>::min(),
+                               span ? span->second : std::numeric_limits<int64_t>::max(), journalId.toStdString());
   });
   if (!docs) return ostrel::err(docs.error());
   QHash<QString, qsizetype> at;  // id -> its entry in `known`; -1 for an id known twice over
@@ -111,7 +112,9 @@ CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& recor
     }
   }
   // Read one by one, many would cost more than the listing of every entry.
-  if (unknown.size() > kReadByIdAtMost && unknown.size() > docs->size() / 4) return JournalRows::loadAll(records, journalId);
+  if (!span && unknown.size() > kReadByIdAtMost && unknown.size() > docs->size() / 4) {
+    return JournalRows::loadAll(records, journalId);
+  }
   CoreResult<QList<JournalEntry>> rest = readDocs(records, unknown);
   if (!rest) return rest;
   entries.append(std::move(*rest));

@@ -24,8 +24,10 @@ CoreResult<QList<JournalEntry>> loadAll(RecordsFacade& records, const QString& j
 // The same as loadAll, priced by what the caller does not know: `known` are entries the caller
 // knows the database to hold as they are. Each the database lists with the same id and creation
 // time is taken as it is, every other entry is read by its id (or all listed, when many are).
+// With `span`, only the entries created in [first, second), each other one read by its id.
 CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QString& journalId,
-                                               QList<JournalEntry> known);
+                                               QList<JournalEntry> known,
+                                               std::optional<std::pair<qint64, qint64>> span = std::nullopt);
 
 // The entry as the database holds it, or why it could not be read; none when no live entry has the
 // id (none there, or deleted).

@@ -215,8 +215,10 @@ class FolderMount final : public QObject {
   void removeLeftoverTemps();
   void forgetSelfWrite(const QString& path, qint64 untilMs);  // only the mark made with `untilMs`
   void onStreamBatch(qint64 generation, const QStringList& paths);
-  // lock_ held; `stamps` are those of `canonicalPaths`, taken before.
-  bool isEntirelySelfWrite(const QStringList& canonicalPaths, const QList<FileStamp>& stamps, qint64 nowMs);
+  // lock_ held; `stamps` are those of `canonicalPaths`, taken before. The batch's paths that are not
+  // our own writes still holding what we left; none: the whole batch is ours.
+  std::optional<QStringList> notSelfWrites(const QStringList& canonicalPaths, const QList<FileStamp>& stamps,
+                                           qint64 nowMs);
   void accumulateAndDebounce(const QStringList& canonicalPaths);
   void deliver(qint64 generation);
 

@@ -105,25 +105,29 @@ void FolderMount::onStreamBatch(qint64 generation, const QStringList& paths) {
   stamps.reserve(canonical.size());
   for (const QString& path : canonical) stamps.append(stampOf(path));
   const qint64 now = nowMs_();
+  std::optional<QStringList> outside;
   {
     std::lock_guard guard(lock_);
-    if (isEntirelySelfWrite(canonical, stamps, now)) return;
+    outside = notSelfWrites(canonical, stamps, now);
   }
-  accumulateAndDebounce(canonical);
+  if (outside) accumulateAndDebounce(*outside);
 }
 
-bool FolderMount::isEntirelySelfWrite(const QStringList& canonicalPaths, const QList<FileStamp>& stamps,
-                                      qint64 nowMs) {
+std::optional<QStringList> FolderMount::notSelfWrites(const QStringList& canonicalPaths,
+                                                      const QList<FileStamp>& stamps, qint64 nowMs) {
   pendingSelfWrites_.removeIf(
       [nowMs](const auto& entry) { return !entry.value().queued && entry.value().untilMs <= nowMs; });
-  if (pendingSelfWrites_.isEmpty()) return false;
+  if (pendingSelfWrites_.isEmpty()) return canonicalPaths;
+  // Path by path: one outside edit among a rewrite's own writes brings back that file alone, not
+  // every file the rewrite wrote.
+  QStringList outside;
   for (qsizetype i = 0; i < canonicalPaths.size(); ++i) {
     const auto it = pendingSelfWrites_.constFind(canonicalPaths[i]);
-    if (it == pendingSelfWrites_.constEnd()) return false;
     // Another program's save after ours, within the window, is theirs.
-    if (it->left && *it->left != stamps[i]) return false;
+    if (it == pendingSelfWrites_.constEnd() || (it->left && *it->left != stamps[i])) outside.append(canonicalPaths[i]);
   }
-  return true;
+  if (outside.isEmpty()) return std::nullopt;
+  return outside;
 }
 
 void FolderMount::accumulateAndDebounce(const QStringList& canonicalPaths) {

@@ -16,6 +16,22 @@ class DatabaseStoreTest : public DatabaseFixture {
     writeOutside(path, NuvraArchive::serializeDay(entries, entries.first().createdAt, kBerlin));
   }
   QString onDisk(const QString& path) { return bodies(NuvraArchive::parseDay(fileText(path).value_or(""))).join('|'); }
+  // Another program's edit of each of the days writeDaysOutside wrote: "day <n>" becomes "edited <n>".
+  void editDaysOutside(const QStringList& paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+      writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
+    }
+  }
+  // A store behind the window that has read `count` days written outside, each then edited outside.
+  std::unique_ptr<NuvraStore> readThenEditedOutside(int count, QStringList& paths) {
+    paths = writeDaysOutside(count);
+    auto store = spiedStoreBehind();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store->readingFolder());
+    editDaysOutside(paths);
+    return store;
+  }
 };
 
 TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJournal) {
@@ -639,14 +655,8 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {
   constexpr int kFiles = 40;
-  const QStringList paths = writeDaysOutside(kFiles);
-  const auto store = spiedStoreBehind();
-  events_->runPending();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(store->readingFolder());
-  for (int i = 0; i < kFiles; ++i) {
-    writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
-  }
+  QStringList paths;
+  const auto store = readThenEditedOutside(kFiles, paths);
   int listed = 0;
   std::optional<int> writtenAt;  // how many files were listed when the save's day file held it
   std::optional<JournalEntry> saved;
@@ -697,9 +707,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
       store = spiedStoreBehind();
       events_->runPending();
       QCoreApplication::processEvents();
-      for (int i = 0; i < kFiles; ++i) {
-        writeOutside(paths[i], fileText(paths[i])->replace(QString("day %1").arg(i), QString("edited %1").arg(i)));
-      }
+      editDaysOutside(paths);
     }
     const QString words = QString("meanwhile %1").arg(c.name);
     int listed = 0;
@@ -725,6 +733,90 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
     EXPECT_TRUE(bodies(stored()).contains(words));
     EXPECT_EQ(stored().size(), kFiles + 1);
   }
+}
+
+// The end of a first read (the listing of what the database then holds, the rewrites) runs in
+// slices too: a save or an outside edit made as it begins waits for a slice, not for the listing
+// of the whole journal, and the day it changed is shown as the database holds it once the read is
+// applied: nothing lost, doubled or turned into a conflict.
+TEST_F(DatabaseStoreTest, AnEventAtTheEndOfAFirstReadWaitsForASliceOnly) {
+  constexpr int kFiles = 200;
+  constexpr qint64 kJournalListingMs = 400;  // the whole journal's documents, listed at once
+  const struct {
+    const char* name;
+    bool save;  // else an outside edit of the newest day
+  } cases[] = {{"save", true}, {"outside edit", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const QStringList paths = writeDaysOutside(kFiles);
+    const QString path = c.save ? kTodayFile : paths.last();
+    const QString words = QString("meanwhile %1").arg(c.name);
+    const auto store = spiedStoreBehind();
+    int listed = 0;
+    std::optional<qint64> since, waited;
+    const auto holds = [&] {
+      return onDisk(path).contains(words) && bodies(stored()).count(words) == 1;
+    };
+    spy_->beforeDayListing = [&] {
+      if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+      timers_.advance(10);
+      if (++listed == kFiles + 1) {  // the first listing after the files': the end's
+        since = now();
+        if (c.save) {
+          store->save(words, now());
+        } else {
+          writeOutside(path, fileText(path)->replace(QString("day %1").arg(kFiles - 1), words));
+          store->takeOutsideChanges({path});
+        }
+      }
+      if (since && !waited && holds()) waited = now() - *since;
+    };
+    spy_->beforeJournalListing = [&] { timers_.advance(kJournalListingMs); };
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeDayListing = nullptr;
+    spy_->beforeJournalListing = nullptr;
+    ASSERT_TRUE(since);
+    ASSERT_TRUE(waited) << "taken only once the read was done";
+    EXPECT_LT(*waited, 150);
+    EXPECT_FALSE(store->readingFolder());
+    EXPECT_TRUE(holds());
+    EXPECT_EQ(bodies(store->entries()).count(words), 1);
+    EXPECT_EQ(store->entries().size(), kFiles + (c.save ? 1 : 0));
+    EXPECT_EQ(stored().size(), kFiles + (c.save ? 1 : 0));
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+  }
+}
+
+// Likewise the end of a large ingest (the days read listed again, entry by entry, and written).
+TEST_F(DatabaseStoreTest, ASaveAtTheEndOfALargeIngestWaitsForASliceOnly) {
+  constexpr int kFiles = 200;
+  QStringList paths;
+  const auto store = readThenEditedOutside(kFiles, paths);
+  const int listedBefore = spy_->dayListings;
+  std::optional<qint64> since, waited;
+  spy_->beforeGet = [&] {
+    if (spy_->dayListings - listedBefore < kFiles) return;  // the files' own listings first
+    timers_.advance(2);  // each entry read by its id takes a while
+    if (!since) {
+      since = now();
+      store->save("meanwhile", now());
+    }
+    if (!waited && onDisk(kTodayFile).contains("meanwhile")) waited = now() - *since;
+  };
+  reportOutsideChange(paths);
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeGet = nullptr;
+  ASSERT_TRUE(since);
+  ASSERT_TRUE(waited) << "written only once the ingest was done";
+  EXPECT_LT(*waited, 150);
+  EXPECT_EQ(bodies(store->entries()).count("meanwhile"), 1);
+  EXPECT_EQ(bodies(stored()).count("meanwhile"), 1);
+  EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
 }
 
 // A switch to another journal while a large folder is first read: the other journal's store starts

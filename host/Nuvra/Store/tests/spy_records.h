@@ -22,6 +22,7 @@ class SpyRecords final : public RecordsFacade {
 
   std::function<void(std::string_view body)> beforeCreate;
   std::function<void()> beforeDayListing;
+  std::function<void()> beforeGet;
   std::function<void()> beforeJournalListing;  // a listing of the documents of every day
   std::function<void(size_t items)> beforeApply;
   std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
@@ -84,6 +85,7 @@ class SpyRecords final : public RecordsFacade {
   std::optional<std::string> get(std::string_view id) const override {
     refuseOnce("get");
     ++gets;
+    if (beforeGet) beforeGet();
     return real_->get(id);
   }
   std::string list(std::string_view queryJson) const override {

@@ -53,9 +53,9 @@ TEST_F(WatchTest, OwnWritesAreDroppedForTwoSeconds) {
   queue_->advance(FolderMount::kDebounceMs);
   EXPECT_TRUE(deliveries_.isEmpty());
 
-  batch({"root/a.md", "root/b.md"});  // mixed: passed on whole
+  batch({"root/a.md", "root/b.md"});  // mixed: our own path is dropped, the other passed on
   queue_->advance(FolderMount::kDebounceMs);
-  EXPECT_EQ(deliveries_, QList<QStringList>({{"a.md", "b.md"}}));
+  EXPECT_EQ(deliveries_, QList<QStringList>({{"b.md"}}));
 
   // An entry expiring exactly when a batch arrives no longer counts.
   queue_->advance(FolderMount::kSelfWriteWindowMs - 2 * FolderMount::kDebounceMs);
@@ -63,6 +63,15 @@ TEST_F(WatchTest, OwnWritesAreDroppedForTwoSeconds) {
   queue_->advance(FolderMount::kDebounceMs);
   EXPECT_EQ(deliveries_.size(), 2);
   EXPECT_EQ(deliveries_.last(), QStringList{"a.md"});
+}
+
+TEST_F(WatchTest, AMixedBatchPassesOurOwnFilesOnlyWhereAnotherProgramChangedThemSince) {
+  mount_->write("a.md", "mine");
+  mount_->write("c.md", "mine too");
+  makeFile(root_ + "/c.md", "theirs, written over ours");
+  batch({"root/a.md", "root/b.md", "root/c.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_EQ(deliveries_, QList<QStringList>({{"b.md", "c.md"}}));
 }
 
 TEST_F(WatchTest, TheWindowOfASlowWriteCountsFromItsEnd) {
