@@ -64,6 +64,14 @@ std::optional<std::optional<QString>> currentText(FolderMount& mount, const QStr
   return std::optional<QString>(std::move(read.text));
 }
 
+// For a file read again because it changed since the run's read: what the run read, or already the
+// text, may be replaced.
+ostrel::shell::FolderMount::TextCheck heldAsRead(const QString& text, const QByteArray& expected) {
+  return [&text, &expected](const std::optional<QString>& current) {
+    return current && (*current == text || DayFileLedger::digest(*current) == expected);
+  };
+}
+
 }  // namespace
 
 void releaseAfterLargeDay(const QString& text) {
@@ -102,11 +110,7 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
   if (!writing) return ostrel::err(writing.error());
   if (*writing) return DayWrite::unseen;
   if (seen && text && expected) {
-    // Read only when it changed since: what the run read, or already the text, may be replaced.
-    const auto holds = [&](const std::optional<QString>& current) {
-      return current && (*current == *text || DayFileLedger::digest(*current) == *expected);
-    };
-    return settle(ledger, path, text, mount.writeIfStill(path, *text, *seen, holds, sync));
+    return settle(ledger, path, text, mount.writeIfStill(path, *text, *seen, heldAsRead(*text, *expected), sync));
   }
   auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
@@ -119,6 +123,23 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
     return DayWrite::unseen;
   }
   return apply(mount, ledger, path, text, std::move(current), sync);
+}
+
+std::optional<DayWritten> StagedDays::stage(const QString& path, const QString& text, const QByteArray& expected,
+                                            const ostrel::shell::ReadStamp& seen) {
+  const auto writing = busy(mount_, path, true);
+  if (!writing) return ostrel::err(writing.error());
+  if (*writing) return DayWrite::unseen;
+  staged_.push_back({path, text, expected, seen, mount_.stageWrite(path, text)});
+  return std::nullopt;
+}
+
+StagedDays::Finished StagedDays::finishOldest() {
+  Day day = std::move(staged_.front());
+  staged_.pop_front();
+  const auto done = mount_.finishIfStill(std::move(day.write), day.seen, heldAsRead(*day.text, day.expected),
+                                         ostrel::shell::FolderSync::byCaller);
+  return {day.path, settle(ledger_, day.path, day.text, done)};
 }
 
 }  // namespace nuvra

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <optional>
 
 #include "Nuvra/Store/day_file_ledger.h"
@@ -39,6 +40,39 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
                            ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now,
                            const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt);
+
+// Day writes of one run whose syncs overlap: each text goes beside its file at once, on its way to
+// the disk, and the file is replaced later, oldest first, on the terms of writeDayIfStill with a
+// stamp; the caller syncs the days' folders. Let go with days still staged, their files stay as
+// they were.
+class StagedDays {
+ public:
+  StagedDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger) : mount_(mount), ledger_(ledger) {}
+
+  // Begins writing `text` to `path`, whose file the run read as `expected` with the stamp `seen`.
+  // A result when the day is settled at once: another program is writing the file.
+  std::optional<DayWritten> stage(const QString& path, const QString& text, const QByteArray& expected,
+                                  const ostrel::shell::ReadStamp& seen);
+  qsizetype size() const { return static_cast<qsizetype>(staged_.size()); }
+  struct Finished {
+    QString path;
+    DayWritten written;
+  };
+  // Replaces the file of the day staged first. Only with a day staged.
+  Finished finishOldest();
+
+ private:
+  struct Day {
+    QString path;
+    std::optional<QString> text;
+    QByteArray expected;
+    ostrel::shell::ReadStamp seen;
+    ostrel::shell::FolderMount::Staged write;
+  };
+  ostrel::shell::FolderMount& mount_;
+  DayFileLedger& ledger_;
+  std::deque<Day> staged_;
+};
 
 // After a large day was read or written: its copies lie freed in the arena of the thread that
 // made them, where the other threads cannot use them, and are handed back to the system at once.

@@ -697,30 +697,59 @@ DiskRead DiskIngest::reconcileFromDisk(const Sources& sources, const QTimeZone& 
   return Reconcile(sources, zone, journal, std::move(run)).run();
 }
 
+namespace {
+
+QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/')); }
+
+// How many days a rewrite writes ahead of the one it puts in place: their syncs overlap, and a
+// slice that ends waits for no more than these.
+constexpr qsizetype kStagedAhead = 8;
+
+}  // namespace
+
 std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
                                                              const QTimeZone& zone, QList<DayRewrite> days,
-                                                             const std::function<bool()>& enough) {
+                                                             const std::function<bool()>& enough, QString unsynced) {
   using ostrel::shell::FolderSync;
   // By folder: each folder is synced once, after the last of its files is replaced.
   // The rest of a sliced rewrite comes back in order: neither sorted nor copied again at each slice.
   const auto byPath = [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; };
   if (!std::is_sorted(days.cbegin(), days.cend(), byPath)) std::sort(days.begin(), days.end(), byPath);
-  QString unsynced;  // the folder of the files replaced since the last sync
   Rewritten done;
+  StagedDays staged(mount, ledger);
+  const auto settled = [&](const QString& path, const DayWritten& wrote) {
+    if (!wrote) done.failed.append(wrote.error());
+    if (wrote && *wrote == DayWrite::written) unsynced = folderOf(path);
+    if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(path);
+  };
+  const auto finishStaged = [&](qsizetype ahead) {
+    while (staged.size() > ahead) {
+      const StagedDays::Finished finished = staged.finishOldest();
+      settled(finished.path, finished.written);
+    }
+  };
   const auto sync = [&] {
+    finishStaged(0);
     if (unsynced.isEmpty()) return;
     const auto synced = mount.syncFolder(std::exchange(unsynced, {}));
     if (!synced) done.failed.append(synced.error());
   };
+  QString folder = unsynced;  // the folder of the days being written
   for (qsizetype at = 0; at < days.size(); ++at) {
     if (at > 0 && enough && enough()) {
       days.remove(0, at);
+      finishStaged(0);
+      // A folder the rest goes on with is synced once, after its last file.
+      if (folderOf(days.first().path) == unsynced) done.unsynced = std::exchange(unsynced, {});
+      sync();
       done.left = std::move(days);
-      break;
+      return done;
     }
     const DayRewrite& day = days[at];
-    const QString folder = day.path.left(day.path.lastIndexOf('/'));
-    if (folder != unsynced) sync();
+    if (folderOf(day.path) != folder) {
+      sync();
+      folder = folderOf(day.path);
+    }
     if (mount.stopping()) {
       sync();
       return std::nullopt;
@@ -739,11 +768,12 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    const DayWritten wrote =
-        writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller, day.seen);
-    if (!wrote) done.failed.append(wrote.error());
-    if (wrote && *wrote == DayWrite::written) unsynced = folder;
-    if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(day.path);
+    if (day.seen && day.expected) {
+      if (auto now = staged.stage(day.path, text, *day.expected, *day.seen)) settled(day.path, *now);
+      finishStaged(kStagedAhead);
+      continue;
+    }
+    settled(day.path, writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller, day.seen));
   }
   sync();
   return done;

@@ -105,13 +105,16 @@ struct Rewritten {
   QStringList changedMeanwhile;  // left as they are: another program changed them since the read
   QList<ostrel::shell::FolderMountError> failed;  // writes, removals and folder syncs that failed
   QList<DayRewrite> left;                         // not looked at: `enough` said so first
+  QString unsynced;  // with `left`: the folder it begins in, whose files replaced so far are not synced yet
 };
 // Brings each day file in line with its entries, while it still holds the text the read found;
 // a file changed since is left as it is. Each folder is synced once, after its last file. None
 // when the mount began to shut down meanwhile: each day is replaced whole or not at all, and the
 // next full read goes on. `enough`, when given, is asked before each day but the first: once it
-// says so, the days not yet looked at are left, in order of path.
+// says so, the days not yet looked at are left, in order of path; a folder split between the two
+// parts is synced once, by the call that writes the rest (`unsynced`, from the earlier one).
 std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
-                                     QList<DayRewrite> days, const std::function<bool()>& enough = {});
+                                     QList<DayRewrite> days, const std::function<bool()>& enough = {},
+                                     QString unsynced = {});
 
 }  // namespace nuvra::DiskIngest

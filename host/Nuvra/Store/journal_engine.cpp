@@ -411,23 +411,31 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile) {
+void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile, QString unsynced) {
   FolderMount* mount = mounted();
-  if (retired_ || deleted_ || !mount) return;
+  if (!mount) return;
+  if (retired_ || deleted_) {
+    if (!unsynced.isEmpty()) (void)mount->syncFolder(unsynced);  // what the slices before replaced lasts
+    return;
+  }
   // A slice at a time, each its own task: what is queued meanwhile goes between two.
   const qint64 start = now_();
   // A file written waits for the disk, which a busy machine can make long: the clock is looked at
   // after each one.
   std::optional<DiskIngest::Rewritten> done =
-      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return sliceOver(start); });
+      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return sliceOver(start); },
+                              std::move(unsynced));
   if (!done) return;
   touched_.blocks().adopt(std::move(done->blocks));
   reportUnwritten(done->notWritten);
   for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
   changedMeanwhile += done->changedMeanwhile;
   if (!done->left.isEmpty()) {
-    output_.post([weak = weak_from_this(), rest = std::move(done->left), changedMeanwhile]() mutable {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(rest), std::move(changedMeanwhile));
+    output_.post([weak = weak_from_this(), rest = std::move(done->left), changedMeanwhile,
+                  folder = std::move(done->unsynced)]() mutable {
+      if (const auto engine = weak.lock()) {
+        engine->rewriteBehind(std::move(rest), std::move(changedMeanwhile), std::move(folder));
+      }
     });
     return;
   }

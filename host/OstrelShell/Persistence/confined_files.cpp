@@ -216,16 +216,29 @@ std::optional<Identity> identityAt(int dir, const char* name) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-// Writes `data` to a new hidden file in `dir` and syncs it; its name and identity go to `temp` and
-// `identity`. On failure nothing is left behind.
+// Writes `data` to a new hidden file in `dir`, left open in `file` and on its way to the disk; its
+// name goes to `temp`. On failure nothing is left behind.
 int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const BeforeTouch& before, QByteArray& temp,
-              Identity& identity) {
+              Fd& file) {
   temp = tempName();
   if (before) before(dirPath + '/' + QFile::decodeName(temp));
-  Fd file(::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  file = Fd(::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.ok()) return errno;
-  int err = writeAll(file.get(), data);
-  if (!err && ::fsync(file.get()) != 0) err = errno;
+  if (const int err = writeAll(file.get(), data)) {
+    file.reset();
+    ::unlinkat(dir, temp.constData(), 0);
+    return err;
+  }
+  // Only started: the sync before the rename waits for it, and the writes of files staged one after
+  // another reach the disk together rather than each behind the last one's sync.
+  ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  return 0;
+}
+
+// Syncs and closes the file writeTemp left open; its identity goes to `identity`. On failure it is
+// removed.
+int syncTemp(int dir, const QByteArray& temp, Fd file, Identity& identity) {
+  int err = ::fsync(file.get()) == 0 ? 0 : errno;
   struct stat st;
   if (!err && ::fstat(file.get(), &st) != 0) err = errno;
   if (::close(file.release()) != 0 && !err) err = errno;
@@ -493,8 +506,10 @@ int writeConfined(const QString& root, const QString& relative, const QByteArray
   if (const int err = openParent(root, parts, &before, dir, dirPath)) return err;
 
   QByteArray temp;
+  Fd file;
   Identity written;
-  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return err;
+  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, file)) return err;
+  if (const int err = syncTemp(dir.get(), temp, std::move(file), written)) return err;
   const QByteArray name = QFile::encodeName(parts.last());
   if (::renameat(dir.get(), temp.constData(), dir.get(), name.constData()) != 0) {
     const int err = errno;
@@ -515,25 +530,74 @@ int removeConfined(const QString& root, const QString& relative, const BeforeTou
   return removeAt(dir.get(), dirPath + '/' + parts.last(), QFile::encodeName(parts.last()), before);
 }
 
-CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
-                              const Expectation& expected, const BeforeTouch& before, FolderSync sync,
-                              const std::optional<ReadStamp>& seen) {
+StagedWrite::StagedWrite(StagedWrite&& other) noexcept
+    : dir_(std::exchange(other.dir_, -1)),
+      file_(std::exchange(other.file_, -1)),
+      temp_(std::move(other.temp_)),
+      name_(std::move(other.name_)) {}
+
+StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
+  if (this != &other) {
+    drop();
+    dir_ = std::exchange(other.dir_, -1);
+    file_ = std::exchange(other.file_, -1);
+    temp_ = std::move(other.temp_);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+StagedWrite::~StagedWrite() { drop(); }
+
+void StagedWrite::drop() {
+  if (file_ >= 0) {
+    ::close(std::exchange(file_, -1));
+    ::unlinkat(dir_, temp_.constData(), 0);
+  }
+  if (dir_ >= 0) ::close(std::exchange(dir_, -1));
+}
+
+int stageConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before,
+                  StagedWrite& out) {
+  out = StagedWrite();
   const QStringList parts = relative.split('/');
-  if (!plainComponents(parts)) return {EINVAL, false};
+  if (!plainComponents(parts)) return EINVAL;
   Fd dir;
   QString dirPath;
-  if (const int err = openParent(root, parts, &before, dir, dirPath)) return {err, false};
-
-  // The slow part, writing and syncing, comes before the check, so that the check stands as close
-  // to the replacement as it can.
+  if (const int err = openParent(root, parts, &before, dir, dirPath)) return err;
   QByteArray temp;
+  Fd file;
+  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, file)) return err;
+  out.dir_ = dir.release();
+  out.file_ = file.release();
+  out.temp_ = std::move(temp);
+  out.name_ = QFile::encodeName(parts.last());
+  return 0;
+}
+
+CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, FolderSync sync,
+                              const std::optional<ReadStamp>& seen) {
+  if (staged.file_ < 0) return {EINVAL, false};
+  const Fd dir(std::exchange(staged.dir_, -1));
+  // The slow part, syncing, comes before the check, so that the check stands as close to the
+  // replacement as it can.
   Identity written;
-  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, written)) return {err, false};
+  if (const int err = syncTemp(dir.get(), staged.temp_, Fd(std::exchange(staged.file_, -1)), written)) {
+    return {err, false};
+  }
   const CheckedResult result =
-      replaceIf(dir.get(), temp.constData(), QFile::encodeName(parts.last()).constData(), expected, written, seen);
+      replaceIf(dir.get(), staged.temp_.constData(), staged.name_.constData(), expected, written, seen);
   if (result.err || result.changed || sync != FolderSync::now) return result;
   if (const int err = syncDir(dir.get())) return {err, false, true};
   return result;
+}
+
+CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
+                              const Expectation& expected, const BeforeTouch& before, FolderSync sync,
+                              const std::optional<ReadStamp>& seen) {
+  StagedWrite staged;
+  if (const int err = stageConfined(root, relative, data, before, staged)) return {err, false};
+  return replaceStagedIf(std::move(staged), expected, sync, seen);
 }
 
 int syncConfinedFolder(const QString& root, const QString& relativeFolder) {

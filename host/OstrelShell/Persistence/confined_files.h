@@ -100,6 +100,34 @@ CheckedResult writeConfinedIf(const QString& root, const QString& relative, cons
                               const Expectation& expected, const BeforeTouch& before,
                               FolderSync sync = FolderSync::now, const std::optional<ReadStamp>& seen = std::nullopt);
 
+// A new text written to a hidden file beside its target and on its way to the disk, neither synced
+// nor in place yet: made by stageConfined, finished by replaceStagedIf. Files staged one after
+// another reach the disk together, so each one's sync then waits for little. Let go unfinished, its
+// file is removed and the target stays as it was.
+class StagedWrite {
+ public:
+  StagedWrite() = default;
+  StagedWrite(StagedWrite&& other) noexcept;
+  StagedWrite& operator=(StagedWrite&& other) noexcept;
+  ~StagedWrite();
+
+ private:
+  friend int stageConfined(const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
+  friend CheckedResult replaceStagedIf(StagedWrite, const Expectation&, FolderSync, const std::optional<ReadStamp>&);
+  void drop();
+
+  int dir_ = -1, file_ = -1;
+  QByteArray temp_, name_;
+};
+
+// The first half of writeConfinedIf: makes the missing parent folders and writes the hidden file.
+// An errno value, 0 for success.
+int stageConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before,
+                  StagedWrite& out);
+// The second half: syncs the hidden file, then replaces the target as writeConfinedIf does.
+CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, FolderSync sync = FolderSync::now,
+                              const std::optional<ReadStamp>& seen = std::nullopt);
+
 // Syncs a folder below the root (not the root itself), so that the replacements made in it last; a
 // folder that is not there is passed over. An errno value, 0 for success.
 int syncConfinedFolder(const QString& root, const QString& relativeFolder);

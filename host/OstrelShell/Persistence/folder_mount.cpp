@@ -337,45 +337,76 @@ FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, 
                                                    std::optional<QString> expected, FolderSync sync) {
   // A statement of its own: an argument's temporaries would last until the write is done.
   const Expectation holds = holding(std::move(expected));
-  return writeChecked(relativePath, text, holds, sync, std::nullopt);
+  return finishChecked(stageWrite(relativePath, text), holds, sync, std::nullopt);
 }
+
+namespace {
+
+Expectation textHolds(const FolderMount::TextCheck& holds) {
+  return [&holds](const std::optional<QByteArray>& content) {
+    return holds(content ? decodeUtf8(*content) : std::nullopt);
+  };
+}
+
+}  // namespace
 
 FolderMount::Checked FolderMount::writeIfStill(const QString& relativePath, const QString& text,
                                                const ReadStamp& seen, const TextCheck& holds, FolderSync sync) {
-  const Expectation bytesHold = [&](const std::optional<QByteArray>& content) {
-    return holds(content ? decodeUtf8(*content) : std::nullopt);
-  };
-  return writeChecked(relativePath, text, bytesHold, sync, seen);
+  return finishChecked(stageWrite(relativePath, text), textHolds(holds), sync, seen);
 }
 
-FolderMount::Checked FolderMount::writeChecked(const QString& relativePath, const QString& text,
-                                               const Expectation& holds, FolderSync sync,
-                                               const std::optional<ReadStamp>& seen) {
+FolderMount::Checked FolderMount::finishIfStill(Staged staged, const ReadStamp& seen, const TextCheck& holds,
+                                                FolderSync sync) {
+  return finishChecked(std::move(staged), textHolds(holds), sync, seen);
+}
+
+FolderMount::Staged FolderMount::stageWrite(const QString& relativePath, const QString& text) {
+  Staged staged;
+  staged.relativePath = relativePath;
+  const auto fail = [&](const FolderMountError& error) {
+    mountLog().error(error.logDescription());
+    staged.failure = CheckedError{CheckedKind::failed, error};
+    return std::move(staged);
+  };
   const auto root = url();
-  if (!root) return ostrel::err(CheckedError{CheckedKind::notMounted});
-  const auto target = resolve(*root, relativePath);
-  if (!target) return checkedFailure(FolderMountError::writeFailed(relativePath, 0));
-  if (const int err = fileFault_ ? fileFault_("write", relativePath) : 0) {
-    return checkedFailure(FolderMountError::writeFailed(relativePath, err));
+  if (!root) {
+    staged.failure = CheckedError{CheckedKind::notMounted};
+    return staged;
   }
-  const int syncFault = fileFault_ && sync == FolderSync::now ? fileFault_("sync", relativePath) : 0;
-  const QString path = target->root + '/' + target->relative;
-  const qint64 until = nowMs_() + kSelfWriteWindowMs;
-  QStringList marked{markSelfWrite(path, until, true)};
+  const auto target = resolve(*root, relativePath);
+  if (!target) return fail(FolderMountError::writeFailed(relativePath, 0));
+  if (const int err = fileFault_ ? fileFault_("write", relativePath) : 0) {
+    return fail(FolderMountError::writeFailed(relativePath, err));
+  }
+  staged.path = target->root + '/' + target->relative;
+  staged.untilMs = nowMs_() + kSelfWriteWindowMs;
+  staged.marked = QStringList{markSelfWrite(staged.path, staged.untilMs, true)};
   // The confined write names its temporary file and new folders below the canonical root without
   // links: already canonical.
+  const int err = stageConfined(target->root, target->relative, utf8Bytes(text), [&](const QString& touched) {
+    staged.marked.append(markSelfWrite(touched, staged.untilMs, true));
+  }, staged.write);
+  if (err) {
+    settleSelfWrite(staged.marked, staged.untilMs, false);
+    return fail(FolderMountError::writeFailed(relativePath, err));
+  }
+  return staged;
+}
+
+FolderMount::Checked FolderMount::finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
+                                                const std::optional<ReadStamp>& seen) {
+  if (staged.failure) return ostrel::err(std::move(*staged.failure));
+  const int syncFault = fileFault_ && sync == FolderSync::now ? fileFault_("sync", staged.relativePath) : 0;
   CheckedResult result =
-      writeConfinedIf(target->root, target->relative, utf8Bytes(text), holds,
-                      [&](const QString& touched) { marked.append(markSelfWrite(touched, until, true)); },
-                      syncFault ? FolderSync::byCaller : sync, seen);
+      replaceStagedIf(std::move(staged.write), holds, syncFault ? FolderSync::byCaller : sync, seen);
   if (result.changed) {
-    forgetSelfWrite(path, until);
+    forgetSelfWrite(staged.path, staged.untilMs);
     return ostrel::err(CheckedError{CheckedKind::fileChanged});
   }
   if (!result.err && syncFault) result = {syncFault, false, true};
-  settleSelfWrite(marked, until, result.err == 0 || result.unsynced);
-  if (result.unsynced) return checkedFailure(FolderMountError::syncFailed(relativePath, result.err), true);
-  if (result.err) return checkedFailure(FolderMountError::writeFailed(relativePath, result.err));
+  settleSelfWrite(staged.marked, staged.untilMs, result.err == 0 || result.unsynced);
+  if (result.unsynced) return checkedFailure(FolderMountError::syncFailed(staged.relativePath, result.err), true);
+  if (result.err) return checkedFailure(FolderMountError::writeFailed(staged.relativePath, result.err));
   return {};
 }
 

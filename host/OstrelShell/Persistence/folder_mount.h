@@ -149,6 +149,20 @@ class FolderMount final : public QObject {
   using TextCheck = std::function<bool(const std::optional<QString>& text)>;
   Checked writeIfStill(const QString& relativePath, const QString& text, const ReadStamp& seen,
                        const TextCheck& holds, FolderSync sync = FolderSync::now);
+  // writeIfStill in two halves, so that the syncs of many files overlap: stageWrite writes the
+  // text beside the file and starts it on its way to the disk; finishIfStill syncs it and replaces
+  // the file as writeIfStill does. Meanwhile the file is left as it is, and both count as the
+  // mount's own write. A write that could not begin carries its failure to finishIfStill.
+  struct Staged {
+    QString relativePath;
+    std::optional<CheckedError> failure;
+    QString path;  // canonical
+    qint64 untilMs = 0;
+    QStringList marked;
+    StagedWrite write;
+  };
+  Staged stageWrite(const QString& relativePath, const QString& text);
+  Checked finishIfStill(Staged staged, const ReadStamp& seen, const TextCheck& holds, FolderSync sync = FolderSync::now);
   // Makes the replacements made in a folder below the root last; once for many files written
   // without it. A folder that is not there is passed over; a failure is logged and returned.
   ostrel::Result<void, FolderMountError> syncFolder(const QString& relativeFolder);
@@ -197,8 +211,8 @@ class FolderMount final : public QObject {
   void restore();
   static std::optional<Target> resolve(const QString& root, const QString& relativePath);
   void surface(const FolderMountError& error);
-  Checked writeChecked(const QString& relativePath, const QString& text, const Expectation& holds,
-                       FolderSync sync, const std::optional<ReadStamp>& seen);
+  Checked finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
+                        const std::optional<ReadStamp>& seen);
 
   // The watch; folder_watch.cpp.
   void startWatching();

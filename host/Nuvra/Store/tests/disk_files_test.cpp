@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Nuvra/Store/day_write_back.h"
+#include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/tests/store_fixture.h"
 
@@ -215,6 +216,80 @@ TEST_F(DayWriteTest, AStampedRunStillFindsAFileChangedSinceItsRead) {
   seen = stamp();
   EXPECT_EQ(rewrite(seen), DayWrite::written);
   EXPECT_EQ(fileText(path), "rewritten");
+}
+
+// What a read would stamp a file with now.
+ostrel::shell::ReadStamp stampOf(const QString& absolute) {
+  struct stat st{};
+  EXPECT_EQ(::stat(QFile::encodeName(absolute).constData(), &st), 0);
+  return {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), st.st_size, st.st_mtim.tv_sec,
+          st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// A day written ahead is put in place only while its file still holds what the run read; one let
+// go before that leaves the file and no hidden file behind.
+TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
+  const QString path = "Journal/2026/03/20260305_log.md";
+  const struct {
+    const char* name;
+    std::function<void()> meanwhile;  // between the stage and the finish
+    bool finish;
+    std::optional<DayWrite> written;
+    QString left;
+  } cases[] = {
+      {"as read", [] {}, true, DayWrite::written, "rewritten"},
+      {"saved elsewhere meanwhile", [&] { writeOutside(path, "theirs"); }, true, DayWrite::unseen, "theirs"},
+      {"let go", [] {}, false, std::nullopt, "read by the run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayFileLedger ledger;
+    writeOutside(path, "read by the run");
+    {
+      StagedDays staged(*mount_, ledger);
+      ASSERT_EQ(staged.stage(path, "rewritten", DayFileLedger::digest("read by the run"), stampOf(root_ + '/' + path)),
+                std::nullopt);
+      EXPECT_EQ(fileText(path), "read by the run") << "untouched until put in place";
+      c.meanwhile();
+      if (c.finish) {
+        EXPECT_EQ(outcome(staged.finishOldest().written), c.written);
+      }
+    }
+    EXPECT_EQ(fileText(path), c.left);
+    EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
+  }
+}
+
+// A rewrite cut into slices syncs each folder once, after its last file, whichever slice that is,
+// even when the slice that ends the folder writes nothing there itself.
+TEST_F(DayWriteTest, ASlicedRewriteSyncsEachFolderOnce) {
+  QList<DayRewrite> days;
+  for (const char* at : {"2026-03-03T09:00:00", "2026-03-04T09:00:00", "2026-03-05T09:00:00", "2026-04-01T09:00:00"}) {
+    const qint64 ms = berlin(at);
+    const QString path = NuvraArchive::dayFilePath(ms, kBerlin, "Journal/");
+    const QList<JournalEntry> entries{{newEntryId(), ms, "An entry."}};
+    // The third day is in the app's form already.
+    const QString text = days.size() == 2 ? NuvraArchive::serializeDay(entries, ms, kBerlin) : "spaced by hand\n\n";
+    writeOutside(path, text);
+    days.append({path, entries, DayFileLedger::digest(text), {}, stampOf(root_ + '/' + path)});
+  }
+  QStringList synced;
+  fileFault_ = [&](const char* call, const QString& folder) {
+    if (std::string_view(call) == "sync") synced.append(folder);
+    return 0;
+  };
+  DayFileLedger ledger;
+  DiskIngest::Rewritten done;
+  int slices = 0;
+  for (done.left = days; !done.left.isEmpty(); ++slices) {
+    auto rest = DiskIngest::rewriteDays(*mount_, ledger, kBerlin, done.left, [] { return true; }, done.unsynced);
+    ASSERT_TRUE(rest);
+    EXPECT_TRUE(rest->failed.isEmpty());
+    done = std::move(*rest);
+  }
+  EXPECT_EQ(slices, 4);
+  EXPECT_EQ(synced, QStringList({"Journal/2026/03", "Journal/2026/04"}));
+  for (const DayRewrite& day : days) EXPECT_FALSE(fileText(day.path).value_or("").endsWith("\n\n")) << day.path.toStdString();
 }
 
 }  // namespace
