@@ -334,18 +334,25 @@ class Reconcile {
 
   // Writes the days planned, a slice at a time; false when the run ends meanwhile.
   bool rewrite(QList<DayRewrite> days) {
+    QString unsynced;  // a folder a slice ended in: synced by the slice that finishes it, or here
+    const auto syncLeft = [&] {
+      if (unsynced.isEmpty()) return;
+      const auto synced = in_.mount.syncFolder(std::exchange(unsynced, {}));
+      if (!synced) read_.failed.append(synced.error());
+    };
     while (true) {
-      std::optional<DiskIngest::Rewritten> done =
-          DiskIngest::rewriteDays(in_.mount, in_.ledger, zone_, std::move(days), [this] { return sliceOver(); });
+      std::optional<DiskIngest::Rewritten> done = DiskIngest::rewriteDays(
+          in_.mount, in_.ledger, zone_, std::move(days), [this] { return sliceOver(); }, std::move(unsynced));
       if (!done) return false;
       read_.notWritten.insert(done->notWritten);
       read_.blocks.adopt(std::move(done->blocks));
       read_.failed.append(done->failed);
-      if (done->left.isEmpty()) return true;
-      if (!pause()) return false;
+      unsynced = std::move(done->unsynced);
+      if (done->left.isEmpty()) return syncLeft(), true;
+      if (!pause()) return syncLeft(), false;
       days = std::move(done->left);
       days.removeIf([this](const DayRewrite& day) { return changedMeanwhile_.contains(dayKeyOf(day.path)); });
-      if (days.isEmpty()) return true;
+      if (days.isEmpty()) return syncLeft(), true;
     }
   }
 
