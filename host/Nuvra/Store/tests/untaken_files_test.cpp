@@ -122,15 +122,16 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
     EXPECT_TRUE(storedBodies().isEmpty()) << "nothing of the file is taken in";
     const QString waiting = QStringLiteral("written to that day while it waits (%1)").arg(c.name);
     ASSERT_TRUE(store->save(waiting, past + 60'000));
+    ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains(waiting); }));
     settle();
     EXPECT_EQ(fingerprint(path), before);
     EXPECT_TRUE(storedBodies().contains(waiting)) << "the entry waits in the database";
 
     store.reset();
     store = startStore();
+    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }));
     settle();
     EXPECT_EQ(fingerprint(path), before);
-    EXPECT_EQ(store->notTakenIn(), listed);
 
     // Once the file changes into one the app can read, it is taken in and the waiting entry joins it.
     const QString mended = QStringLiteral("mended outside (%1)").arg(c.name);
@@ -151,6 +152,7 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
 TEST_F(UntakenFilesTest, AByteThatIsNotUtf8AppendedWhileTheAppRunsIsNeverWrittenOver) {
   auto store = startStore();
   ASSERT_TRUE(store->save("first", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("first"); }));
   const QString today = dayPath(wallNow());
   QByteArray text = bytes(today);
   ASSERT_TRUE(text.contains("first"));
@@ -160,15 +162,16 @@ TEST_F(UntakenFilesTest, AByteThatIsNotUtf8AppendedWhileTheAppRunsIsNeverWritten
   ASSERT_TRUE(ostrel::testing::waitFor([&] { return !store->notTakenIn().isEmpty(); }));
   EXPECT_EQ(store->notTakenIn(), (QList<NotTakenIn>{{today, "It is not UTF-8 text."}}));
   ASSERT_TRUE(store->save("second", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("second"); }));
   settle();
   EXPECT_EQ(bytes(today), text);
   EXPECT_TRUE(storedBodies().contains("second"));
 
   store.reset();
   store = startStore();
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().size() == 1; }));
   settle();
   EXPECT_EQ(bytes(today), text);
-  EXPECT_EQ(store->notTakenIn().size(), 1);
 }
 
 TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndListed) {
@@ -179,8 +182,9 @@ TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndLis
   const QList<NotTakenIn> listed{{today, "It is not a regular file."}};
 
   auto store = startStore();
-  EXPECT_EQ(store->notTakenIn(), listed);
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }));
   ASSERT_TRUE(store->save("saved beside a pipe", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("saved beside a pipe"); }));
   settle();
   EXPECT_EQ(fingerprint(today), pipe);
   EXPECT_TRUE(storedBodies().contains("saved beside a pipe"));
@@ -190,13 +194,15 @@ TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndLis
   ASSERT_TRUE(QDir().mkpath(root_ + '/' + tomorrow));
   ASSERT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().size() == 2; }));
   ASSERT_TRUE(store->save("saved into a folder's day", wallNow() + kDay));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("saved into a folder's day"); }));
   settle();
   EXPECT_TRUE(QFileInfo(root_ + '/' + tomorrow).isDir());
 
   store.reset();
   store = startStore();
+  const QList<NotTakenIn> both{listed[0], {tomorrow, "It is not a regular file."}};
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == both; }));
   EXPECT_EQ(fingerprint(today), pipe);
-  EXPECT_EQ(store->notTakenIn(), (QList<NotTakenIn>{listed[0], {tomorrow, "It is not a regular file."}}));
 }
 
 }  // namespace

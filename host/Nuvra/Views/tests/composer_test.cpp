@@ -232,7 +232,6 @@ TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWord
       return c.refused && QLatin1StringView(call) == QLatin1StringView("write") && path == kTodayFile ? EACCES : 0;
     };
     NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
     NuvraStore store(spy, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
     JournalWindow window(app_, [this] { return now(); });
     window.setStore(&store, nullptr, kBerlin);

@@ -248,7 +248,6 @@ TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
   defaults.setValue("nuvra.folderMount", folder.path());
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   NuvraStoreServices services;
-  services.readFolderInBackground = true;
   NuvraStore store(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt, services);
 
   AppModel app;
