@@ -91,9 +91,14 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
                        const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
     : NuvraStore({}, std::move(mount), QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone,
                  std::move(services), parent) {
-  run([initial = entries ? std::move(*entries) : starterEntries(now_())](JournalEngine& engine) mutable {
-    engine.start(std::move(initial), false);
-  });
+  QList<JournalEntry> initial = entries ? std::move(*entries) : starterEntries(now_());
+  // Without a folder to replace them, shown at once as the engine will publish them: the window
+  // opens on them, not on nothing.
+  if (!mount_ || !mount_->isMounted()) {
+    shown_.take(initial, std::is_sorted(initial.cbegin(), initial.cend(), newerFirst), std::nullopt, 0);
+    shownChanged();
+  }
+  run([initial = std::move(initial)](JournalEngine& engine) mutable { engine.start(std::move(initial), false); });
   if (mount_ && mount_->isMounted() && !opening_) askRead();
 }
 

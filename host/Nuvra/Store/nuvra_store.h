@@ -75,7 +75,7 @@ class NuvraStore final : public JournalFace {
   const QList<NotTakenIn>& notTakenIn() const override { return snapshot_.notTakenIn; }
   // True while a first read of the folder has not been applied yet. Meanwhile the entries of the
   // files read so far show as they come.
-  bool readingFolder() const override { return snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
+  bool readingFolder() const override { return opening_ || snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
   ReadProgress readProgress() const override { return snapshot_.progress; }
   // How many day-file blocks (each with its revision hash) the store derived itself so far; the
   // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
