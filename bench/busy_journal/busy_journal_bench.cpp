@@ -78,7 +78,6 @@ Waits run(Folder& folder, const QString& database, bool busy) {
   auto records = RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
   auto conflicts = ConflictFacade::open(database.toStdString());
   NuvraStoreServices services;
-  services.readFolderInBackground = true;
   QElapsedTimer clock;
   clock.start();
   auto store = std::make_unique<NuvraStore>(records, conflicts, mount, QTimeZone::systemTimeZone(),

@@ -75,7 +75,6 @@ struct Workspace {
     QElapsedTimer clock;
     clock.start();
     NuvraStoreServices services;
-    services.readFolderInBackground = true;
     store = std::make_unique<NuvraStore>(records, conflicts, mount, kUtc, kRootJournalId, std::nullopt, services);
     qint64 longestSaveNs = clock.nsecsElapsed();  // the window shows once the store is made
     std::optional<qint64> appliedNs;

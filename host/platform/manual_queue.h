@@ -24,6 +24,8 @@ class ManualQueue final : public SerialQueue {
   // Runs posted tasks, and those they post, until none is left; timers wait for advance(). True
   // when it ran any.
   bool runPending();
+  // Runs the first posted task; true when there was one.
+  bool runOne();
   // Runs the tasks posted before the call; timers wait for advance().
   void runWaiting() override;
   // Moves the virtual time forward by `ms`, running pending tasks and every timer that falls due,
@@ -31,8 +33,6 @@ class ManualQueue final : public SerialQueue {
   void advance(qint64 ms);
 
  private:
-  bool runOne();
-
   mutable std::mutex mutex_;
   qint64 now_;
   std::deque<Task> tasks_;

@@ -135,8 +135,6 @@ nullptr, environment.zone, servicesOf(environment)));
   const auto fallback = [&](const QString& problem) {
     NuvraStoreServices services = servicesOf(environment);
     services.keepOnlyWhatIsStored = true;
-    // Its folder is read behind the window; without one nothing is slow, and a save is refused at once.
-    services.readFolderInBackground = mount->isMounted();
     auto store = makeJournal(std::nullopt, mount, environment.zone, services);
     store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
     return singleStoreSession(std::move(store), mount);
@@ -152,7 +150,6 @@ nullptr, environment.zone, servicesOf(environment)));
 
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services = servicesOf(environment);
-  services.readFolderInBackground = true;
   services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
   NuvraSession session;
   session.mount = mount;

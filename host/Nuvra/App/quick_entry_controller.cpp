@@ -53,7 +53,9 @@ QScreen* screenUnderPointer() {
 
 QuickEntryController::QuickEntryController(std::shared_ptr<JournalFace> store, ostrel::platform::NowMs now,
                                            QObject* parent)
-    : QObject(parent), store_(std::move(store)), now_(std::move(now)) {}
+    : QObject(parent), store_(std::move(store)), now_(std::move(now)) {
+  connect(store_.get(), &JournalFace::unsaved, this, &QuickEntryController::giveBack);
+}
 
 QuickEntryController::~QuickEntryController() { delete window_.data(); }
 
@@ -63,7 +65,8 @@ void QuickEntryController::makePanel() {
   panel_ = new QuickAddPanel(
       QuickAddPanel::CaptureMode::note, tr("Today"),
       [this](const QString& text) -> std::optional<QString> {
-        if (store_->save(text, now_())) {
+        if (const std::optional<JournalEntry> saved = store_->save(text, now_())) {
+          saved_.insert(saved->id);
           if (draft_) draft_->keep({});
           return std::nullopt;
         }
@@ -82,6 +85,16 @@ void QuickEntryController::makePanel() {
     panel_->setText(draft_->text());
     connect(panel_->field(), &ostrel::shell::CaptureField::textChanged, draft_.get(), &KeptDraft::keep);
   }
+}
+
+void QuickEntryController::giveBack(const JournalEntry& entry) {
+  if (!saved_.remove(entry.id) || !panel_) return;  // not saved here
+  const QString text = panel_->text();
+  panel_->setText(text.trimmed().isEmpty() ? entry.body : entry.body + QStringLiteral("\n\n") + text);
+  const QString problem = store_->problem().section(QLatin1Char('\n'), -1);
+  panel_->refusal()->setText(problem.isEmpty() ? tr("The entry was not saved.") : problem);
+  panel_->refusal()->show();
+  show();
 }
 
 void QuickEntryController::show() {

@@ -12,12 +12,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
 #include "Nuvra/App/kept_draft.h"
+#include "Nuvra/Model/journal_entry.h"
 #include "platform/clock.h"
 #include "platform/global_hot_key.h"
 #include "platform/preferences.h"
@@ -78,6 +80,9 @@ class QuickEntryController : public QObject {
 
  private:
   void makePanel();
+  // A save of the panel's that nothing could hold comes back: its words go back into the panel,
+  // shown with why.
+  void giveBack(const JournalEntry& entry);
   void applyHotKey();
 
   std::shared_ptr<JournalFace> store_;
@@ -85,6 +90,7 @@ class QuickEntryController : public QObject {
   QPointer<QWidget> window_;
   ostrel::shell::QuickAddPanel* panel_ = nullptr;
   std::unique_ptr<KeptDraft> draft_;  // none unless asked to keep it
+  QSet<QString> saved_;  // the ids of the entries saved here
   std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey_;
   ostrel::platform::Preferences* preferences_ = nullptr;
   std::optional<QKeySequence> appliedChord_;  // none before the first

@@ -1,7 +1,7 @@
 // JournalEngine: one journal's state, and every decision about it, on one thread.
 //
-// Thread: the engine is used on one thread only, its queue's: the folder mount's event queue for a
-// journal read behind the window, else the main thread. It owns, and nothing else touches:
+// Thread: the engine is used on one thread only, its queue's: the folder mount's event queue, or
+// without a mount its store's own queue on the main thread. It owns, and nothing else touches:
 //   - the journal's entries, newest first, and their grouping by local day;
 //   - the saves no read has shown yet (PendingSaves);
 //   - the days still to write back, and the ledger of what each day file holds (TouchedDays);

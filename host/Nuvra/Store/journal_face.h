@@ -142,10 +142,6 @@ struct NuvraStoreServices {
   ostrel::platform::NowMs now;                                  // default: the wall clock
   ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
   ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
-  // With a folder mount, the journal's engine runs on the mount's event queue: its listing, reads
-  // and writes happen behind the window, which shows and answers meanwhile; default: the engine
-  // runs on the main thread, and every call is done when it returns.
-  bool readFolderInBackground = false;
   // A store without a database takes a new entry only when its day file holds it; otherwise the
   // entry lives in memory only (sample and test stores).
   bool keepOnlyWhatIsStored = false;

@@ -36,8 +36,8 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       archivePrefix_(archivePrefix),
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
-      behind_(services.readFolderInBackground && mount_),
       opening_(services.opening),
+      ownQueue_(mount_ ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       freezeTimer_(services.timers ? *services.timers : *ownTimers_, now_, [this] { emit changed(); }),
       // A new day is today, and entries may have frozen while the clock jumped.
@@ -55,28 +55,24 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
   sink.opening = services.opening;
   sink.beforePlan = services.beforePlan;
   JournalEngine::Output output;
-  const auto toMain = [behind = behind_](std::function<void()> call) { behind ? onMain(std::move(call)) : call(); };
-  output.publish = [self = QPointer(this), toMain](const JournalSnapshot& snapshot) {
-    toMain([self, snapshot] {
+  output.publish = [self = QPointer(this)](const JournalSnapshot& snapshot) {
+    onMain([self, snapshot] {
       if (self) self->show(snapshot);
     });
   };
-  output.wrote = [self = QPointer(this), toMain](const QStringList& changed, const QStringList& created,
-                                                  bool onlyConflicts) {
-    toMain([self, changed, created, onlyConflicts] {
+  output.wrote = [self = QPointer(this)](const QStringList& changed, const QStringList& created, bool onlyConflicts) {
+    onMain([self, changed, created, onlyConflicts] {
       if (!self) return;
       if (onlyConflicts) return self->sync_->postConflictsChanged();
       self->sync_->postJournalChanged(changed, created);
     });
   };
-  // Its own tasks: on the mount's queue behind the window, else on the main thread's event loop.
-  output.post = [mount = mount_.get(), behind = behind_, alive = std::weak_ptr(alive_)](std::function<void()> task) {
-    auto once = [alive, task = std::move(task)] {
+  output.post = [post = poster(), alive = std::weak_ptr(alive_)](std::function<void()> task) {
+    post([alive, task = std::move(task)] {
       if (alive.lock()) task();
-    };
-    behind ? mount->post(std::move(once)) : onMain(std::move(once));
+    });
   };
-  if (behind_) output.runWaiting = [mount = mount_.get()] { mount->runWaiting(); };
+  if (mount_) output.runWaiting = [mount = mount_.get()] { mount->runWaiting(); };
   engine_ = std::make_shared<JournalEngine>(std::move(sink), mount_.get(), journalId_, archivePrefix_, zone_, now_,
                                             std::move(output));
   if (!mount_) return;
@@ -84,13 +80,10 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
     run([error](JournalEngine& engine) { engine.writeFailed(error); });
   });
   // Outside changes of the journal's folder are heard on the mount's event queue.
-  listener_ = mount_->addChangeListener(archivePrefix_, [behind = behind_, alive = std::weak_ptr(alive_),
+  listener_ = mount_->addChangeListener(archivePrefix_, [alive = std::weak_ptr(alive_),
                                                          weak = std::weak_ptr(engine_)](const QStringList& paths) {
-    const auto take = [alive, weak, paths] {
-      const auto engine = alive.lock() ? weak.lock() : nullptr;
-      if (engine) engine->folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
-    };
-    behind ? take() : onMain(take);
+    const auto engine = alive.lock() ? weak.lock() : nullptr;
+    if (engine) engine->folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
   });
 }
 
@@ -98,9 +91,17 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
                        const QTimeZone& zone, NuvraStoreServices services, QObject* parent)
     : NuvraStore({}, std::move(mount), QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"), zone,
                  std::move(services), parent) {
-  run([initial = entries ? std::move(*entries) : starterEntries(now_())](JournalEngine& engine) mutable {
-    engine.start(std::move(initial), false);
-  });
+  QList<JournalEntry> initial = entries ? std::move(*entries) : starterEntries(now_());
+  // Without a folder to replace them, shown at once as the engine will publish them: the window
+  // opens on them, not on nothing.
+  if (!mount_ || !mount_->isMounted()) {
+    if (std::is_sorted(initial.cbegin(), initial.cend(), newerFirst))
+      shown_.take(NuvraDay::group(initial, zone_), std::nullopt, 0);
+    else
+      shown_.take(NuvraDay::group(initial, zone_), initial, 0);
+    shownChanged();
+  }
+  run([initial = std::move(initial)](JournalEngine& engine) mutable { engine.start(std::move(initial), false); });
   if (mount_ && mount_->isMounted() && !opening_) askRead();
 }
 
@@ -111,7 +112,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
                  archivePrefix.value_or(Journals::archivePrefix(journalId, QString())), zone, std::move(services),
                  parent) {
   Q_ASSERT(records_);
-  run([behind = behind_](JournalEngine& engine) { engine.start({}, behind); });
+  run([](JournalEngine& engine) { engine.start({}, true); });
   if (mount_ && mount_->isMounted()) askRead();
   restoreKeptSaves();
   const auto reload = [this] { run([](JournalEngine& engine) { engine.reload(); }); };
@@ -127,11 +128,21 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
 NuvraStore::~NuvraStore() {
   if (listener_) mount_->removeChangeListener(*listener_);
   alive_.reset();  // what is queued for the engine is dropped; a save not taken is recorded as it goes
-  if (!behind_) return;
+  freezeTimer_.arm({});
+  if (ownQueue_) {
+    // Its queue is this thread's: the engine goes now, then what was queued for it.
+    engine_.reset();
+    ownQueue_.reset();
+    return;
+  }
   // Let go on its own queue, after what is queued there, with what the views were shown: a large
   // journal takes a while to free.
-  freezeTimer_.arm({});
   mount_->post([engine = std::exchange(engine_, nullptr), shown = letGo()]() mutable { engine.reset(); });
+}
+
+std::function<void(std::function<void()>)> NuvraStore::poster() const {
+  if (mount_) return [mount = mount_.get()](std::function<void()> task) { mount->post(std::move(task)); };
+  return [queue = ownQueue_.get()](std::function<void()> task) { queue->post(std::move(task)); };
 }
 
 NuvraStore::LetGo NuvraStore::letGo() {
@@ -139,7 +150,7 @@ NuvraStore::LetGo NuvraStore::letGo() {
 }
 
 void NuvraStore::askRead() {
-  run([n = ++readsAsked_, behind = behind_](JournalEngine& engine) { engine.readFolder(n, behind); });
+  run([n = ++readsAsked_](JournalEngine& engine) { engine.readFolder(n, true); });
 }
 
 void NuvraStore::restoreKeptSaves() {
@@ -148,21 +159,19 @@ void NuvraStore::restoreKeptSaves() {
   if (saves.isEmpty()) return;
   // Weak: the defaults it writes need not outlive the store; a save not forgotten is dropped at the
   // next start, which finds it stored.
-  run([saves, kept = std::weak_ptr(kept_), behind = behind_](JournalEngine& engine) {
-    engine.restore(saves, [kept, behind](const QString& id) {
-      const auto forget = [kept, id] {
+  run([saves, kept = std::weak_ptr(kept_)](JournalEngine& engine) {
+    engine.restore(saves, [kept](const QString& id) {
+      onMain([kept, id] {
         if (const auto live = kept.lock()) live->forget(id);
-      };
-      behind ? onMain(forget) : forget();
+      });
     });
   });
 }
 
 void NuvraStore::run(std::function<void(JournalEngine&)> event) {
-  if (!behind_) return event(*engine_);
   // Counted as it is posted: bulk work under way ends its slice for it.
-  mount_->post([alive = std::weak_ptr(alive_), weak = std::weak_ptr(engine_), event = std::move(event),
-                number = engine_->eventComing()] {
+  poster()([alive = std::weak_ptr(alive_), weak = std::weak_ptr(engine_), event = std::move(event),
+            number = engine_->eventComing()] {
     const auto engine = alive.lock() ? weak.lock() : nullptr;
     if (!engine) return;
     engine->eventTaken(number);
@@ -186,7 +195,7 @@ void NuvraStore::show(JournalSnapshot snapshot) {
   if (snapshot_.problems != before.problems) emit problemChanged(problem());
   if (snapshot_.notTakenIn != before.notTakenIn) emit notTakenInChanged();
   if (readingFolder() != wasReading || snapshot_.progress != before.progress) emit readingChanged();
-  if (behind_) mount_->post([gone = LetGo{std::move(before), std::move(shownBefore)}] {});
+  if (!ownQueue_) mount_->post([gone = LetGo{std::move(before), std::move(shownBefore)}] {});
 }
 
 void NuvraStore::shownChanged() {
@@ -206,7 +215,6 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
     return std::nullopt;
   }
   const quint64 number = ++savesMade_;
-  if (!behind_) return engine_->save(entry, number) ? std::optional(entry) : std::nullopt;
   shown_.addSent(entry, number);
   shownChanged();
   // Kept until the engine reports it stored: a kill before then finds it at the next start.
@@ -238,7 +246,6 @@ PendingSaves::Ticket::Refused NuvraStore::ticketRefused() {
 
 void NuvraStore::reportProblem(const QString& message) {
   run([message, n = ++problemsAsked_](JournalEngine& engine) { engine.reportProblem(message, n); });
-  if (!behind_) return;
   // Shown at once: the words it refused are still with the writer, who reads why now.
   StoreProblem::addTo(snapshot_.problems, message);
   emit problemChanged(problem());
@@ -246,7 +253,7 @@ void NuvraStore::reportProblem(const QString& message) {
 
 void NuvraStore::dismissProblem() {
   run([n = ++problemsAsked_](JournalEngine& engine) { engine.dismissProblems(n); });
-  if (!behind_ || snapshot_.problems.isEmpty()) return;
+  if (snapshot_.problems.isEmpty()) return;
   snapshot_.problems.clear();
   emit problemChanged(QString());
 }
@@ -277,7 +284,6 @@ void NuvraStore::retire() {
 
 void NuvraStore::resolve(Way way, OpenConflict conflict, const QString& merged,
                          std::function<void(Resolution)> answered) {
-  if (!behind_) return answered(engine_->resolve(way, conflict, merged));
   run([way, conflict, merged, answered = std::move(answered), self = QPointer(this)](JournalEngine& engine) {
     onMain([self, answered, done = engine.resolve(way, conflict, merged)] {
       if (self) answered(done);

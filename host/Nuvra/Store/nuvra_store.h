@@ -1,11 +1,12 @@
 // NuvraStore: one journal's entries, newest first, behind every journal window.
 //
 // A thin adapter on the main thread over the journal's JournalEngine, which owns the journal's
-// state and decides everything about it on its own thread: the folder mount's event queue for a
-// store that reads its folder behind the window, else the main thread. The calls of the views go
-// to the engine as events, and what the engine publishes comes back as what the getters give and
-// the signals tell. A save made behind the window shows at once, pending, until the engine has
-// taken it; one its queue never takes (the app quits first) is recorded in the database then.
+// state and decides everything about it on its own serial queue: the folder mount's event queue,
+// or without a mount a queue of the store's own on the main thread's event loop. The calls of the
+// views go to the engine as events, and what the engine publishes comes back, on the main thread's
+// event loop, as what the getters give and the signals tell. A save shows at once, pending, until
+// the engine has taken it; one its queue never takes (the app quits first) is recorded in the
+// database then.
 //
 // A journal of a workspace database has one store, shared by whatever shows it or saves to it. The
 // store hears the notices of other stores (JournalSync), and wakes the views when the next entry
@@ -74,7 +75,7 @@ class NuvraStore final : public JournalFace {
   const QList<NotTakenIn>& notTakenIn() const override { return snapshot_.notTakenIn; }
   // True while a first read of the folder has not been applied yet. Meanwhile the entries of the
   // files read so far show as they come.
-  bool readingFolder() const override { return snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
+  bool readingFolder() const override { return opening_ || snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
   ReadProgress readProgress() const override { return snapshot_.progress; }
   // How many day-file blocks (each with its revision hash) the store derived itself so far; the
   // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
@@ -89,11 +90,9 @@ class NuvraStore final : public JournalFace {
   // Trims the text; a blank text makes nothing. Nor does a text its day file could not be read back
   // with (longer than an entry may be, or holding an entry marker line): the problem is reported
   // before anything is written. Otherwise the new entry goes first, its day file is written, and
-  // then it is recorded in the database. On the main thread's engine the entry is returned only
-  // when the database or its day file holds it; when neither does, it is taken back out, nothing
-  // is made and the problem is reported. Behind the window it is returned at once and stays
-  // pending until the engine has taken it; should neither hold it then, it is taken back out, the
-  // problem is reported and unsaved() gives its words back.
+  // then it is recorded in the database. It is returned at once and stays pending until the engine
+  // has taken it; should neither hold it then, it is taken back out, the problem is reported and
+  // unsaved() gives its words back.
   std::optional<JournalEntry> save(const QString& text, qint64 nowMs) override;
   // The ids of the entries saved here that the engine has not taken yet.
   const QSet<QString>& pendingIds() const override { return shown_.pendingIds(); }
@@ -156,8 +155,10 @@ class NuvraStore final : public JournalFace {
   NuvraStore(JournalEngine::Sink sink, std::shared_ptr<ostrel::shell::FolderMount> mount, const QString& journalId,
              const QString& archivePrefix, const QTimeZone& zone, NuvraStoreServices services, QObject* parent);
 
-  // Runs `event` on the engine's thread: now on the main thread, else after what is queued there.
+  // Runs `event` on the engine's queue, after what is queued there.
   void run(std::function<void(JournalEngine&)> event);
+  // Posts to the engine's queue: the mount's event queue, else the store's own.
+  std::function<void(std::function<void()>)> poster() const;
   // What a save's ticket tells when the database refuses it as the queue drops it.
   PendingSaves::Ticket::Refused ticketRefused();
   // Asks the engine to read the whole folder.
@@ -181,9 +182,9 @@ class NuvraStore final : public JournalFace {
   QString archivePrefix_;
   QTimeZone zone_;  // of the day files
   ostrel::platform::NowMs now_;
-  bool behind_ = false;  // the engine runs on the mount's event queue
   bool opening_ = false;
   bool retired_ = false;
+  std::unique_ptr<ostrel::platform::SerialQueue> ownQueue_;  // the engine's, without a mount
   std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;
   FreezeTimer freezeTimer_;
   DayTurnTimer dayTurn_;  // after the freeze timer, which it re-arms

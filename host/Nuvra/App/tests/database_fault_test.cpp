@@ -133,15 +133,20 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       // The folder is read behind the window, as with a database.
       EXPECT_EQ(store.readingFolder(), withFolder);
       const QList<JournalEntry> shown = store.entries();
+      QStringList givenBack;
+      QObject::connect(&store, &JournalFace::unsaved, [&](const JournalEntry& entry) { givenBack << entry.body; });
       const std::optional<JournalEntry> saved = store.save("written after the fault", kAt + 1000);
+      ASSERT_TRUE(saved);  // pending until its queue has taken it
       if (withFolder) {
-        ASSERT_TRUE(saved);  // its day file holds it, once the folder's queue has written it
+        // its day file holds it, once the folder's queue has written it
         ASSERT_TRUE(waitUntilTaken(store));
         QFile day(folder.filePath(NuvraArchive::dayFilePath(kAt, QTimeZone::utc(), "Journal/")));
         ASSERT_TRUE(day.open(QIODevice::ReadOnly));
         EXPECT_TRUE(day.readAll().contains("written after the fault"));
       } else {
-        EXPECT_FALSE(saved);
+        // Nothing holds it: it is taken back out, and its words go back to the writer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !givenBack.isEmpty(); }, 30'000));
+        EXPECT_EQ(givenBack, QStringList{"written after the fault"});
         EXPECT_EQ(store.entries(), shown);
         EXPECT_TRUE(store.problem().contains("was not saved")) << store.problem().toStdString();
       }

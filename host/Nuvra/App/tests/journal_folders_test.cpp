@@ -94,11 +94,15 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   // Let go at once: what is shown meanwhile keeps no new entry and writes nowhere.
   EXPECT_EQ(shown->store().archivePrefix(), "Journal/");
   EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
-  EXPECT_FALSE(shown->store().save("meanwhile", kFoldersAt + 1000));
+  QStringList givenBack;
+  QObject::connect(&shown->store(), &JournalFace::unsaved, [&](const JournalEntry& e) { givenBack << e.body; });
+  EXPECT_TRUE(shown->store().save("meanwhile", kFoldersAt + 1000));  // pending until its queue answers
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !givenBack.isEmpty(); }, 10'000));
+  EXPECT_EQ(givenBack, QStringList{"meanwhile"});
   EXPECT_EQ(&other->store(), session_.primaryStore.get());
   EXPECT_EQ(&alsoShown->store(), &shown->store()) << "one stand-in for every window of the journal";
 
-  ASSERT_TRUE(moved.wait(10'000));
+  ASSERT_TRUE(!moved.isEmpty() || moved.wait(10'000));  // it may have come while the save was answered
   EXPECT_EQ(moved[0][0].toString(), trip->id);
   EXPECT_EQ(filesUnder("Journals/"), QStringList{dayFile("Journals/travel/")});
   EXPECT_FALSE(exists("Journals/trip")) << "its emptied folders went with it";

@@ -211,9 +211,10 @@ TEST_F(QuickEntry, ASaveThatFailsKeepsTheTextInTheOpenPanelAndSaysWhy) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
   QTest::keyClicks(editor(), "do not lose me");
   QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+  // Nothing holds it: its words come back to the panel.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return controller().panel()->text() == "do not lose me"; }, 10'000));
   EXPECT_EQ(root_->entries(), before);
   EXPECT_TRUE(controller().isVisible());
-  EXPECT_EQ(controller().panel()->text(), "do not lose me");
   EXPECT_FALSE(controller().panel()->refusal()->isHidden());
   EXPECT_EQ(controller().panel()->refusal()->text(), root_->problem().section('\n', -1));
   EXPECT_FALSE(controller().panel()->refusal()->text().isEmpty());

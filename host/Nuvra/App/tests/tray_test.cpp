@@ -62,6 +62,8 @@ struct TodayView {
   void commit(const QString& typed) const {
     QTest::keyClicks(editor(), typed);
     QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+    // The store's queue takes the save on the event loop, and its answer comes back there.
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
   }
 };
 

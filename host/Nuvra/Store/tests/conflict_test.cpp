@@ -23,6 +23,7 @@ class ConflictTest : public DatabaseFixture {
     }
     const QStringList others = other ? QStringList{*other} : QStringList{};
     const auto entry = store_->save("mine", now() - kHour);
+    settle();
     ASSERT_TRUE(entry);
     id_ = entry->id;
     if (directly) {
@@ -53,7 +54,8 @@ class ConflictTest : public DatabaseFixture {
 
 struct Resolution {
   const char* name;
-  std::function<NuvraStore::Resolution(NuvraStore&, const OpenConflict&)> resolve;
+  NuvraStore::Way way;
+  QString merged;  // the text of a merge
   QStringList stored;  // newest first
 };
 
@@ -64,7 +66,7 @@ class ResolutionTest : public ConflictTest, public ::testing::WithParamInterface
 TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
   makeConflict();
   timers_.advance(1000);
-  EXPECT_TRUE(GetParam().resolve(*store_, conflict_));
+  EXPECT_TRUE(resolved(*store_, GetParam().way, conflict_, GetParam().merged));
   const QStringList& expected = GetParam().stored;
   EXPECT_EQ(bodies(stored()), expected);
   EXPECT_EQ(bodies(store_->entries()), expected);
@@ -80,7 +82,7 @@ TEST_P(ResolutionTest, StoresTheChosenTextEverywhereAndClosesTheConflict) {
 // No text any side held is lost: each is the entry's, or in its history.
 TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
   makeConflict(true);
-  EXPECT_TRUE(GetParam().resolve(*store_, conflict_));
+  EXPECT_TRUE(resolved(*store_, GetParam().way, conflict_, GetParam().merged));
   EXPECT_TRUE(store_->openConflicts().isEmpty());
   EXPECT_EQ(bodies(stored()), GetParam().stored);
   QStringList history;
@@ -93,11 +95,10 @@ TEST_P(ResolutionTest, KeepsInHistoryADatabaseTextThatNoRevisionHeld) {
 INSTANTIATE_TEST_SUITE_P(
     Conflicts, ResolutionTest,
     ::testing::Values(
-        Resolution{"KeepMine", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepMine, c); }, {"database side"}},
-        Resolution{"KeepTheirs", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepTheirs, c); }, {"their side"}},
-        Resolution{"KeepBoth", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::keepBoth, c); },
-                   {"their side", "database side"}},
-        Resolution{"Merge", [](NuvraStore& s, const OpenConflict& c) { return resolved(s, NuvraStore::Way::merge, c, " merged "); }, {" merged "}}),
+        Resolution{"KeepMine", NuvraStore::Way::keepMine, {}, {"database side"}},
+        Resolution{"KeepTheirs", NuvraStore::Way::keepTheirs, {}, {"their side"}},
+        Resolution{"KeepBoth", NuvraStore::Way::keepBoth, {}, {"their side", "database side"}},
+        Resolution{"Merge", NuvraStore::Way::merge, " merged ", {" merged "}}),
     [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
 
 TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
@@ -121,6 +122,7 @@ TEST_F(ConflictTest, ACopyTheDatabaseRefusesLeavesNoDayFileBehind) {
   makeConflict();
   store_.reset();
   store_ = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, services());
+  settle();
   timers_.advance(2 * kHour);  // the copy's day is another than the conflict's
   spy_->failOnce = "createInJournal";
   const NuvraStore::Resolution done = resolved(*store_, NuvraStore::Way::keepBoth, conflict_);
@@ -141,6 +143,7 @@ TEST_F(ConflictTest, ACopyTheDatabaseRefusesLeavesNoDayFileBehind) {
 TEST_F(ConflictTest, TheHeldDayIsRewrittenByTheNextWriteBack) {
   makeConflict();
   store_->save("on another day", berlin("2026-03-01T10:00:00"));
+  settle();
   EXPECT_EQ(onDisk(), QStringList({"database side"}));
   const QList<Revision> history = store_->revisions(id_);
   EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
@@ -203,6 +206,7 @@ TEST_F(ConflictTest, RewritingTheDayOfAnUnknownIdOrWithNoFolderWritesNothing) {
     SCOPED_TRACE(c.name);
     if (!c.folder) mount_->clear();
     store_->reserializeDay(c.id);
+    settle();
     QCoreApplication::processEvents();
     EXPECT_EQ(onDisk(), QStringList({"their side"}));
     EXPECT_EQ(inode(kTodayFile), held);
@@ -213,6 +217,7 @@ TEST_F(ConflictTest, RewritingTheDayOfAnUnknownIdOrWithNoFolderWritesNothing) {
 TEST_F(ConflictTest, StoredBodyIsTheDatabasesLiveText) {
   makeConflict();
   const auto other = store_->save("to delete", now() - 2 * kHour);
+  settle();
   ASSERT_TRUE(other);
   records_->softDelete(other->id.toStdString(), now(), now());
   const struct {
@@ -236,6 +241,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   const QString workId = "3f1c2b9a-7d4e-4f11-9a0b-5c6d7e8f9a0b";
   auto work = makeStore(workId, spy_);
   const auto noted = work->save("work note", now() - 3 * kHour);
+  settle();
   ASSERT_TRUE(noted);
   makeConflict();
   EXPECT_EQ(work->openConflicts().size(), 1) << "the conflicts are the workspace's";
@@ -252,6 +258,7 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
   // Settled from the wrong journal's store, the entry still stays out of that journal.
   conflicts_->record(noted->id.toStdString(), std::nullopt, "sha256:work", "work on disk", noted->createdAt, now());
   store_->refreshConflicts();
+  settle();
   ASSERT_EQ(store_->openConflicts().size(), 1);
   EXPECT_TRUE(resolved(*store_, NuvraStore::Way::keepTheirs, store_->openConflicts().first()));
   for (const NuvraStore* root : {store_.get(), window_.get()}) {

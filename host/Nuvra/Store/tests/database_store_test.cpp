@@ -50,8 +50,10 @@ TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJourn
                      });
 
     EXPECT_EQ(store->save(" \n ", now()), std::nullopt);
+    settle();
     EXPECT_TRUE(spy_->createdIn.empty());
     const auto saved = store->save(" hello ", now());
+    settle();
     ASSERT_TRUE(saved);
     EXPECT_EQ(inFileWhenRecorded, QStringList({"hello"}));
     EXPECT_EQ(spy_->createdIn, std::vector<std::optional<std::string>>{argument});
@@ -73,11 +75,13 @@ TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
   QObject::connect(&center_, &ostrel::platform::NotificationCenter::posted, [&] { ++posts; });
   const QString refused = "refused by the database";
   ASSERT_TRUE(store->save(refused, now()));
+  settle();
   EXPECT_EQ(posts, 0);
   EXPECT_TRUE(stored().isEmpty());
   EXPECT_EQ(onDisk(kTodayFile), refused);
 
   other->save("from another window", now() + 1);  // reloads `store` from the database
+  settle();
   EXPECT_EQ(bodies(store->entries()), QStringList({"from another window", refused}));
   EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
 }
@@ -88,6 +92,7 @@ TEST_F(DatabaseStoreTest, OtherWindowsOfTheJournalReload) {
   auto c = makeStore("journal-2");
   const int listsBefore = spy_->lists;
   a->save("from a", now());
+  settle();
   EXPECT_EQ(bodies(b->entries()), QStringList({"from a"}));
   EXPECT_TRUE(c->entries().isEmpty());
   EXPECT_EQ(spy_->lists, listsBefore);  // the poster does not reload itself
@@ -98,11 +103,13 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   writeDay(kYesterdayFile, {yesterday});
   const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
-  spy_->failOnce = "listDayDocs";  // and the read's own listing, after the day's
-  spy_->passFirst = 1;
+  // and every listing of the whole journal, the read's own too
+  spy_->beforeJournalListing = [] { throw ostrel::binding::records::RecordsError::store("refused by the test"); };
   auto store = makeStore(kRootJournalId, spy_);
-  EXPECT_TRUE(store->entries().isEmpty());
+  // Only what the read saw in the folder shows, as it came.
+  EXPECT_EQ(bodies(store->entries()), QStringList{"yesterday"});
   ASSERT_TRUE(store->save("today", now()));
+  settle();
   EXPECT_EQ(fileText(kTodayFile), std::nullopt);
   EXPECT_EQ(fileText(kYesterdayFile), yesterdayText);
   EXPECT_EQ(bodies(stored()), QStringList({"today", "yesterday"}));  // both reached the database
@@ -111,6 +118,7 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
 TEST_F(DatabaseStoreTest, AFailedFinalListingRemovesNoFile) {
   auto store = makeStore(kRootJournalId, spy_);
   store->save("kept", now());
+  settle();
   const QString text = *fileText(kTodayFile);
   spy_->failList = true;
   reportOutsideChange({});  // a full scan
@@ -121,6 +129,7 @@ TEST_F(DatabaseStoreTest, AFailedFinalListingRemovesNoFile) {
 TEST_F(DatabaseStoreTest, OutsideEditsAreTakenIn) {
   auto store = makeStore();
   const auto mine = store->save("mine", now() - kHour);
+  settle();
   ASSERT_TRUE(mine);
 
   // An edited body comes in as a revision of origin "ingest".
@@ -181,6 +190,7 @@ TEST_F(DatabaseStoreTest, AnOutsideEditReadsOnlyItsDayFromTheDatabase) {
   }
   const auto conflicts = std::make_shared<SpyConflicts>(conflicts_);
   auto store = std::make_unique<NuvraStore>(spy_, conflicts, mount_, kBerlin, kRootJournalId, std::nullopt, services());
+  settle();
   ASSERT_EQ(store->entries().size(), kDays * kPerDay);
   const QList<JournalEntry> before = store->entries();
   const QString path = NuvraArchive::dayFilePath(edited.first().createdAt, kBerlin, "Journal/");
@@ -230,6 +240,7 @@ TEST_F(DatabaseStoreTest, AnOutsideEditReplacesItsDayAndTheDaysFollow) {
     SCOPED_TRACE(c.name);
     if (c.outOfOrder) {
       ASSERT_TRUE(store->save(c.name, berlin("2026-03-01T10:00:00") + (c.added ? kHour : 0)));
+      settle();
     }
     (void)store->days(kBerlin, now());  // as a window asks for them
     QList<JournalEntry> day = store->entriesOn(edited, kBerlin);
@@ -296,6 +307,7 @@ TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
     const qsizetype before = store->blocksDerived();
 
     const std::optional<JournalEntry> saved = store->save("one more #tag", now());
+    settle();
     ASSERT_TRUE(saved);
     EXPECT_EQ(store->blocksDerived(), before + 1);
     EXPECT_EQ(fileText(kTodayFile),
@@ -334,6 +346,7 @@ TEST_F(DatabaseStoreTest, FilesWithoutARealDateAreLeftAlone) {
 
   auto store = makeStore();  // a full scan at start
   store->save("today", now());
+  settle();
   reportOutsideChange({});
   for (const auto& [path, text] : files) EXPECT_EQ(fileText(path), text) << path.toStdString();
   EXPECT_EQ(bodies(stored()), QStringList({"today"}));
@@ -464,9 +477,11 @@ TEST_F(DatabaseStoreTest, AnEditorsStaleBufferOfProseEditsTheEntryTakenFromIt) {
 TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
   auto store = makeStore();
   store->save("first", now() - kHour);
+  settle();
   writeDay(kYesterdayFile, {{newEntryId(), berlin("2026-03-04T08:00:00"), "outside"}});
   reportOutsideChange({kYesterdayFile}, false);  // read and reconciled, not yet applied
   store->save("during the ingest", now());
+  settle();
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList({"during the ingest", "first", "outside"}));
   EXPECT_EQ(onDisk(kTodayFile).split('|').size(), 2);
@@ -478,7 +493,6 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile)
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
   const QString outsideText = *fileText(kTodayFile);
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   const auto makeBackgroundStore = [&] {
     return std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                         background);
@@ -515,7 +529,6 @@ TEST_F(DatabaseStoreTest, TheEntriesAStoreBehindTheWindowStopsShowingAreFreedOnI
   // window wait on the allocator, once an entry.
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                             background);
   events_->runPending();
@@ -546,7 +559,6 @@ TEST_F(DatabaseStoreTest, AFirstReadTellsHowFarItHasComeAndShowsTheEntriesReadSo
   }
   writeOutside("Notes/elsewhere.md", "not a day file\n");
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                             background);
   EXPECT_TRUE(store->readingFolder());
@@ -836,7 +848,6 @@ TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSl
     if (listed == kSwitchAt) {
       root->retire();
       NuvraStoreServices background = services();
-      background.readFolderInBackground = true;
       work = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, "journal-2", "Journals/work/",
                                           background);
     }
@@ -910,7 +921,6 @@ TEST_F(DatabaseStoreTest, SavesKeptByAKilledRunAreSavedOnceAtTheNextStart) {
   kept.keep("journal-2", otherJournal);
 
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   background.keptSaves = std::make_shared<KeptSaves>(defaults_, key);
   const auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                                   background);
@@ -974,7 +984,6 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
     }
   }
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   std::vector<QList<JournalEntry>> shown;
   QObject::connect(&store, &NuvraStore::changed, [&] {
@@ -1049,7 +1058,6 @@ TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldSh
               {newEntryId(), at, QString("file %1 b").arg(d)}});
   }
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   // The main thread gets to the reports between two files.
   bool savedAhead = false;
@@ -1106,7 +1114,6 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilItsJournalTakesIt
       return c.fileFails && QLatin1StringView(call) == QLatin1StringView("write") && path == kTodayFile ? EACCES : 0;
     };
     NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
     NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
     QList<JournalEntry> givenBack;
     QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& e) { givenBack << e; });
@@ -1144,7 +1151,6 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadIsPendingUntilItsJournalTakesIt
 
 TEST_F(DatabaseStoreTest, ASaveStillWaitingToBeRecordedWhenItsStoreGoesIsRecordedThen) {
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   auto store = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt,
                                             background);
   const auto saved = store->save("last words", now());
@@ -1167,7 +1173,6 @@ TEST_F(DatabaseStoreTest, ASaveTheDatabaseRefusesAsItsQueueEndsIsToldAndNotLost)
     SCOPED_TRACE(keeping ? "kept" : "not kept");
     mount_ = makeMount();
     NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
     if (keeping) background.keptSaves = std::make_shared<KeptSaves>(defaults_, key);
     NuvraStore store(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
     QList<JournalEntry> unsaved;
@@ -1223,7 +1228,6 @@ TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOn
   writeDay(kTodayFile, outside);
   const QString before = *fileText(kTodayFile);
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   QList<JournalEntry> saved;
   QObject::connect(&store, &NuvraStore::readingChanged, [&] {
@@ -1264,7 +1268,6 @@ TEST_F(DatabaseStoreTest, ADayFileWrittenBehindThatCannotBeWrittenIsShownWithIts
   const QString earlier = "Journal/2026/02/20260228_log.md";
   writeDay(earlier, {{newEntryId(), berlin("2026-02-28T08:00:00"), "read"}});
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   events_->runPending();  // the read: a save made during it would take its day in first
   ASSERT_TRUE(store.save("meanwhile", now()));
@@ -1300,7 +1303,6 @@ TEST_F(DatabaseStoreTest, ADayOfMoreEntriesThanOnePartOfAPlanIsTakenInWhole) {
 // earlier ones never takes the later ones back.
 TEST_F(DatabaseStoreTest, AProblemReportedByTheWindowOutlastsTheAnswersToEarlierOnes) {
   NuvraStoreServices background = services();
-  background.readFolderInBackground = true;
   NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   events_->runPending();
   QCoreApplication::processEvents();
@@ -1322,11 +1324,14 @@ TEST_F(DatabaseStoreTest, AStartInAnotherZoneMovesEntriesToTheirDaysThereAndLose
   {
     auto store = makeStore();
     ASSERT_TRUE(store->save("noon", berlin("2026-03-05T12:00:00")));
+    settle();
     ASSERT_TRUE(store->save("late", berlin("2026-03-05T23:30:00")));
+    settle();
   }
   ASSERT_EQ(onDisk(kTodayFile), "noon|late");
   const QTimeZone tokyo("Asia/Tokyo");
   NuvraStore store(records_, conflicts_, mount_, tokyo, kRootJournalId, std::nullopt, services());
+  settle();
   EXPECT_EQ(bodies(store.entries()), QStringList({"late", "noon"}));
   EXPECT_EQ(bodies(stored()), QStringList({"late", "noon"}));
   EXPECT_TRUE(store.openConflicts().isEmpty());

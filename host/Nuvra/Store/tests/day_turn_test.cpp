@@ -68,6 +68,8 @@ TEST_F(DayTurn, AChangeOfTheSystemsZoneMovesTodayWithinASecond) {
   services.zone = [&system] { return system; };
   const JournalEntry late{newEntryId(), kDec10 + 22 * kHour + kHour / 2, "the 10th in UTC, the 11th two hours east"};
   NuvraStore store(QList<JournalEntry>{late}, nullptr, QTimeZone::utc(), services);
+  QCoreApplication::processEvents();  // the store's queue takes the entries,
+  QCoreApplication::processEvents();  // and the window is shown them
   timers_.advance(DayTurnTimer::kCheckMs);
   QSignalSpy changed(&store, &NuvraStore::changed);
   system = QTimeZone(2 * 3600);

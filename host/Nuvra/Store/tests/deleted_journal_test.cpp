@@ -18,11 +18,11 @@ class DeletedJournalTest : public DatabaseFixture {
         [this] { return now(); });
   }
 
-  // A store of `journalId` over `prefix`, reading behind the window or not.
-  std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix, bool behind = false) {
-    NuvraStoreServices reading = services();
-    reading.readFolderInBackground = behind;
-    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, reading);
+  // A store of `journalId` over `prefix`, once it has read its folder.
+  std::unique_ptr<NuvraStore> storeOf(const QString& journalId, const QString& prefix) {
+    auto store = std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, journalId, prefix, services());
+    settle();
+    return store;
   }
 
   // One day file of one entry for each of `days` days under `prefix`, `apart` days apart, ending
@@ -46,6 +46,7 @@ class DeletedJournalTest : public DatabaseFixture {
 TEST_F(DeletedJournalTest, AFailureInTheWordsOfADeleteIsNotTakenForOne) {
   auto store = storeOf(QString::fromLatin1(kRootJournalId), QStringLiteral("Journal/"));
   ASSERT_TRUE(store->save("first words", now() - kHour));
+  settle();
   QString text = *fileText(kTodayFile);
   writeOutside(kTodayFile, text.replace("first words", "outside words"));
   spy_->beforeDayListing = [this] {
@@ -57,6 +58,7 @@ TEST_F(DeletedJournalTest, AFailureInTheWordsOfADeleteIsNotTakenForOne) {
   EXPECT_TRUE(store->problem().contains(journalDeleted())) << store->problem().toStdString();
 
   ASSERT_TRUE(store->save("later words", now() - 24 * kHour));
+  settle();
   EXPECT_TRUE(fileText(kYesterdayFile).value_or(QString()).contains("later words")) << "the journal still writes";
 }
 
@@ -102,7 +104,6 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
 // delete's clean-up of the journal's folder follows on the queue, as the session's folder work does.
 TEST_F(DeletedJournalTest, AJournalDeletedDuringItsFirstReadBehindTheWindowGetsNothingBack) {
   NuvraStoreServices behind = services();
-  behind.readFolderInBackground = true;
   for (int step = 0;; ++step) {
     SCOPED_TRACE(step);
     const CoreResult<Journal> trip = journals_->create(QString("Trip %1").arg(step));
@@ -160,7 +161,6 @@ TEST_F(DeletedJournalTest, ASaveRecordedBehindAfterItsJournalIsDeletedIsNotStore
   const CoreResult<Journal> trip = journals_->create("Trip");
   ASSERT_TRUE(trip);
   NuvraStoreServices behind = services();
-  behind.readFolderInBackground = true;
   NuvraStore store(spy_, conflicts_, mount_, kBerlin, trip->id, Journals::archivePrefix(trip->id, trip->name), behind);
   ASSERT_TRUE(store.readingFolder());
   QStringList unsaved;
@@ -181,7 +181,7 @@ TEST_F(DeletedJournalTest, TheDefaultJournalWritesTheTakenDaysOnTheMountQueueAnd
   ASSERT_TRUE(trip);
   writeDays(Journals::archivePrefix(trip->id, trip->name), 2, 7);
   storeOf(trip->id, Journals::archivePrefix(trip->id, trip->name)).reset();
-  auto root = storeOf(kRootJournalId, "Journal/", true);
+  auto root = storeOf(kRootJournalId, "Journal/");
   events_->runPending();
   QCoreApplication::processEvents();
   ASSERT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 2);

@@ -43,7 +43,6 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
   // As the app makes a journal's store; a next start of the app claims what it kept.
   NuvraStoreServices appServices() {
     NuvraStoreServices app = services();
-    app.readFolderInBackground = true;
     app.keptSaves = std::make_shared<KeptSaves>(defaults_, KeptSaves::keyOf("default"));
     return app;
   }
@@ -60,15 +59,6 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
                      [this](const JournalEntry& entry) { givenBack_ << entry.body; });
     settle();
     return store;
-  }
-
-  NuvraStore::Resolution resolvedBehind(NuvraStore& store, NuvraStore::Way way, const OpenConflict& conflict,
-                                        const QString& merged = {}) {
-    std::optional<NuvraStore::Resolution> answer;
-    store.resolve(way, conflict, merged, [&](const NuvraStore::Resolution& done) { answer = done; });
-    settle();
-    EXPECT_TRUE(answer.has_value()) << "not answered";
-    return answer.value_or(ostrel::err(QStringLiteral("not answered")));
   }
 
   void arm() {
@@ -209,7 +199,7 @@ class FaultTable : public DatabaseFixture, public ::testing::WithParamInterface<
                                 : road == Road::keepBoth   ? NuvraStore::Way::keepBoth
                                                            : NuvraStore::Way::merge;
     const NuvraStore::Resolution done =
-        resolvedBehind(*store_, way, conflict, way == NuvraStore::Way::merge ? "merged words" : "");
+        resolved(*store_, way, conflict, way == NuvraStore::Way::merge ? "merged words" : "");
     if (!done) shown_ = done.error();
     texts_ = {"database side", "their side"};
   }

@@ -94,8 +94,15 @@ class FaultTest : public ::testing::Test {
     return {lines, ours};
   }
 
+  // A store once it has listed its journal and read its folder, as the window then shows it.
   std::unique_ptr<NuvraStore> startStore() {
-    return std::make_unique<NuvraStore>(records_, conflicts_, mount_, QTimeZone::utc(), kRootJournalId, std::nullopt);
+    return readStore(mount_);
+  }
+  std::unique_ptr<NuvraStore> readStore(const std::shared_ptr<ostrel::shell::FolderMount>& mount) {
+    auto store =
+        std::make_unique<NuvraStore>(records_, conflicts_, mount, QTimeZone::utc(), kRootJournalId, std::nullopt);
+    EXPECT_TRUE(ostrel::testing::waitFor([&] { return !store->readingFolder(); }, 60'000)) << "the folder never read";
+    return store;
   }
 
   // Every body the store's entries and their revisions (conflicts' outside versions among them) hold.
@@ -212,8 +219,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   ostrel::platform::MemoryDefaults defaults;
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   ASSERT_TRUE(mount->set(root_));
-  auto store = std::make_unique<NuvraStore>(records_, conflicts_, mount, QTimeZone::utc(), kRootJournalId,
-                                            std::nullopt);
+  auto store = readStore(mount);
   ASSERT_TRUE(store->save("saved 0", morning));
 
   // The editor saves the day file at random moments while the store saves into it without pause,
@@ -244,7 +250,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   // Past the mount's own-write window, a fresh store (the next launch) takes in whatever is left.
   QTest::qWait(2 * ostrel::shell::FolderMount::kSelfWriteWindowMs);
   store.reset();
-  store = std::make_unique<NuvraStore>(records_, conflicts_, mount, QTimeZone::utc(), kRootJournalId, std::nullopt);
+  store = readStore(mount);
 
   QStringList everything;
   for (const JournalEntry& e : store->entries()) {

@@ -9,7 +9,9 @@ namespace {
 class OfflineStoreTest : public StoreFixture {
  protected:
   std::unique_ptr<NuvraStore> makeStore(QList<JournalEntry> entries) {
-    return std::make_unique<NuvraStore>(std::move(entries), mount_, kBerlin, services());
+    auto store = std::make_unique<NuvraStore>(std::move(entries), mount_, kBerlin, services());
+    settle();
+    return store;
   }
   JournalEntry entryAt(const char* localTime, const QString& body) { return {newEntryId(), berlin(localTime), body}; }
 };
@@ -23,6 +25,7 @@ TEST_F(OfflineStoreTest, SavingTrimsTheTextAndWritesTheDayFileFirst) {
   EXPECT_FALSE(QDir(root_ + "/Journal").exists());
 
   const auto saved = store->save("  two words \n", now());
+  settle();
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->body, "two words");
   EXPECT_EQ(saved->id, saved->id.toLower());
@@ -35,21 +38,25 @@ TEST_F(OfflineStoreTest, SavingTrimsTheTextAndWritesTheDayFileFirst) {
 TEST_F(OfflineStoreTest, WriteBackTouchesOnlyDaysThatChanged) {
   auto store = makeStore({});
   store->setEntries({entryAt("2026-03-04T09:00:00", "yesterday"), entryAt("2026-03-03T09:00:00", "before")});
+  settle();
   const ino_t yesterday = inode(kYesterdayFile);
   ASSERT_NE(yesterday, 0u);
 
   store->save("today", now());
+  settle();
   EXPECT_TRUE(fileText(kTodayFile));
   EXPECT_EQ(inode(kYesterdayFile), yesterday);
 
   const ino_t today = inode(kTodayFile);
   store->setEntries(store->entries());  // the same list again writes nothing
+  settle();
   EXPECT_EQ(inode(kTodayFile), today);
   EXPECT_EQ(inode(kYesterdayFile), yesterday);
 
   QList<JournalEntry> without = store->entries();
   without.removeIf([](const JournalEntry& e) { return e.body == "yesterday"; });
   store->setEntries(without);  // the day left empty loses its file
+  settle();
   EXPECT_EQ(fileText(kYesterdayFile), std::nullopt);
   EXPECT_TRUE(fileText("Journal/2026/03/20260303_log.md"));
 }
@@ -57,6 +64,7 @@ TEST_F(OfflineStoreTest, WriteBackTouchesOnlyDaysThatChanged) {
 TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten) {
   auto store = makeStore({});
   const auto first = store->save("first", now() - kHour);
+  settle();
   ASSERT_TRUE(first);
   // Another program adds an entry while the watch is still waiting to report it.
   const JournalEntry theirs = entryAt("2026-03-05T10:00:00", "written elsewhere");
@@ -64,10 +72,10 @@ TEST_F(OfflineStoreTest, AnOutsideEditNotYetTakenInIsTakenInInsteadOfOverwritten
 
   const auto second = store->save("second", now());
   ASSERT_TRUE(second);
+  events_->runOne();  // the save
   EXPECT_EQ(fileText(kTodayFile), NuvraArchive::serializeDay({*first, theirs}, first->createdAt, kBerlin))
       << "left alone by the save";
-  events_->runPending();  // taken in behind the window
-  QCoreApplication::processEvents();
+  settle();  // taken in behind the window
   EXPECT_EQ(bodies(store->entries()), QStringList({"second", "first", "written elsewhere"}));
   QList<JournalEntry> onDisk = NuvraArchive::parseDay(*fileText(kTodayFile));
   EXPECT_EQ(bodies(onDisk).size(), 3);
@@ -80,9 +88,9 @@ TEST_F(OfflineStoreTest, AFileOfProseIsTakenInAsAnEntryOfItsDayAndWrittenBackWit
   const QString text = "A note with no entry around it.\n";
   writeOutside(kTodayFile, text, berlin("2026-03-05T07:30:00"));
   store->save("new", now());
+  events_->runOne();  // the save
   EXPECT_EQ(fileText(kTodayFile), text) << "left alone by the save";
-  events_->runPending();  // taken in behind the window
-  QCoreApplication::processEvents();
+  settle();  // taken in behind the window
   ASSERT_EQ(bodies(store->entries()), QStringList({"new", "A note with no entry around it."}));
   EXPECT_EQ(store->entries().last().createdAt, berlin("2026-03-05T07:30:00"));
   QList<JournalEntry> onDisk = NuvraArchive::parseDay(fileText(kTodayFile).value_or(""));
@@ -99,21 +107,23 @@ TEST_F(OfflineStoreTest, MountedDayFilesReplaceTheGivenEntries) {
   EXPECT_EQ(store->entries(), QList<JournalEntry>{onDisk});
 
   auto unmounted = std::make_unique<NuvraStore>(std::nullopt, nullptr, kBerlin, services());
+  settle();
   EXPECT_EQ(bodies(unmounted->entries()),
             QStringList({QString::fromUtf8("Shipped the violet colorset. The cerise one is next \u2014 #native"),
                          "**Standup**\nUnblocked the OstrelShell extraction; tasks is green.",
                          "A quiet morning of reading before the build. #reading"}));
-  EXPECT_EQ(unmounted->entries()[2].createdAt, now() - 28 * kHour);
+  EXPECT_EQ(unmounted->entries().value(2).createdAt, now() - 28 * kHour);
 }
 
 TEST_F(OfflineStoreTest, AnEntrySavedWhileAReadIsUnderWayIsKept) {
   auto store = makeStore({});
   store->save("first", now() - kHour);
+  settle();
   const JournalEntry theirs = entryAt("2026-03-04T10:00:00", "outside");
   writeOutside(kYesterdayFile, NuvraArchive::serializeDay({theirs}, theirs.createdAt, kBerlin));
   reportOutsideChange({kYesterdayFile}, false);  // read, not yet applied
   const auto saved = store->save("during the read", now());
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_EQ(bodies(store->entries()), QStringList({"during the read", "first", "outside"}));
   EXPECT_TRUE(bodies(NuvraArchive::parseDay(*fileText(kTodayFile))).contains("during the read"));
 }
@@ -137,6 +147,7 @@ TEST_F(OfflineStoreTest, TheFreezeTimerWakesTheStoreWhenTheNextEntryFreezes) {
     QList<JournalEntry> entries;
     for (qint64 age : c.ages) entries.append({newEntryId(), now() - age, "e"});
     auto store = std::make_unique<NuvraStore>(entries, nullptr, kBerlin, services());
+    settle();
     int wakes = 0;
     // The turn of a day wakes the store too; only the freezes count here.
     QObject::connect(store.get(), &NuvraStore::changed, [&] {
@@ -159,6 +170,7 @@ TEST_F(OfflineStoreTest, DaysDatesAndLocalHits) {
   const JournalEntry earlyYesterday = entryAt("2026-03-04T07:00:00", QString(500, 'x'));
   auto store = std::make_unique<NuvraStore>(QList<JournalEntry>{earlyYesterday, lateYesterday}, nullptr, kBerlin,
                                             services());
+  settle();
   const QList<EntryDay> days = store->days(kBerlin, now());
   ASSERT_EQ(days.size(), 2);
   EXPECT_EQ(days[0], (EntryDay{berlin("2026-03-05T00:00:00"), {}}));

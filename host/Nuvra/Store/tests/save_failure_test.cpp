@@ -30,7 +30,24 @@ class SaveFailureTest : public DatabaseFixture {
   std::unique_ptr<NuvraStore> memoryStore() {
     NuvraStoreServices s = services();
     s.keepOnlyWhatIsStored = true;
-    return std::make_unique<NuvraStore>(QList<JournalEntry>{}, mount_, kBerlin, s);
+    auto store = std::make_unique<NuvraStore>(QList<JournalEntry>{}, mount_, kBerlin, s);
+    settle();
+    return store;
+  }
+
+  // The entry `text` made once the queue took it; none when the store gave its words back, which
+  // only a failure to hold it anywhere does.
+  std::optional<JournalEntry> savedOrGivenBack(NuvraStore& store, const QString& text, qint64 at) {
+    QStringList givenBack;
+    const auto heard =
+        QObject::connect(&store, &NuvraStore::unsaved, [&](const JournalEntry& entry) { givenBack << entry.body; });
+    std::optional<JournalEntry> saved = store.save(text, at);
+    settle();
+    QObject::disconnect(heard);
+    EXPECT_TRUE(saved) << "a text that can be written is taken at once, pending";
+    if (givenBack.isEmpty()) return saved;
+    EXPECT_EQ(givenBack, QStringList{text});
+    return std::nullopt;
   }
 
   QTemporaryDir scratch_;  // outlives the file systems mounted in it
@@ -77,7 +94,7 @@ TEST_F(SaveFailureTest, AFolderThatCannotTakeTheDayFileIsShownAndOnlyWhatIsStore
       const QString text = "entry " + QString::number(n);
 
       // Told with the save, not by a later report of the mount.
-      const std::optional<JournalEntry> saved = store->save(text, now());
+      const std::optional<JournalEntry> saved = savedOrGivenBack(*store, text, now());
       EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
       EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
       if (withDatabase) {
@@ -116,7 +133,7 @@ TEST_F(SaveFailureTest, AFullOrReadOnlyFileSystemIsShownAndOnlyWhatIsStoredCount
       auto store = withDatabase ? makeStore() : memoryStore();
       const QList<JournalEntry> before = store->entries();
 
-      const std::optional<JournalEntry> saved = store->save("entry " + QString::number(n), now());
+      const std::optional<JournalEntry> saved = savedOrGivenBack(*store, "entry " + QString::number(n), now());
       QCoreApplication::processEvents();
       EXPECT_TRUE(store->problem().contains(c.reason)) << store->problem().toStdString();
       EXPECT_TRUE(store->problem().contains(folder)) << store->problem().toStdString();
@@ -135,6 +152,7 @@ TEST_F(SaveFailureTest, TheDatabaseRefusingLeavesTheEntryOnlyWhereItIsKept) {
   };
   auto store = makeStore(kRootJournalId, spy_);
   const std::optional<JournalEntry> kept = store->save("kept in its day file", now());
+  settle();
   ASSERT_TRUE(kept);
   EXPECT_TRUE(store->problem().contains("database or disk is full")) << store->problem().toStdString();
   EXPECT_TRUE(store->problem().contains(root_)) << store->problem().toStdString();
@@ -143,7 +161,8 @@ TEST_F(SaveFailureTest, TheDatabaseRefusingLeavesTheEntryOnlyWhereItIsKept) {
   // With the folder gone as well, nothing holds it: it is not made.
   ASSERT_TRUE(QDir(root_).removeRecursively());
   store->dismissProblem();
-  EXPECT_EQ(store->save("held nowhere", now() + 1), std::nullopt);
+  settle();
+  EXPECT_EQ(savedOrGivenBack(*store, "held nowhere", now() + 1), std::nullopt);
   QCoreApplication::processEvents();
   EXPECT_EQ(bodies(store->entries()), QStringList{"kept in its day file"});
   EXPECT_TRUE(store->problem().contains("was not saved")) << store->problem().toStdString();
@@ -161,8 +180,10 @@ TEST_F(SaveFailureTest, ATextItsDayFileCouldNotBeReadBackWithIsRefusedBeforeAnyt
   };
   for (const auto& [text, problem] : refused) {
     EXPECT_EQ(store->save(text, now()), std::nullopt);
+    settle();
     EXPECT_TRUE(store->problem().startsWith(problem)) << store->problem().toStdString();
     store->dismissProblem();
+    settle();
   }
   QCoreApplication::processEvents();
   EXPECT_TRUE(store->entries().isEmpty());
@@ -170,6 +191,7 @@ TEST_F(SaveFailureTest, ATextItsDayFileCouldNotBeReadBackWithIsRefusedBeforeAnyt
   EXPECT_TRUE(stored().isEmpty());
 
   ASSERT_TRUE(store->save(QString(200'000, 'w'), now()));
+  settle();
   EXPECT_EQ(store->problem(), QString());
   EXPECT_EQ(NuvraArchive::parseDay(fileText(kTodayFile).value_or("")).size(), 1);
   EXPECT_EQ(stored().size(), 1);
@@ -196,10 +218,12 @@ TEST_F(SaveFailureTest, ADayWhoseFileWouldNotReadBackIsLeftAsItIsAndShown) {
 
   // A write-back of the day refuses it the same way; the other days are written.
   store->dismissProblem();
+  settle();
   QList<JournalEntry> next = store->entries();
   next.append({newEntryId(), now() - 24 * kHour + 60'000, "also yesterday"});
   next.first().body += "\nedited";
   store->setEntries(next);
+  settle();
   EXPECT_EQ(fileText(kTodayFile), std::nullopt);
   EXPECT_TRUE(store->problem().startsWith(shown)) << store->problem().toStdString();
   EXPECT_EQ(NuvraArchive::parseDay(fileText(kYesterdayFile).value_or("")).size(), 2);
@@ -209,14 +233,17 @@ TEST_F(SaveFailureTest, AMemoryOnlyStoreWithoutAFolderTakesNothing) {
   NuvraStoreServices s = services();
   s.keepOnlyWhatIsStored = true;
   NuvraStore store(std::nullopt, nullptr, kBerlin, s);
+  settle();
   const QList<JournalEntry> starters = store.entries();
+  ASSERT_FALSE(starters.isEmpty());
   QStringList shown;
   QObject::connect(&store, &NuvraStore::problemChanged, [&](const QString& text) { shown << text; });
-  EXPECT_EQ(store.save("nowhere to go", now()), std::nullopt);
+  EXPECT_EQ(savedOrGivenBack(store, "nowhere to go", now()), std::nullopt);
   EXPECT_EQ(store.entries(), starters);
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].contains("was not saved")) << shown[0].toStdString();
   store.dismissProblem();
+  settle();
   EXPECT_EQ(store.problem(), QString());
   EXPECT_EQ(shown.last(), QString());
 }

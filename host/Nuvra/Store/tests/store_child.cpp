@@ -45,14 +45,19 @@ int save(const QString& database, const QString& folder, qint64 first) {
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   if (!mount->set(folder)) return 2;
   NuvraStore store(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt);
-  bool recorded = false;
+  bool recorded = false, givenBack = false;
   QObject::connect(&ostrel::platform::NotificationCenter::defaultCenter(),
                    &ostrel::platform::NotificationCenter::posted, [&] { recorded = true; });
+  QObject::connect(&store, &NuvraStore::unsaved, [&] { givenBack = true; });
   std::printf("ready\n");
   for (qint64 i = first;; ++i) {
-    recorded = false;
+    recorded = givenBack = false;
     const auto entry = store.save(QStringLiteral("entry %1 #crash").arg(i), kBaseMs + i * kTwoHours);
-    if (entry && recorded) std::printf("saved %s %lld\n", qPrintable(entry->id), static_cast<long long>(entry->createdAt));
+    // Reported saved once the engine has taken it and the database told the journal.
+    while (entry && !givenBack && (!recorded || store.pendingIds().contains(entry->id))) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (entry && recorded && !givenBack) std::printf("saved %s %lld\n", qPrintable(entry->id), static_cast<long long>(entry->createdAt));
   }
 }
 

@@ -19,15 +19,6 @@
 
 namespace nuvra::testing {
 
-// How a store on the main thread settles a conflict: answered before resolve() returns.
-inline NuvraStore::Resolution resolved(NuvraStore& store, NuvraStore::Way way, const OpenConflict& conflict,
-                                       const QString& merged = {}) {
-  std::optional<NuvraStore::Resolution> answer;
-  store.resolve(way, conflict, merged, [&](const NuvraStore::Resolution& done) { answer = done; });
-  EXPECT_TRUE(answer.has_value()) << "not answered at once";
-  return answer.value_or(ostrel::err(QStringLiteral("not answered")));
-}
-
 constexpr qint64 kHour = 3'600'000;
 
 // The day files of the fixture's today, 5 March 2026, and of the day before.
@@ -81,6 +72,16 @@ class StoreFixture : public ::testing::Test {
     }
   }
 
+  // Settles `conflict` the `way` chosen, answered once the queue has run.
+  NuvraStore::Resolution resolved(NuvraStore& store, NuvraStore::Way way, const OpenConflict& conflict,
+                                  const QString& merged = {}) {
+    std::optional<NuvraStore::Resolution> answer;
+    store.resolve(way, conflict, merged, [&](const NuvraStore::Resolution& done) { answer = done; });
+    settle();
+    EXPECT_TRUE(answer.has_value()) << "not answered";
+    return answer.value_or(ostrel::err(QStringLiteral("not answered")));
+  }
+
   // Another program's change of files under the root, reported once the mount's own writes are
   // old enough not to hide it. The store's read runs here; its result waits for processEvents().
   void reportOutsideChange(const QStringList& relativePaths, bool applyNow = true) {
@@ -89,7 +90,7 @@ class StoreFixture : public ::testing::Test {
     for (const QString& path : relativePaths) absolute.append(root_ + '/' + path);
     events_->post([this, absolute] { onBatch_(absolute); });
     events_->advance(ostrel::shell::FolderMount::kDebounceMs + 1);
-    if (applyNow) QCoreApplication::processEvents();
+    if (applyNow) settle();
   }
 
   std::optional<QString> fileText(const QString& path) const {
@@ -205,14 +206,16 @@ class DatabaseFixture : public StoreFixture {
   // queue, as the app's stores do.
   std::unique_ptr<NuvraStore> spiedStoreBehind() {
     NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
     return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
   }
 
+  // A store of `journalId` once it has listed its journal and read its folder.
   std::unique_ptr<NuvraStore> makeStore(const QString& journalId = kRootJournalId,
                                         std::shared_ptr<RecordsFacade> records = nullptr) {
-    return std::make_unique<NuvraStore>(records ? records : records_, conflicts_, mount_, kBerlin, journalId,
-                                        std::nullopt, services());
+    auto store = std::make_unique<NuvraStore>(records ? records : records_, conflicts_, mount_, kBerlin, journalId,
+                                              std::nullopt, services());
+    settle();
+    return store;
   }
 
   // `count` day files from 1 January 2026 on, one entry "day <n>" each, as another program wrote them.

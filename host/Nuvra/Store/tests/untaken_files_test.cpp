@@ -13,6 +13,8 @@ namespace nuvra::testing {
 namespace {
 
 constexpr qint64 kDay = 86'400'000;
+// How long a wait for the folder's queue may take: a 20 MB file read on a busy machine.
+constexpr int kWaitMs = 60'000;
 
 class UntakenFilesTest : public ::testing::Test {
  protected:
@@ -118,27 +120,28 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
 
     auto store = startStore();
     // A file whose writer is not seen closing yet is read once it is.
-    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }));
+    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }, kWaitMs));
     EXPECT_TRUE(storedBodies().isEmpty()) << "nothing of the file is taken in";
     const QString waiting = QStringLiteral("written to that day while it waits (%1)").arg(c.name);
     ASSERT_TRUE(store->save(waiting, past + 60'000));
+    ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains(waiting); }, kWaitMs));
     settle();
     EXPECT_EQ(fingerprint(path), before);
     EXPECT_TRUE(storedBodies().contains(waiting)) << "the entry waits in the database";
 
     store.reset();
     store = startStore();
+    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }, kWaitMs));
     settle();
     EXPECT_EQ(fingerprint(path), before);
-    EXPECT_EQ(store->notTakenIn(), listed);
 
     // Once the file changes into one the app can read, it is taken in and the waiting entry joins it.
     const QString mended = QStringLiteral("mended outside (%1)").arg(c.name);
     put(path, validDay(mended, past));
-    ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains(mended); }));
-    ASSERT_TRUE(ostrel::testing::waitFor([&] { return bytes(path).contains(waiting.toUtf8()); }));
+    ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains(mended); }, kWaitMs));
+    ASSERT_TRUE(ostrel::testing::waitFor([&] { return bytes(path).contains(waiting.toUtf8()); }, kWaitMs));
     EXPECT_TRUE(bytes(path).contains(mended.toUtf8()));
-    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().isEmpty(); }));
+    EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().isEmpty(); }, kWaitMs));
 
     store.reset();
     for (const JournalEntry& e : JournalRows::loadAll(*records_, kRootJournalId).value_or(QList<JournalEntry>{})) {
@@ -151,24 +154,26 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
 TEST_F(UntakenFilesTest, AByteThatIsNotUtf8AppendedWhileTheAppRunsIsNeverWrittenOver) {
   auto store = startStore();
   ASSERT_TRUE(store->save("first", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("first"); }, kWaitMs));
   const QString today = dayPath(wallNow());
   QByteArray text = bytes(today);
   ASSERT_TRUE(text.contains("first"));
 
   text += "\nAppended outside, caf\xe9.\n";
   put(today, text);
-  ASSERT_TRUE(ostrel::testing::waitFor([&] { return !store->notTakenIn().isEmpty(); }));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return !store->notTakenIn().isEmpty(); }, kWaitMs));
   EXPECT_EQ(store->notTakenIn(), (QList<NotTakenIn>{{today, "It is not UTF-8 text."}}));
   ASSERT_TRUE(store->save("second", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("second"); }, kWaitMs));
   settle();
   EXPECT_EQ(bytes(today), text);
   EXPECT_TRUE(storedBodies().contains("second"));
 
   store.reset();
   store = startStore();
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().size() == 1; }, kWaitMs));
   settle();
   EXPECT_EQ(bytes(today), text);
-  EXPECT_EQ(store->notTakenIn().size(), 1);
 }
 
 TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndListed) {
@@ -179,8 +184,9 @@ TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndLis
   const QList<NotTakenIn> listed{{today, "It is not a regular file."}};
 
   auto store = startStore();
-  EXPECT_EQ(store->notTakenIn(), listed);
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }, kWaitMs));
   ASSERT_TRUE(store->save("saved beside a pipe", wallNow()));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("saved beside a pipe"); }, kWaitMs));
   settle();
   EXPECT_EQ(fingerprint(today), pipe);
   EXPECT_TRUE(storedBodies().contains("saved beside a pipe"));
@@ -188,15 +194,17 @@ TEST_F(UntakenFilesTest, AnythingButARegularFileAtADayFilesPathIsLeftAloneAndLis
   // A folder that appears where a day file belongs, while the app runs.
   const QString tomorrow = dayPath(wallNow() + kDay);
   ASSERT_TRUE(QDir().mkpath(root_ + '/' + tomorrow));
-  ASSERT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().size() == 2; }));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn().size() == 2; }, kWaitMs));
   ASSERT_TRUE(store->save("saved into a folder's day", wallNow() + kDay));
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return storedBodies().contains("saved into a folder's day"); }, kWaitMs));
   settle();
   EXPECT_TRUE(QFileInfo(root_ + '/' + tomorrow).isDir());
 
   store.reset();
   store = startStore();
+  const QList<NotTakenIn> both{listed[0], {tomorrow, "It is not a regular file."}};
+  EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == both; }, kWaitMs));
   EXPECT_EQ(fingerprint(today), pipe);
-  EXPECT_EQ(store->notTakenIn(), (QList<NotTakenIn>{listed[0], {tomorrow, "It is not a regular file."}}));
 }
 
 }  // namespace

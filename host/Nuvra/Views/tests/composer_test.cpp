@@ -82,6 +82,7 @@ TEST_F(ComposerTest, TypingAndCtrlReturnSaveTheTrimmedBodyAndEmptyTheDraftInEver
   EXPECT_TRUE(b_.composer->saveButton()->isEnabled());
 
   QTest::keyClick(editorOf(a_), Qt::Key_Return, Qt::ControlModifier);
+  settle();
 
   ASSERT_EQ(a_.store->entries().size(), 1);
   const JournalEntry saved = a_.store->entries().first();
@@ -187,6 +188,7 @@ TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
   NuvraStoreServices memoryOnly = services();
   memoryOnly.keepOnlyWhatIsStored = true;
   NuvraStore store(QList<JournalEntry>{}, mount_, kBerlin, memoryOnly);
+  settle();
   JournalWindow window(app_, [this] { return now(); });
   window.setStore(&store, nullptr, kBerlin);
   window.show();
@@ -196,7 +198,7 @@ TEST_F(ComposerTest, ASaveNothingHoldsKeepsTheDraftAndTheBannerSaysWhy) {
   ASSERT_TRUE(QDir(root_).removeRecursively());  // the folder is gone
   app_.setDraft("words worth keeping");
   window.composer()->saveButton()->click();
-  QCoreApplication::processEvents();
+  settle();
   EXPECT_EQ(app_.draft(), "words worth keeping");
   EXPECT_EQ(window.composer()->field()->text(), "words worth keeping");
   EXPECT_TRUE(store.entries().isEmpty());
@@ -232,7 +234,6 @@ TEST_F(ComposerTest, ASaveDuringTheFirstReadShowsPendingThenStoredOrGivesItsWord
       return c.refused && QLatin1StringView(call) == QLatin1StringView("write") && path == kTodayFile ? EACCES : 0;
     };
     NuvraStoreServices background = services();
-    background.readFolderInBackground = true;
     NuvraStore store(spy, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
     JournalWindow window(app_, [this] { return now(); });
     window.setStore(&store, nullptr, kBerlin);

@@ -49,9 +49,11 @@ class ConflictViews : public DatabaseFixture {
                      std::shared_ptr<RecordsFacade> records = nullptr) {
     store_ = std::make_unique<NuvraStore>(records ? records : records_, conflicts ? conflicts : conflicts_, mount_, kBerlin,
                                           kRootJournalId, std::nullopt, services());
+    settle();
     for (int i = 1; i <= count; ++i) {
       const auto saved = store_->save(QString("old %1").arg(i), now() - i * kHour);
       ASSERT_TRUE(saved);
+      settle();
       ids_.append(saved->id);
       records_->update(saved->id.toStdString(), QString("mine %1").arg(i).toStdString(), now(), now());
     }
@@ -127,14 +129,14 @@ TEST_P(Resolutions, RowGoesCountDropsAndTheLastClosesTheSheet) {
   timers_.advance(1000);
 
   GetParam().press(*sheet->row(ids_[0]));
-  QApplication::processEvents();
+  settle();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->rows().size(), 1);
   EXPECT_EQ(sheet->rows().first()->conflict().documentId, ids_[1]);
   EXPECT_EQ(window->conflictBanner()->text(), "1 conflict to review");
 
   GetParam().press(*sheet->row(ids_[1]));
-  QApplication::processEvents();
+  settle();
   EXPECT_FALSE(sheet) << "the last resolution closes the sheet";
   EXPECT_FALSE(app_.showingConflictRecovery());
   EXPECT_FALSE(window->conflictBanner()->isVisibleTo(window.get()));
@@ -194,7 +196,7 @@ TEST_F(ConflictViews, ARefusedResolutionKeepsTheConflictAndShowsWhy) {
     if (row->backButton()) row->backButton()->click();
     spy_->failOnce = c.refused;
     c.press(*row);
-    QApplication::processEvents();
+    settle();
     EXPECT_TRUE(spy_->failOnce.empty()) << "the call was made";
     EXPECT_EQ(sheet.row(ids_[0]), row);
     EXPECT_EQ(store_->openConflicts().size(), 1);
@@ -240,6 +242,7 @@ TEST_F(ConflictViews, ADraftSurvivesARefreshOfTheList) {
   row->mergeButton()->click();
   row->mergeEditor()->setPlainText("half merged");
   store_->refreshConflicts();
+  settle();
   store_->setEntries(store_->entries());
   EXPECT_EQ(sheet.row(ids_[1]), row);
   EXPECT_EQ(row->mergeDraft(), QString("half merged"));
@@ -251,6 +254,7 @@ TEST_F(ConflictViews, FallbackTextsEnableOnlyWhatCanWork) {
   makeConflicts(2, losing);
   records_->softDelete(ids_[1].toStdString(), now(), now());
   store_->refreshConflicts();
+  settle();
   ConflictRecoverySheet sheet(*store_, nullptr);
 
   ConflictRow& gone = *sheet.row(ids_[1]);
@@ -262,6 +266,7 @@ TEST_F(ConflictViews, FallbackTextsEnableOnlyWhatCanWork) {
 
   losing->lost = true;
   store_->refreshConflicts();
+  settle();
   ConflictRow& unreadable = *sheet.row(ids_[0]);
   EXPECT_EQ(unreadable.theirsText()->text(), "(unavailable)");
   EXPECT_EQ(unreadable.mineText()->text(), "mine 1");
@@ -273,6 +278,7 @@ TEST_F(ConflictViews, FallbackTextsEnableOnlyWhatCanWork) {
   EXPECT_FALSE(unreadable.mergeButton()->isEnabled());
 
   unreadable.keepTheirsButton()->click();  // changes nothing: the disk version cannot be read
+  settle();
   EXPECT_EQ(sheet.row(ids_[0]), &unreadable);
   EXPECT_EQ(unreadable.noteLabel()->text(),
             "Not saved — the conflict is still open.\nThe version on disk is no longer stored in the journal "
@@ -301,6 +307,7 @@ TEST_F(ConflictViews, ARefusedMergeKeepsTheRowAndSaysSo) {
   row.mergeButton()->click();
   row.mergeEditor()->setPlainText(QString(200'001, 'x'));  // more than the database takes
   row.saveMergeButton()->click();
+  settle();
   const QString refused =
       "Not saved — the conflict is still open.\nThe journal database refused it: the entry is too large (200001 "
       "characters, at most 200000).";
@@ -309,6 +316,7 @@ TEST_F(ConflictViews, ARefusedMergeKeepsTheRowAndSaysSo) {
   EXPECT_FALSE(row.noteLabel()->isHidden());
   EXPECT_EQ(row.mergeDraft()->size(), 200'001) << "the merge is still there to shorten";
   store_->refreshConflicts();
+  settle();
   EXPECT_EQ(row.noteLabel()->text(), refused);
   EXPECT_EQ(bodies(stored()), QStringList({"mine 1"}));
 }
@@ -321,9 +329,11 @@ TEST_F(ConflictViews, AnotherJournalsConflictIsListedButSettledOnlyInItsJournal)
   auto workStore = makeStore(work->id);
   const auto note = workStore->save("work note", now() - kHour);
   ASSERT_TRUE(note);
+  settle();
   makeConflicts(1);
   conflicts_->record(note->id.toStdString(), std::nullopt, "sha256:work", "work on disk", note->createdAt, now());
   store_->refreshConflicts();
+  settle();
   ASSERT_EQ(store_->openConflicts().size(), 2);
 
   ConflictRecoverySheet sheet(*store_, &journals);
@@ -338,6 +348,8 @@ TEST_F(ConflictViews, AnotherJournalsConflictIsListedButSettledOnlyInItsJournal)
   EXPECT_TRUE(sheet.row(ids_[0])->noteLabel()->isHidden());
 
   workStore->refreshConflicts();
+
+  settle();
   ConflictRecoverySheet inWork(*workStore, &journals);
   EXPECT_TRUE(inWork.row(note->id)->keepBothButton()->isEnabled());
   EXPECT_EQ(inWork.row(ids_[0])->noteLabel()->text(), "Open the journal “Journal” to resolve this.");
@@ -360,6 +372,7 @@ TEST_F(ConflictViews, AnEmptySheetWaitsForDone) {
   sheet.show();
   EXPECT_TRUE(sheet.emptyState()->isVisible());
   quiet->refreshConflicts();
+  settle();
   EXPECT_TRUE(sheet.isVisible()) << "no change from empty: it stays";
 }
 
@@ -374,7 +387,7 @@ TEST_F(ConflictViews, EveryWindowPresentsItsOwnSheetOverItsOwnStore) {
   EXPECT_EQ(one->conflictSheet()->parentWidget(), one.get());
   EXPECT_EQ(two->conflictSheet()->parentWidget(), two.get());
   two->conflictSheet()->rows().first()->keepMineButton()->click();
-  QApplication::processEvents();
+  settle();
   EXPECT_FALSE(one->conflictSheet()) << "the other window's store heard of it and its sheet emptied";
   EXPECT_FALSE(two->conflictSheet());
   EXPECT_FALSE(app_.showingConflictRecovery());

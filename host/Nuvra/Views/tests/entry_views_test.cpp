@@ -262,6 +262,7 @@ TEST_F(EntryViews, FrozenDayBannerComesOneMillisecondAfterTheLastEntrysDay) {
 
   timers_.advance(1);
   store->setEntries(store->entries());
+  settle();
   EXPECT_FALSE(view.banner()->isHidden());
   EXPECT_TRUE(view.entryStream()->dayViews()[0]->rows()[0]->frozen());
 

@@ -32,6 +32,7 @@
 #include "OstrelShell/Chrome/sidebar_search_field.h"
 #include "OstrelShell/Chrome/suite_sidebar.h"
 #include "Nuvra/Views/tests/views_fixture.h"
+#include "platform/tests/qt_app.h"
 #include "Nuvra/Views/search_results.h"
 #include "OstrelShell/Search/chip_bar.h"
 #include "OstrelShell/Search/advanced_search_view.h"
@@ -215,6 +216,7 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
   defaults.setValue("nuvra.folderMount", folder.path());
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   NuvraStore store(QList<JournalEntry>{}, mount, QTimeZone::utc());
+  ASSERT_TRUE(ostrel::testing::waitFor([&] { return !store.readingFolder(); }));  // read on the mount's queue
   AppModel app;
   JournalWindow window(app, [] { return kMar5; });
   window.show();
@@ -248,7 +250,6 @@ TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
   defaults.setValue("nuvra.folderMount", folder.path());
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
   NuvraStoreServices services;
-  services.readFolderInBackground = true;
   NuvraStore store(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt, services);
 
   AppModel app;

@@ -23,6 +23,7 @@ class RevisionHistory : public DatabaseFixture {
     store_ = makeStore();
     const auto saved = store_->save("first", now() - kHour);
     EXPECT_TRUE(saved);
+    settle();
     timers_.advance(60'000);
     QString text = *fileText(kTodayFile);
     writeOutside(kTodayFile, text.replace("first", "second"));
@@ -99,6 +100,7 @@ TEST_F(RevisionHistory, TiesKeepTheStoresOrder) {
   store_ = makeStore();
   const auto saved = store_->save("one", now() - kHour);
   ASSERT_TRUE(saved);
+  settle();
   records_->update(saved->id.toStdString(), "two", now(), now());
   records_->update(saved->id.toStdString(), "three", now(), now());  // recorded at the same instant
   RevisionHistorySheet sheet(*store_, app_, *saved);
@@ -177,6 +179,7 @@ TEST_F(RevisionHistory, EveryWindowPresentsTheSheetAndReloadsForAnotherEntry) {
   const JournalEntry entry = editedOutside();
   const auto other = store_->save("other", now() - 2 * kHour);
   ASSERT_TRUE(other);
+  settle();
   JournalWindow one(app_, [this] { return now(); });
   JournalWindow two(app_, [this] { return now(); });
   one.setStore(store_.get(), nullptr, kBerlin);

@@ -205,6 +205,7 @@ TEST_F(TodayViews, AnEditedRowRedrawsInPlaceAndTheRowsBelowMakeRoom) {
   QList<JournalEntry> entries = store->entries();
   entries[1].body += u"\nand\nthree\nlines more"_qs;
   store->setEntries(entries);
+  settle();
   ASSERT_TRUE(builtOver(stream));
   ASSERT_EQ(allRows(stream)[1], edited);  // the same row, redrawn
   EXPECT_TRUE(edited->bodyLabel()->text().contains(u"lines more"_qs));
@@ -253,6 +254,7 @@ TEST_F(TodayViews, EmptyJournalAndEmptyTodayDrawNoDay) {
   EXPECT_EQ(today.entryStream()->dayViews()[0]->header()->text(), u"MONDAY, DECEMBER 8"_qs);
 
   store->setEntries({});
+  settle();
   EXPECT_TRUE(today.entryStream()->dayViews().isEmpty());
 }
 

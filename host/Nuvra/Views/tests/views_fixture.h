@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "Nuvra/State/app_model.h"
@@ -30,6 +31,12 @@ class ViewsFixture : public ::testing::Test {
     return [this] { return timers_.nowMs(); };
   }
   qint64 now() const { return timers_.nowMs(); }
+
+  // Runs the event loop until what was asked of the stores is shown: a store without a folder runs
+  // its engine there, and what it publishes comes back there.
+  static void settle() {
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+  }
 
   AppModel app_;
   ostrel::platform::ManualQueue timers_;
