@@ -26,6 +26,9 @@ constexpr qint64 kSliceMs = 25;
 // its budget. Its first days are shown soon.
 constexpr qint64 kReadSliceMs = 1000;
 constexpr qint64 kFirstReadSliceMs = 70;
+// What a read's commit may take, at the pace of the commits before: a save that comes as a slice
+// ends waits for it, and a commit writes every page its entries touched whatever the slice's length.
+constexpr qint64 kReadCommitMs = 80;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
@@ -304,7 +307,8 @@ bool JournalEngine::readSliceDone(size_t planned) {
   const qint64 commitMs = static_cast<qint64>(static_cast<double>(planned) * commitMsPerItem_);
   // The window hears at once how many files there are, soon of the first days, then seldom.
   const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
-  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + commitMs < budget) return false;
+  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + commitMs < budget && commitMs < kReadCommitMs)
+    return false;
   committing_ = {now, planned};
   return true;
 }

@@ -635,6 +635,7 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
 TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
   constexpr int kFiles = 24;
   constexpr qint64 kReadMs = 100;
+  constexpr qint64 kItemsPerFile = 1;  // a day file of one new entry
   for (const qint64 commitMsPerItem : {5, 20, 60}) {
     SCOPED_TRACE(commitMsPerItem);
     ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
@@ -644,10 +645,12 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
       writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), {{newEntryId(), at, QString("day %1").arg(i)}});
     }
     std::vector<qint64> slices;  // from the end of one commit to the end of the next
+    std::vector<qint64> commits;
     qint64 lastEnd = now();
     spy_->beforeDayListing = [&] { timers_.advance(kReadMs); };
     spy_->beforeApply = [&](size_t items) {
-      timers_.advance(static_cast<qint64>(items) * commitMsPerItem);
+      commits.push_back(static_cast<qint64>(items) * commitMsPerItem);
+      timers_.advance(commits.back());
       slices.push_back(now() - std::exchange(lastEnd, now()));
     };
     const auto store = spiedStoreBehind();
@@ -660,6 +663,8 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
     ASSERT_GE(slices.size(), 3u);
     // The first commit sets the pace, the last may be cut short by the end of the folder.
     for (size_t i = 1; i + 1 < slices.size(); ++i) EXPECT_LE(slices[i], 1000 + kReadMs + commitMsPerItem) << i;
+    // A save that comes as a slice ends waits for its commit: never much more than 80 ms of it.
+    for (size_t i = 1; i < commits.size(); ++i) EXPECT_LE(commits[i], 80 + kItemsPerFile * commitMsPerItem) << i;
   }
 }
 
