@@ -77,7 +77,7 @@ void JournalEngine::publish() {
 
 // --- Start ------------------------------------------------------------------------------------
 
-void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
+void JournalEngine::start(QList<JournalEntry> initial) {
   const Event event(*this);
   if (!sink_.records) {
     entries_ = std::move(initial);
@@ -85,14 +85,12 @@ void JournalEngine::start(QList<JournalEntry> initial, bool newestAhead) {
     loaded_ = true;
     return;
   }
-  if (newestAhead) {
-    // The newest days first, which the stream shows, then the whole journal behind them. A failure
-    // here is the whole listing's too, which says why.
-    auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
-    if (newest && *newest) {
-      assign(std::move((*newest)->entries), false);
-      publish();
-    }
+  // The newest days first, which the stream shows, then the whole journal behind them. A failure
+  // here is the whole listing's too, which says why.
+  auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
+  if (newest && *newest) {
+    assign(std::move((*newest)->entries), false);
+    publish();
   }
   if (CoreResult<QList<JournalEntry>> loaded = JournalRows::loadAll(*sink_.records, journalId_)) {
     QList<EntryDay> days = NuvraDay::group(*loaded, zone_);
@@ -694,9 +692,11 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   }
   if (!done) return done;
   // Taken between two slices of bulk work: its end lists the entry's day again.
-  const auto it = std::find_if(entries_.cbegin(), entries_.cend(),
-                               [&](const JournalEntry& e) { return e.id == conflict.documentId; });
-  if (bulk_ && it != entries_.cend()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
+  if (bulk_) {
+    const auto it = std::find_if(entries_.cbegin(), entries_.cend(),
+                                 [&](const JournalEntry& e) { return e.id == conflict.documentId; });
+    if (it != entries_.cend()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
+  }
   if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
   output_.wrote({conflict.documentId}, created, false);

@@ -99,9 +99,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   JournalEngine(const JournalEngine&) = delete;
   JournalEngine& operator=(const JournalEngine&) = delete;
 
-  // Lists the journal's entries from the database, its newest ahead of the rest with `newestAhead`,
-  // and reads the open conflicts; without a database, shows `initial`.
-  void start(QList<JournalEntry> initial, bool newestAhead);
+  // Lists the journal's entries from the database, its newest ahead of the rest, and reads the open
+  // conflicts; without a database, shows `initial`.
+  void start(QList<JournalEntry> initial);
   // Takes in every day file of the mounted folder, numbered `number` among such reads; the window
   // says it is reading until it is applied, and with `showProgress` sees the entries of the files
   // read so far, and how many.

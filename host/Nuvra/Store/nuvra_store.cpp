@@ -95,13 +95,11 @@ NuvraStore::NuvraStore(std::optional<QList<JournalEntry>> entries, std::shared_p
   // Without a folder to replace them, shown at once as the engine will publish them: the window
   // opens on them, not on nothing.
   if (!mount_ || !mount_->isMounted()) {
-    if (std::is_sorted(initial.cbegin(), initial.cend(), newerFirst))
-      shown_.take(NuvraDay::group(initial, zone_), std::nullopt, 0);
-    else
-      shown_.take(NuvraDay::group(initial, zone_), initial, 0);
+    const bool newestFirst = std::is_sorted(initial.cbegin(), initial.cend(), newerFirst);
+    shown_.take(NuvraDay::group(initial, zone_), newestFirst ? std::nullopt : std::optional(initial), 0);
     shownChanged();
   }
-  run([initial = std::move(initial)](JournalEngine& engine) mutable { engine.start(std::move(initial), false); });
+  run([initial = std::move(initial)](JournalEngine& engine) mutable { engine.start(std::move(initial)); });
   if (mount_ && mount_->isMounted() && !opening_) askRead();
 }
 
@@ -112,7 +110,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
                  archivePrefix.value_or(Journals::archivePrefix(journalId, QString())), zone, std::move(services),
                  parent) {
   Q_ASSERT(records_);
-  run([](JournalEngine& engine) { engine.start({}, true); });
+  run([](JournalEngine& engine) { engine.start({}); });
   if (mount_ && mount_->isMounted()) askRead();
   restoreKeptSaves();
   const auto reload = [this] { run([](JournalEngine& engine) { engine.reload(); }); };

@@ -274,7 +274,7 @@ TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   window_.reset();
   constexpr int kFiles = 40;
   writeDaysOutside(kFiles);
-  const auto store = spiedStoreBehind();
+  const auto store = spiedStore();
   int listed = 0;
   std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed
   constexpr int kResolveAt = 10;  // past the read's first, short slice

@@ -25,7 +25,7 @@ class DatabaseStoreTest : public DatabaseFixture {
   // A store behind the window that has read `count` days written outside, each then edited outside.
   std::unique_ptr<NuvraStore> readThenEditedOutside(int count, QStringList& paths) {
     paths = writeDaysOutside(count);
-    auto store = spiedStoreBehind();
+    auto store = spiedStore();
     events_->runPending();
     QCoreApplication::processEvents();
     EXPECT_FALSE(store->readingFolder());
@@ -620,7 +620,7 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsTheDaysReadBetweenTwoReportsAtOnce) {
     }
     spy_->applies = 0;
     spy_->beforeDayListing = [&] { timers_.advance(c.msPerFile); };
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     events_->runPending();
     QCoreApplication::processEvents();
     ASSERT_FALSE(store->readingFolder());
@@ -653,7 +653,7 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
       timers_.advance(commits.back());
       slices.push_back(now() - std::exchange(lastEnd, now()));
     };
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     events_->runPending();
     QCoreApplication::processEvents();
     spy_->beforeApply = nullptr;
@@ -721,7 +721,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
     const QStringList paths = writeDaysOutside(kFiles);
     std::unique_ptr<NuvraStore> store;
     if (!c.firstRead) {
-      store = spiedStoreBehind();
+      store = spiedStore();
       events_->runPending();
       QCoreApplication::processEvents();
       editDaysOutside(paths);
@@ -737,7 +737,7 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
       if (!writtenAt && onDisk(kTodayFile).contains(words)) writtenAt = listed;
     };
     if (c.firstRead) {
-      store = spiedStoreBehind();
+      store = spiedStore();
     } else {
       reportOutsideChange(paths);
     }
@@ -770,7 +770,7 @@ TEST_F(DatabaseStoreTest, AnEventAtTheEndOfAFirstReadWaitsForASliceOnly) {
     const QStringList paths = writeDaysOutside(kFiles);
     const QString path = c.save ? kTodayFile : paths.last();
     const QString words = QString("meanwhile %1").arg(c.name);
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     int listed = 0;
     std::optional<qint64> since, waited;
     const auto holds = [&] {
@@ -841,7 +841,7 @@ TEST_F(DatabaseStoreTest, ASaveAtTheEndOfALargeIngestWaitsForASliceOnly) {
 TEST_F(DatabaseStoreTest, AJournalSwitchDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   writeDaysOutside(40);
   writeDay("Journals/work/2026/03/20260305_log.md", {{newEntryId(), now() - kHour, "work words"}});
-  const auto root = spiedStoreBehind();
+  const auto root = spiedStore();
   std::unique_ptr<NuvraStore> work;
   int listed = 0;
   std::optional<int> switchedAt;  // how many files of the root journal were listed when the work folder was in
@@ -897,7 +897,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
         if (editedMeanwhile) writeOutside(kYesterdayFile, edited);
       });
     };
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     events_->runPending();
     QCoreApplication::processEvents();
     ASSERT_FALSE(store->readingFolder());
@@ -956,7 +956,7 @@ TEST_F(DatabaseStoreTest, AnEditDuringTheFirstReadLeavesTheNextEditAnEdit) {
     spy_->beforeDayListing = [&] {
       if (!std::exchange(meanwhile, true)) events_->post([&] { writeOutside(kYesterdayFile, editedTo("edited once", "edited once\n")); });
     };
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     events_->runPending();
     QCoreApplication::processEvents();
     ASSERT_FALSE(store->readingFolder());
@@ -1039,7 +1039,7 @@ TEST_F(DatabaseStoreTest, AFirstReadShowsWhatTheDatabaseHoldsWithoutListingItAga
       text.replace(c.declared + '\n', c.inFile + '\n');
       writeOutside(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), text);
     }
-    const auto store = spiedStoreBehind();
+    const auto store = spiedStore();
     const int listed = spy_->lists;
     events_->runPending();
     QCoreApplication::processEvents();

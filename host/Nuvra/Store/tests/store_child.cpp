@@ -216,7 +216,7 @@ int resolve(const QString& database, const QString& folder, const QString& wayNa
   const auto drain = [&] {
     for (; !posted.empty(); posted.pop_front()) posted.front()();
   };
-  engine->start({}, false);
+  engine->start({});
   engine->readFolder(1, false);
   drain();
   real->update(mine.id.toStdString(), "database side", kBaseMs, kBaseMs);

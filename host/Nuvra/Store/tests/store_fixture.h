@@ -202,11 +202,10 @@ class DatabaseFixture : public StoreFixture {
     spy_ = std::make_shared<SpyRecords>(records_);
   }
 
-  // A store of the default journal over the spied database that reads its folder on the mount's
-  // queue, as the app's stores do.
-  std::unique_ptr<NuvraStore> spiedStoreBehind() {
-    NuvraStoreServices background = services();
-    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, background);
+  // A store of the default journal over the spied database, nothing of its queue run yet: the test
+  // drives its start and read.
+  std::unique_ptr<NuvraStore> spiedStore() {
+    return std::make_unique<NuvraStore>(spy_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, services());
   }
 
   // A store of `journalId` once it has listed its journal and read its folder.
