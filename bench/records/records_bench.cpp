@@ -263,7 +263,8 @@ void BM_ApplyYearOfPlans(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto db = store::NativeStore::open(dir().fresh("apply.wheel"));
-    check(db.ok(), "open");
+    // As on the records facade's connection, which a first read goes through.
+    check(db.ok() && db->set_schema_triggers(false).ok(), "open");
     auto service = records::RecordsService::make(*db, "DEV-1", journal_table());
     check(service.ok(), "service");
     state.ResumeTiming();

@@ -24,6 +24,7 @@ struct WriteOp {
   std::optional<std::string> base;
   int64_t lamport = 0;
   bool created = false;  // from a create: the id may have no row yet
+  int64_t rowid = 0;      // of the entry row, once written
 };
 struct DeleteOp {
   std::string id;
@@ -43,6 +44,13 @@ int64_t creation_time(const std::optional<std::string>& text, int64_t now_ms) {
   if (!text) return now_ms;
   auto ms = iso_to_epoch_ms(*text);
   return ms ? *ms : now_ms;
+}
+
+store::StoreStatus rowid_into(const store::Row& row, int64_t& rowid) {
+  auto value = req_int(row, "rowid");
+  if (!value) return err(store::StoreError::backend(std::move(value).error()));
+  rowid = *value;
+  return {};
 }
 
 // Phase one: turns each decision into its write, counting as it goes.
@@ -154,37 +162,49 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
 
   // A create under an id that has a row already (an entry moved in from another day, or deleted)
   // keeps that row's creation time, so its revision is hashed with that time too: the next
-  // reconcile of the same text then finds it in sync. Only such a row can hold tags to clear.
-  auto adopt_stored_row = [&](Store& tx, WriteOp& w) -> store::StoreResult<bool> {
+  // reconcile of the same text then finds it in sync.
+  auto adopt_stored_row = [&](Store& tx, WriteOp& w) -> StoreStatus {
     auto stored = tx.get(sql_.select_rev, {w.id});
     if (!stored) return err(std::move(stored).error());
-    if (!*stored) return false;
-    const std::optional<int64_t> kept = opt_int(**stored, "created_at");
+    const std::optional<int64_t> kept = *stored ? opt_int(**stored, "created_at") : std::nullopt;
     if (kept && *kept != w.created_at) {
       auto rev = entry_rev(w.id, *kept, w.body);
       if (!rev) return err(store::StoreError::backend(rev.error().message()));
       w.created_at = *kept;
       w.rev = std::move(*rev);
     }
-    return true;
+    return {};
+  };
+  // Writes the entry row and keeps its rowid. A create is first offered as a new row, which is
+  // what nearly every create is; only an id that has a row already is looked up. Only such a row
+  // can hold tags to clear.
+  auto write_row = [&](Store& tx, WriteOp& w) -> StoreStatus {
+    const auto params = [&] {
+      return store::Params{w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms, device_id_,
+                           w.lamport, w.rev, text_or_null(w.base), text_or_null(journal)};
+    };
+    if (w.created) {
+      if (StoreStatus ok = tx.run(sql_.ingest_insert, params()); !ok) return ok;
+      auto inserted = tx.get(sql_.select_inserted);
+      if (!inserted) return err(std::move(inserted).error());
+      if (*inserted && opt_int(**inserted, "inserted") == 1) return rowid_into(**inserted, w.rowid);
+      if (StoreStatus ok = adopt_stored_row(tx, w); !ok) return ok;
+    }
+    if (StoreStatus ok = tx.run(sql_.ingest_upsert, params()); !ok) return ok;
+    auto written = tx.get(sql_.select_rowid, {w.id});
+    if (!written) return err(std::move(written).error());
+    if (!*written) return err(store::StoreError::backend("the entry row was not written"));
+    if (StoreStatus ok = rowid_into(**written, w.rowid); !ok) return ok;
+    return tx.run(sql_.delete_tags, {w.id});
   };
   auto ingest_upsert = [&](Store& tx, WriteOp& w) -> StoreStatus {
-    bool stored = true;
-    if (w.created) {
-      auto found = adopt_stored_row(tx, w);
-      if (!found) return err(std::move(found).error());
-      stored = *found;
-    }
-    StoreStatus ok = tx.run(sql_.ingest_upsert, {w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms,
-                                                 device_id_, w.lamport, w.rev, text_or_null(w.base),
-                                                 text_or_null(journal)});
-    if (!ok) return ok;
+    if (StoreStatus ok = write_row(tx, w); !ok) return ok;
     if (table_.revisions_table) {
-      ok = tx.run(sql_.insert_revision, {w.rev, w.id, text_or_null(w.base), w.body, w.created_at, now_ms,
-                                         device_id_, w.lamport, "ingest"});
+      StoreStatus ok = tx.run(sql_.insert_revision, {w.rev, w.id, text_or_null(w.base), w.body, w.created_at,
+                                                     now_ms, device_id_, w.lamport, "ingest"});
       if (!ok) return ok;
     }
-    return stored ? rewrite_tags(tx, w.id, w.derived.tags) : insert_tags(tx, w.id, w.derived.tags);
+    return insert_tags(tx, w.id, w.derived.tags);
   };
   auto ingest_delete = [&](Store& tx, const DeleteOp& d) -> StoreStatus {
     return tx.run(sql_.ingest_delete, {now_ms, now_ms, device_id_, d.lamport, d.id});
@@ -218,7 +238,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
     rows.reserve(planner.ops.size());
     for (const PreparedOp& op : planner.ops) {
       const auto* w = std::get_if<WriteOp>(&op);
-      if (w) rows.push_back({&w->id, &w->derived.title, &w->derived.tags, &w->body});
+      if (w) rows.push_back({w->rowid, &w->derived.title, &w->derived.tags, &w->body});
     }
     return rewrite_search_rows(tx, rows);
   });

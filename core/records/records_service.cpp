@@ -98,11 +98,15 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
   sql_.select_records = kColumns + t;
   sql_.select_one = sql_.select_records + " WHERE id = ?" + (table_.kind ? " AND kind = ?" : "");
   sql_.set_journal = "UPDATE " + t + " SET journal_id = ? WHERE id = ?";
-  sql_.select_rowid = "SELECT rowid FROM " + t + " WHERE id = ?";
   sql_.day_docs = "SELECT id, rev, created_at FROM " + t + " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
-  sql_.ingest_upsert = "INSERT INTO " + t +
-                       " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev, base,"
-                       " journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET"
+  const std::string ingest_row = "INSERT INTO " + t +
+                                 " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev,"
+                                 " base, journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)";
+  sql_.ingest_insert = ingest_row + " ON CONFLICT(id) DO NOTHING";
+  sql_.select_inserted = "SELECT changes() AS inserted, last_insert_rowid() AS rowid";
+  sql_.select_rowid = "SELECT rowid FROM " + t + " WHERE id = ?";
+  sql_.ingest_upsert = ingest_row +
+                       " ON CONFLICT(id) DO UPDATE SET"
                        " body = excluded.body, title = excluded.title, updated_at = excluded.updated_at,"
                        " deleted_at = excluded.deleted_at, device_id = excluded.device_id,"
                        " lamport = excluded.lamport, rev = excluded.rev, base = excluded.base,"
@@ -380,14 +384,7 @@ StoreStatus RecordsService::rewrite_search_rows(Store& tx, const std::vector<Sea
   if (!table_.fts_table) return {};
   std::vector<std::pair<int64_t, const SearchRow*>> by_rowid;
   by_rowid.reserve(rows.size());
-  for (const SearchRow& row : rows) {
-    auto found = tx.get(sql_.select_rowid, {*row.id});
-    if (!found) return err(std::move(found).error());
-    if (!*found) continue;
-    auto rowid = req_int(**found, "rowid");
-    if (!rowid) return err(store::StoreError::backend(std::move(rowid).error()));
-    by_rowid.emplace_back(*rowid, &row);
-  }
+  for (const SearchRow& row : rows) by_rowid.emplace_back(row.rowid, &row);
   // The full-text index keeps a transaction's rows in memory only while each comes after the one
   // before; a row out of order writes everything held so far to disk.
   std::stable_sort(by_rowid.begin(), by_rowid.end(),

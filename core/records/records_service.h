@@ -107,14 +107,14 @@ class RecordsService {
     std::string select_rev, upsert, set_rev, insert_revision;
     std::string delete_tags, insert_tag, delete_fts, insert_fts;
     std::string select_records, select_one, set_journal, day_docs;
-    std::string ingest_upsert, ingest_delete;
-    std::string select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
+    std::string ingest_insert, ingest_upsert, ingest_delete;
+    std::string select_inserted, select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;
     std::string select_hashed;
   };
   // What an entry's full-text row is made of, as last written.
   struct SearchRow {
-    const std::string* id;
+    int64_t rowid;
     const std::optional<std::string>* title;
     const std::vector<std::string>* tags;
     const std::string* body;

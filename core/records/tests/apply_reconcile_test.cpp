@@ -104,6 +104,56 @@ TEST_F(ApplyReconcileTest, ANewEntryReplacesAFullTextRowLeftAtItsRowid) {
   EXPECT_EQ(rows_of(quiet, "SELECT rowid FROM documents ORDER BY rowid"), (std::vector<std::string>{"1", "2"}));
 }
 
+// On the records facade's connection (no schema trigger), as on a first read: each new entry's
+// row is inserted without a lookup, and its full-text row written once, with its hashtags.
+TEST_F(ApplyReconcileTest, NewEntriesAreWrittenOnceAndFoundByTagAndWord) {
+  int opened = 0;
+  const auto quiet_store = [&] {
+    store::NativeStore quiet = open_workspace(dir_.file("quiet" + std::to_string(++opened) + ".wheel"));
+    must(quiet.set_schema_triggers(false));
+    return quiet;
+  };
+  const std::vector<ReconcileItem> plan = {
+      item::Create{"a", "Harbour walk #walk #Outside", kStored},
+      item::Create{"b", "Second, #Cafe-bar", kStored},
+      item::Create{"c", "no tag at all", kStored},
+  };
+  const struct {
+    const char* needle;
+    int statements;
+  } cases[] = {
+      {"INSERT INTO documents_fts", 3},
+      {"DELETE FROM documents_fts", 0},
+      {"FROM documents WHERE", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.needle);
+    store::NativeStore quiet = quiet_store();
+    FailingStore counting(quiet, c.needle, 0);
+    RecordsService service = ok(RecordsService::make(counting, "DEV-1", journal_table()));
+    EXPECT_EQ(ok(service.apply_reconcile(plan, kNow, 1, std::nullopt)).created, 3u);
+    EXPECT_EQ(counting.matches, c.statements);
+  }
+  store::NativeStore quiet = quiet_store();
+  RecordsService service = ok(RecordsService::make(quiet, "DEV-1", journal_table()));
+  ok(service.apply_reconcile(plan, kNow, 1, std::nullopt));
+  EXPECT_EQ(rows_of(quiet, "SELECT d.id, f.hashtags FROM documents d JOIN documents_fts f ON f.rowid = d.rowid "
+                           "ORDER BY d.rowid"),
+            (std::vector<std::string>{"a|walk outside", "b|cafe-bar", "c|"}));
+  EXPECT_EQ(rows_of(quiet, "SELECT count(*) FROM documents_fts"), std::vector<std::string>{"3"});
+  EXPECT_EQ(rows_of(quiet, "SELECT document_id, tag FROM document_tags ORDER BY document_id, rowid"),
+            (std::vector<std::string>{"a|walk", "a|outside", "b|cafe-bar"}));
+  const auto found = [&](const char* query) {
+    return rows_of(quiet,
+                   "SELECT d.id FROM documents_fts JOIN documents d ON d.rowid = documents_fts.rowid "
+                   "WHERE documents_fts MATCH ? ORDER BY d.id",
+                   {query});
+  };
+  EXPECT_EQ(found("hashtags:outside"), std::vector<std::string>{"a"});
+  EXPECT_EQ(found("hashtags:cafe"), std::vector<std::string>{"b"});
+  EXPECT_EQ(found("harbour"), std::vector<std::string>{"a"});
+}
+
 TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
   FailingStore watching(db_, "no statement has this text");
   RecordsService service = ok(RecordsService::make(watching, "DEV-1", journal_table()));

@@ -48,6 +48,7 @@ class FailingStore final : public store::Store {
       : inner_(inner), needle_(std::move(needle)), nth_(nth) {}
 
   int statements = 0;  // every statement seen, savepoints included
+  int matches = 0;     // statements holding the needle
 
  protected:
   store::StoreResult<std::vector<store::Row>> do_all(std::string_view sql, const store::Params& params) override {
@@ -67,7 +68,9 @@ class FailingStore final : public store::Store {
   static store::StoreError injected() { return store::StoreError::backend("injected failure"); }
   bool trips(std::string_view sql) {
     ++statements;
-    return sql.find(needle_) != std::string_view::npos && --nth_ == 0;
+    if (sql.find(needle_) == std::string_view::npos) return false;
+    ++matches;
+    return --nth_ == 0;
   }
 
   store::Store& inner_;
