@@ -1,6 +1,7 @@
 // Creating 10,000 journal entries through the records service against writing the same
 // rows, tag rows and full-text rows with hand-written SQL on a raw connection; and
-// applying a year of day-file plans (365 days of 10 new entries) to an empty database.
+// applying a year of day-file plans (365 days of 10 new entries) to an empty database, on a
+// connection without schema triggers as the records facade opens it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>

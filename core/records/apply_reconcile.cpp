@@ -53,6 +53,22 @@ store::StoreStatus rowid_into(const store::Row& row, int64_t& rowid) {
   return {};
 }
 
+// A create under an id that has a row already (an entry moved in from another day, or deleted)
+// keeps that row's creation time, so its revision is hashed with that time too: the next
+// reconcile of the same text then finds it in sync. `select_rev` reads the row's created_at.
+store::StoreStatus adopt_stored_row(Store& tx, const std::string& select_rev, WriteOp& w) {
+  auto stored = tx.get(select_rev, {w.id});
+  if (!stored) return err(std::move(stored).error());
+  const std::optional<int64_t> kept = *stored ? opt_int(**stored, "created_at") : std::nullopt;
+  if (kept && *kept != w.created_at) {
+    auto rev = entry_rev(w.id, *kept, w.body);
+    if (!rev) return err(store::StoreError::backend(rev.error().message()));
+    w.created_at = *kept;
+    w.rev = std::move(*rev);
+  }
+  return {};
+}
+
 // Phase one: turns each decision into its write, counting as it goes.
 class Planner {
  public:
@@ -160,21 +176,6 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   }
   if (planner.ops.empty()) return planner.counts;
 
-  // A create under an id that has a row already (an entry moved in from another day, or deleted)
-  // keeps that row's creation time, so its revision is hashed with that time too: the next
-  // reconcile of the same text then finds it in sync.
-  auto adopt_stored_row = [&](Store& tx, WriteOp& w) -> StoreStatus {
-    auto stored = tx.get(sql_.select_rev, {w.id});
-    if (!stored) return err(std::move(stored).error());
-    const std::optional<int64_t> kept = *stored ? opt_int(**stored, "created_at") : std::nullopt;
-    if (kept && *kept != w.created_at) {
-      auto rev = entry_rev(w.id, *kept, w.body);
-      if (!rev) return err(store::StoreError::backend(rev.error().message()));
-      w.created_at = *kept;
-      w.rev = std::move(*rev);
-    }
-    return {};
-  };
   // Writes the entry row and keeps its rowid. A create is first offered as a new row, which is
   // what nearly every create is; only an id that has a row already is looked up. Only such a row
   // can hold tags to clear.
@@ -188,7 +189,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
       auto inserted = tx.get(sql_.select_inserted);
       if (!inserted) return err(std::move(inserted).error());
       if (*inserted && opt_int(**inserted, "inserted") == 1) return rowid_into(**inserted, w.rowid);
-      if (StoreStatus ok = adopt_stored_row(tx, w); !ok) return ok;
+      if (StoreStatus ok = adopt_stored_row(tx, sql_.select_rev, w); !ok) return ok;
     }
     if (StoreStatus ok = tx.run(sql_.ingest_upsert, params()); !ok) return ok;
     auto written = tx.get(sql_.select_rowid, {w.id});
