@@ -125,6 +125,14 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
   return apply(mount, ledger, path, text, std::move(current), sync);
 }
 
+std::optional<ostrel::shell::ReadStamp> stampIfStill(const ostrel::shell::FolderMount& mount, const QString& path,
+                                                     const QByteArray& expected) {
+  FolderMount::FileRead read = mount.readFile(path);
+  if (read.state != FolderMount::FileState::text || !read.stamp) return std::nullopt;
+  if (DayFileLedger::digest(read.text) != expected) return std::nullopt;
+  return read.stamp;
+}
+
 std::optional<DayWritten> StagedDays::stage(const QString& path, const QString& text, const QByteArray& expected,
                                             const ostrel::shell::ReadStamp& seen) {
   const auto writing = busy(mount_, path, true);

@@ -41,6 +41,12 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
                            ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now,
                            const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt);
 
+// The stamp of a look at `path` now, when the file still holds the text the run read, whose
+// DayFileLedger::digest is `expected`, and the stamp vouches for it: for a run whose own read came
+// too soon after the file's last change to be stamped. None otherwise.
+std::optional<ostrel::shell::ReadStamp> stampIfStill(const ostrel::shell::FolderMount& mount, const QString& path,
+                                                     const QByteArray& expected);
+
 // Day writes of one run whose syncs overlap: each text goes beside its file at once, on its way to
 // the disk, and the file is replaced later, oldest first, on the terms of writeDayIfStill with a
 // stamp; the caller syncs the days' folders. Let go with days still staged, their files stay as

@@ -775,12 +775,14 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
-    if (day.seen && day.expected) {
-      if (auto now = staged.stage(day.path, text, *day.expected, *day.seen)) settled(day.path, *now);
+    // A file read too soon after its last change to be stamped then is stamped now, and staged too.
+    const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(mount, day.path, *day.expected);
+    if (seen && day.expected) {
+      if (auto now = staged.stage(day.path, text, *day.expected, *seen)) settled(day.path, *now);
       finishStaged(kStagedAhead);
       continue;
     }
-    settled(day.path, writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller, day.seen));
+    settled(day.path, writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller));
   }
   sync();
   return done;

@@ -292,5 +292,45 @@ TEST_F(DayWriteTest, ASlicedRewriteSyncsEachFolderOnce) {
   for (const DayRewrite& day : days) EXPECT_FALSE(fileText(day.path).value_or("").endsWith("\n\n")) << day.path.toStdString();
 }
 
+// A run whose read came too soon after a file's last change to stamp it stamps the file when it
+// rewrites it: the file is replaced while it holds what the run read, and left when it changed
+// before or after that look.
+TEST_F(DayWriteTest, AnUnstampedRewriteReplacesOnlyWhatTheRunRead) {
+  const struct {
+    const char* name;
+    const char* at;
+    const char* onDisk;  // what the file holds when the rewrite begins
+    bool changedAfterLook;
+    bool written;
+  } cases[] = {
+      {"as read", "2026-03-03T09:00:00", "read by the run", false, true},
+      {"changed before the rewrite", "2026-03-04T09:00:00", "theirs", false, false},
+      {"changed after its look", "2026-03-05T09:00:00", "read by the run", true, false},
+  };
+  QList<DayRewrite> days;
+  for (const auto& c : cases) {
+    const qint64 ms = berlin(c.at);
+    const QString path = NuvraArchive::dayFilePath(ms, kBerlin, "Journal/");
+    writeOutside(path, c.onDisk);
+    days.append({path, {{newEntryId(), ms, "An entry."}}, DayFileLedger::digest("read by the run"), {}});
+  }
+  const time_t changed = ::time(nullptr);
+  while (::time(nullptr) <= changed + ostrel::shell::kStampMarginSecs) QThread::msleep(100);  // stamps vouch now
+  fileFault_ = [&](const char* call, const QString& path) {
+    if (std::string_view(call) == "write" && path == days[2].path) writeOutside(path, "theirs, later");
+    return 0;
+  };
+  DayFileLedger ledger;
+  const auto done = DiskIngest::rewriteDays(*mount_, ledger, kBerlin, days);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->failed.isEmpty());
+  for (qsizetype i = 0; i < days.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString left = fileText(days[i].path).value_or("");
+    EXPECT_EQ(left.startsWith("read by the run") || left.startsWith("theirs"), !cases[i].written) << left.toStdString();
+    EXPECT_EQ(done->changedMeanwhile.contains(days[i].path), !cases[i].written);
+  }
+}
+
 }  // namespace
 }  // namespace nuvra::testing
