@@ -1,5 +1,7 @@
 #include "Nuvra/Store/journal_engine.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 #include "Nuvra/Model/journal.h"
@@ -123,9 +125,9 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   next.append(entries_.cbegin(), at);
   next.append(entry);
   next.append(at, entries_.cend());
-  savingMidRead_ = midRead;
+  writingMidRead_ = midRead;
   const QSet<QString> written = assign(std::move(next), true, std::move(days));
-  savingMidRead_ = false;
+  writingMidRead_ = false;
   bool held = true;
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
     const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
@@ -502,7 +504,7 @@ QSet<QString> JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>&
   // A deleted journal's day files are left for the delete, which moves their entries.
   if (deleted_) return {};
   // The first read writes every day from the database, the saves recorded by then included.
-  if (reading_ && sink_.records && !savingMidRead_) return {};
+  if (reading_ && sink_.records && !writingMidRead_) return {};
   inSync_ = true;
   for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
   TouchedDays::Unseen unseen = touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths());
@@ -572,7 +574,8 @@ void JournalEngine::reload() {
 void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
   const Event event(*this);
   if (!sink_.records || retired_) return;
-  if (!loaded_) return reload();
+  // The first read shows the journal as it goes: the entries are changed where it has them.
+  if (!loaded_ && !reading_) return reload();
   QList<JournalEntry> next = entries_;
   for (const QString& id : changedIds + createdIds) {
     CoreResult<std::optional<JournalEntry>> read = JournalRows::loadEntry(*sink_.records, id);
@@ -636,6 +639,15 @@ CoreResult<QString> JournalEngine::theirsBody(const OpenConflict& conflict) cons
   return QString::fromStdString(**body);
 }
 
+// Where entry `id` is shown or, in a day not read yet, stored.
+std::optional<qint64> JournalEngine::timeOf(const QString& id) const {
+  const auto it = std::find_if(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& e) { return e.id == id; });
+  if (it != entries_.cend()) return it->createdAt;
+  const CoreResult<std::optional<JournalEntry>> live = JournalRows::loadEntry(*sink_.records, id);
+  if (!live || !*live) return std::nullopt;
+  return (*live)->createdAt;
+}
+
 // The copy of keeping both: its day file first, then the database. Refused there, it is taken back
 // out of the file: the conflict stays open with the outside version, and a second try makes no twin.
 JournalEngine::Resolution JournalEngine::keepCopy(const JournalEntry& copy) {
@@ -662,6 +674,14 @@ JournalEngine::Resolution JournalEngine::keepCopy(const JournalEntry& copy) {
 JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& conflict, const QString& merged) {
   const Event event(*this);
   if (!sink_.records || !sink_.conflicts) return ostrel::err(StoreProblem::noDatabaseToResolve());
+  // Taken between two slices of bulk work, as a save is: the entry's day is taken in first and its
+  // file then written whole, under the revision chosen; left to the bulk work's end, it would keep
+  // declaring the old one, and the next outside edit would be a conflict nobody caused.
+  const bool midRead = reading_ || bulk_;
+  const std::optional<qint64> day = midRead ? timeOf(conflict.documentId) : std::nullopt;
+  if (day) folderChanged(QStringList{NuvraArchive::dayFilePath(*day, zone_, archivePrefix_)});
+  const QDate dayDate = day ? localDate(*day, zone_) : QDate();
+  const QScopedValueRollback writing(writingMidRead_, midRead);
   const qint64 t = now_();
   QStringList created;
   Resolution done;
@@ -692,11 +712,7 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   }
   if (!done) return done;
   // Taken between two slices of bulk work: its end lists the entry's day again.
-  if (bulk_) {
-    const auto it = std::find_if(entries_.cbegin(), entries_.cend(),
-                                 [&](const JournalEntry& e) { return e.id == conflict.documentId; });
-    if (it != entries_.cend()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
-  }
+  if (bulk_ && dayDate.isValid()) changedMidBulk_.insert(dayDate);
   if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
   output_.wrote({conflict.documentId}, created, false);

@@ -176,6 +176,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void refreshConflictsAfterRead();
   // The documents in open conflict, when the last listing of them holds; none: it failed.
   std::optional<QSet<QString>> knownConflicts() const;
+  std::optional<qint64> timeOf(const QString& id) const;
   CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   Resolution keepCopy(const JournalEntry& copy);
@@ -207,7 +208,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool retired_ = false;
   bool bulk_ = false;              // a first read or a large ingest is under way, taking events between its slices
   bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
-  bool savingMidRead_ = false;     // a save between two slices of the first read writes its day
+  bool writingMidRead_ = false;    // a save or resolution between two slices of the first read writes its day
   QSet<QDate> changedMidBulk_;     // local days changed by the events taken between two slices of bulk work
   qint64 sliceStart_ = 0;
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items

@@ -47,6 +47,40 @@ class ConflictTest : public DatabaseFixture {
 
   QStringList onDisk() { return bodies(NuvraArchive::parseDay(fileText(kTodayFile).value_or(""))); }
 
+  static constexpr int kFiles = 40;
+  static constexpr int kResolveAt = 10;  // past the read's first, short slice
+  struct DuringRead {
+    std::unique_ptr<NuvraStore> store;
+    std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed
+    std::optional<NuvraStore::Resolution> answer;
+  };
+
+  // The conflict made, a fresh start over it and kFiles older day files, resolved `way` while the
+  // read lists its kResolveAt-th file.
+  DuringRead resolveDuringFirstRead(NuvraStore::Way way, const QString& merged = {}) {
+    store_.reset();
+    window_.reset();
+    writeDaysOutside(kFiles);
+    DuringRead during;
+    during.store = spiedStore();
+    int listed = 0;
+    spy_->beforeDayListing = [&] {
+      if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+      ++listed;
+      timers_.advance(10);  // each file takes a while: a slice holds a few
+      if (listed == kResolveAt) {
+        during.store->resolve(way, conflict_, merged, [&](const NuvraStore::Resolution& done) { during.answer = done; });
+      }
+      const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(conflicts_.get());
+      if (!during.resolvedAt && open && open->isEmpty()) during.resolvedAt = listed;
+    };
+    events_->runPending();
+    QCoreApplication::processEvents();
+    spy_->beforeDayListing = nullptr;
+    EXPECT_FALSE(during.store->readingFolder());
+    return during;
+  }
+
   std::unique_ptr<NuvraStore> store_, window_;
   QString id_;
   OpenConflict conflict_;
@@ -270,39 +304,39 @@ TEST_F(ConflictTest, AnotherJournalsStoreFollowsTheConflictsButNotTheEntries) {
 // A resolution made while a large folder is first read is taken between two slices of the read.
 TEST_F(ConflictTest, AResolutionDuringAFirstReadIsTakenBetweenTwoOfItsSlices) {
   makeConflict();
-  store_.reset();
-  window_.reset();
-  constexpr int kFiles = 40;
-  writeDaysOutside(kFiles);
-  const auto store = spiedStore();
-  int listed = 0;
-  std::optional<int> resolvedAt;  // how many files were listed when the conflict was closed
-  constexpr int kResolveAt = 10;  // past the read's first, short slice
-  std::optional<NuvraStore::Resolution> answer;
-  spy_->beforeDayListing = [&] {
-    if (spy_->lists == 0) return;  // the newest days listed ahead of the read
-    ++listed;
-    timers_.advance(10);  // each file takes a while: a slice holds a few
-    if (listed == kResolveAt) {
-      store->resolve(NuvraStore::Way::keepTheirs, conflict_, {},
-                     [&](const NuvraStore::Resolution& done) { answer = done; });
-    }
-    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(conflicts_.get());
-    if (!resolvedAt && open && open->isEmpty()) resolvedAt = listed;
-  };
-  events_->runPending();
-  QCoreApplication::processEvents();
-  spy_->beforeDayListing = nullptr;
-  ASSERT_FALSE(store->readingFolder());
-  ASSERT_TRUE(resolvedAt) << "taken only once the read was done";
-  EXPECT_LE(*resolvedAt, kResolveAt + 2);
-  ASSERT_TRUE(answer);
-  EXPECT_TRUE(*answer);
-  EXPECT_TRUE(store->openConflicts().isEmpty());
+  const DuringRead during = resolveDuringFirstRead(NuvraStore::Way::keepTheirs);
+  ASSERT_TRUE(during.resolvedAt) << "taken only once the read was done";
+  EXPECT_LE(*during.resolvedAt, kResolveAt + 2);
+  ASSERT_TRUE(during.answer);
+  EXPECT_TRUE(*during.answer);
+  EXPECT_TRUE(during.store->openConflicts().isEmpty());
   const auto live = JournalRows::loadEntry(*records_, id_);
   ASSERT_TRUE(live && *live);
   EXPECT_EQ((*live)->body, "their side");
-  EXPECT_EQ(store->entries().size(), kFiles + 1);
+  EXPECT_EQ(during.store->entries().size(), kFiles + 1);
+}
+
+// Its day file is brought to the database's revisions then, so another program's next edit of the
+// entry is an edit, not a conflict nobody caused.
+TEST_P(ResolutionTest, DuringAFirstReadLeavesItsDayFileAtTheDatabasesRevisions) {
+  makeConflict();
+  const DuringRead during = resolveDuringFirstRead(GetParam().way, GetParam().merged);
+  ASSERT_TRUE(during.answer && *during.answer);
+  settle();
+  QStringList disk = onDisk(), expected = GetParam().stored;
+  std::sort(disk.begin(), disk.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(disk, expected);
+
+  const auto live = JournalRows::loadEntry(*records_, id_);
+  ASSERT_TRUE(live && *live);
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace((*live)->body, "edited again"));
+  reportOutsideChange({kTodayFile});
+  EXPECT_TRUE(during.store->openConflicts().isEmpty());
+  const auto edited = JournalRows::loadEntry(*records_, id_);
+  ASSERT_TRUE(edited && *edited);
+  EXPECT_EQ((*edited)->body, "edited again");
 }
 
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
