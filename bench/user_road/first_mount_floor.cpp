@@ -6,6 +6,9 @@
 // With a third argument "rewrite", it then rewrites every day file atomically, as a folder the app
 // must bring to its own form asks: each file's text without trailing blank lines to a temporary
 // file, synced and renamed over it, each folder synced once after its files.
+// With "rows" instead, <database> is an empty database of the app's and each entry gets the rows the
+// app keeps for it: its document row, its first revision, its tags and its full-text row (written
+// last, as the app writes them), on a connection set up as the app's: the floor of the app's schema.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,17 +17,28 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view kMarker = "<!-- nuvra:entry ";
 
+struct SearchRow {
+  sqlite3_int64 rowid;
+  std::string tags, body;
+};
+
 struct Db {
   sqlite3* db = nullptr;
   sqlite3_stmt* entry = nullptr;
   sqlite3_stmt* fts = nullptr;
+  // The app's rows: its revision and tags beside the document, the full-text rows held to the end.
+  sqlite3_stmt* revision = nullptr;
+  sqlite3_stmt* tag = nullptr;
+  std::vector<SearchRow> search;
   long entries = 0;
 };
 
@@ -54,16 +68,71 @@ std::string hashtags(std::string_view body) {
   return out;
 }
 
-bool insert(Db& db, std::string_view id, std::string_view createdAt, std::string_view body) {
-  sqlite3_bind_text(db.entry, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
-  sqlite3_bind_text(db.entry, 2, createdAt.data(), static_cast<int>(createdAt.size()), SQLITE_STATIC);
-  sqlite3_bind_text(db.entry, 3, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-  if (sqlite3_step(db.entry) != SQLITE_DONE || sqlite3_reset(db.entry) != SQLITE_OK) return false;
-  const std::string tags = hashtags(body);
-  sqlite3_bind_int64(db.fts, 1, sqlite3_last_insert_rowid(db.db));
-  sqlite3_bind_text(db.fts, 2, tags.data(), static_cast<int>(tags.size()), SQLITE_STATIC);
-  sqlite3_bind_text(db.fts, 3, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-  if (sqlite3_step(db.fts) != SQLITE_DONE || sqlite3_reset(db.fts) != SQLITE_OK) return false;
+bool bindText(sqlite3_stmt* statement, int at, std::string_view text) {
+  return sqlite3_bind_text(statement, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
+}
+
+bool done(sqlite3_stmt* statement) { return sqlite3_step(statement) == SQLITE_DONE && sqlite3_reset(statement) == SQLITE_OK; }
+
+bool insertFts(Db& db, sqlite3_int64 rowid, std::string_view tags, std::string_view body) {
+  sqlite3_bind_int64(db.fts, 1, rowid);
+  return bindText(db.fts, 2, tags) && bindText(db.fts, 3, body) && done(db.fts);
+}
+
+// "2019-03-20T08:00:00.000+00:00" as milliseconds since the epoch, the offset left out.
+sqlite3_int64 epochMs(std::string_view iso) {
+  std::tm parts{};
+  if (iso.size() < 23 || std::sscanf(std::string(iso.substr(0, 19)).c_str(), "%d-%d-%dT%d:%d:%d", &parts.tm_year,
+                                     &parts.tm_mon, &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 6) {
+    return 0;
+  }
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return static_cast<sqlite3_int64>(timegm(&parts)) * 1000 + std::atoi(std::string(iso.substr(20, 3)).c_str());
+}
+
+struct Block {
+  std::string_view id, createdAt, rev, body;
+};
+
+bool insertRows(Db& db, const Block& block, const std::string& tags) {
+  const sqlite3_int64 at = epochMs(block.createdAt);
+  sqlite3_bind_int64(db.entry, 3, at);
+  sqlite3_bind_int64(db.entry, 4, at);
+  sqlite3_bind_int64(db.entry, 5, db.entries);
+  if (!bindText(db.entry, 1, block.id) || !bindText(db.entry, 2, block.body) || !bindText(db.entry, 6, block.rev) ||
+      !done(db.entry)) {
+    return false;
+  }
+  db.search.push_back({sqlite3_last_insert_rowid(db.db), tags, std::string(block.body)});
+  sqlite3_bind_int64(db.revision, 4, at);
+  sqlite3_bind_int64(db.revision, 5, at);
+  sqlite3_bind_int64(db.revision, 6, db.entries);
+  if (!bindText(db.revision, 1, block.rev) || !bindText(db.revision, 2, block.id) ||
+      !bindText(db.revision, 3, block.body) || !done(db.revision)) {
+    return false;
+  }
+  for (size_t from = 0; from < tags.size();) {
+    const size_t end = std::min(tags.find(' ', from), tags.size());
+    if (!bindText(db.tag, 1, block.id) || !bindText(db.tag, 2, std::string_view(tags).substr(from, end - from)) ||
+        !done(db.tag)) {
+      return false;
+    }
+    from = end + 1;
+  }
+  return true;
+}
+
+bool insert(Db& db, const Block& block) {
+  const std::string tags = hashtags(block.body);
+  if (db.revision) {
+    if (!insertRows(db, block, tags)) return false;
+  } else {
+    sqlite3_bind_text(db.entry, 1, block.id.data(), static_cast<int>(block.id.size()), SQLITE_STATIC);
+    sqlite3_bind_text(db.entry, 2, block.createdAt.data(), static_cast<int>(block.createdAt.size()), SQLITE_STATIC);
+    sqlite3_bind_text(db.entry, 3, block.body.data(), static_cast<int>(block.body.size()), SQLITE_STATIC);
+    if (!done(db.entry) || !insertFts(db, sqlite3_last_insert_rowid(db.db), tags, block.body)) return false;
+  }
   ++db.entries;
   return true;
 }
@@ -76,18 +145,21 @@ bool takeDay(Db& db, std::string_view text) {
     const std::string_view marker = lineAt(text, at);
     const std::string_view id = marker.substr(kMarker.size(), marker.size() - kMarker.size() - 4);
     size_t pos = at + marker.size() + 1;
-    std::string_view createdAt;
+    Block block{id, {}, {}, {}};
     pos += lineAt(text, pos).size() + 1;  // the opening "---"
     while (pos < text.size() && lineAt(text, pos) != "---") {
       const std::string_view line = lineAt(text, pos);
-      if (line.starts_with("created_at: ")) createdAt = line.substr(12);
+      if (line.starts_with("created_at: ")) block.createdAt = line.substr(12);
+      if (line.starts_with("rev: ")) block.rev = line.substr(5);
       pos += line.size() + 1;
     }
     pos += 4;
     const size_t next = text.find(kMarker, pos);
     size_t end = next == std::string_view::npos ? text.size() : next;
     while (end > pos && text[end - 1] == '\n') --end;
-    if (pos > text.size() || !insert(db, id, createdAt, text.substr(pos, end - pos))) return false;
+    if (pos > text.size()) return false;
+    block.body = text.substr(pos, end - pos);
+    if (!insert(db, block)) return false;
     at = next;
   }
   return true;
@@ -158,36 +230,67 @@ bool rewrite(int dir) {
   return ok;
 }
 
+bool prepare(Db& db, const char* sql, sqlite3_stmt** statement) {
+  return sqlite3_prepare_v2(db.db, sql, -1, statement, nullptr) == SQLITE_OK;
+}
+
+// The floor's own two tables.
+bool makeTables(Db& db) {
+  return exec(db.db, "PRAGMA journal_mode=WAL") && exec(db.db, "PRAGMA synchronous=NORMAL") &&
+         exec(db.db, "CREATE TABLE entries (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, body TEXT NOT NULL)") &&
+         exec(db.db,
+              "CREATE VIRTUAL TABLE documents_fts USING fts5(title, hashtags, body, "
+              "tokenize=\"unicode61 remove_diacritics 2\")") &&
+         prepare(db, "INSERT INTO entries (id, created_at, body) VALUES (?, ?, ?)", &db.entry) &&
+         prepare(db, "INSERT INTO documents_fts (rowid, title, hashtags, body) VALUES (?, '', ?, ?)", &db.fts);
+}
+
+// The app's tables, on a connection as its records are written: the same settings, no triggers.
+bool useAppTables(Db& db) {
+  int off = 1;
+  return exec(db.db,
+              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+              "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536; PRAGMA wal_autocheckpoint=8000") &&
+         sqlite3_db_config(db.db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off) == SQLITE_OK && off == 0 &&
+         prepare(db,
+                 "INSERT INTO documents (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, "
+                 "rev, base, journal_id) VALUES (?1, ?2, NULL, ?3, ?4, NULL, 'floor', ?5, ?6, NULL, NULL)",
+                 &db.entry) &&
+         prepare(db,
+                 "INSERT INTO revisions (rev, document_id, parent_rev, body, created_at, recorded_at, device_id, "
+                 "lamport, origin) VALUES (?1, ?2, NULL, ?3, ?4, ?5, 'floor', ?6, 'ingest')",
+                 &db.revision) &&
+         prepare(db, "INSERT INTO document_tags (document_id, tag) VALUES (?, ?)", &db.tag) &&
+         prepare(db, "INSERT INTO documents_fts (rowid, title, hashtags, body) VALUES (?, '', ?, ?)", &db.fts);
+}
+
+bool takeIn(Db& db, const char* folder) {
+  const int root = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!exec(db.db, "BEGIN") || root < 0 || !walk(db, root)) return false;
+  for (const SearchRow& row : db.search) {
+    if (!insertFts(db, row.rowid, row.tags, row.body)) return false;
+  }
+  return exec(db.db, "COMMIT");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool rewriting = argc == 4 && std::string_view(argv[3]) == "rewrite";
-  if (argc != 3 && !rewriting) {
-    std::fprintf(stderr, "usage: %s <folder> <database> [rewrite]\n", argv[0]);
+  const std::string_view mode = argc == 4 ? argv[3] : "";
+  if (argc != 3 && mode != "rewrite" && mode != "rows") {
+    std::fprintf(stderr, "usage: %s <folder> <database> [rewrite|rows]\n", argv[0]);
     return 2;
   }
   Db db;
   if (sqlite3_open(argv[2], &db.db) != SQLITE_OK) return 1;
-  const bool made =
-      exec(db.db, "PRAGMA journal_mode=WAL") && exec(db.db, "PRAGMA synchronous=NORMAL") &&
-      exec(db.db, "CREATE TABLE entries (id TEXT PRIMARY KEY, created_at TEXT NOT NULL, body TEXT NOT NULL)") &&
-      exec(db.db,
-           "CREATE VIRTUAL TABLE documents_fts USING fts5(title, hashtags, body, "
-           "tokenize=\"unicode61 remove_diacritics 2\")") &&
-      sqlite3_prepare_v2(db.db, "INSERT INTO entries (id, created_at, body) VALUES (?, ?, ?)", -1, &db.entry,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db.db, "INSERT INTO documents_fts (rowid, title, hashtags, body) VALUES (?, '', ?, ?)",
-                         -1, &db.fts, nullptr) == SQLITE_OK;
-  if (!made) return 1;
-  const int root = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!exec(db.db, "BEGIN") || root < 0 || !walk(db, root) || !exec(db.db, "COMMIT")) {
+  if (!(mode == "rows" ? useAppTables(db) : makeTables(db))) return 1;
+  if (!takeIn(db, argv[1])) {
     std::fprintf(stderr, "cannot take %s in: %s\n", argv[1], sqlite3_errmsg(db.db));
     return 1;
   }
-  sqlite3_finalize(db.entry);
-  sqlite3_finalize(db.fts);
+  for (sqlite3_stmt* statement : {db.entry, db.fts, db.revision, db.tag}) sqlite3_finalize(statement);
   sqlite3_close(db.db);
-  if (rewriting && !rewrite(::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+  if (mode == "rewrite" && !rewrite(::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
     std::fprintf(stderr, "cannot rewrite %s\n", argv[1]);
     return 1;
   }

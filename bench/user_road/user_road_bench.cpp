@@ -7,6 +7,9 @@
 // - FirstMountAgainstFloor: the same first start against first_mount_floor on the same files, in
 //   turn: a plain scan inserting every entry's row and full-text row in one transaction. Target:
 //   app_over_floor at most 2.
+// - FirstMountAgainstRowsFloor: the same, against first_mount_floor writing the rows the app keeps
+//   for each entry (document, revision, tags, full-text row) into the app's own empty database, in
+//   one transaction: how far the app is from what its schema allows. Reported, no target.
 // - RewriteAgainstFloor: the same ten years spaced by hand, so that the app rewrites every file in
 //   its own form, against first_mount_floor that also rewrites every file atomically (temp file,
 //   fsync, rename, one folder fsync per folder), in turn. app_ms runs from launch until the app is
@@ -202,10 +205,13 @@ BENCHMARK(BM_FirstMountTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)
 struct FloorRun {
   double ms = 0, cpuMs = 0;
 };
-std::optional<FloorRun> floorRun(const QString& source, QString& error, const QStringList& mode = {}) {
+// `database`, when given, is copied for the program to write into.
+std::optional<FloorRun> floorRun(const QString& source, QString& error, const QStringList& mode = {},
+                                 const QString& database = {}) {
   QTemporaryDir home;
   const QString folder = home.filePath("journal");
-  if (QProcess::execute("cp", {"-a", source, folder}) != 0) {
+  if (QProcess::execute("cp", {"-a", source, folder}) != 0 ||
+      (!database.isEmpty() && !QFile::copy(database, home.filePath("floor.sqlite")))) {
     error = QStringLiteral("the folder cannot be copied");
     return std::nullopt;
   }
@@ -228,16 +234,16 @@ std::optional<FloorRun> floorRun(const QString& source, QString& error, const QS
 // The app on `source` and the floor program (`mode`) in turn, floor first every other time; the
 // app's time runs to the folder taken in, or with `untilIdle` on to the process idle.
 void againstFloor(benchmark::State& state, const QString& source, const QStringList& mode, bool untilIdle,
-                  const std::function<QString(const QString& folder)>& check = {}) {
+                  const std::function<QString(const QString& folder)>& check = {}, const QString& database = {}) {
   std::vector<double> floorMs, appMs, floorCpuMs, appCpuMs;
   for (auto _ : state) {
     QString error;
     std::optional<FloorRun> floor;
     std::optional<Start> app;
     const bool floorFirst = floorMs.size() % 2 == 0;
-    if (floorFirst) floor = floorRun(source, error, mode);
+    if (floorFirst) floor = floorRun(source, error, mode, database);
     if (!floorFirst || floor) app = firstStart(source, error, check);
-    if (!floorFirst && app) floor = floorRun(source, error, mode);
+    if (!floorFirst && app) floor = floorRun(source, error, mode, database);
     if (!floor || !app) return state.SkipWithError(error.toStdString().c_str());
     const double ms = app->doneMs + (untilIdle ? app->idleAfterMs : 0);
     state.SetIterationTime(ms / 1e3);
@@ -255,6 +261,26 @@ void againstFloor(benchmark::State& state, const QString& source, const QStringL
 
 void BM_FirstMountAgainstFloor(benchmark::State& state) { againstFloor(state, madeFolder(3650, 10), {}, false); }
 BENCHMARK(BM_FirstMountAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The database the app makes on a first start over an empty folder: its schema, no entries.
+QString emptyAppDatabase() {
+  static QTemporaryDir dir;
+  const QString made = dir.filePath("empty.wheel");
+  if (QFileInfo::exists(made)) return made;
+  QTemporaryDir empty;
+  QString error;
+  const auto kept = [&](const QString& folder) {
+    const QString database = QDir(folder).filePath("../.local/share/Brackwheel/workspace.wheel");
+    return QFile::copy(database, made) ? QString() : QStringLiteral("no database at ") + database;
+  };
+  if (!firstStart(empty.path(), error, kept)) qFatal("cannot make an empty database: %s", qPrintable(error));
+  return made;
+}
+
+void BM_FirstMountAgainstRowsFloor(benchmark::State& state) {
+  againstFloor(state, madeFolder(3650, 10), {"rows"}, false, {}, emptyAppDatabase());
+}
+BENCHMARK(BM_FirstMountAgainstRowsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_BigDay(benchmark::State& state) {
   const QString big = madeFolder(1, 50'000);
