@@ -390,6 +390,7 @@ class Reconcile {
     }
     const ostrel::shell::FolderMount::Listing all = paths();
     if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
+    ostrel::shell::FolderMount::Reading reading(in_.mount);  // its folders held open until the last file
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
@@ -403,7 +404,7 @@ class Reconcile {
         report(at);
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
-      std::optional<DayRead> day = readDay((*all)[at]);
+      std::optional<DayRead> day = readDay(reading, (*all)[at]);
       if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
@@ -414,13 +415,13 @@ class Reconcile {
   }
 
   // The file at `path` read, or none when it is not taken in (being written, refused, no real day).
-  std::optional<DayRead> readDay(const QString& path) {
+  std::optional<DayRead> readDay(ostrel::shell::FolderMount::Reading& reading, const QString& path) {
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
-    const auto busy = in_.mount.isBeingWritten(path);
-    if (!busy) file.refusal = notLookedAt(busy.error());
-    file.beingWritten = busy && *busy;
-    if (busy && !*busy) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
+    auto read = reading.readUnlessWritten(path);
+    if (!read) file.refusal = notLookedAt(read.error());
+    file.beingWritten = read && read->state == ostrel::shell::FolderMount::FileState::beingWritten;
+    if (read && !file.beingWritten) file = DiskFiles::dayFileOf(std::move(*read), path, {{journal_.id, zone_}});
     if (file.beingWritten) {
       refusedPaths_.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);

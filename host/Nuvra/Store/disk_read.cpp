@@ -201,8 +201,12 @@ QString DiskFiles::proseId(const QString& journalId, const QString& key, const Q
 
 DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                                           const std::optional<ProseAsEntry>& prose) {
+  return dayFileOf(mount.readFile(path), path, prose);
+}
+
+DiskFiles::DayFile DiskFiles::dayFileOf(ostrel::shell::FolderMount::FileRead read, const QString& path,
+                                        const std::optional<ProseAsEntry>& prose) {
   DayFile file;
-  ostrel::shell::FolderMount::FileRead read = mount.readFile(path);
   if (read.state != FileState::text) {
     file.beingWritten = read.state == FileState::beingWritten;
     file.refusal = refusalOfState(read.state);

@@ -104,6 +104,9 @@ struct DayFile {
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                     const std::optional<ProseAsEntry>& prose = std::nullopt);
+// The same, of what a read of the file at `path` gave.
+DayFile dayFileOf(ostrel::shell::FolderMount::FileRead read, const QString& path,
+                  const std::optional<ProseAsEntry>& prose = std::nullopt);
 
 // The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the journal.
 QString proseId(const QString& journalId, const QString& key, const QString& body);
