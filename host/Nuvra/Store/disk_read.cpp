@@ -36,10 +36,7 @@ ostrel::shell::FolderMount::Listing DiskFiles::scopedJournalPaths(const ostrel::
   if (!changedPaths) {
     const ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive();
     if (!listed) return listed;
-    for (const QString& absolute : *listed) {
-      if (const auto relative = mount.relativePath(absolute)) paths.append(*relative);
-    }
-    return paths;
+    return mount.relativePaths(*listed);
   }
   if (!mount.isMounted()) return paths;
   QSet<QString> seen;
