@@ -93,18 +93,20 @@ bool takenFromProse(DiskIngest::ConflictFacade* conflicts, const std::string& id
 // A file of prose alone, on a day whose one entry was taken in from prose: an editor that loaded
 // the prose before the app wrote the entry back in its block saved its buffer again. That is an
 // edit of the entry, from the revision the database holds, not another entry of the same words.
-void proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, DiskIngest::ConflictFacade* conflicts,
+// True when it made the block such an edit.
+bool proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, DiskIngest::ConflictFacade* conflicts,
                  const QString& journalId, const QString& key) {
-  if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return;
+  if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return false;
   md::ParsedBlock& block = parsed.blocks.front();
   const md::DbDoc& doc = docs.front();
-  if (!block.id || block.rev || *block.id == doc.id) return;
+  if (!block.id || block.rev || *block.id == doc.id) return false;
   const QString proseId = DiskFiles::proseId(journalId, key, QString::fromStdString(block.body));
-  if (QString::fromStdString(*block.id) != proseId) return;
-  if (!takenFromProse(conflicts, doc.id, journalId, key)) return;
+  if (QString::fromStdString(*block.id) != proseId) return false;
+  if (!takenFromProse(conflicts, doc.id, journalId, key)) return false;
   block.id = doc.id;
   block.rev = doc.rev;
   block.createdAt = doc.createdAt;
+  return true;
 }
 
 // The file's entries the database holds as the file has them once the plan is applied: those in
@@ -390,6 +392,7 @@ class Reconcile {
     }
     const ostrel::shell::FolderMount::Listing all = paths();
     if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
+    ostrel::shell::FolderMount::Reading reading(in_.mount);  // its folders held open until the last file
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
@@ -403,7 +406,7 @@ class Reconcile {
         report(at);
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
-      std::optional<DayRead> day = readDay((*all)[at]);
+      std::optional<DayRead> day = readDay(reading, (*all)[at]);
       if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
@@ -414,13 +417,13 @@ class Reconcile {
   }
 
   // The file at `path` read, or none when it is not taken in (being written, refused, no real day).
-  std::optional<DayRead> readDay(const QString& path) {
+  std::optional<DayRead> readDay(ostrel::shell::FolderMount::Reading& reading, const QString& path) {
     // Half written: read once its writer closed it or renamed it into place, which reports it again.
     DiskFiles::DayFile file;
-    const auto busy = in_.mount.isBeingWritten(path);
-    if (!busy) file.refusal = notLookedAt(busy.error());
-    file.beingWritten = busy && *busy;
-    if (busy && !*busy) file = DiskFiles::readDayFile(in_.mount, path, DiskFiles::ProseAsEntry{journal_.id, zone_});
+    auto read = reading.readUnlessWritten(path);
+    if (!read) file.refusal = notLookedAt(read.error());
+    file.beingWritten = read && read->state == ostrel::shell::FolderMount::FileState::beingWritten;
+    if (read && !file.beingWritten) file = DiskFiles::dayFileOf(std::move(*read), path, {{journal_.id, zone_}});
     if (file.beingWritten) {
       refusedPaths_.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
@@ -462,7 +465,7 @@ class Reconcile {
     for (const md::DbDoc& doc : *docs) {
       if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
     }
-    proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
+    const bool asEdit = proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
     auto plan = callCore([&] {
       if (in_.beforePlan) in_.beforePlan();
       return md::reconcileDay(*docs, parsed);
@@ -471,10 +474,12 @@ class Reconcile {
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
-    if (run_.onFilesRead || !run_.changedPaths) {
+    if ((run_.onFilesRead || !run_.changedPaths) && asEdit) {
       for (const md::ParsedBlock& block : parsed.blocks) {
         if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
       }
+    } else if (run_.onFilesRead || !run_.changedPaths) {
+      entries = std::move(day.file.entries);  // as the read made them
     }
     if (run_.onFilesRead) readEntries_.insert(path, entries);
     if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);

@@ -36,10 +36,7 @@ ostrel::shell::FolderMount::Listing DiskFiles::scopedJournalPaths(const ostrel::
   if (!changedPaths) {
     const ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive();
     if (!listed) return listed;
-    for (const QString& absolute : *listed) {
-      if (const auto relative = mount.relativePath(absolute)) paths.append(*relative);
-    }
-    return paths;
+    return mount.relativePaths(*listed);
   }
   if (!mount.isMounted()) return paths;
   QSet<QString> seen;
@@ -99,9 +96,7 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
     read.readable.append(path);
     if (!file.text) continue;
     ledger.note(path, file.text);
-    for (const md::ParsedBlock& block : file.parsed.blocks) {
-      if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
-    }
+    entries.append(file.entries);
   }
   std::stable_sort(entries.begin(), entries.end(), newerFirst);
   read.entries = std::move(entries);
@@ -201,8 +196,12 @@ QString DiskFiles::proseId(const QString& journalId, const QString& key, const Q
 
 DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                                           const std::optional<ProseAsEntry>& prose) {
+  return dayFileOf(mount.readFile(path), path, prose);
+}
+
+DiskFiles::DayFile DiskFiles::dayFileOf(ostrel::shell::FolderMount::FileRead read, const QString& path,
+                                        const std::optional<ProseAsEntry>& prose) {
   DayFile file;
-  ostrel::shell::FolderMount::FileRead read = mount.readFile(path);
   if (read.state != FileState::text) {
     file.beingWritten = read.state == FileState::beingWritten;
     file.refusal = refusalOfState(read.state);
@@ -211,13 +210,14 @@ DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& moun
   file.parsed = md::parseDayFile(read.text.toStdString());
   if (prose) takeProseIn(file.parsed, read.text, path, read.modifiedMs, *prose);
   releaseAfterLargeDay(read.text);
-  file.refusal = refusalOf(file.parsed);
+  file.refusal = refusalOf(file.parsed, &file.entries);
+  if (file.refusal) file.entries.clear();
   file.text = std::move(read.text);
   file.stamp = read.stamp;
   return file;
 }
 
-std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed) {
+std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed, QList<JournalEntry>* entries) {
   QSet<QString> ids;
   for (const md::ParsedBlock& block : parsed.blocks) {
     if (!block.id) return QStringLiteral("It holds text outside its entries.");
@@ -230,11 +230,12 @@ std::optional<QString> DiskFiles::refusalOf(const md::ParsedDayFile& parsed) {
     if (units > NuvraArchive::kMaxBodyUnits) {
       return QStringLiteral("Body is %1 characters; the limit is %2.").arg(units).arg(NuvraArchive::kMaxBodyUnits);
     }
-    const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
+    std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
     if (!entry) return QStringLiteral("Entry %1 has no creation time that can be read.").arg(quoted(*block.id));
     if (ids.contains(entry->id)) return QStringLiteral("Two entries share the id %1.").arg(quoted(*block.id));
     ids.insert(entry->id);
     if (entry->body.trimmed().isEmpty()) return QStringLiteral("Entry %1 has an empty body.").arg(quoted(*block.id));
+    if (entries) entries->append(std::move(*entry));
   }
   return std::nullopt;
 }

@@ -101,9 +101,13 @@ struct DayFile {
   std::optional<QString> refusal;
   bool beingWritten = false;
   std::optional<ostrel::shell::ReadStamp> stamp;  // see FolderMount::FileRead
+  QList<JournalEntry> entries;  // of its blocks, in order, once taken in
 };
 DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,
                     const std::optional<ProseAsEntry>& prose = std::nullopt);
+// The same, of what a read of the file at `path` gave.
+DayFile dayFileOf(ostrel::shell::FolderMount::FileRead read, const QString& path,
+                  const std::optional<ProseAsEntry>& prose = std::nullopt);
 
 // The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the journal.
 QString proseId(const QString& journalId, const QString& key, const QString& body);
@@ -111,7 +115,9 @@ QString proseId(const QString& journalId, const QString& key, const QString& bod
 // Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
 // carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an
 // id, no readable creation time, an empty body, a body past the limit or an id used twice.
-std::optional<QString> refusalOf(const ostrel::binding::markdown::ParsedDayFile& parsed);
+// With `entries`, the entries of its blocks are appended there on the way, in order.
+std::optional<QString> refusalOf(const ostrel::binding::markdown::ParsedDayFile& parsed,
+                                 QList<JournalEntry>* entries = nullptr);
 
 // True when a day file's text holds words that no entry block carries: text outside the blocks,
 // a block without an id or a block whose front matter cannot be read. A file the app wrote holds

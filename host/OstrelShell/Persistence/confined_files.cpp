@@ -403,23 +403,18 @@ bool stampSettled(const ReadStamp& stamp, qint64 nowSecs) {
   return stamp.ctimeSec < before && stamp.mtimeSec < before;
 }
 
-ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes) {
+namespace {
+
+// inspectConfined's look and read of the file `name` in the folder `dir`.
+ConfinedRead inspectAt(int dir, const QByteArray& name, qint64 maxBytes) {
   using Kind = ConfinedRead::Kind;
-  const QStringList parts = relative.split('/');
-  if (!plainComponents(parts)) return {Kind::failed, {}};
-  Fd dir;
-  QString dirPath;
-  if (const int err = openParent(root, parts, nullptr, dir, dirPath)) {
-    return {err == ENOENT ? Kind::missing : (err == ENOTDIR || err == ELOOP ? Kind::notRegular : Kind::failed), {}};
-  }
-  const QByteArray name = QFile::encodeName(parts.last());
   struct stat st;
-  if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return {errno == ENOENT ? Kind::missing : Kind::failed, {}};
   }
   if (!S_ISREG(st.st_mode)) return {Kind::notRegular, {}};
   // Non-blocking so that a pipe swapped in after the look cannot stall the read.
-  Fd file(::openat(dir.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd file(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.ok()) return {errno == ENOENT ? Kind::missing : (errno == ELOOP ? Kind::notRegular : Kind::failed), {}};
   if (::fstat(file.get(), &st) != 0) return {Kind::failed, {}};
   if (!S_ISREG(st.st_mode)) return {Kind::notRegular, {}};
@@ -444,6 +439,53 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
     if (content.size() + n > maxBytes) return {Kind::tooLarge, {}};
     content.append(buffer, n);
   }
+}
+
+}  // namespace
+
+ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes) {
+  using Kind = ConfinedRead::Kind;
+  const QStringList parts = relative.split('/');
+  if (!plainComponents(parts)) return {Kind::failed, {}};
+  Fd dir;
+  QString dirPath;
+  if (const int err = openParent(root, parts, nullptr, dir, dirPath)) {
+    return {err == ENOENT ? Kind::missing : (err == ENOTDIR || err == ELOOP ? Kind::notRegular : Kind::failed), {}};
+  }
+  return inspectAt(dir.get(), QFile::encodeName(parts.last()), maxBytes);
+}
+
+ConfinedFolders::ConfinedFolders(const QString& root)
+    : root_(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+ConfinedFolders::~ConfinedFolders() {
+  for (const int fd : std::as_const(folders_)) ::close(fd);
+  if (root_ >= 0) ::close(root_);
+}
+
+std::optional<ConfinedRead> ConfinedFolders::inspect(const QString& relative, qint64 maxBytes) {
+  if (root_ < 0) return std::nullopt;
+  const qsizetype slash = relative.lastIndexOf('/');
+  const QString folder = slash < 0 ? QString() : relative.left(slash);
+  const QByteArray name = QFile::encodeName(relative.mid(slash + 1));
+  if (name.isEmpty() || name == "." || name == ".." || (slash >= 0 && !plainComponents(folder.split('/')))) {
+    return std::nullopt;
+  }
+  int dir = root_;
+  if (!folder.isEmpty()) {
+    if (const auto held = folders_.constFind(folder); held != folders_.cend()) {
+      dir = *held;
+    } else {
+      Fd opened = openBeneath(root_, folder.split('/'));
+      // Missing on the way, and no link there (that would be ELOOP): nothing stands at the path.
+      if (!opened.ok()) return errno == ENOENT ? std::optional(ConfinedRead{}) : std::nullopt;
+      dir = opened.get();
+      folders_.insert(folder, opened.release());
+    }
+  }
+  ConfinedRead read = inspectAt(dir, name, maxBytes);
+  if (read.kind == ConfinedRead::Kind::notRegular || read.kind == ConfinedRead::Kind::failed) return std::nullopt;
+  return read;
 }
 
 FileStamp stampOf(const QString& absolutePath) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -48,6 +49,24 @@ constexpr qint64 kStampMarginSecs = 2;
 // they are: both lie more than kStampMarginSecs back.
 bool stampSettled(const ReadStamp& stamp, qint64 nowSecs);
 ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes);
+
+// The folders of many reads under one root, each opened once, with no symbolic link on the way and
+// no step out of the root, and held open while this lives: a file is then looked at without a
+// walk of its path. Where that does not settle what stands at a path (a link on the way or at the
+// end, an item of another kind, a failure), `inspect` gives none and the caller goes the long way.
+class ConfinedFolders {
+ public:
+  explicit ConfinedFolders(const QString& root);
+  ~ConfinedFolders();
+  ConfinedFolders(const ConfinedFolders&) = delete;
+  ConfinedFolders& operator=(const ConfinedFolders&) = delete;
+
+  std::optional<ConfinedRead> inspect(const QString& relative, qint64 maxBytes);
+
+ private:
+  int root_ = -1;
+  QHash<QString, int> folders_;  // folder below the root -> its descriptor
+};
 
 // Enough of an item's identity to tell whether anyone touched it since: nothing there, or the
 // item's inode, size and change time.

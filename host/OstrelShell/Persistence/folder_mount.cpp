@@ -219,6 +219,18 @@ std::optional<QString> FolderMount::relativePath(const QString& path) const {
   return pathInside(canonicalPath(*root), canonicalPath(path));
 }
 
+QStringList FolderMount::relativePaths(const QStringList& paths) const {
+  const auto root = url();
+  if (!root) return {};
+  const QString canonicalRoot = canonicalPath(*root);
+  QStringList inside;
+  inside.reserve(paths.size());
+  for (const QString& path : paths) {
+    if (auto relative = pathInside(canonicalRoot, canonicalPath(path))) inside.append(std::move(*relative));
+  }
+  return inside;
+}
+
 std::optional<FolderMount::Target> FolderMount::resolve(const QString& root, const QString& relativePath) {
   if (relativePath.startsWith('/')) return std::nullopt;
   // Most often the root and the path below it hold no link: one look at the whole path tells
@@ -250,16 +262,7 @@ std::optional<QString> FolderMount::read(const QString& relativePath) const {
   return decodeUtf8(*bytes);
 }
 
-FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
-  const auto root = url();
-  if (!root) return {FileState::missing, {}};
-  const auto target = resolve(*root, relativePath);
-  if (!target) {
-    mountLog().error("read rejected path escaping mount: " + relativePath);
-    return {FileState::unreadable, {}};
-  }
-  if (fileFault_ && fileFault_("read", relativePath)) return {FileState::unreadable, {}};
-  ConfinedRead read = inspectConfined(target->root, target->relative, kMaxReadBytes);
+FolderMount::FileRead FolderMount::fileReadOf(ConfinedRead read) {
   switch (read.kind) {
     case ConfinedRead::Kind::content: {
       std::optional<QString> text = decodeUtf8(read.bytes);
@@ -273,6 +276,18 @@ FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
     case ConfinedRead::Kind::failed: break;
   }
   return {FileState::unreadable, {}};
+}
+
+FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
+  const auto root = url();
+  if (!root) return {FileState::missing, {}};
+  const auto target = resolve(*root, relativePath);
+  if (!target) {
+    mountLog().error("read rejected path escaping mount: " + relativePath);
+    return {FileState::unreadable, {}};
+  }
+  if (fileFault_ && fileFault_("read", relativePath)) return {FileState::unreadable, {}};
+  return fileReadOf(inspectConfined(target->root, target->relative, kMaxReadBytes));
 }
 
 ostrel::Result<std::optional<qint64>, FolderMountError> FolderMount::sizeOf(const QString& relativePath) const {
@@ -299,6 +314,33 @@ ostrel::Result<bool, FolderMountError> FolderMount::isBeingWritten(const QString
   const QString watched = QDir::cleanPath(*root + '/' + target->relative);
   std::lock_guard guard(lock_);
   return stream_ && stream_->isBeingWritten(watched);
+}
+
+FolderMount::Reading::Reading(const FolderMount& mount) : mount_(mount), root_(mount.url()) {
+  if (!root_) return;
+  const QString clean = QDir::cleanPath(*root_);
+  base_ = reachedWithoutLinks(clean) ? clean : canonicalPath(*root_);
+  folders_.emplace(base_);
+}
+
+ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::readUnlessWritten(
+    const QString& relativePath) {
+  std::optional<ConfinedRead> read;
+  // The quick road holds only where the long one would find the same: no fault to play, no link.
+  if (folders_ && !mount_.fileFault_ && !relativePath.startsWith('/')) read = folders_->inspect(relativePath, kMaxReadBytes);
+  if (!read) {
+    const auto busy = mount_.isBeingWritten(relativePath);
+    if (!busy) return ostrel::err(busy.error());
+    if (*busy) return FileRead{FileState::beingWritten, {}};
+    return mount_.readFile(relativePath);
+  }
+  {
+    // The watch names files below the root as it was given, not in canonical form.
+    const QString watched = QDir::cleanPath(base_ + '/' + relativePath);
+    std::lock_guard guard(mount_.lock_);
+    if (mount_.stream_ && mount_.stream_->isBeingWritten(watched)) return FileRead{FileState::beingWritten, {}};
+  }
+  return fileReadOf(std::move(*read));
 }
 
 void FolderMount::write(const QString& relativePath, const QString& text) {

@@ -85,6 +85,9 @@ class FolderMount final : public QObject {
 
   // The path of `path` relative to the root, or nothing unless it lies strictly inside the root.
   std::optional<QString> relativePath(const QString& path) const;
+  // relativePath of each path, in order, the root's canonical form taken once; those not strictly
+  // inside the root are left out.
+  QStringList relativePaths(const QStringList& paths) const;
 
   // The whole UTF-8 text of the file; nothing on any failure. An escaping path is logged.
   std::optional<QString> read(const QString& relativePath) const;
@@ -116,6 +119,22 @@ class FolderMount final : public QObject {
   // closed since. Such a file is read only after its writer closed it or renamed it into place.
   // Fails (lookFailed) when that could not be told.
   ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath) const;
+
+  // Many files read in turn, as isBeingWritten then readFile would read each, the root's folders
+  // held open meanwhile: a path reached without a link costs no walk from the root. The root is
+  // the one mounted when the reading began.
+  class Reading {
+   public:
+    explicit Reading(const FolderMount& mount);
+    // The file, or `beingWritten` without a read while the watch says so; fails as isBeingWritten.
+    ostrel::Result<FileRead, FolderMountError> readUnlessWritten(const QString& relativePath);
+
+   private:
+    const FolderMount& mount_;
+    std::optional<QString> root_;
+    QString base_;  // the root as a path reached without a link takes it
+    std::optional<ConfinedFolders> folders_;
+  };
   // Writes the file atomically, making missing folders. Failures are reported, not returned.
   void write(const QString& relativePath, const QString& text);
   // Removes a file, or a folder with its contents; a missing item is not a failure.
@@ -203,6 +222,7 @@ class FolderMount final : public QObject {
   void failed(const ostrel::shell::FolderMountError& error);
 
  private:
+  static FileRead fileReadOf(ConfinedRead read);
   struct Target {
     QString root;      // canonical root
     QString relative;  // canonical path below it

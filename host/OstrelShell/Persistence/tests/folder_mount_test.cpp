@@ -35,7 +35,13 @@ TEST_F(MountTest, RelativePathIsGivenOnlyStrictlyInsideTheRoot) {
       {root_ + "/out/a.md", std::nullopt},
       {base_ + "/root2/a.md", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
+  QStringList all, inside;
+  for (const auto& c : cases) {
+    EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
+    all.append(c.path);
+    if (c.expected) inside.append(*c.expected);
+  }
+  EXPECT_EQ(mount->relativePaths(all), inside);
 }
 
 // A path without links is found in one call, the others by the walk: both give the same forms.
@@ -172,6 +178,53 @@ TEST_F(MountTest, ReadingAFileTellsWhatStandsThere) {
   }
   writer.close();
   EXPECT_EQ(mount->readFile("open.md").text, "half");
+}
+
+// Many files read with the root's folders held open: each found as it would be read alone, a link
+// on the way followed only where it stays inside the root, and every refusal kept.
+TEST_F(MountTest, ReadingManyFilesFindsWhatReadingEachFinds) {
+  using State = FolderMount::FileState;
+  makeFile(root_ + "/Journal/2026/03/day.md", "text é");
+  makeFile(root_ + "/top.md", "text é");
+  makeFile(root_ + "/Journal/latin.md", "caf\xe9");
+  makeFile(base_ + "/outside/day.md", "secret");
+  QDir(root_).mkpath("Journal/folder.md");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(root_ + "/Journal/pipe.md").constData(), 0600), 0);
+  const auto link = [this](const QString& target, const QString& at) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(root_ + '/' + at).constData()), 0);
+  };
+  link(root_ + "/Journal/2026", "Journal/inside");
+  link(base_ + "/outside", "Journal/away");
+  link(root_ + "/Journal/2026/03/day.md", "Journal/linked.md");
+  link(base_ + "/outside/day.md", "Journal/leaves.md");
+  link(root_ + "/nowhere", "Journal/dangling");
+  makeFile(root_ + "/Journal/open.md", "half");
+  QFile writer(root_ + "/Journal/open.md");  // another program's, still writing
+  ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+  auto mount = mountAt(root_);
+  const struct {
+    const char* path;
+    State state;
+  } cases[] = {{"Journal/2026/03/day.md", State::text},  {"top.md", State::text},
+               {"Journal/2026/03/none.md", State::missing}, {"Journal/gone/x.md", State::missing},
+               {"Journal/folder.md", State::notRegular},    {"Journal/pipe.md", State::notRegular},
+               {"Journal/latin.md", State::notUtf8},        {"Journal/inside/03/day.md", State::text},
+               {"Journal/linked.md", State::text},          {"Journal/away/day.md", State::unreadable},
+               {"Journal/leaves.md", State::unreadable},    {"Journal/dangling/x.md", State::missing},
+               {"../x.md", State::unreadable},              {"Journal/../top.md", State::text},
+               {"Journal/open.md", State::beingWritten}};
+  FolderMount::Reading reading(*mount);
+  for (int pass = 0; pass < 2; ++pass) {  // the second with every folder held open
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.path) + (pass ? " again" : ""));
+      const auto read = reading.readUnlessWritten(c.path);
+      ASSERT_TRUE(read);
+      const FolderMount::FileRead alone = mount->readFile(c.path);
+      EXPECT_EQ(alone.state, c.state);
+      EXPECT_EQ(read->state, c.state);
+      EXPECT_EQ(read->text, c.state == State::text ? QString("text é") : QString());
+    }
+  }
 }
 
 TEST_F(MountTest, MountingRemovesOnlyTheAppsOwnLeftoverTemporaryFiles) {
