@@ -257,9 +257,13 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       onFilesRead.heard = [this](DiskIngest::FilesRead files) {
         commitTaken();
         const bool last = files.done >= files.total;
+        // The events queued meanwhile go first, before the report: after the listing of the files
+        // too, and after the last file, before the journal's listing and the days' writes.
+        takeWaiting();
+        // Each commit's log is copied back into the database file as its own step, while no event
+        // waits: a commit that crossed SQLite's own bound would copy it and hold a save meanwhile.
+        if (logToCopy_ && !eventWaiting()) checkpoint();
         showFilesRead(std::move(files), last || progressDue());
-        // After the last file too: the journal's listing and the days' writes follow in one go.
-        if (files.done > 0) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();
@@ -277,6 +281,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     if (onFilesRead) {
       bulk_ = false;
       changedMidBulk_.clear();
+      // What the read committed since the last copy, its last commit among it, is copied back after
+      // the events queued now.
+      output_.post([weak = weak_from_this()] {
+        if (const auto engine = weak.lock()) engine->checkpoint();
+      });
       if (std::exchange(fullReadWaiting_, false)) {
         output_.post([weak = weak_from_this()] {
           if (const auto engine = weak.lock()) engine->folderChanged(std::nullopt);
@@ -315,9 +324,17 @@ void JournalEngine::commitTaken() {
   if (!committing_) return;
   const auto [since, items] = *std::exchange(committing_, std::nullopt);
   if (items == 0) return;
+  logToCopy_ = true;
   const double msPerItem = static_cast<double>(now_() - since) / static_cast<double>(items);
   // Weighed with the pace before: one commit held up by the disk does not halve the next.
   commitMsPerItem_ = commitMsPerItem_ > 0 ? (commitMsPerItem_ + msPerItem) / 2 : msPerItem;
+}
+
+void JournalEngine::checkpoint() {
+  if (!sink_.records) return;
+  logToCopy_ = false;
+  // A copy that fails loses nothing: the log stays, and the next copy takes it.
+  (void)callCore([&] { sink_.records->checkpoint(); });
 }
 
 bool JournalEngine::progressDue() const {
