@@ -29,6 +29,11 @@ constexpr qint64 kFirstReadSliceMs = 70;
 // What a read's commit may take, at the pace of the commits before: a save that comes as a slice
 // ends waits for it, and a commit writes every page its entries touched whatever the slice's length.
 constexpr qint64 kReadCommitMs = 80;
+// What a first read commits before the database's log is copied back into its file, as a step of
+// its own between two slices while no event waits: short of the pages the log may hold before a
+// commit copies it itself (an item writes about a page), so that no commit of the read does, nor
+// waits for the copy.
+constexpr size_t kCopyLogItems = 6000;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
@@ -260,9 +265,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
         // The events queued meanwhile go first, before the report: after the listing of the files
         // too, and after the last file, before the journal's listing and the days' writes.
         takeWaiting();
-        // Each commit's log is copied back into the database file as its own step, while no event
-        // waits: a commit that crossed SQLite's own bound would copy it and hold a save meanwhile.
-        if (logToCopy_ && !eventWaiting()) checkpoint();
+        if (itemsToCopy_ >= kCopyLogItems && !eventWaiting()) checkpoint();
         showFilesRead(std::move(files), last || progressDue());
       };
       bulk_ = true;
@@ -324,7 +327,7 @@ void JournalEngine::commitTaken() {
   if (!committing_) return;
   const auto [since, items] = *std::exchange(committing_, std::nullopt);
   if (items == 0) return;
-  logToCopy_ = true;
+  itemsToCopy_ += items;
   const double msPerItem = static_cast<double>(now_() - since) / static_cast<double>(items);
   // Weighed with the pace before: one commit held up by the disk does not halve the next.
   commitMsPerItem_ = commitMsPerItem_ > 0 ? (commitMsPerItem_ + msPerItem) / 2 : msPerItem;
@@ -332,7 +335,7 @@ void JournalEngine::commitTaken() {
 
 void JournalEngine::checkpoint() {
   if (!sink_.records) return;
-  logToCopy_ = false;
+  itemsToCopy_ = 0;
   // A copy that fails loses nothing: the log stays, and the next copy takes it.
   (void)callCore([&] { sink_.records->checkpoint(); });
 }

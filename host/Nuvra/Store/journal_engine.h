@@ -214,7 +214,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   qint64 sliceStart_ = 0;
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;
-  bool logToCopy_ = false;  // a first read committed since the database's log was last copied back
+  size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
