@@ -228,6 +228,9 @@ struct SearchError
   METHOD(records, recordsfacade, apply_reconcile, "Applies a reconcile plan in one savepoint; what it did, counted.", \
        ReconcileApplied, RecordsError, Arg<"plan", Sequence<ReconcileItem>>, Arg<"now_ms", Int64>,                    \
        Arg<"lamport", Int64>, Arg<"journal_id", Optional<String>>)                                                    \
+  METHOD(records, recordsfacade, checkpoint,                                                                          \
+       "Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one.",      \
+       Nothing, RecordsError)                                                                                         \
   METHOD(records, recordsfacade, create, "Creates an entry of no journal; its record JSON.", String, RecordsError,    \
        Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
   METHOD(records, recordsfacade, create_in_journal, "Creates an entry in a journal (absent: none); its record JSON.", \

@@ -317,6 +317,8 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_apply_reconcile(
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
     CoreCallStatus* status);
+/* Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one. -> () ! RecordsError */
+void ostrel_records_fn_method_recordsfacade_checkpoint(uint64_t self, CoreCallStatus* status);
 /* Creates an entry of no journal; its record JSON. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_create(
     uint64_t self,
@@ -640,6 +642,8 @@ uint16_t ostrel_records_checksum_method_journalsfacade_reserved_node_owner(void)
 uint16_t ostrel_records_checksum_method_journalsfacade_soft_delete(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 6944u
 uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CHECKPOINT 14258u
+uint16_t ostrel_records_checksum_method_recordsfacade_checkpoint(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE 59723u
 uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 14698u

@@ -76,6 +76,12 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
   });
 }
 
+RecordsStatus RecordsFacade::checkpoint() {
+  return lock_.with([&](State& s) {
+    return in_turn(*s.gate, [&] { return lifted(s.store->exec("PRAGMA wal_checkpoint(PASSIVE)")); });
+  });
+}
+
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {

@@ -49,6 +49,9 @@ class RecordsFacade final : public ffi::Shared {
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);
+  // Its owner copies the log back between its own writes, where no one waits on it, so that no
+  // commit of its crosses SQLite's bound and copies it itself.
+  RecordsStatus checkpoint();
   Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms, int64_t lamport);
   Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,
                                                       int64_t lamport, const std::optional<std::string>& journal_id);

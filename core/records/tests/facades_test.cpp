@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "records/tests/documents_fixture.h"
+#include "records/tests/workspace_fixture.h"
 #include "store/native_store.h"
 
 namespace ostrel::records {
@@ -167,6 +169,25 @@ TEST_F(FacadeFile, FullTextRowsKeepTheirHashtags) {
   ASSERT_EQ(journals->soft_delete("j1", 50, 6).value(), 1u);
   EXPECT_EQ(row("e1"), std::vector<std::string>{"|work"});
   EXPECT_EQ(column("SELECT count(*) FROM documents_fts"), std::vector<std::string>{"3"});  // p, j1's folder, e1
+}
+
+// The records facade's checkpoint copies what its connection committed from the log back into the
+// database file: a copy of the file alone, without its log, then holds it.
+TEST(RecordsCheckpoint, TheDatabaseFileAloneHoldsWhatWasCommitted) {
+  const store::testing::TempDir dir;
+  const std::string path = dir.file("workspace.wheel");
+  testing::open_workspace(path);
+  auto records = std::move(RecordsFacade::open(path, "dev-1", testing::journal_table())).value();
+  ASSERT_TRUE(records->create("kept", "c-1", 1, 1));
+  const auto inFileAlone = [&] {
+    const std::string copy = dir.file("copy.wheel");
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    store::NativeStore db = store::testing::must(store::NativeStore::open(copy));
+    return *store::testing::must(db.all("SELECT count(*) FROM documents WHERE id = 'c-1'", {}))[0].value(0).as_int();
+  };
+  EXPECT_EQ(inFileAlone(), 0) << "committed into the log only";
+  ASSERT_TRUE(records->checkpoint());
+  EXPECT_EQ(inFileAlone(), 1);
 }
 
 TEST(WriteGate, OneGatePerFileWhateverItsSpelling) {

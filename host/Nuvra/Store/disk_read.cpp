@@ -1,5 +1,6 @@
 #include "Nuvra/Store/disk_read.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -36,7 +37,17 @@ ostrel::shell::FolderMount::Listing DiskFiles::scopedJournalPaths(const ostrel::
   if (!changedPaths) {
     const ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive();
     if (!listed) return listed;
-    return mount.relativePaths(*listed);
+    // No folder of the listing is a link: below the root, a path is its own relative one unless the
+    // file is a link, found where it leads. Resolving every path would look at each of its folders.
+    const QString root = mount.url().value_or(QString()) + '/';
+    for (const QString& absolute : *listed) {
+      if (absolute.startsWith(root) && !QFileInfo(absolute).isSymLink()) {
+        paths.append(absolute.mid(root.size()));
+      } else if (const auto relative = mount.relativePath(absolute)) {
+        paths.append(*relative);
+      }
+    }
+    return paths;
   }
   if (!mount.isMounted()) return paths;
   QSet<QString> seen;

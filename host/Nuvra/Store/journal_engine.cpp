@@ -31,6 +31,11 @@ constexpr qint64 kFirstReadSliceMs = 70;
 // What a read's commit may take, at the pace of the commits before: a save that comes as a slice
 // ends waits for it, and a commit writes every page its entries touched whatever the slice's length.
 constexpr qint64 kReadCommitMs = 80;
+// What a first read commits before the database's log is copied back into its file, as a step of
+// its own between two slices while no event waits: short of the pages the log may hold before a
+// commit copies it itself (an item writes about a page), so that no commit of the read does, nor
+// waits for the copy.
+constexpr size_t kCopyLogItems = 6000;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
@@ -259,9 +264,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       onFilesRead.heard = [this](DiskIngest::FilesRead files) {
         commitTaken();
         const bool last = files.done >= files.total;
+        // The events queued meanwhile go first, before the report: after the listing of the files
+        // too, and after the last file, before the journal's listing and the days' writes.
+        takeWaiting();
+        if (itemsToCopy_ >= kCopyLogItems && !eventWaiting()) checkpoint();
         showFilesRead(std::move(files), last || progressDue());
-        // After the last file too: the journal's listing and the days' writes follow in one go.
-        if (files.done > 0) takeWaiting();
       };
       bulk_ = true;
       sliceStart_ = now_();
@@ -279,6 +286,11 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     if (onFilesRead) {
       bulk_ = false;
       changedMidBulk_.clear();
+      // What the read committed since the last copy, its last commit among it, is copied back after
+      // the events queued now.
+      output_.post([weak = weak_from_this()] {
+        if (const auto engine = weak.lock()) engine->checkpoint();
+      });
       if (std::exchange(fullReadWaiting_, false)) {
         output_.post([weak = weak_from_this()] {
           if (const auto engine = weak.lock()) engine->folderChanged(std::nullopt);
@@ -317,9 +329,17 @@ void JournalEngine::commitTaken() {
   if (!committing_) return;
   const auto [since, items] = *std::exchange(committing_, std::nullopt);
   if (items == 0) return;
+  itemsToCopy_ += items;
   const double msPerItem = static_cast<double>(now_() - since) / static_cast<double>(items);
   // Weighed with the pace before: one commit held up by the disk does not halve the next.
   commitMsPerItem_ = commitMsPerItem_ > 0 ? (commitMsPerItem_ + msPerItem) / 2 : msPerItem;
+}
+
+void JournalEngine::checkpoint() {
+  if (!sink_.records) return;
+  itemsToCopy_ = 0;
+  // A copy that fails loses nothing: the log stays, and the next copy takes it.
+  (void)callCore([&] { sink_.records->checkpoint(); });
 }
 
 bool JournalEngine::progressDue() const {

@@ -161,6 +161,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // The slices of the end of bulk work (its listing, planning and writes), with events between two.
   DiskIngest::Slices endSlices();
   void commitTaken();
+  // Copies the database's log back into its file.
+  void checkpoint();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
   // An event of the window's is on its way that the engine has not taken yet.
@@ -213,6 +215,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   qint64 sliceStart_ = 0;
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;
+  size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;

@@ -219,18 +219,6 @@ std::optional<QString> FolderMount::relativePath(const QString& path) const {
   return pathInside(canonicalPath(*root), canonicalPath(path));
 }
 
-QStringList FolderMount::relativePaths(const QStringList& paths) const {
-  const auto root = url();
-  if (!root) return {};
-  const QString canonicalRoot = canonicalPath(*root);
-  QStringList inside;
-  inside.reserve(paths.size());
-  for (const QString& path : paths) {
-    if (auto relative = pathInside(canonicalRoot, canonicalPath(path))) inside.append(std::move(*relative));
-  }
-  return inside;
-}
-
 std::optional<FolderMount::Target> FolderMount::resolve(const QString& root, const QString& relativePath) {
   if (relativePath.startsWith('/')) return std::nullopt;
   // Most often the root and the path below it hold no link: one look at the whole path tells

@@ -85,9 +85,6 @@ class FolderMount final : public QObject {
 
   // The path of `path` relative to the root, or nothing unless it lies strictly inside the root.
   std::optional<QString> relativePath(const QString& path) const;
-  // relativePath of each path, in order, the root's canonical form taken once; those not strictly
-  // inside the root are left out.
-  QStringList relativePaths(const QStringList& paths) const;
 
   // The whole UTF-8 text of the file; nothing on any failure. An escaping path is logged.
   std::optional<QString> read(const QString& relativePath) const;

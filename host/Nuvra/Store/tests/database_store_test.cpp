@@ -752,6 +752,35 @@ TEST_F(DatabaseStoreTest, ASaveDuringBulkWorkWaitsForTheFileAtHandOnly) {
   }
 }
 
+// A save made while a first read lists the folder's files is taken as the listing ends: it waits
+// for no file of the read, and a first read ends with its commits copied back into the database file.
+TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadsListingWaitsForNoFile) {
+  constexpr int kFiles = 20;
+  writeDaysOutside(kFiles);
+  std::unique_ptr<NuvraStore> store;
+  std::optional<JournalEntry> saved;
+  fileFault_ = [&](const char* call, const QString&) {
+    if (std::string_view(call) == "list" && !saved) saved = store->save("meanwhile", now());
+    return 0;
+  };
+  int listed = 0;
+  std::optional<int> writtenAt;  // the day listing by which the save's day file held it
+  spy_->beforeDayListing = [&] {
+    if (spy_->lists == 0) return;  // the newest days listed ahead of the read
+    ++listed;
+    if (!writtenAt && onDisk(kTodayFile) == "meanwhile") writtenAt = listed;
+  };
+  store = spiedStore();
+  settle();
+  fileFault_ = nullptr;
+  spy_->beforeDayListing = nullptr;
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(writtenAt) << "written only once the read was done";
+  EXPECT_EQ(*writtenAt, 2);  // its own day's listing, then the read's first file
+  EXPECT_EQ(stored().size(), kFiles + 1);
+  EXPECT_GE(spy_->checkpoints, 1);
+}
+
 // The end of a first read (the listing of what the database then holds, the rewrites) runs in
 // slices too: a save or an outside edit made as it begins waits for a slice, not for the listing
 // of the whole journal, and the day it changed is shown as the database holds it once the read is

@@ -31,6 +31,7 @@ class SpyRecords final : public RecordsFacade {
   mutable int dayListings = 0;  // listings of one day's documents
   mutable int gets = 0;
   mutable int applies = 0;      // reconcile plans applied, each in its own transaction
+  mutable int checkpoints = 0;  // copies of the log back into the database file
   bool failList = false;
   bool failApply = false;
   // The name of one call ("createInJournal", "listDayDocs", ...) refused once, as a store error,
@@ -53,6 +54,10 @@ class SpyRecords final : public RecordsFacade {
     throw ostrel::binding::records::RecordsError::store(std::string("disk I/O error in ") + call);
   }
 
+  void checkpoint() const override {
+    ++checkpoints;
+    real_->checkpoint();
+  }
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
   ostrel::binding::records::ReconcileApplied applyReconcile(const Plan& plan, int64_t nowMs, int64_t lamport,
                                                             const std::optional<std::string>& journalId) const override {

@@ -35,13 +35,7 @@ TEST_F(MountTest, RelativePathIsGivenOnlyStrictlyInsideTheRoot) {
       {root_ + "/out/a.md", std::nullopt},
       {base_ + "/root2/a.md", std::nullopt},
   };
-  QStringList all, inside;
-  for (const auto& c : cases) {
-    EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
-    all.append(c.path);
-    if (c.expected) inside.append(*c.expected);
-  }
-  EXPECT_EQ(mount->relativePaths(all), inside);
+  for (const auto& c : cases) EXPECT_EQ(mount->relativePath(c.path), c.expected) << c.path.toStdString();
 }
 
 // A path without links is found in one call, the others by the walk: both give the same forms.
