@@ -404,6 +404,7 @@ class Reconcile {
       if (heard && (!heard.due || heard.due(batch.planned()))) {
         batch.flush();
         report(at);
+        reading.letGo();  // the events taken meanwhile may have moved a folder
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
       std::optional<DayRead> day = readDay(reading, (*all)[at]);

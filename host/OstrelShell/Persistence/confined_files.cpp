@@ -455,12 +455,21 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
   return inspectAt(dir.get(), QFile::encodeName(parts.last()), maxBytes);
 }
 
+namespace {
+constexpr qsizetype kHeldFolders = 64;
+}  // namespace
+
 ConfinedFolders::ConfinedFolders(const QString& root)
     : root_(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 ConfinedFolders::~ConfinedFolders() {
-  for (const int fd : std::as_const(folders_)) ::close(fd);
+  letGo();
   if (root_ >= 0) ::close(root_);
+}
+
+void ConfinedFolders::letGo() {
+  for (const int fd : std::as_const(folders_)) ::close(fd);
+  folders_.clear();
 }
 
 std::optional<ConfinedRead> ConfinedFolders::inspect(const QString& relative, qint64 maxBytes) {
@@ -480,6 +489,8 @@ std::optional<ConfinedRead> ConfinedFolders::inspect(const QString& relative, qi
       // Missing on the way, and no link there (that would be ELOOP): nothing stands at the path.
       if (!opened.ok()) return errno == ENOENT ? std::optional(ConfinedRead{}) : std::nullopt;
       dir = opened.get();
+      // A tree of many folders holds no more descriptors than these, which the process needs too.
+      if (folders_.size() >= kHeldFolders) letGo();
       folders_.insert(folder, opened.release());
     }
   }

@@ -62,6 +62,8 @@ class ConfinedFolders {
   ConfinedFolders& operator=(const ConfinedFolders&) = delete;
 
   std::optional<ConfinedRead> inspect(const QString& relative, qint64 maxBytes);
+  // Closes the folders held: a folder renamed since is not read through any more.
+  void letGo();
 
  private:
   int root_ = -1;

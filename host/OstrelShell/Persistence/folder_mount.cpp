@@ -331,6 +331,10 @@ ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::re
   return fileReadOf(std::move(*read));
 }
 
+void FolderMount::Reading::letGo() {
+  if (folders_) folders_->letGo();
+}
+
 void FolderMount::write(const QString& relativePath, const QString& text) {
   const auto root = url();
   if (!root) return;

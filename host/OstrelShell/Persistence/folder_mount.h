@@ -125,6 +125,9 @@ class FolderMount final : public QObject {
     explicit Reading(const FolderMount& mount);
     // The file, or `beingWritten` without a read while the watch says so; fails as isBeingWritten.
     ostrel::Result<FileRead, FolderMountError> readUnlessWritten(const QString& relativePath);
+    // The folders held are let go, for a pause in which another program may have moved one: the
+    // next read finds its file where the path leads then.
+    void letGo();
 
    private:
     const FolderMount& mount_;

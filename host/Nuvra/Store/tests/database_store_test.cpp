@@ -1256,6 +1256,28 @@ TEST_F(DatabaseStoreTest, TheBlocksOfADayComeWithTheReadThatWroteIt) {
   }
 }
 
+// Another program moves a folder out of the journal between two slices of the read: the files read
+// after it are found missing, not read where the folder went.
+TEST_F(DatabaseStoreTest, AFolderMovedOutDuringTheReadIsNotReadWhereItWent) {
+  writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "today"}});
+  writeDay(kYesterdayFile, {{newEntryId(), berlin("2026-03-04T08:00:00"), "yesterday"}});
+  QTemporaryDir away;
+  mount_ = makeMount(false);
+  DiskIngest::OnFilesRead onFilesRead;
+  onFilesRead.due = [](size_t) { return true; };
+  onFilesRead.heard = [&](const DiskIngest::FilesRead& files) {
+    if (files.done == 1) {
+      ASSERT_TRUE(QDir().rename(root_ + "/Journal/2026", away.path() + "/2026"));
+    }
+  };
+  DayFileLedger ledger;
+  DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
+                                                {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
+  ASSERT_TRUE(read.entries);
+  EXPECT_EQ(bodies(*read.entries), QStringList{"today"});
+  EXPECT_EQ(bodies(stored()), QStringList{"today"});
+}
+
 TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOnceItIsApplied) {
   QList<JournalEntry> outside;
   for (int i = 0; i < 600; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});

@@ -37,15 +37,18 @@ class StoreFixture : public ::testing::Test {
     mount_ = makeMount();
   }
 
-  std::shared_ptr<ostrel::shell::FolderMount> makeMount() {
+  // Without `faults`, fileFault_ plays no part and the mount reads as it does in the app.
+  std::shared_ptr<ostrel::shell::FolderMount> makeMount(bool faults = true) {
     auto queue = std::make_unique<ostrel::platform::ManualQueue>(timers_.nowMs());
     events_ = queue.get();
     ostrel::shell::FolderMountServices services;
     services.eventQueue = std::move(queue);
     services.nowMs = [q = events_] { return q->nowMs(); };
-    services.fileFault = [this](const char* call, const QString& path) {
-      return fileFault_ ? fileFault_(call, path) : 0;
-    };
+    if (faults) {
+      services.fileFault = [this](const char* call, const QString& path) {
+        return fileFault_ ? fileFault_(call, path) : 0;
+      };
+    }
     services.startWatcher = [this](const QString&, ostrel::platform::SerialQueue&,
                                    ostrel::platform::FileBatchHandler onBatch) {
       onBatch_ = std::move(onBatch);

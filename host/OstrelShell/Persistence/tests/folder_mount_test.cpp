@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "OstrelShell/Persistence/mount_paths.h"
@@ -219,6 +220,43 @@ TEST_F(MountTest, ReadingManyFilesFindsWhatReadingEachFinds) {
       EXPECT_EQ(read->text, c.state == State::text ? QString("text é") : QString());
     }
   }
+}
+
+// A reading of a tree of many folders holds only so many open: past the process's limit, no file
+// of the tree could be read, nor any other file opened.
+TEST_F(MountTest, ReadingManyFoldersStaysWithinTheDescriptorLimit) {
+  constexpr int kFolders = 150;
+  for (int i = 0; i < kFolders; ++i) makeFile(root_ + QString("/Journal/%1/day.md").arg(i), "text");
+  auto mount = mountAt(root_);
+  const auto open = QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+  rlimit low = was;
+  low.rlim_cur = static_cast<rlim_t>(open + 100);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  int read = 0;
+  {
+    FolderMount::Reading reading(*mount);
+    for (int i = 0; i < kFolders; ++i) {
+      const auto file = reading.readUnlessWritten(QString("Journal/%1/day.md").arg(i));
+      read += file && file->state == FolderMount::FileState::text;
+    }
+  }
+  ::setrlimit(RLIMIT_NOFILE, &was);
+  EXPECT_EQ(read, kFolders);
+}
+
+// A folder moved away after a file of it was read: its files are then found missing, once the
+// reading let its folders go.
+TEST_F(MountTest, AReadingThatLetsGoFindsAFolderMovedMeanwhileGone) {
+  makeFile(root_ + "/Journal/03/a.md", "a");
+  makeFile(root_ + "/Journal/03/b.md", "b");
+  auto mount = mountAt(root_);
+  FolderMount::Reading reading(*mount);
+  ASSERT_EQ(reading.readUnlessWritten("Journal/03/a.md")->state, FolderMount::FileState::text);
+  ASSERT_TRUE(QDir().rename(root_ + "/Journal/03", base_ + "/03"));
+  reading.letGo();
+  EXPECT_EQ(reading.readUnlessWritten("Journal/03/b.md")->state, FolderMount::FileState::missing);
 }
 
 TEST_F(MountTest, MountingRemovesOnlyTheAppsOwnLeftoverTemporaryFiles) {
