@@ -307,8 +307,8 @@ ostrel::Result<bool, FolderMountError> FolderMount::isBeingWritten(const QString
 FolderMount::Reading::Reading(const FolderMount& mount) : mount_(mount), root_(mount.url()) {
   if (!root_) return;
   const QString clean = QDir::cleanPath(*root_);
-  base_ = reachedWithoutLinks(clean) ? clean : canonicalPath(*root_);
-  folders_.emplace(base_);
+  // The root as a path reached without a link takes it.
+  folders_.emplace(reachedWithoutLinks(clean) ? clean : canonicalPath(*root_));
 }
 
 ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::readUnlessWritten(
@@ -324,7 +324,7 @@ ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::re
   }
   {
     // The watch names files below the root as it was given, not in canonical form.
-    const QString watched = QDir::cleanPath(base_ + '/' + relativePath);
+    const QString watched = QDir::cleanPath(*root_ + '/' + relativePath);
     std::lock_guard guard(mount_.lock_);
     if (mount_.stream_ && mount_.stream_->isBeingWritten(watched)) return FileRead{FileState::beingWritten, {}};
   }

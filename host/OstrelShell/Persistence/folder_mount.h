@@ -132,7 +132,6 @@ class FolderMount final : public QObject {
    private:
     const FolderMount& mount_;
     std::optional<QString> root_;
-    QString base_;  // the root as a path reached without a link takes it
     std::optional<ConfinedFolders> folders_;
   };
   // Writes the file atomically, making missing folders. Failures are reported, not returned.

@@ -222,6 +222,24 @@ TEST_F(MountTest, ReadingManyFilesFindsWhatReadingEachFinds) {
   }
 }
 
+// A file the watch says another program is writing is not read, whether the root was given as it
+// is or by a link to it.
+TEST_F(MountTest, AReadingLeavesAFileTheWatchSaysIsBeingWritten) {
+  makeFile(root_ + "/Journal/open.md", "half");
+  symlinkTo(root_, base_ + "/link");
+  for (const QString& given : {root_, base_ + "/link"}) {
+    SCOPED_TRACE(given.toStdString());
+    auto mount = mountAt(given);
+    watch_.writing = {given + "/Journal/open.md"};
+    const auto alone = mount->isBeingWritten("Journal/open.md");
+    EXPECT_TRUE(alone && *alone);
+    FolderMount::Reading reading(*mount);
+    const auto read = reading.readUnlessWritten("Journal/open.md");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->state, FolderMount::FileState::beingWritten);
+  }
+}
+
 // A reading of a tree of many folders holds only so many open: past the process's limit, no file
 // of the tree could be read, nor any other file opened.
 TEST_F(MountTest, ReadingManyFoldersStaysWithinTheDescriptorLimit) {

@@ -22,12 +22,14 @@ struct WatchLog {
   int live = 0;       // watches running now
   platform::SerialQueue* queue = nullptr;
   platform::FileBatchHandler onBatch;  // of the latest watch
+  QStringList writing;                 // absolute paths the watches say another program is writing
 };
 
 class FakeWatcher final : public platform::FileWatcher {
  public:
   explicit FakeWatcher(WatchLog& log) : log_(log) { ++log_.live; }
   ~FakeWatcher() override { --log_.live; }
+  bool isBeingWritten(const QString& absolutePath) const override { return log_.writing.contains(absolutePath); }
 
  private:
   WatchLog& log_;
