@@ -128,10 +128,11 @@ bool insert(Db& db, const Block& block) {
   if (db.revision) {
     if (!insertRows(db, block, tags)) return false;
   } else {
-    sqlite3_bind_text(db.entry, 1, block.id.data(), static_cast<int>(block.id.size()), SQLITE_STATIC);
-    sqlite3_bind_text(db.entry, 2, block.createdAt.data(), static_cast<int>(block.createdAt.size()), SQLITE_STATIC);
-    sqlite3_bind_text(db.entry, 3, block.body.data(), static_cast<int>(block.body.size()), SQLITE_STATIC);
-    if (!done(db.entry) || !insertFts(db, sqlite3_last_insert_rowid(db.db), tags, block.body)) return false;
+    if (!bindText(db.entry, 1, block.id) || !bindText(db.entry, 2, block.createdAt) ||
+        !bindText(db.entry, 3, block.body) || !done(db.entry) ||
+        !insertFts(db, sqlite3_last_insert_rowid(db.db), tags, block.body)) {
+      return false;
+    }
   }
   ++db.entries;
   return true;

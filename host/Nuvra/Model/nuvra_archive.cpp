@@ -193,13 +193,14 @@ std::optional<JournalEntry> entryOf(const md::ParsedBlock& block) {
   return JournalEntry{id.toLower(), *createdAt, QString::fromStdString(block.body)};
 }
 
-QList<JournalEntry> parseDay(const QString& text) {
-  const md::ParsedDayFile parsed = md::parseDayFile(text.toStdString());
+QList<JournalEntry> entriesOf(const md::ParsedDayFile& parsed) {
   QList<JournalEntry> entries;
   for (const md::ParsedBlock& block : parsed.blocks) {
     if (auto entry = entryOf(block)) entries.append(std::move(*entry));
   }
   return entries;
 }
+
+QList<JournalEntry> parseDay(const QString& text) { return entriesOf(md::parseDayFile(text.toStdString())); }
 
 }  // namespace nuvra::NuvraArchive

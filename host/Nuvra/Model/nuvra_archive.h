@@ -93,5 +93,7 @@ QList<JournalEntry> parseDay(const QString& text);
 
 // The entry one parsed block holds, by the rule of parseDay; none when the block is dropped.
 std::optional<JournalEntry> entryOf(const ostrel::binding::markdown::ParsedBlock& block);
+// The entries of a parsed day file, by the same rule.
+QList<JournalEntry> entriesOf(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
 }  // namespace nuvra::NuvraArchive

@@ -475,12 +475,9 @@ class Reconcile {
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
-    if ((run_.onFilesRead || !run_.changedPaths) && asEdit) {
-      for (const md::ParsedBlock& block : parsed.blocks) {
-        if (auto entry = NuvraArchive::entryOf(block)) entries.append(std::move(*entry));
-      }
-    } else if (run_.onFilesRead || !run_.changedPaths) {
-      entries = std::move(day.file.entries);  // as the read made them
+    if (run_.onFilesRead || !run_.changedPaths) {
+      // As the read made them, unless the prose became an edit of the stored entry.
+      entries = asEdit ? NuvraArchive::entriesOf(parsed) : std::move(day.file.entries);
     }
     if (run_.onFilesRead) readEntries_.insert(path, entries);
     if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);

@@ -405,6 +405,9 @@ bool stampSettled(const ReadStamp& stamp, qint64 nowSecs) {
 
 namespace {
 
+// The folders ConfinedFolders holds open at most, besides the root.
+constexpr qsizetype kHeldFolders = 64;
+
 // inspectConfined's look and read of the file `name` in the folder `dir`.
 ConfinedRead inspectAt(int dir, const QByteArray& name, qint64 maxBytes) {
   using Kind = ConfinedRead::Kind;
@@ -454,10 +457,6 @@ ConfinedRead inspectConfined(const QString& root, const QString& relative, qint6
   }
   return inspectAt(dir.get(), QFile::encodeName(parts.last()), maxBytes);
 }
-
-namespace {
-constexpr qsizetype kHeldFolders = 64;
-}  // namespace
 
 ConfinedFolders::ConfinedFolders(const QString& root)
     : root_(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}

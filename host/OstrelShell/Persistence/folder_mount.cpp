@@ -298,8 +298,12 @@ ostrel::Result<bool, FolderMountError> FolderMount::isBeingWritten(const QString
   if (const int err = fileFault_ ? fileFault_("beingWritten", relativePath) : 0) {
     return ostrel::err(FolderMountError::lookFailed(relativePath, err));
   }
+  return watchSaysWriting(*root, target->relative);
+}
+
+bool FolderMount::watchSaysWriting(const QString& root, const QString& relativePath) const {
   // The watch names files below the root as it was given, not in canonical form.
-  const QString watched = QDir::cleanPath(*root + '/' + target->relative);
+  const QString watched = QDir::cleanPath(root + '/' + relativePath);
   std::lock_guard guard(lock_);
   return stream_ && stream_->isBeingWritten(watched);
 }
@@ -322,12 +326,7 @@ ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::re
     if (*busy) return FileRead{FileState::beingWritten, {}};
     return mount_.readFile(relativePath);
   }
-  {
-    // The watch names files below the root as it was given, not in canonical form.
-    const QString watched = QDir::cleanPath(*root_ + '/' + relativePath);
-    std::lock_guard guard(mount_.lock_);
-    if (mount_.stream_ && mount_.stream_->isBeingWritten(watched)) return FileRead{FileState::beingWritten, {}};
-  }
+  if (mount_.watchSaysWriting(*root_, relativePath)) return FileRead{FileState::beingWritten, {}};
   return fileReadOf(std::move(*read));
 }
 

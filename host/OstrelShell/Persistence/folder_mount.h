@@ -222,6 +222,8 @@ class FolderMount final : public QObject {
 
  private:
   static FileRead fileReadOf(ConfinedRead read);
+  // Whether the watch saw the file below `root` (as mounted) opened for writing and not closed since.
+  bool watchSaysWriting(const QString& root, const QString& relativePath) const;
   struct Target {
     QString root;      // canonical root
     QString relative;  // canonical path below it
