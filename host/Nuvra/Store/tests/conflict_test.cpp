@@ -339,6 +339,38 @@ TEST_P(ResolutionTest, DuringAFirstReadLeavesItsDayFileAtTheDatabasesRevisions) 
   EXPECT_EQ((*edited)->body, "edited again");
 }
 
+// Keeping both as a first read begins: the copy goes into today's file, which another program wrote
+// and the read has not reached yet. Both that file's entry and the copy stay, in the file and the database.
+TEST_F(ConflictTest, KeepingBothBeforeTheReadReachesTodayKeepsTodaysFile) {
+  makeConflict();
+  store_.reset();
+  window_.reset();
+  timers_.advance(24 * kHour);
+  const QString today = NuvraArchive::dayFilePath(now(), kBerlin, "Journal/");
+  ASSERT_NE(today, kTodayFile);
+  writeOutside(today, NuvraArchive::serializeDay({{newEntryId(), now() - kHour, "written outside"}}, now(), kBerlin));
+  std::unique_ptr<NuvraStore> store;
+  std::optional<NuvraStore::Resolution> answer;
+  fileFault_ = [&](const char* call, const QString&) {
+    if (std::string_view(call) == "list" && store && !answer) {
+      store->resolve(NuvraStore::Way::keepBoth, conflict_, {}, [&](const NuvraStore::Resolution& done) { answer = done; });
+    }
+    return 0;
+  };
+  store = spiedStore();
+  settle();
+  fileFault_ = nullptr;
+  ASSERT_TRUE(answer && *answer);
+  EXPECT_TRUE(store->openConflicts().isEmpty());
+  QStringList inToday = bodies(NuvraArchive::parseDay(fileText(today).value_or("")));
+  std::sort(inToday.begin(), inToday.end());
+  EXPECT_EQ(inToday, QStringList({"their side", "written outside"}));
+  EXPECT_EQ(onDisk(), QStringList({"database side"}));
+  QStringList all = bodies(stored());
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, QStringList({"database side", "their side", "written outside"}));
+}
+
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0, std::nullopt};
