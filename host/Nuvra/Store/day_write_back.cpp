@@ -125,20 +125,20 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
   return apply(mount, ledger, path, text, std::move(current), sync);
 }
 
-std::optional<ostrel::shell::ReadStamp> stampIfStill(const ostrel::shell::FolderMount& mount, const QString& path,
+std::optional<ostrel::shell::ReadStamp> stampIfStill(ostrel::shell::FolderMount::Reading& reading, const QString& path,
                                                      const QByteArray& expected) {
-  FolderMount::FileRead read = mount.readFile(path);
-  if (read.state != FolderMount::FileState::text || !read.stamp) return std::nullopt;
-  if (DayFileLedger::digest(read.text) != expected) return std::nullopt;
-  return read.stamp;
+  const auto read = reading.readUnlessWritten(path);
+  if (!read || read->state != FolderMount::FileState::text || !read->stamp) return std::nullopt;
+  if (DayFileLedger::digest(read->text) != expected) return std::nullopt;
+  return read->stamp;
 }
 
 std::optional<DayWritten> StagedDays::stage(const QString& path, const QString& text, const QByteArray& expected,
                                             const ostrel::shell::ReadStamp& seen) {
-  const auto writing = busy(mount_, path, true);
-  if (!writing) return ostrel::err(writing.error());
+  const auto writing = writing_.isBeingWritten(path);
+  if (!writing) return ostrel::err(notLooked(writing.error(), true));
   if (*writing) return DayWrite::unseen;
-  staged_.push_back({path, text, expected, seen, mount_.stageWrite(path, text)});
+  staged_.push_back({path, text, expected, seen, writing_.stage(path, text)});
   return std::nullopt;
 }
 

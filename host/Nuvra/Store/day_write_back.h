@@ -41,10 +41,11 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
                            ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now,
                            const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt);
 
-// The stamp of a look at `path` now, when the file still holds the text the run read, whose
-// DayFileLedger::digest is `expected`, and the stamp vouches for it: for a run whose own read came
-// too soon after the file's last change to be stamped. None otherwise.
-std::optional<ostrel::shell::ReadStamp> stampIfStill(const ostrel::shell::FolderMount& mount, const QString& path,
+// The stamp of a look at `path` now, through the folders `reading` holds, when the file still
+// holds the text the run read, whose DayFileLedger::digest is `expected`, and the stamp vouches
+// for it: for a run whose own read came too soon after the file's last change to be stamped.
+// None otherwise, and while another program is writing the file.
+std::optional<ostrel::shell::ReadStamp> stampIfStill(ostrel::shell::FolderMount::Reading& reading, const QString& path,
                                                      const QByteArray& expected);
 
 // Day writes of one run whose syncs overlap: each text goes beside its file at once, on its way to
@@ -53,7 +54,8 @@ std::optional<ostrel::shell::ReadStamp> stampIfStill(const ostrel::shell::Folder
 // they were.
 class StagedDays {
  public:
-  StagedDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger) : mount_(mount), ledger_(ledger) {}
+  StagedDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger)
+      : mount_(mount), ledger_(ledger), writing_(mount) {}
 
   // Begins writing `text` to `path`, whose file the run read as `expected` with the stamp `seen`.
   // A result when the day is settled at once: another program is writing the file.
@@ -77,6 +79,7 @@ class StagedDays {
   };
   ostrel::shell::FolderMount& mount_;
   DayFileLedger& ledger_;
+  ostrel::shell::FolderMount::Writing writing_;  // the folders written in, held open
   std::deque<Day> staged_;
 };
 

@@ -727,6 +727,7 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
   if (!std::is_sorted(days.cbegin(), days.cend(), byPath)) std::sort(days.begin(), days.end(), byPath);
   Rewritten done;
   StagedDays staged(mount, ledger);
+  ostrel::shell::FolderMount::Reading reading(mount);  // for the files looked at again
   const auto settled = [&](const QString& path, const DayWritten& wrote) {
     if (!wrote) done.failed.append(wrote.error());
     if (wrote && *wrote == DayWrite::written) unsynced = folderOf(path);
@@ -779,7 +780,7 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
     // The file as the read found and noted it: nothing to write, nor to read again.
     if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
     // A file read too soon after its last change to be stamped then is stamped now, and staged too.
-    const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(mount, day.path, *day.expected);
+    const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(reading, day.path, *day.expected);
     if (seen && day.expected) {
       if (auto now = staged.stage(day.path, text, *day.expected, *seen)) settled(day.path, *now);
       finishStaged(kStagedAhead);

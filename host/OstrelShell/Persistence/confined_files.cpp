@@ -471,6 +471,22 @@ void ConfinedFolders::letGo() {
   folders_.clear();
 }
 
+int ConfinedFolders::held(const QString& folder) {
+  if (const auto found = folders_.constFind(folder); found != folders_.cend()) return *found;
+  Fd opened = openBeneath(root_, folder.split('/'));
+  if (!opened.ok()) return -1;
+  // A tree of many folders holds no more descriptors than these, which the process needs too.
+  if (folders_.size() >= kHeldFolders) letGo();
+  folders_.insert(folder, opened.get());
+  return opened.release();
+}
+
+int ConfinedFolders::folder(const QString& relativeFolder) {
+  if (root_ < 0) return -1;
+  if (relativeFolder.isEmpty()) return root_;
+  return plainComponents(relativeFolder.split('/')) ? held(relativeFolder) : -1;
+}
+
 std::optional<ConfinedRead> ConfinedFolders::inspect(const QString& relative, qint64 maxBytes) {
   if (root_ < 0) return std::nullopt;
   const qsizetype slash = relative.lastIndexOf('/');
@@ -479,20 +495,9 @@ std::optional<ConfinedRead> ConfinedFolders::inspect(const QString& relative, qi
   if (name.isEmpty() || name == "." || name == ".." || (slash >= 0 && !plainComponents(folder.split('/')))) {
     return std::nullopt;
   }
-  int dir = root_;
-  if (!folder.isEmpty()) {
-    if (const auto held = folders_.constFind(folder); held != folders_.cend()) {
-      dir = *held;
-    } else {
-      Fd opened = openBeneath(root_, folder.split('/'));
-      // Missing on the way, and no link there (that would be ELOOP): nothing stands at the path.
-      if (!opened.ok()) return errno == ENOENT ? std::optional(ConfinedRead{}) : std::nullopt;
-      dir = opened.get();
-      // A tree of many folders holds no more descriptors than these, which the process needs too.
-      if (folders_.size() >= kHeldFolders) letGo();
-      folders_.insert(folder, opened.release());
-    }
-  }
+  const int dir = folder.isEmpty() ? root_ : held(folder);
+  // Missing on the way, and no link there (that would be ELOOP): nothing stands at the path.
+  if (dir < 0) return errno == ENOENT ? std::optional(ConfinedRead{}) : std::nullopt;
   ConfinedRead read = inspectAt(dir, name, maxBytes);
   if (read.kind == ConfinedRead::Kind::notRegular || read.kind == ConfinedRead::Kind::failed) return std::nullopt;
   return read;
@@ -617,13 +622,28 @@ int stageConfined(const QString& root, const QString& relative, const QByteArray
   Fd dir;
   QString dirPath;
   if (const int err = openParent(root, parts, &before, dir, dirPath)) return err;
+  return out.begin(dir.release(), dirPath, parts.last(), data, before);
+}
+
+int stageConfinedIn(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+                    const BeforeTouch& before, StagedWrite& out) {
+  out = StagedWrite();
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return EINVAL;
+  const int own = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return errno;
+  return out.begin(own, dirPath, name, data, before);
+}
+
+int StagedWrite::begin(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+                       const BeforeTouch& before) {
+  Fd folder(dir);
   QByteArray temp;
   Fd file;
-  if (const int err = writeTemp(dir.get(), dirPath, data, before, temp, file)) return err;
-  out.dir_ = dir.release();
-  out.file_ = file.release();
-  out.temp_ = std::move(temp);
-  out.name_ = QFile::encodeName(parts.last());
+  if (const int err = writeTemp(folder.get(), dirPath, data, before, temp, file)) return err;
+  dir_ = folder.release();
+  file_ = file.release();
+  temp_ = std::move(temp);
+  name_ = QFile::encodeName(name);
   return 0;
 }
 

@@ -62,10 +62,15 @@ class ConfinedFolders {
   ConfinedFolders& operator=(const ConfinedFolders&) = delete;
 
   std::optional<ConfinedRead> inspect(const QString& relative, qint64 maxBytes);
+  // The descriptor of a folder below the root ("" for the root), held open here, for writes made in
+  // it; -1, with errno set, where it is not reached so.
+  int folder(const QString& relativeFolder);
   // Closes the folders held: a folder renamed since is not read through any more.
   void letGo();
 
  private:
+  int held(const QString& folder);
+
   int root_ = -1;
   QHash<QString, int> folders_;  // folder below the root -> its descriptor
 };
@@ -134,7 +139,9 @@ class StagedWrite {
 
  private:
   friend int stageConfined(const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
+  friend int stageConfinedIn(int, const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
   friend CheckedResult replaceStagedIf(StagedWrite, const Expectation&, FolderSync, const std::optional<ReadStamp>&);
+  int begin(int dir, const QString& dirPath, const QString& name, const QByteArray& data, const BeforeTouch& before);
   void drop();
 
   int dir_ = -1, file_ = -1;
@@ -145,6 +152,10 @@ class StagedWrite {
 // An errno value, 0 for success.
 int stageConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before,
                   StagedWrite& out);
+// The same in a folder already open, `dir` (its path `dirPath`), for a file `name` directly in it:
+// no walk from the root. The folder is left open for the caller.
+int stageConfinedIn(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+                    const BeforeTouch& before, StagedWrite& out);
 // The second half: syncs the hidden file, then replaces the target as writeConfinedIf does.
 CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, FolderSync sync = FolderSync::now,
                               const std::optional<ReadStamp>& seen = std::nullopt);

@@ -411,19 +411,60 @@ FolderMount::Staged FolderMount::stageWrite(const QString& relativePath, const Q
   if (const int err = fileFault_ ? fileFault_("write", relativePath) : 0) {
     return fail(FolderMountError::writeFailed(relativePath, err));
   }
-  staged.path = target->root + '/' + target->relative;
+  return begin(std::move(staged), target->root + '/' + target->relative,
+               [&](const BeforeTouch& before, StagedWrite& out) {
+                 return stageConfined(target->root, target->relative, utf8Bytes(text), before, out);
+               });
+}
+
+FolderMount::Staged FolderMount::begin(Staged staged, const QString& path, const StageBegin& write) {
+  staged.path = path;
   staged.untilMs = nowMs_() + kSelfWriteWindowMs;
   staged.marked = QStringList{markSelfWrite(staged.path, staged.untilMs, true)};
   // The confined write names its temporary file and new folders below the canonical root without
   // links: already canonical.
-  const int err = stageConfined(target->root, target->relative, utf8Bytes(text), [&](const QString& touched) {
+  const int err = write([&](const QString& touched) {
     staged.marked.append(markSelfWrite(touched, staged.untilMs, true));
   }, staged.write);
   if (err) {
     settleSelfWrite(staged.marked, staged.untilMs, false);
-    return fail(FolderMountError::writeFailed(relativePath, err));
+    const auto error = FolderMountError::writeFailed(staged.relativePath, err);
+    mountLog().error(error.logDescription());
+    staged.failure = CheckedError{CheckedKind::failed, error};
   }
   return staged;
+}
+
+FolderMount::Writing::Writing(FolderMount& mount) : mount_(mount), root_(mount.url()) {
+  // Faults are played on the long road only.
+  if (!root_ || mount.fileFault_) return;
+  const QString clean = QDir::cleanPath(*root_);
+  canonicalRoot_ = reachedWithoutLinks(clean) ? clean : canonicalPath(*root_);
+  folders_.emplace(canonicalRoot_);
+}
+
+int FolderMount::Writing::folderOf(const QString& relativePath) {
+  const qsizetype slash = relativePath.lastIndexOf('/');
+  if (!folders_ || mount_.url() != root_ || relativePath.startsWith('/') || slash < 0) return -1;
+  return folders_->folder(relativePath.left(slash));
+}
+
+ostrel::Result<bool, FolderMountError> FolderMount::Writing::isBeingWritten(const QString& relativePath) {
+  if (folderOf(relativePath) < 0) return mount_.isBeingWritten(relativePath);
+  return mount_.watchSaysWriting(*root_, relativePath);
+}
+
+FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, const QString& text) {
+  const int dir = folderOf(relativePath);
+  if (dir < 0) return mount_.stageWrite(relativePath, text);
+  const qsizetype slash = relativePath.lastIndexOf('/');
+  const QString dirPath = canonicalRoot_ + '/' + relativePath.left(slash);
+  Staged staged;
+  staged.relativePath = relativePath;
+  return mount_.begin(std::move(staged), canonicalRoot_ + '/' + relativePath,
+                      [&](const BeforeTouch& before, StagedWrite& out) {
+                        return stageConfinedIn(dir, dirPath, relativePath.mid(slash + 1), utf8Bytes(text), before, out);
+                      });
 }
 
 FolderMount::Checked FolderMount::finishChecked(Staged staged, const Expectation& holds, FolderSync sync,

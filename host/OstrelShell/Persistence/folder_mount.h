@@ -180,6 +180,24 @@ class FolderMount final : public QObject {
     StagedWrite write;
   };
   Staged stageWrite(const QString& relativePath, const QString& text);
+  // Many writes staged in turn, as isBeingWritten then stageWrite would make each, the root's
+  // folders held open meanwhile as Reading holds them: a file in a folder reached without a link
+  // costs no walk from the root. The root is the one mounted when the writing began; a path the
+  // held folders do not reach goes the long way.
+  class Writing {
+   public:
+    explicit Writing(FolderMount& mount);
+    ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath);
+    Staged stage(const QString& relativePath, const QString& text);
+
+   private:
+    int folderOf(const QString& relativePath);  // -1: the long way
+
+    FolderMount& mount_;
+    std::optional<QString> root_;
+    QString canonicalRoot_;
+    std::optional<ConfinedFolders> folders_;
+  };
   Checked finishIfStill(Staged staged, const ReadStamp& seen, const TextCheck& holds, FolderSync sync = FolderSync::now);
   // Makes the replacements made in a folder below the root last; once for many files written
   // without it. A folder that is not there is passed over; a failure is logged and returned.
@@ -234,6 +252,9 @@ class FolderMount final : public QObject {
   void surface(const FolderMountError& error);
   Checked finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
                         const std::optional<ReadStamp>& seen);
+  // stageWrite once the file's canonical `path` is known: marked as the mount's own, then written.
+  using StageBegin = std::function<int(const BeforeTouch& before, StagedWrite& out)>;
+  Staged begin(Staged staged, const QString& path, const StageBegin& write);
 
   // The watch; folder_watch.cpp.
   void startWatching();

@@ -241,22 +241,28 @@ TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
       {"saved elsewhere meanwhile", [&] { writeOutside(path, "theirs"); }, true, DayWrite::unseen, "theirs"},
       {"let go", [] {}, false, std::nullopt, "read by the run"},
   };
+  // The mount as the app has it stages through the folders it holds open; one that plays faults
+  // goes the long way.
+  const std::shared_ptr<ostrel::shell::FolderMount> mounts[] = {mount_, makeMount(false)};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    DayFileLedger ledger;
-    writeOutside(path, "read by the run");
-    {
-      StagedDays staged(*mount_, ledger);
-      ASSERT_EQ(staged.stage(path, "rewritten", DayFileLedger::digest("read by the run"), stampOf(root_ + '/' + path)),
-                std::nullopt);
-      EXPECT_EQ(fileText(path), "read by the run") << "untouched until put in place";
-      c.meanwhile();
-      if (c.finish) {
-        EXPECT_EQ(outcome(staged.finishOldest().written), c.written);
+    for (const auto& mount : mounts) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(mount == mount_ ? "the long way" : "folders held");
+      DayFileLedger ledger;
+      writeOutside(path, "read by the run");
+      {
+        StagedDays staged(*mount, ledger);
+        const QByteArray read = DayFileLedger::digest("read by the run");
+        ASSERT_EQ(staged.stage(path, "rewritten", read, stampOf(root_ + '/' + path)), std::nullopt);
+        EXPECT_EQ(fileText(path), "read by the run") << "untouched until put in place";
+        c.meanwhile();
+        if (c.finish) {
+          EXPECT_EQ(outcome(staged.finishOldest().written), c.written);
+        }
       }
+      EXPECT_EQ(fileText(path), c.left);
+      EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
     }
-    EXPECT_EQ(fileText(path), c.left);
-    EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
   }
 }
 

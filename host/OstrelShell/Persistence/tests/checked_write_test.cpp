@@ -288,6 +288,52 @@ TEST_F(CheckedWriteTest, AStampedFileIsReadAgainOnlyWhenItChangedSince) {
   }
 }
 
+// Writes staged in turn through the folders held open go where the long way puts them: into a
+// plain folder, through a link that stays in the root, into a folder made for them, and never
+// through a link that leads out; a file another program is writing is told as such. Each write
+// that went through is the mount's own.
+TEST_F(CheckedWriteTest, WritesStagedThroughHeldFoldersGoWhereTheLongWayGoes) {
+  makeFile(root_ + "/plain/day.md", "old");
+  makeFile(root_ + "/real/day.md", "old");
+  ASSERT_TRUE(QFile::link(root_ + "/real", root_ + "/inside"));
+  makeFile(base_ + "/outside/day.md", "old");
+  ASSERT_TRUE(QFile::link(base_ + "/outside", root_ + "/out"));
+  QList<QStringList> deliveries;
+  mount_->addChangeListener({}, [&](const QStringList& paths) { deliveries.append(paths); });
+  const struct {
+    const char* path;
+    std::optional<Error> error;
+    QString file;  // where the text lands, or is refused
+    QByteArray left;
+  } cases[] = {
+      {"plain/day.md", std::nullopt, root_ + "/plain/day.md", "mine"},
+      {"inside/day.md", std::nullopt, root_ + "/real/day.md", "mine"},
+      {"new/day.md", std::nullopt, root_ + "/new/day.md", "mine"},
+      {"out/day.md", Error::failed, base_ + "/outside/day.md", "old"},
+  };
+  FolderMount::Writing writing(*mount_);
+  const auto holds = [](const std::optional<QString>& text) { return !text || text == QStringLiteral("old"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto busy = writing.isBeingWritten(c.path);
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(*busy);
+    EXPECT_EQ(errorOf(mount_->finishIfStill(writing.stage(c.path, "mine"), ReadStamp{}, holds)), c.error);
+    QFile file(c.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.left);
+  }
+  batch({"root/plain/day.md", "root/real/day.md", "root/new/day.md"});
+  queue_->advance(FolderMount::kDebounceMs);
+  EXPECT_TRUE(deliveries.isEmpty());
+  EXPECT_EQ(tree(), QStringList({"inside", "new", "new/day.md", "out", "plain", "plain/day.md", "real", "real/day.md"}));
+
+  watch_.writing.append(root_ + "/plain/day.md");
+  const auto busy = writing.isBeingWritten("plain/day.md");
+  ASSERT_TRUE(busy);
+  EXPECT_TRUE(*busy);
+}
+
 // A read stamps a file only when a later write could not leave the very same times.
 TEST(ReadStampTest, OnlyTimesPastTheMarginVouchForARead) {
   constexpr qint64 kNow = 1'800'000'000;
