@@ -339,7 +339,15 @@ void JournalEngine::checkpoint() {
   if (!sink_.records) return;
   itemsToCopy_ = 0;
   // A copy that fails loses nothing: the log stays, and the next copy takes it.
-  (void)callCore([&] { sink_.records->checkpoint(); });
+  const auto copy = [records = sink_.records] { (void)callCore([&] { records->checkpoint(); }); };
+  if (!output_.aside) return copy();
+  // Beside the queue, on a connection of the facade's own: an event that comes meanwhile, or the
+  // read's next commit, is not held up by it. One at a time; the next copy takes what this one left.
+  if (copying_->exchange(true)) return;
+  output_.aside([copy, copying = copying_] {
+    copy();
+    *copying = false;
+  });
 }
 
 bool JournalEngine::progressDue() const {
