@@ -218,7 +218,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;
   size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
-  std::shared_ptr<std::atomic<bool>> copying_ = std::make_shared<std::atomic<bool>>(false);  // a copy runs aside
+  std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);  // not made yet, aside
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
