@@ -10,7 +10,8 @@
 // Every event (a save, a folder change, another store's write, a resolution, a reload) runs to its
 // end before the next begins: a read of the folder never races a save, so no count of changes is
 // compared between a read's start and end. After each event the engine hands what the window shows
-// to its Output, once the state is whole again.
+// to its Output, once the state is whole again. Only the copies of the database's log back into its
+// file run beside that thread, touching nothing of the engine's.
 //
 // Where the entries are kept besides their day files is the engine's Sink: the database's facades,
 // or none. Without a database, `keepOnlyWhatIsStored` takes an entry only when its day file holds it,
