@@ -57,8 +57,10 @@ Opened<RecordsFacade, RecordsError> RecordsFacade::open(const std::string& path,
   if (table.fts_table) {
     if (store::StoreStatus off = opened->set_schema_triggers(false); !off) return err(store_error(off.error()));
   }
-  return over(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id), std::move(table),
-              gate);
+  auto facade = over(std::make_unique<store::NativeStore>(std::move(opened).value()), std::move(device_id),
+                     std::move(table), gate);
+  if (facade) (*facade)->log_copy_.reset(new LogCopy{path, gate, {}, nullptr});
+  return facade;
 }
 
 Opened<RecordsFacade, RecordsError> RecordsFacade::over(std::unique_ptr<store::Store> store, std::string device_id,
@@ -77,9 +79,17 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
 }
 
 RecordsStatus RecordsFacade::checkpoint() {
-  return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] { return lifted(s.store->exec("PRAGMA wal_checkpoint(PASSIVE)")); });
-  });
+  constexpr const char* kCopy = "PRAGMA wal_checkpoint(PASSIVE)";
+  if (!log_copy_) {
+    return lock_.with([&](State& s) { return in_turn(*s.gate, [&] { return lifted(s.store->exec(kCopy)); }); });
+  }
+  const std::lock_guard held(log_copy_->mutex);
+  if (!log_copy_->store) {
+    auto opened = in_turn(*log_copy_->gate, [&] { return open_file(log_copy_->path); });  // opening writes
+    if (!opened) return err(std::move(opened).error());
+    log_copy_->store = std::move(opened).value();
+  }
+  return lifted(log_copy_->store->exec(kCopy));
 }
 
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,

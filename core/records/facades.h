@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,7 +70,18 @@ class RecordsFacade final : public ffi::Shared {
   Result<std::string, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms, int64_t lamport);
 
  private:
+  // The connection that copies the log back, of a facade opened on a file: its own, under a lock of
+  // its own, so that a copy never holds up the facade's other calls, which may go on from another
+  // thread meanwhile. A passive copy takes no write lock: the write gate is not waited for either.
+  struct LogCopy {
+    std::string path;
+    std::shared_ptr<WriteGate> gate;
+    std::mutex mutex;
+    std::unique_ptr<store::Store> store;  // opened at the first copy
+  };
+
   FacadeLock<State> lock_;
+  std::unique_ptr<LogCopy> log_copy_;  // none: the copy runs on the facade's own connection
 };
 
 // Conflicts and revisions, as JSON; every storage failure is RecordsError Store.

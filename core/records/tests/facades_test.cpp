@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -188,6 +191,24 @@ TEST(RecordsCheckpoint, TheDatabaseFileAloneHoldsWhatWasCommitted) {
   EXPECT_EQ(inFileAlone(), 0) << "committed into the log only";
   ASSERT_TRUE(records->checkpoint());
   EXPECT_EQ(inFileAlone(), 1);
+}
+
+// A copy of the log runs beside the facade's writes: a thread copying it waits neither for the
+// file's write gate nor for the facade's lock, which a long commit may hold.
+TEST(RecordsCheckpoint, ACopyWaitsForNoWriter) {
+  const store::testing::TempDir dir;
+  const std::string path = dir.file("workspace.wheel");
+  testing::open_workspace(path);
+  auto records = std::move(RecordsFacade::open(path, "dev-1", testing::journal_table())).value();
+  ASSERT_TRUE(records->checkpoint());  // its connection opened
+  ASSERT_TRUE(records->create("kept", "c-1", 1, 1));
+  std::optional<WriteGate::Turn> writing;
+  writing.emplace(*WriteGate::for_file(path));  // a writer of the file under way
+  auto copied = std::async(std::launch::async, [&] { return bool(records->checkpoint()); });
+  const bool waited = copied.wait_for(std::chrono::seconds(5)) == std::future_status::timeout;
+  writing.reset();
+  EXPECT_FALSE(waited) << "the copy waited for the writer";
+  EXPECT_TRUE(copied.get());
 }
 
 TEST(WriteGate, OneGatePerFileWhateverItsSpelling) {

@@ -339,7 +339,18 @@ void JournalEngine::checkpoint() {
   if (!sink_.records) return;
   itemsToCopy_ = 0;
   // A copy that fails loses nothing: the log stays, and the next copy takes it.
-  (void)callCore([&] { sink_.records->checkpoint(); });
+  const auto copy = [records = sink_.records] { (void)callCore([&] { records->checkpoint(); }); };
+  if (!output_.aside) return copy();
+  // Beside the queue, on a connection of the facade's own: an event that comes meanwhile, or the
+  // read's next commit, is not held up by it. One at a time: a copy asked for meanwhile is made
+  // after the one under way, by the same thread.
+  if (copiesAsked_->fetch_add(1) > 0) return;
+  output_.aside([copy, asked = copiesAsked_] {
+    for (int seen = asked->load(); ; seen = asked->load()) {
+      copy();
+      if (asked->fetch_sub(seen) == seen) return;
+    }
+  });
 }
 
 bool JournalEngine::progressDue() const {

@@ -10,7 +10,8 @@
 // Every event (a save, a folder change, another store's write, a resolution, a reload) runs to its
 // end before the next begins: a read of the folder never races a save, so no count of changes is
 // compared between a read's start and end. After each event the engine hands what the window shows
-// to its Output, once the state is whole again.
+// to its Output, once the state is whole again. Only the copies of the database's log back into its
+// file run beside that thread, touching nothing of the engine's.
 //
 // Where the entries are kept besides their day files is the engine's Sink: the database's facades,
 // or none. Without a database, `keepOnlyWhatIsStored` takes an entry only when its day file holds it,
@@ -89,6 +90,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     std::function<void(std::function<void()> task)> post;
     // From inside bulk work on the engine's thread: runs what is queued there now (none: nothing).
     std::function<void()> runWaiting;
+    // Runs `task` at once on a thread beside the engine's (none: the engine runs it in turn).
+    std::function<void(std::function<void()> task)> aside;
   };
 
   // `mount` outlives every event on the engine's thread; the engine's destructor, which may run as
@@ -161,7 +164,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // The slices of the end of bulk work (its listing, planning and writes), with events between two.
   DiskIngest::Slices endSlices();
   void commitTaken();
-  // Copies the database's log back into its file.
+  // Copies the database's log back into its file, beside the engine's thread where it can.
   void checkpoint();
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
@@ -216,6 +219,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;
   size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
+  std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);  // not made yet, aside
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;

@@ -1,6 +1,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "Nuvra/Model/core_call.h"
@@ -73,6 +74,7 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
     });
   };
   if (mount_) output.runWaiting = [mount = mount_.get()] { mount->runWaiting(); };
+  output.aside = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
   engine_ = std::make_shared<JournalEngine>(std::move(sink), mount_.get(), journalId_, archivePrefix_, zone_, now_,
                                             std::move(output));
   if (!mount_) return;

@@ -1,6 +1,10 @@
 // The store over a real workspace database: saving, loading, outside edits and other windows.
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "OstrelBinding/ostrel_store.h"
@@ -778,7 +782,33 @@ TEST_F(DatabaseStoreTest, ASaveDuringTheFirstReadsListingWaitsForNoFile) {
   ASSERT_TRUE(writtenAt) << "written only once the read was done";
   EXPECT_EQ(*writtenAt, 2);  // its own day's listing, then the read's first file
   EXPECT_EQ(stored().size(), kFiles + 1);
+  QThreadPool::globalInstance()->waitForDone();  // the copy runs beside the queue
   EXPECT_GE(spy_->checkpoints, 1);
+}
+
+// The first read's commits are copied back into the database file beside the journal's queue: a
+// save made while a copy is under way is in its day file before the copy ends.
+TEST_F(DatabaseStoreTest, ASaveWaitsForNoCopyOfTheLog) {
+  writeDaysOutside(3);
+  std::atomic<bool> copying = false, released = false, heldMeanwhile = false;
+  spy_->beforeCheckpoint = [&] {
+    copying = true;
+    for (int i = 0; i < 300 && !released; ++i) QThread::msleep(10);
+    heldMeanwhile = heldMeanwhile || onDisk(kTodayFile) == "meanwhile";
+  };
+  const auto store = spiedStore();
+  for (int i = 0; i < 3000 && !copying; ++i) {
+    QCoreApplication::processEvents();
+    if (!events_->runPending()) QThread::msleep(1);
+  }
+  ASSERT_TRUE(copying) << "no copy of the log after the first read";
+  ASSERT_TRUE(store->save("meanwhile", now()));
+  settle();
+  released = true;
+  QThreadPool::globalInstance()->waitForDone();
+  spy_->beforeCheckpoint = nullptr;
+  EXPECT_TRUE(heldMeanwhile) << "the save waited for the copy";
+  EXPECT_EQ(onDisk(kTodayFile), "meanwhile");
 }
 
 // The end of a first read (the listing of what the database then holds, the rewrites) runs in

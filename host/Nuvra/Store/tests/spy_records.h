@@ -2,6 +2,7 @@
 // tests that need the database to fail at a chosen step.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -25,13 +26,14 @@ class SpyRecords final : public RecordsFacade {
   std::function<void()> beforeGet;
   std::function<void()> beforeJournalListing;  // a listing of the documents of every day
   std::function<void(size_t items)> beforeApply;
+  std::function<void()> beforeCheckpoint;  // on the thread that copies the log
   std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
   mutable int lists = 0;        // whole-journal listings
   mutable int dayListings = 0;  // listings of one day's documents
   mutable int gets = 0;
   mutable int applies = 0;      // reconcile plans applied, each in its own transaction
-  mutable int checkpoints = 0;  // copies of the log back into the database file
+  mutable std::atomic<int> checkpoints = 0;  // copies of the log back into the database file
   bool failList = false;
   bool failApply = false;
   // The name of one call ("createInJournal", "listDayDocs", ...) refused once, as a store error,
@@ -56,6 +58,7 @@ class SpyRecords final : public RecordsFacade {
 
   void checkpoint() const override {
     ++checkpoints;
+    if (beforeCheckpoint) beforeCheckpoint();
     real_->checkpoint();
   }
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;

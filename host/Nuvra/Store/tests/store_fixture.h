@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <sys/stat.h>
 
 #include "Nuvra/Model/nuvra_archive.h"
@@ -195,6 +196,8 @@ class SpyConflicts final : public ConflictFacade {
 // A real workspace database beside the mounted folder.
 class DatabaseFixture : public StoreFixture {
  protected:
+  // A copy of the log still under way ends before the database's folder goes.
+  void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
   void SetUp() override {
     StoreFixture::SetUp();
     ASSERT_TRUE(dbDir_.isValid());
