@@ -77,6 +77,9 @@ Waits run(Folder& folder, const QString& database, bool busy) {
   mount->set(folder.dir.path());
   auto records = RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
   auto conflicts = ConflictFacade::open(database.toStdString());
+  // The bench looks at the database on a connection of its own: on the store's, it would wait for
+  // the store's commits, and a save's day file would be seen late.
+  auto observer = RecordsFacade::open(database.toStdString(), "BENCH", journalRecordTable());
   NuvraStoreServices services;
   QElapsedTimer clock;
   clock.start();
@@ -134,7 +137,7 @@ Waits run(Folder& folder, const QString& database, bool busy) {
       return true;
     });
     edits.removeIf([&](const Pending& p) {
-      const auto live = JournalRows::loadEntry(*records, p.id);
+      const auto live = JournalRows::loadEntry(*observer, p.id);
       if (!live || !*live || (*live)->body != p.words) return false;
       waits.longestEdit = std::max(waits.longestEdit, now - p.since);
       return true;

@@ -31,11 +31,10 @@ constexpr qint64 kFirstReadSliceMs = 70;
 // What a read's commit may take, at the pace of the commits before: a save that comes as a slice
 // ends waits for it, and a commit writes every page its entries touched whatever the slice's length.
 constexpr qint64 kReadCommitMs = 80;
-// What a first read commits before the database's log is copied back into its file, as a step of
-// its own between two slices while no event waits: short of the pages the log may hold before a
-// commit copies it itself (an item writes about a page), so that no commit of the read does, nor
-// waits for the copy.
-constexpr size_t kCopyLogItems = 6000;
+// What a first read commits before the database's log is copied back into its file, beside the
+// queue: well short of the 8,000 pages the log may hold before a commit copies it itself (an item
+// writes one and a half pages or so), so that no commit of the read does, which a save would wait for.
+constexpr size_t kCopyLogItems = 3000;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
 constexpr qsizetype kManyFiles = 16;
