@@ -122,6 +122,84 @@ CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& recor
   return entries;
 }
 
+namespace {
+
+// The spans joined where they meet or overlap, oldest first.
+QList<JournalRows::Span> joined(QList<JournalRows::Span> spans) {
+  std::sort(spans.begin(), spans.end());
+  QList<JournalRows::Span> out;
+  for (const JournalRows::Span& span : spans) {
+    if (!out.isEmpty() && span.first <= out.last().second) {
+      out.last().second = std::max(out.last().second, span.second);
+    } else {
+      out.append(span);
+    }
+  }
+  return out;
+}
+
+// What lies between the joined spans, the newest first, up to either end of time.
+QList<JournalRows::Span> between(const QList<JournalRows::Span>& spans) {
+  QList<JournalRows::Span> gaps;
+  qint64 from = std::numeric_limits<qint64>::min();
+  for (const JournalRows::Span& span : spans) {
+    if (span.first > from) gaps.append({from, span.first});
+    from = span.second;
+  }
+  if (from < std::numeric_limits<qint64>::max()) gaps.append({from, std::numeric_limits<qint64>::max()});
+  std::reverse(gaps.begin(), gaps.end());
+  return gaps;
+}
+
+bool within(const QList<JournalRows::Span>& spans, qint64 ms) {
+  const auto it = std::upper_bound(spans.begin(), spans.end(), ms,
+                                   [](qint64 at, const JournalRows::Span& span) { return at < span.first; });
+  return it != spans.begin() && ms < std::prev(it)->second;
+}
+
+}  // namespace
+
+CoreResult<JournalRows::AfterRead> JournalRows::loadReadDays(RecordsFacade& records, ReadDays read) {
+  const QList<Span> days = joined(std::move(read.days));
+  // An entry is taken as a file has it only where the database listed it at that time, or not at all.
+  QHash<QString, qint64> listedAt;
+  for (const md::DbDoc& doc : read.listed) {
+    const std::optional<qint64> at = databaseInstant(doc.createdAt);
+    if (at) listedAt.insert(QString::fromStdString(doc.id), *at);
+    if (!at) read.doubtful.insert(QString::fromStdString(doc.id));
+  }
+  QHash<QString, qsizetype> knownAt;  // id -> its entry in `known`
+  for (qsizetype i = 0; i < read.known.size(); ++i) {
+    const JournalEntry& entry = read.known[i];
+    const auto listed = listedAt.constFind(entry.id);
+    const auto seen = knownAt.constFind(entry.id);
+    if ((listed != listedAt.cend() && *listed != entry.createdAt) ||
+        (seen != knownAt.cend() && read.known[*seen] != entry)) {
+      read.doubtful.insert(entry.id);  // two files differ, or the row keeps another time
+    }
+    knownAt.insert(entry.id, i);
+  }
+  AfterRead after{{}, {}, between(days)};
+  QStringList toRead;
+  for (auto it = knownAt.cbegin(); it != knownAt.cend(); ++it) {
+    if (read.doubtful.contains(it.key())) continue;
+    JournalEntry& entry = read.known[*it];
+    (within(days, entry.createdAt) ? after.entries : after.elsewhere).append(std::move(entry));
+  }
+  for (const QString& id : std::as_const(read.doubtful)) toRead.append(id);
+  for (auto it = listedAt.cbegin(); it != listedAt.cend(); ++it) {
+    if (!knownAt.contains(it.key()) && !read.doubtful.contains(it.key())) toRead.append(it.key());
+  }
+  CoreResult<QList<JournalEntry>> rest = loadIds(records, toRead);
+  if (!rest) return ostrel::err(rest.error());
+  // One outside the days is found by the listing of the span it lies in.
+  for (JournalEntry& entry : *rest) {
+    if (within(days, entry.createdAt)) after.entries.append(std::move(entry));
+  }
+  std::stable_sort(after.entries.begin(), after.entries.end(), newerFirst);
+  return after;
+}
+
 CoreResult<QList<JournalEntry>> JournalRows::loadIds(RecordsFacade& records, const QStringList& ids) {
   QList<JournalEntry> entries;
   for (const QString& id : ids) {
