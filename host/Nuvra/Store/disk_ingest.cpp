@@ -585,34 +585,52 @@ class Reconcile {
     if (readDays_.days.isEmpty()) return listBySpans(std::move(readDays_.known));  // no file vouches for a day
     CoreResult<JournalRows::AfterRead> after = JournalRows::loadReadDays(in_.records, std::move(readDays_));
     if (!after) return ostrel::err(after.error());
-    const auto total = callCore([&] {
-      return in_.records.countDayDocs(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
-                                      journalId_);
-    });
-    if (!total) return ostrel::err(total.error());
-    if (*total == static_cast<uint64_t>(after->entries.size())) return std::move(after->entries);
-    QList<JournalEntry> known = std::move(after->elsewhere);
-    if (after->gaps.size() > kListedDays) return listBySpans(known + after->entries);
-    // Between the days taken in, a span at a time, the newest first; each entry known lies in one.
-    std::stable_sort(known.begin(), known.end(), newerFirst);
     QList<JournalEntry> entries = std::move(after->entries);
-    auto next = known.begin();
-    for (qsizetype i = 0; i < after->gaps.size(); ++i) {
-      const JournalRows::Span gap = after->gaps[i];
-      const auto end = std::find_if(next, known.end(), [&](const JournalEntry& e) { return e.createdAt < gap.first; });
-      QList<JournalEntry> ofGap(std::make_move_iterator(next), std::make_move_iterator(end));
-      next = end;
+    QList<JournalEntry> known = std::move(after->elsewhere);
+    const QList<JournalRows::Span> ranges = fewSpans(after->gaps);
+    // Between the days taken in, a span at a time: counted, and listed only where it holds more.
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+      const JournalRows::Span range = ranges[i];
+      const auto counted = callCore([&] { return in_.records.countDayDocs(range.first, range.second, journalId_); });
+      if (!counted) return ostrel::err(counted.error());
+      QList<JournalEntry> ofRange = takenOut(entries, range);
+      if (*counted == static_cast<uint64_t>(ofRange.size())) {
+        entries.append(std::move(ofRange));
+        continue;
+      }
+      ofRange.append(takenOut(known, range));
       CoreResult<QList<JournalEntry>> span =
-          JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(ofGap), gap);
+          JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(ofRange), range);
       if (!span) return span;
       entries.append(std::move(*span));
-      if (i + 1 < after->gaps.size() && sliceOver() && !pause()) {
+      if (i + 1 < ranges.size() && sliceOver() && !pause()) {
         ended_ = true;
         break;
       }
     }
     std::stable_sort(entries.begin(), entries.end(), newerFirst);
     return entries;
+  }
+
+  // The spans between the days taken in, newest first, joined into a few: a span holding some of
+  // those days counts them too.
+  static QList<JournalRows::Span> fewSpans(const QList<JournalRows::Span>& gaps) {
+    const qsizetype each = (gaps.size() + kListedDays - 1) / kListedDays;
+    QList<JournalRows::Span> spans;
+    for (qsizetype at = 0; at < gaps.size(); at += each) {
+      const qsizetype last = std::min(gaps.size(), at + each) - 1;
+      spans.append({gaps[last].first, gaps[at].second});
+    }
+    return spans;
+  }
+
+  // The entries created in `span`, taken out of `entries`.
+  static QList<JournalEntry> takenOut(QList<JournalEntry>& entries, const JournalRows::Span& span) {
+    const auto outside = [&](const JournalEntry& e) { return e.createdAt < span.first || e.createdAt >= span.second; };
+    const auto rest = std::stable_partition(entries.begin(), entries.end(), outside);
+    QList<JournalEntry> taken(std::make_move_iterator(rest), std::make_move_iterator(entries.end()));
+    entries.erase(rest, entries.end());
+    return taken;
   }
 
   // The whole journal as the database holds it, newest first; sliced, a span of days at a time.

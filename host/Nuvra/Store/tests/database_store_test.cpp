@@ -103,9 +103,9 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   writeDay(kYesterdayFile, {yesterday});
   const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
-  // and every listing or count of the whole journal, the read's own too
+  // and every listing of the whole journal and count of days, the read's own too
   spy_->beforeJournalListing = [] { throw ostrel::binding::records::RecordsError::store("refused by the test"); };
-  spy_->beforeJournalCount = spy_->beforeJournalListing;
+  spy_->beforeCount = spy_->beforeJournalListing;
   auto store = makeStore(kRootJournalId, spy_);
   // Only what the read saw in the folder shows, as it came.
   EXPECT_EQ(bodies(store->entries()), QStringList{"yesterday"});
@@ -917,7 +917,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     writeOutside(kYesterdayFile, outside);
     std::optional<QString> whenShown;
     bool posted = false;
-    spy_->beforeJournalListing = spy_->beforeJournalCount = [&] {
+    spy_->beforeJournalListing = spy_->beforeCount = [&] {
       // The read's last step: this runs on the journal's queue once the read is shown, before what
       // the read leaves behind it; the file is read again after the edit.
       if (std::exchange(posted, true)) return;
@@ -934,7 +934,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
     EXPECT_EQ(todayWhenShown, "only in the database");
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
-    spy_->beforeJournalListing = spy_->beforeJournalCount = nullptr;
+    spy_->beforeJournalListing = spy_->beforeCount = nullptr;
     for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }

@@ -107,13 +107,13 @@ TEST_F(DeletedJournalTest, AJournalDeletedAsItsFirstReadEndsGetsNothingBack) {
   const qint64 at = now() - 5 * 24 * kHour;  // a day the folder lacks, which the read would write
   records_->createInJournal("only in the database", newEntryId().toStdString(), at, now(), trip->id.toStdString());
   bool deleted = false;
-  spy_->beforeJournalCount = [&] {
+  spy_->beforeCount = [&] {
     if (!std::exchange(deleted, true)) {
       EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
     }
   };
   const auto store = storeOf(trip->id, prefix);
-  spy_->beforeJournalCount = nullptr;
+  spy_->beforeCount = nullptr;
   ASSERT_TRUE(deleted);
   EXPECT_EQ(store->problem(), QString());
   EXPECT_FALSE(fileText(NuvraArchive::dayFilePath(at, kBerlin, prefix)));

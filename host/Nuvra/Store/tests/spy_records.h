@@ -24,7 +24,7 @@ class SpyRecords final : public RecordsFacade {
   std::function<void()> beforeDayListing;  // a listing or count of some days' documents
   std::function<void()> beforeGet;
   std::function<void()> beforeJournalListing;  // a listing of the documents of every day
-  std::function<void()> beforeJournalCount;    // a count of them
+  std::function<void()> beforeCount;            // a count of some days' documents
   std::function<void(size_t items)> beforeApply;
   std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
   mutable std::vector<std::optional<std::string>> createdIn;  // the journal argument of each create
@@ -112,8 +112,7 @@ class SpyRecords final : public RecordsFacade {
   uint64_t countDayDocs(int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
     refuseOnce("countDayDocs");
     if (beforeDayListing) beforeDayListing();
-    const bool whole = startMs == std::numeric_limits<int64_t>::min() && endMs == std::numeric_limits<int64_t>::max();
-    if (whole && beforeJournalCount) beforeJournalCount();
+    if (beforeCount) beforeCount();
     return real_->countDayDocs(startMs, endMs, journalId);
   }
   std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
