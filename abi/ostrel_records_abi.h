@@ -23,7 +23,9 @@ struct RecordTable
 struct ReconcileApplied
     : Record<"ReconcileApplied", Field<"ingested", UInt32>, Field<"created", UInt32>, Field<"deleted", UInt32>,
              Field<"conflicts", UInt32>, Field<"ff_disk", UInt32>, Field<"in_sync", UInt32>,
-             Field<"skipped", UInt32>, Field<"lamports_consumed", UInt32>> {
+             Field<"skipped", UInt32>, Field<"lamports_consumed", UInt32>,
+             Field<"kept_created_at", Sequence<String>,
+                   "ids of created entries whose row was there already with another creation time, which it keeps">> {
   static constexpr std::string_view doc = "What applying one reconcile plan did, counted per outcome.";
 };
 
@@ -231,6 +233,9 @@ struct SearchError
   METHOD(records, recordsfacade, checkpoint,                                                                          \
        "Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one.",      \
        Nothing, RecordsError)                                                                                         \
+  METHOD(records, recordsfacade, count_day_docs,                                                                      \
+       "How many live entries were created in [start_ms, end_ms) of a journal (absent: all).", UInt64, RecordsError,  \
+       Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \
   METHOD(records, recordsfacade, create, "Creates an entry of no journal; its record JSON.", String, RecordsError,    \
        Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
   METHOD(records, recordsfacade, create_in_journal, "Creates an entry in a journal (absent: none); its record JSON.", \

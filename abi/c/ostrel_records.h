@@ -39,7 +39,7 @@
  *   ItemOrderWrite = {id: String, sort_key: String}
  *   ItemsRepoError = InvalidJson(message: String) | Store(message: String)
  *   OrderableItem = {id: String, sort_key: String?}
- *   ReconcileApplied = {ingested: UInt32, created: UInt32, deleted: UInt32, conflicts: UInt32, ff_disk: UInt32, in_sync: UInt32, skipped: UInt32, lamports_consumed: UInt32}
+ *   ReconcileApplied = {ingested: UInt32, created: UInt32, deleted: UInt32, conflicts: UInt32, ff_disk: UInt32, in_sync: UInt32, skipped: UInt32, lamports_consumed: UInt32, kept_created_at: [String]}
  *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String) | delete(id: String) | unparseable(id: String?)
  *   RecordTable = {table: String, tags_table: String, tags_fk_col: String, max_body_chars: UInt32, kind: String?, fts_table: String?, revisions_table: String?}
  *   RecordsError = BodyEmpty | TooLarge(size: UInt32, limit: UInt32) | NotFound(id: String) | InvalidIdentifier(name: String) | Store(message: String) | InvalidJson(message: String) | JournalDeleted(id: String)
@@ -319,6 +319,13 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_apply_reconcile(
     CoreCallStatus* status);
 /* Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one. -> () ! RecordsError */
 void ostrel_records_fn_method_recordsfacade_checkpoint(uint64_t self, CoreCallStatus* status);
+/* How many live entries were created in [start_ms, end_ms) of a journal (absent: all). -> UInt64 ! RecordsError */
+uint64_t ostrel_records_fn_method_recordsfacade_count_day_docs(
+    uint64_t self,
+    int64_t start_ms,
+    int64_t end_ms,
+    CoreBuffer journal_id /* String? */,
+    CoreCallStatus* status);
 /* Creates an entry of no journal; its record JSON. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_create(
     uint64_t self,
@@ -640,10 +647,12 @@ uint16_t ostrel_records_checksum_method_journalsfacade_reserved_mounts(void);
 uint16_t ostrel_records_checksum_method_journalsfacade_reserved_node_owner(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_JOURNALSFACADE_SOFT_DELETE 24173u
 uint16_t ostrel_records_checksum_method_journalsfacade_soft_delete(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 6944u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 25262u
 uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CHECKPOINT 14258u
 uint16_t ostrel_records_checksum_method_recordsfacade_checkpoint(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_COUNT_DAY_DOCS 29513u
+uint16_t ostrel_records_checksum_method_recordsfacade_count_day_docs(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE 59723u
 uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 14698u

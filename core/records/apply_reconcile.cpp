@@ -24,6 +24,7 @@ struct WriteOp {
   std::optional<std::string> base;
   int64_t lamport = 0;
   bool created = false;  // from a create: the id may have no row yet
+  bool kept_created_at = false;  // the row there already keeps its own creation time
   int64_t rowid = 0;      // of the entry row, once written
 };
 struct DeleteOp {
@@ -65,6 +66,7 @@ store::StoreStatus adopt_stored_row(Store& tx, const std::string& select_rev, Wr
     if (!rev) return err(store::StoreError::backend(rev.error().message()));
     w.created_at = *kept;
     w.rev = std::move(*rev);
+    w.kept_created_at = true;
   }
   return {};
 }
@@ -245,6 +247,10 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   });
   if (refused) return err(std::move(*refused));
   if (!done) return err(RecordsError::store(done.error().message()));
+  for (const PreparedOp& op : planner.ops) {
+    const auto* w = std::get_if<WriteOp>(&op);
+    if (w && w->kept_created_at) planner.counts.kept_created_at.push_back(w->id);
+  }
   return planner.counts;
 }
 

@@ -40,7 +40,7 @@ template <> struct Wire<ra::ReconcileApplied>
     : RecordOf<ra::ReconcileApplied, r::ReconcileApplied, &r::ReconcileApplied::ingested,
                &r::ReconcileApplied::created, &r::ReconcileApplied::deleted, &r::ReconcileApplied::conflicts,
                &r::ReconcileApplied::ff_disk, &r::ReconcileApplied::in_sync, &r::ReconcileApplied::skipped,
-               &r::ReconcileApplied::lamports_consumed> {};
+               &r::ReconcileApplied::lamports_consumed, &r::ReconcileApplied::kept_created_at> {};
 template <> struct Wire<ra::SearchHit>
     : RecordOf<ra::SearchHit, r::SearchHit, &r::SearchHit::id, &r::SearchHit::title, &r::SearchHit::snippet,
                &r::SearchHit::createdAtMs, &r::SearchHit::updatedAtMs, &r::SearchHit::score,

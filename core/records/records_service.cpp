@@ -45,6 +45,25 @@ std::optional<JournalScope> journal_scope_clause(const std::optional<std::string
   return JournalScope{"journal_id = ?", *journal_id};
 }
 
+// The live entries created in [first, second) of a table's kind and a journal: `sql` with its filters.
+struct DaySelect {
+  std::string sql;
+  Params params;
+};
+DaySelect day_select(std::string sql, std::pair<int64_t, int64_t> span, const std::optional<std::string>& kind,
+                     const std::optional<std::string>& journal_id) {
+  Params params{span.first, span.second};
+  if (kind) {
+    sql += " AND kind = ?";
+    params.emplace_back(*kind);
+  }
+  if (auto scope = journal_scope_clause(journal_id)) {
+    sql += " AND " + scope->clause;
+    if (scope->param) params.emplace_back(*scope->param);
+  }
+  return {std::move(sql), std::move(params)};
+}
+
 }  // namespace
 
 Result<model::RecordQuery, RecordsError> read_record_query(std::string_view json) {
@@ -98,7 +117,9 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
   sql_.select_records = kColumns + t;
   sql_.select_one = sql_.select_records + " WHERE id = ?" + (table_.kind ? " AND kind = ?" : "");
   sql_.set_journal = "UPDATE " + t + " SET journal_id = ? WHERE id = ?";
-  sql_.day_docs = "SELECT id, rev, created_at FROM " + t + " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
+  const std::string live_in_span = " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
+  sql_.day_docs = "SELECT id, rev, created_at FROM " + t + live_in_span;
+  sql_.count_day_docs = "SELECT COUNT(*) AS n FROM " + t + live_in_span;
   const std::string ingest_row = "INSERT INTO " + t +
                                  " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev,"
                                  " base, journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)";
@@ -282,19 +303,20 @@ Result<std::vector<Record>, RecordsError> RecordsService::list(const model::Reco
   return out;
 }
 
+Result<uint64_t, RecordsError> RecordsService::count_day_docs(int64_t start_ms, int64_t end_ms,
+                                                              const std::optional<std::string>& journal_id) {
+  const DaySelect select = day_select(sql_.count_day_docs, {start_ms, end_ms}, table_.kind, journal_id);
+  auto row = store_->get(select.sql, select.params);
+  if (!row) return err(storage(row.error()));
+  if (RecordsStatus live = journal_live(journal_id); !live) return err(std::move(live).error());
+  const std::optional<int64_t> n = *row ? opt_int(**row, "n") : std::nullopt;
+  return n && *n > 0 ? static_cast<uint64_t>(*n) : 0;
+}
+
 Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs(
     int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
-  std::string sql = sql_.day_docs;
-  Params params{start_ms, end_ms};
-  if (table_.kind) {
-    sql += " AND kind = ?";
-    params.emplace_back(*table_.kind);
-  }
-  if (auto scope = journal_scope_clause(journal_id)) {
-    sql += " AND " + scope->clause;
-    if (scope->param) params.emplace_back(*scope->param);
-  }
-  auto rows = store_->all(sql, params);
+  const DaySelect select = day_select(sql_.day_docs, {start_ms, end_ms}, table_.kind, journal_id);
+  auto rows = store_->all(select.sql, select.params);
   if (!rows) return err(storage(rows.error()));
   if (RecordsStatus live = journal_live(journal_id); !live) return err(std::move(live).error());
   std::vector<markdown::DbDoc> out;

@@ -44,6 +44,8 @@ struct ReconcileApplied {
   uint32_t in_sync = 0;
   uint32_t skipped = 0;    // creates without an id, unreadable blocks
   uint32_t lamports_consumed = 0;  // ingested + created + deleted
+  // Created entries whose id had a row already, with another creation time, which the row keeps.
+  std::vector<std::string> kept_created_at;
   bool operator==(const ReconcileApplied&) const = default;
 };
 
@@ -87,6 +89,9 @@ class RecordsService {
   // Live entries created in [start_ms, end_ms); no journal id means every journal.
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
                                                                   const std::optional<std::string>& journal_id);
+  // How many entries list_day_docs would give.
+  Result<uint64_t, RecordsError> count_day_docs(int64_t start_ms, int64_t end_ms,
+                                                const std::optional<std::string>& journal_id);
 
   // Carries out a day file's plan in one transaction: all of it or nothing. Lamport
   // values are handed out from `lamport` upwards, one per ingest, create and delete. The commit
@@ -106,7 +111,7 @@ class RecordsService {
   struct Statements {
     std::string select_rev, upsert, set_rev, insert_revision;
     std::string delete_tags, insert_tag, delete_fts, insert_fts;
-    std::string select_records, select_one, set_journal, day_docs;
+    std::string select_records, select_one, set_journal, day_docs, count_day_docs;
     std::string ingest_insert, ingest_upsert, ingest_delete;
     std::string select_inserted, select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;

@@ -45,7 +45,7 @@ class ApplyReconcileTest : public WorkspaceTest {
 
 TEST_F(ApplyReconcileTest, EveryDecisionKind) {
   const ReconcileApplied counts = ok(service_.apply_reconcile(full_plan(), kNow, 100, "j1"));
-  EXPECT_EQ(counts, (ReconcileApplied{1, 1, 1, 1, 1, 1, 2, 3}));
+  EXPECT_EQ(counts, (ReconcileApplied{1, 1, 1, 1, 1, 1, 2, 3, {}}));
 
   const std::string ff_rev = rev_of("ff", "file text #Ingested");
   EXPECT_EQ(column("SELECT body, lamport, updated_at, journal_id, rev, base, device_id FROM documents WHERE id = 'ff'"),
@@ -159,7 +159,7 @@ TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
   RecordsService service = ok(RecordsService::make(watching, "DEV-1", journal_table()));
   const std::vector<ReconcileItem> plan = {item::InSync{"a"}, item::FfDisk{"b"}, item::Unparseable{std::nullopt},
                                            item::Create{std::nullopt, "x", std::nullopt}};
-  EXPECT_EQ(ok(service.apply_reconcile(plan, kNow, 5, std::nullopt)), (ReconcileApplied{0, 0, 0, 0, 1, 1, 2, 0}));
+  EXPECT_EQ(ok(service.apply_reconcile(plan, kNow, 5, std::nullopt)), (ReconcileApplied{0, 0, 0, 0, 1, 1, 2, 0, {}}));
   EXPECT_EQ(ok(service.apply_reconcile({}, kNow, 5, std::nullopt)), ReconcileApplied{});
   EXPECT_EQ(watching.statements, 0);
 }
@@ -194,7 +194,7 @@ TEST_F(ApplyReconcileTest, RowsTakenFromTheFile) {
       item::Create{"moved", "moved here", "2024-03-01T09:30:00Z"},
       item::Create{"late", "no time", "yesterday"},
   };
-  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 7, "root-journal")), (ReconcileApplied{2, 2, 0, 0, 0, 0, 0, 4}));
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 7, "root-journal")), (ReconcileApplied{2, 2, 0, 0, 0, 0, 0, 4, {"moved"}}));
   // A soft-deleted row comes back; applying the same version twice stores its revision once.
   EXPECT_EQ(column("SELECT deleted_at IS NULL, body, lamport FROM documents WHERE id = 'ff'"), "1|revived|8");
   EXPECT_EQ(column("SELECT COUNT(*) FROM revisions WHERE document_id = 'ff' AND origin = 'ingest'"), "1");
@@ -229,7 +229,7 @@ TEST_F(ApplyReconcileTest, AFileEditOfARowChangedWithoutARevisionIsAConflict) {
       item::FfDb{"ff", "edited in the file", kStored, rev_of("ff", "db text of ff"), theirs},
       item::Create{"new", "made in the file", kStored},
   };
-  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 100, std::nullopt)), (ReconcileApplied{0, 1, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 100, std::nullopt)), (ReconcileApplied{0, 1, 0, 1, 0, 0, 0, 1, {}}));
   EXPECT_EQ(column("SELECT body, rev FROM documents WHERE id = 'ff'"),
             "changed by a script|" + rev_of("ff", "db text of ff"));
   EXPECT_EQ(column("SELECT lamport FROM documents WHERE id = 'new'"), "100");

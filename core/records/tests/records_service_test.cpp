@@ -282,6 +282,7 @@ TEST_F(RecordsServiceTest, DayDocs) {
     for (const markdown::DbDoc& doc : ok(service_.list_day_docs(kStart, kEnd, c.journal))) got.push_back(doc.id);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.want) << c.journal.value_or("-");
+    EXPECT_EQ(ok(service_.count_day_docs(kStart, kEnd, c.journal)), c.want.size()) << c.journal.value_or("-");
   }
   const auto docs = ok(service_.list_day_docs(kStart, kStart + 1000, "j1"));
   ASSERT_EQ(docs.size(), 1u);
@@ -306,6 +307,7 @@ TEST_F(RecordsServiceTest, ADeletedJournalIsRefusedToEveryWriteAndListing) {
       {"reconcile", [&] { return status(service_.apply_reconcile(plan, 2000, 2, "j1")); }},
       {"list", [&] { return status(service_.list({false, std::nullopt, "j1"})); }},
       {"day docs", [&] { return status(service_.list_day_docs(0, 4000, "j1")); }},
+      {"day count", [&] { return status(service_.count_day_docs(0, 4000, "j1")); }},
   };
   for (const auto& c : cases) {
     const RecordsStatus refused = c.run();

@@ -145,7 +145,7 @@ class PlanBatch {
     QSet<QString>& heldForConflict;
     DayFileLedger& ledger;
     QList<JournalEntry>& takenIn;  // the entries of the days applied
-    QList<JournalEntry>& heldAsRead;  // of those, the ones the database now holds as read
+    JournalRows::ReadDays& read;   // the days applied whole, and the entries the database now holds as read
     QStringList& problems;
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
@@ -160,15 +160,25 @@ class PlanBatch {
         sets_(sets),
         part_(part) {}
 
+  // What the database listed for a day, before its plan.
+  struct Listed {
+    JournalRows::Span span;
+    std::vector<md::DbDoc> docs;
+  };
+
   void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
-           QList<JournalEntry> entries) {
+           QList<JournalEntry> entries, Listed listed) {
     if (items_.size() + plan.size() > part_) flush();
-    if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries));
+    for (const auto& item : plan) {
+      const auto* deleted = std::get_if<md::reconcile_item::Delete>(&item);
+      if (deleted) sets_.read.doubtful.insert(QString::fromStdString(deleted->id));
+    }
+    if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries), std::move(listed));
     const qsizetype conflicts = countOf<md::reconcile_item::Conflict>(plan);
     conflicts_ += conflicts;
     QList<JournalEntry> held = heldAsRead(plan, entries);
     days_.append({key, path, text, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries),
-                  std::move(held)});
+                  std::move(held), std::move(listed)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
   }
 
@@ -194,7 +204,7 @@ class PlanBatch {
         sets_.held.insert(day.key);
         sets_.heldForConflict.insert(day.key);
       } else {
-        sets_.heldAsRead.append(day.heldAsRead);
+        taken(day.heldAsRead, day.listed);
       }
       // Taken in: a conflicting outside version is kept as the conflict's revision.
       sets_.ledger.note(day.path, day.text);
@@ -214,7 +224,15 @@ class PlanBatch {
     bool edits = false;  // the plan takes in an edit of an entry the database holds
     QList<JournalEntry> entries;
     QList<JournalEntry> heldAsRead;
+    Listed listed;
   };
+
+  // A day applied whole: the database holds what it listed then, as the plan changed it.
+  void taken(const QList<JournalEntry>& heldAsRead, const Listed& listed) {
+    sets_.read.known.append(heldAsRead);
+    sets_.read.days.append(listed.span);
+    sets_.read.listed.insert(sets_.read.listed.end(), listed.docs.begin(), listed.docs.end());
+  }
 
   // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
   std::optional<Applied> apply(const Plan& items) {
@@ -224,13 +242,16 @@ class PlanBatch {
       return std::nullopt;
     }
     if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
+    if (applied) {
+      for (const std::string& id : applied->keptCreatedAt) sets_.read.doubtful.insert(QString::fromStdString(id));
+    }
     return applied;
   }
 
   // A part that fails holds the day; what the parts before it took in stands, and the next run
   // finds those entries in sync. Quitting ends a large day between two parts the same way.
   void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
-                    const QList<JournalEntry>& entries) {
+                    const QList<JournalEntry>& entries, const Listed& listed) {
     bool unforeseen = false;
     for (size_t at = 0; at < plan.size(); at += part_) {
       if (mount_.stopping()) {
@@ -253,7 +274,7 @@ class PlanBatch {
     }
     sets_.ledger.note(path, text);
     sets_.takenIn.append(entries);
-    if (!unforeseen) sets_.heldAsRead.append(heldAsRead(plan, entries));
+    if (!unforeseen) taken(heldAsRead(plan, entries), listed);
   }
 
   DiskIngest::RecordsFacade& records_;
@@ -397,7 +418,7 @@ class Reconcile {
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
     PlanBatch batch(in_.records, in_.mount, journal_, journalId_, run_.nowMs, lamport_,
-                    {held_, heldForConflict_, in_.ledger, takenIn, heldAsRead_, read_.problems}, run_.planPart);
+                    {held_, heldForConflict_, in_.ledger, takenIn, readDays_, read_.problems}, run_.planPart);
     for (qsizetype at = 0; at < all->size(); ++at) {
       // A read the window follows shows the days taken in now and then: they are committed as often,
       // many days to one commit, not one a file.
@@ -481,7 +502,8 @@ class Reconcile {
     }
     if (run_.onFilesRead) readEntries_.insert(path, entries);
     if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);
-    batch.add(key, path, day.file.text, std::move(*plan), std::move(entries));
+    PlanBatch::Listed listed{{day.start, end}, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*docs)};
+    batch.add(key, path, day.file.text, std::move(*plan), std::move(entries), std::move(listed));
     return true;
   }
 
@@ -540,7 +562,7 @@ class Reconcile {
       listed = loadPlannedDays(dates);
       read_.onlyDays = std::move(dates);
     } else {
-      listed = listBySpans();
+      listed = listAfterRead();
     }
     if (ended_) return DiskRead{};
     // Listed before a delete, or not at all: a journal emptied by its delete must not empty its files.
@@ -553,17 +575,75 @@ class Reconcile {
     return std::nullopt;
   }
 
+  // The whole journal as the database holds it once the files are taken in, newest first: the days
+  // taken in whole as the read knows them, and the rest listed only where the database holds more.
+  CoreResult<QList<JournalEntry>> listAfterRead() {
+    // A day changed meanwhile is not vouched for by its file.
+    readDays_.days.removeIf([this](const JournalRows::Span& span) {
+      return changedMeanwhile_.contains(keyOf(localDate(span.first, zone_)));
+    });
+    if (readDays_.days.isEmpty()) return listBySpans(std::move(readDays_.known));  // no file vouches for a day
+    CoreResult<JournalRows::AfterRead> after = JournalRows::loadReadDays(in_.records, std::move(readDays_));
+    if (!after) return ostrel::err(after.error());
+    QList<JournalEntry> entries = std::move(after->entries);
+    QList<JournalEntry> known = std::move(after->elsewhere);
+    const QList<JournalRows::Span> ranges = fewSpans(after->gaps);
+    // Between the days taken in, a span at a time: counted, and listed only where it holds more.
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+      const JournalRows::Span range = ranges[i];
+      const auto counted = callCore([&] { return in_.records.countDayDocs(range.first, range.second, journalId_); });
+      if (!counted) return ostrel::err(counted.error());
+      QList<JournalEntry> ofRange = takenOut(entries, range);
+      if (*counted == static_cast<uint64_t>(ofRange.size())) {
+        entries.append(std::move(ofRange));
+        continue;
+      }
+      ofRange.append(takenOut(known, range));
+      CoreResult<QList<JournalEntry>> span =
+          JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(ofRange), range);
+      if (!span) return span;
+      entries.append(std::move(*span));
+      if (i + 1 < ranges.size() && sliceOver() && !pause()) {
+        ended_ = true;
+        break;
+      }
+    }
+    std::stable_sort(entries.begin(), entries.end(), newerFirst);
+    return entries;
+  }
+
+  // The spans between the days taken in, newest first, joined into a few: a span holding some of
+  // those days counts them too.
+  static QList<JournalRows::Span> fewSpans(const QList<JournalRows::Span>& gaps) {
+    const qsizetype each = (gaps.size() + kListedDays - 1) / kListedDays;
+    QList<JournalRows::Span> spans;
+    for (qsizetype at = 0; at < gaps.size(); at += each) {
+      const qsizetype last = std::min(gaps.size(), at + each) - 1;
+      spans.append({gaps[last].first, gaps[at].second});
+    }
+    return spans;
+  }
+
+  // The entries created in `span`, taken out of `entries`.
+  static QList<JournalEntry> takenOut(QList<JournalEntry>& entries, const JournalRows::Span& span) {
+    const auto outside = [&](const JournalEntry& e) { return e.createdAt < span.first || e.createdAt >= span.second; };
+    const auto rest = std::stable_partition(entries.begin(), entries.end(), outside);
+    QList<JournalEntry> taken(std::make_move_iterator(rest), std::make_move_iterator(entries.end()));
+    entries.erase(rest, entries.end());
+    return taken;
+  }
+
   // The whole journal as the database holds it, newest first; sliced, a span of days at a time.
-  CoreResult<QList<JournalEntry>> listBySpans() {
+  CoreResult<QList<JournalEntry>> listBySpans(QList<JournalEntry> heldAsRead) {
     const QList<qint64> bounds = run_.slices ? spanStarts() : QList<qint64>();
-    if (bounds.isEmpty()) return JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead_));
-    std::stable_sort(heldAsRead_.begin(), heldAsRead_.end(), newerFirst);
+    if (bounds.isEmpty()) return JournalRows::loadAllKnowing(in_.records, journal_.id, std::move(heldAsRead));
+    std::stable_sort(heldAsRead.begin(), heldAsRead.end(), newerFirst);
     QList<JournalEntry> entries;
     qint64 to = std::numeric_limits<qint64>::max();
-    auto known = heldAsRead_.begin();
+    auto known = heldAsRead.begin();
     for (qsizetype i = 0; i <= bounds.size(); ++i) {
       const qint64 from = i < bounds.size() ? bounds[i] : std::numeric_limits<qint64>::min();
-      const auto end = std::find_if(known, heldAsRead_.end(), [&](const JournalEntry& e) { return e.createdAt < from; });
+      const auto end = std::find_if(known, heldAsRead.end(), [&](const JournalEntry& e) { return e.createdAt < from; });
       QList<JournalEntry> ofSpan(std::make_move_iterator(known), std::make_move_iterator(end));
       known = end;
       CoreResult<QList<JournalEntry>> span =
@@ -576,7 +656,6 @@ class Reconcile {
         break;
       }
     }
-    heldAsRead_.clear();
     return entries;
   }
 
@@ -688,7 +767,7 @@ class Reconcile {
   QHash<QString, std::optional<QByteArray>> readDigests_;  // path -> its text's digest when read (none: no file)
   QHash<QString, ostrel::shell::ReadStamp> readStamps_;    // path -> what the read saw of it, where that vouches
   QHash<QString, QList<JournalEntry>> readEntries_;        // path -> its entries, for a read the window follows
-  QList<JournalEntry> heldAsRead_;  // what the database holds as the files have it: not listed again
+  JournalRows::ReadDays readDays_;  // what the database holds as the files have it: not listed again
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
   struct DayIds {

@@ -54,7 +54,8 @@ struct OnFilesRead {
 // still writing is left for the report of its close. A file is rewritten or removed only while it
 // still holds the text this run read.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
-// lists the whole journal. When that listing fails, nothing is rewritten and the result has no
+// returns the whole journal: the days it took in whole as their listings and plans tell, and the
+// rest listed only where the database counts more entries than those. When that listing fails, nothing is rewritten and the result has no
 // entries, only the reason among its problems; likewise when the mount begins to shut down, which ends the run between two files, two
 // parts of a large day or two rewrites, and when the journal is deleted meanwhile (`journalDeleted`):
 // the database refuses it, nothing more is written into it, and its day files are left for the delete.

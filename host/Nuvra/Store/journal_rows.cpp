@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <limits>
 
 #include "Nuvra/Model/entry_codec.h"
@@ -57,14 +56,25 @@ CoreResult<QList<JournalEntry>> readDocs(JournalRows::RecordsFacade& records, co
 // Entries read by id after a read of the folder, at most, before the whole journal is listed instead.
 constexpr size_t kReadByIdAtMost = 64;
 
+// The number the `count` digits at `at` spell, or -1.
+int digitsAt(const std::string& text, size_t at, size_t count) {
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
 // The instant of a creation time in the database's form ("2024-03-01T08:00:00.25Z"), or none;
-// read without a regular expression, as it is read for every entry of the journal.
+// read by position, as it is read for every entry of the journal.
 std::optional<qint64> databaseInstant(const std::string& text) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &year, &month, &day, &hour, &minute, &second, &used) != 6 ||
-      used != 19) {
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
+  const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+  const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
   qint64 ms = 0;
   size_t at = 19;
   if (at < text.size() && text[at] == '.') {
@@ -75,7 +85,7 @@ std::optional<qint64> databaseInstant(const std::string& text) {
   }
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
-  if (text.substr(at) != "Z" || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (text.compare(at, std::string::npos, "Z") != 0 || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const qint64 days = std::chrono::sys_days(date).time_since_epoch().count();
   return ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
 }
@@ -120,6 +130,91 @@ CoreResult<QList<JournalEntry>> JournalRows::loadAllKnowing(RecordsFacade& recor
   entries.append(std::move(*rest));
   std::stable_sort(entries.begin(), entries.end(), newerFirst);
   return entries;
+}
+
+namespace {
+
+// The spans joined where they meet or overlap, oldest first.
+QList<JournalRows::Span> joined(QList<JournalRows::Span> spans) {
+  std::sort(spans.begin(), spans.end());
+  QList<JournalRows::Span> out;
+  for (const JournalRows::Span& span : spans) {
+    if (!out.isEmpty() && span.first <= out.last().second) {
+      out.last().second = std::max(out.last().second, span.second);
+    } else {
+      out.append(span);
+    }
+  }
+  return out;
+}
+
+// What lies between the joined spans, the newest first, up to either end of time.
+QList<JournalRows::Span> between(const QList<JournalRows::Span>& spans) {
+  QList<JournalRows::Span> gaps;
+  qint64 from = std::numeric_limits<qint64>::min();
+  for (const JournalRows::Span& span : spans) {
+    if (span.first > from) gaps.append({from, span.first});
+    from = span.second;
+  }
+  if (from < std::numeric_limits<qint64>::max()) gaps.append({from, std::numeric_limits<qint64>::max()});
+  std::reverse(gaps.begin(), gaps.end());
+  return gaps;
+}
+
+bool within(const QList<JournalRows::Span>& spans, qint64 ms) {
+  const auto it = std::upper_bound(spans.begin(), spans.end(), ms,
+                                   [](qint64 at, const JournalRows::Span& span) { return at < span.first; });
+  return it != spans.begin() && ms < std::prev(it)->second;
+}
+
+}  // namespace
+
+CoreResult<JournalRows::AfterRead> JournalRows::loadReadDays(RecordsFacade& records, ReadDays read) {
+  const QList<Span> days = joined(std::move(read.days));
+  // An entry is taken as a file has it only where the database listed it at that time, or not at all.
+  QHash<QString, qint64> listedAt;
+  listedAt.reserve(static_cast<qsizetype>(read.listed.size()));
+  for (const md::DbDoc& doc : read.listed) {
+    const std::optional<qint64> at = databaseInstant(doc.createdAt);
+    if (at) listedAt.insert(QString::fromStdString(doc.id), *at);
+    if (!at) read.doubtful.insert(QString::fromStdString(doc.id));
+  }
+  QHash<QString, qsizetype> knownAt;  // id -> its entry in `known`
+  knownAt.reserve(read.known.size());
+  QList<bool> again(read.known.size(), false);  // known once more further on
+  for (qsizetype i = 0; i < read.known.size(); ++i) {
+    const JournalEntry& entry = read.known[i];
+    const auto listed = listedAt.isEmpty() ? listedAt.cend() : listedAt.constFind(entry.id);
+    if (listed != listedAt.cend() && *listed != entry.createdAt) read.doubtful.insert(entry.id);  // kept another time
+    const auto seen = knownAt.find(entry.id);
+    if (seen == knownAt.end()) {
+      knownAt.insert(entry.id, i);
+      continue;
+    }
+    if (read.known[*seen] != entry) read.doubtful.insert(entry.id);  // two files differ
+    again[*seen] = true;
+    *seen = i;
+  }
+  AfterRead after{{}, {}, between(days)};
+  after.entries.reserve(read.known.size());
+  // In the order read, the newest days first: nearly in the order shown.
+  for (qsizetype i = 0; i < read.known.size(); ++i) {
+    JournalEntry& entry = read.known[i];
+    if (again[i] || (!read.doubtful.isEmpty() && read.doubtful.contains(entry.id))) continue;
+    (within(days, entry.createdAt) ? after.entries : after.elsewhere).append(std::move(entry));
+  }
+  QStringList toRead(read.doubtful.cbegin(), read.doubtful.cend());
+  for (auto it = listedAt.cbegin(); it != listedAt.cend(); ++it) {
+    if (!knownAt.contains(it.key()) && !read.doubtful.contains(it.key())) toRead.append(it.key());
+  }
+  CoreResult<QList<JournalEntry>> rest = loadIds(records, toRead);
+  if (!rest) return ostrel::err(rest.error());
+  // One outside the days is found by the listing of the span it lies in.
+  for (JournalEntry& entry : *rest) {
+    if (within(days, entry.createdAt)) after.entries.append(std::move(entry));
+  }
+  std::stable_sort(after.entries.begin(), after.entries.end(), newerFirst);
+  return after;
 }
 
 CoreResult<QList<JournalEntry>> JournalRows::loadIds(RecordsFacade& records, const QStringList& ids) {

@@ -29,6 +29,24 @@ CoreResult<QList<JournalEntry>> loadAllKnowing(RecordsFacade& records, const QSt
                                                QList<JournalEntry> known,
                                                std::optional<std::pair<qint64, qint64>> span = std::nullopt);
 
+// What a read of day files knows of the database once it applied their plans.
+using Span = std::pair<qint64, qint64>;  // [first, second) in milliseconds
+struct ReadDays {
+  QList<Span> days;                                    // the days taken in whole, in any order
+  std::vector<ostrel::binding::records::DbDoc> listed;  // what those days held before, listed for their plans
+  QSet<QString> doubtful;    // ids whose row may not be as a file has it: deleted, or kept elsewhere
+  QList<JournalEntry> known;  // the entries the database holds as the files have them
+};
+// What the database holds in the days taken in whole, newest first, with those entries of `read`
+// that lie outside them (`elsewhere`) and the spans between them (`gaps`, newest first): only
+// what a file does not vouch for is read, by its id.
+struct AfterRead {
+  QList<JournalEntry> entries;
+  QList<JournalEntry> elsewhere;
+  QList<Span> gaps;
+};
+CoreResult<AfterRead> loadReadDays(RecordsFacade& records, ReadDays read);
+
 // The entry as the database holds it, or why it could not be read; none when no live entry has the
 // id (none there, or deleted).
 CoreResult<std::optional<JournalEntry>> loadEntry(RecordsFacade& records, const QString& id);

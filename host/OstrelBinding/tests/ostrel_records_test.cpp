@@ -86,6 +86,8 @@ TEST_F(Workspace, RecordsFacadeScopesEntriesByJournal) {
   ASSERT_EQ(work.size(), 1u);
   EXPECT_EQ(work[0].createdAt, "1970-01-01T00:00:01Z");
   EXPECT_TRUE(work[0].rev.has_value() && work[0].rev->rfind("sha256:", 0) == 0);
+  EXPECT_EQ(records->countDayDocs(0, 86400000, "j1"), 1u);
+  EXPECT_EQ(records->countDayDocs(0, 100000000, "root-journal"), 2u);
 
   EXPECT_EQ(records->list(R"({"journalId":"j1"})"), "[" + *records->get("w1") + "]");
   EXPECT_EQ(records->list(R"({"journalId":"root-journal"})"),
@@ -98,6 +100,7 @@ TEST_F(Workspace, RecordsFacadeAppliesAReconcilePlanAsAWhole) {
   auto records = RecordsFacade::open(path, "dev-1", kJournalTable);
   EXPECT_EQ(records->applyReconcile({}, 1, 1, std::nullopt), ReconcileApplied{});
   records->create("old", "d1", 1000, 1);
+  records->create("kept", "k1", 1000, 1);
 
   const std::vector<ReconcileItem> plan = {
       markdown::reconcile_item::Create{"n1", "new body", "1970-01-01T00:00:05Z"},
@@ -105,14 +108,16 @@ TEST_F(Workspace, RecordsFacadeAppliesAReconcilePlanAsAWhole) {
       markdown::reconcile_item::Delete{"d1"},
       markdown::reconcile_item::InSync{"x"},
       markdown::reconcile_item::FfDisk{"y"},
+      markdown::reconcile_item::Create{"k1", "moved in", "1970-01-01T00:00:09Z"},
   };
   ReconcileApplied expected;
-  expected.created = 1;
+  expected.created = 2;
   expected.skipped = 1;
   expected.deleted = 1;
   expected.inSync = 1;
   expected.ffDisk = 1;
-  expected.lamportsConsumed = 2;
+  expected.lamportsConsumed = 3;
+  expected.keptCreatedAt = {"k1"};
   EXPECT_EQ(records->applyReconcile(plan, 7000, 50, std::nullopt), expected);
   EXPECT_EQ(records->get("n1"),
             R"({"id":"n1","createdAt":5000,"updatedAt":7000,"deletedAt":null,"deviceId":"dev-1","lamport":50,)"
@@ -443,7 +448,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
   EXPECT_EQ(functions, 25);
-  EXPECT_EQ(methods, 54);
+  EXPECT_EQ(methods, 55);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }

@@ -107,8 +107,9 @@ TEST_F(DatabaseStoreTest, AStoreThatCouldNotLoadWritesNoDayBack) {
   writeDay(kYesterdayFile, {yesterday});
   const QString yesterdayText = *fileText(kYesterdayFile);
   spy_->failList = true;
-  // and every listing of the whole journal, the read's own too
+  // and every listing of the whole journal and count of days, the read's own too
   spy_->beforeJournalListing = [] { throw ostrel::binding::records::RecordsError::store("refused by the test"); };
+  spy_->beforeCount = spy_->beforeJournalListing;
   auto store = makeStore(kRootJournalId, spy_);
   // Only what the read saw in the folder shows, as it came.
   EXPECT_EQ(bodies(store->entries()), QStringList{"yesterday"});
@@ -946,7 +947,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     writeOutside(kYesterdayFile, outside);
     std::optional<QString> whenShown;
     bool posted = false;
-    spy_->beforeJournalListing = [&] {
+    spy_->beforeJournalListing = spy_->beforeCount = [&] {
       // The read's last step: this runs on the journal's queue once the read is shown, before what
       // the read leaves behind it; the file is read again after the edit.
       if (std::exchange(posted, true)) return;
@@ -963,7 +964,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     EXPECT_EQ(whenShown, outside) << "not rewritten before the read is shown";
     EXPECT_EQ(todayWhenShown, "only in the database");
     EXPECT_EQ(fileText(kYesterdayFile), editedMeanwhile ? edited : normal);
-    spy_->beforeJournalListing = nullptr;
+    spy_->beforeJournalListing = spy_->beforeCount = nullptr;
     for (const JournalEntry& e : {entry, dbOnly}) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }
@@ -1105,6 +1106,28 @@ TEST_F(DatabaseStoreTest, AFirstReadShowsWhatTheDatabaseHoldsWithoutListingItAga
     ASSERT_FALSE(store->readingFolder());
     EXPECT_EQ(store->entries(), stored());
     EXPECT_EQ(spy_->lists, listed + 1);  // as the store starts, not again once the read is done
+  }
+}
+
+// A file's entry under an id the database holds for another day keeps that day, as the database
+// keeps the row's creation time: a first read shows it there, not where the file has it.
+TEST_F(DatabaseStoreTest, AnEntryAFileTakesFromAnotherDayShowsOnTheDayTheDatabaseKeeps) {
+  const qint64 kept = berlin("2026-03-01T09:00:00"), inFile = kept + 2 * 24 * kHour;
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "its row deleted" : "its row live");
+    const QString id = newEntryId();
+    records_->createInJournal("database words", id.toStdString(), kept, now(), std::nullopt);
+    if (deleted) records_->softDelete(id.toStdString(), now(), now());
+    writeOutside(NuvraArchive::dayFilePath(inFile, kBerlin, "Journal/"),
+                 NuvraArchive::serializeDay({{id, inFile, "file words"}}, inFile, kBerlin));
+    const auto store = spiedStore();
+    events_->runPending();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries(), (QList<JournalEntry>{{id, kept, "file words"}}));
+    EXPECT_EQ(store->entries(), stored());
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
   }
 }
 

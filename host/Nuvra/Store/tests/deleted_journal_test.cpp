@@ -97,6 +97,29 @@ TEST_F(DeletedJournalTest, AReadRunningWhenItsJournalIsDeletedGivesItNoEntryBack
   }
 }
 
+// The journal goes as its first read asks the database whether it holds more than the files: the
+// read gives it nothing back and writes nothing into its folder, and that is no failure to show.
+TEST_F(DeletedJournalTest, AJournalDeletedAsItsFirstReadEndsGetsNothingBack) {
+  const CoreResult<Journal> trip = journals_->create("Trip");
+  ASSERT_TRUE(trip);
+  const QString prefix = Journals::archivePrefix(trip->id, trip->name);
+  writeDays(prefix, 2);
+  const qint64 at = now() - 5 * 24 * kHour;  // a day the folder lacks, which the read would write
+  records_->createInJournal("only in the database", newEntryId().toStdString(), at, now(), trip->id.toStdString());
+  bool deleted = false;
+  spy_->beforeCount = [&] {
+    if (!std::exchange(deleted, true)) {
+      EXPECT_EQ(journals_->deleteJournal(trip->id).value_or(-1), 3);
+    }
+  };
+  const auto store = storeOf(trip->id, prefix);
+  spy_->beforeCount = nullptr;
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(store->problem(), QString());
+  EXPECT_FALSE(fileText(NuvraArchive::dayFilePath(at, kBerlin, prefix)));
+  EXPECT_TRUE(stored(trip->id).isEmpty());
+}
+
 // The folder's first read runs behind the window, on the mount's queue held by the test, with a save
 // waiting for it. The journal is deleted, and its store let go as a window does, at each step in
 // turn: before the queue runs, at each listing of a day's entries (the newest days listed ahead of

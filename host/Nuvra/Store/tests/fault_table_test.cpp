@@ -248,8 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"IngestConflictsAfter", Road::ingestConflict, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstLoad", Road::firstRead, Of::records, "list", 0, "disk I/O error in list"},
         Fault{"FirstReadRead", Road::firstRead, Of::files, "read", 0, "It could not be read."},
+        // The read's last question: how many entries the journal holds, against those its files vouch for.
+        Fault{"FirstReadListing", Road::firstRead, Of::records, "countDayDocs", 0, "disk I/O error in countDayDocs"},
         // The first listing of the newest days asks for the day rows 7 times before these (spans of 2 to 8192 days).
-        Fault{"FirstReadListing", Road::firstRead, Of::records, "listDayDocs", 8, "disk I/O error in listDayDocs"},
         Fault{"FirstReadOpenConflicts", Road::firstRead, Of::conflicts, "listOpen", 0, "disk I/O error in listOpen"},
         Fault{"FirstReadDayListing", Road::firstRead, Of::records, "listDayDocs", 7, "disk I/O error in listDayDocs"},
         Fault{"FirstReadPlan", Road::firstRead, Of::plan, "reconcileDay", 0, "reconcile refused by the test"},

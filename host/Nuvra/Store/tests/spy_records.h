@@ -22,9 +22,10 @@ class SpyRecords final : public RecordsFacade {
   explicit SpyRecords(std::shared_ptr<RecordsFacade> real) : RecordsFacade(NoHandle{}), real_(std::move(real)) {}
 
   std::function<void(std::string_view body)> beforeCreate;
-  std::function<void()> beforeDayListing;
+  std::function<void()> beforeDayListing;  // a listing or count of some days' documents
   std::function<void()> beforeGet;
   std::function<void()> beforeJournalListing;  // a listing of the documents of every day
+  std::function<void()> beforeCount;            // a count of some days' documents
   std::function<void(size_t items)> beforeApply;
   std::function<void()> beforeCheckpoint;  // on the thread that copies the log
   std::function<void()> beforeResolve, afterResolve;  // around a conflict's resolution in the database
@@ -110,6 +111,12 @@ class SpyRecords final : public RecordsFacade {
     const bool whole = startMs == std::numeric_limits<int64_t>::min() && endMs == std::numeric_limits<int64_t>::max();
     if (whole && beforeJournalListing) beforeJournalListing();
     return real_->listDayDocs(startMs, endMs, journalId);
+  }
+  uint64_t countDayDocs(int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
+    refuseOnce("countDayDocs");
+    if (beforeDayListing) beforeDayListing();
+    if (beforeCount) beforeCount();
+    return real_->countDayDocs(startMs, endMs, journalId);
   }
   std::string resolveConflict(std::string_view id, const std::optional<std::string>& body, int64_t nowMs,
                               int64_t lamport) const override {

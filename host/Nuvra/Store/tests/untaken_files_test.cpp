@@ -134,6 +134,9 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
     EXPECT_TRUE(ostrel::testing::waitFor([&] { return store->notTakenIn() == listed; }, kWaitMs));
     settle();
     EXPECT_EQ(fingerprint(path), before);
+    const QList<JournalEntry> shown = store->entries();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const JournalEntry& e) { return e.body == waiting; }))
+        << "what the database holds of the day shows all the same";
 
     // Once the file changes into one the app can read, it is taken in and the waiting entry joins it.
     const QString mended = QStringLiteral("mended outside (%1)").arg(c.name);
