@@ -1,5 +1,6 @@
 #include "Nuvra/Store/journal_engine.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -597,8 +598,21 @@ void JournalEngine::reload() {
   // An empty list here would remove every day file.
   if (!loaded) return reportProblem(StoreProblem::notListed(loaded.error()));
   QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), zone_);
+  if (bulk_) noteChangedMidBulk(merged);
   // Never written back when first listed: the files were never compared with it.
   assign(std::move(merged), std::exchange(loaded_, true));
+}
+
+void JournalEngine::noteChangedMidBulk(const QList<JournalEntry>& loaded) {
+  QHash<QString, const JournalEntry*> shown;
+  for (const JournalEntry& entry : entries_) shown.insert(entry.id, &entry);
+  for (const JournalEntry& entry : loaded) {
+    const JournalEntry* was = shown.take(entry.id);
+    if (was && *was == entry) continue;
+    changedMidBulk_.insert(localDate(entry.createdAt, zone_));
+    if (was) changedMidBulk_.insert(localDate(was->createdAt, zone_));
+  }
+  for (const JournalEntry* gone : std::as_const(shown)) changedMidBulk_.insert(localDate(gone->createdAt, zone_));
 }
 
 void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
@@ -612,6 +626,10 @@ void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringLi
     if (!read) return reload();  // which says why, should it fail too
     std::optional<JournalEntry>& live = *read;
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
+    // Taken between two slices of bulk work: its end, which vouches for the days its files held,
+    // lists these days again.
+    if (bulk_ && it != next.end()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
+    if (bulk_ && live) changedMidBulk_.insert(localDate(live->createdAt, zone_));
     if (it != next.end() && live && it->createdAt == live->createdAt) {
       *it = std::move(*live);  // in place: the order stays
       continue;

@@ -166,6 +166,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void commitTaken();
   // Copies the database's log back into its file, beside the engine's thread where it can.
   void checkpoint();
+  // Taken between two slices of bulk work: the days where `loaded` differs from what is shown are
+  // listed again at its end.
+  void noteChangedMidBulk(const QList<JournalEntry>& loaded);
   // Between two slices of bulk work: the events queued meanwhile are taken now.
   void takeWaiting();
   // An event of the window's is on its way that the engine has not taken yet.

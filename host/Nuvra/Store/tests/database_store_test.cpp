@@ -1131,6 +1131,43 @@ TEST_F(DatabaseStoreTest, AnEntryAFileTakesFromAnotherDayShowsOnTheDayTheDatabas
   }
 }
 
+// Another window deletes or edits an entry of a day the first read took in, as the read ends: the
+// read's end lists that day again rather than show the entry as its file had it.
+TEST_F(DatabaseStoreTest, AnotherWindowsWriteDuringTheFirstReadIsShownOnceTheReadIsDone) {
+  const qint64 at = berlin("2026-03-02T09:00:00");
+  const struct {
+    const char* name;
+    bool deleted;
+    bool byIds;  // the window names the entries it wrote; otherwise the whole journal is read again
+  } cases[] = {{"deleted", true, true}, {"edited", false, true}, {"deleted, the journal named", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(root_ + "/Journal").removeRecursively());
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+    const JournalEntry changed{newEntryId(), at, "as the file has it"};
+    const JournalEntry other{newEntryId(), at + 2 * 24 * kHour, "another day"};
+    records_->createInJournal(changed.body.toStdString(), changed.id.toStdString(), at, now(), std::nullopt);
+    writeDay(NuvraArchive::dayFilePath(changed.createdAt, kBerlin, "Journal/"), {changed});
+    writeDay(NuvraArchive::dayFilePath(other.createdAt, kBerlin, "Journal/"), {other});
+    QObject otherWindow;
+    bool written = false;
+    spy_->beforeCount = [&] {
+      if (std::exchange(written, true)) return;
+      if (c.deleted) records_->softDelete(changed.id.toStdString(), now(), now());
+      if (!c.deleted) records_->update(changed.id.toStdString(), "edited in another window", now(), now());
+      QVariantMap notice{{"journalId", kRootJournalId}, {"sender", QVariant::fromValue(&otherWindow)}};
+      if (c.byIds) notice.insert({{"documentIds", QStringList{changed.id}}, {"createdIds", QStringList{}}});
+      center_.post(QString::fromLatin1(NuvraStore::kJournalDidChange), notice);
+    };
+    const auto store = spiedStore();
+    settle();
+    spy_->beforeCount = nullptr;
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(store->readingFolder());
+    EXPECT_EQ(store->entries(), stored());
+  }
+}
+
 // The read of the folder reports the entries of the files read so far; each report is merged into
 // what is shown, which is then what a grouping of it from scratch would be.
 TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldShowThem) {
