@@ -310,9 +310,7 @@ bool FolderMount::watchSaysWriting(const QString& root, const QString& relativeP
 
 FolderMount::Reading::Reading(const FolderMount& mount) : mount_(mount), root_(mount.url()) {
   if (!root_) return;
-  const QString clean = QDir::cleanPath(*root_);
-  // The root as a path reached without a link takes it.
-  folders_.emplace(reachedWithoutLinks(clean) ? clean : canonicalPath(*root_));
+  folders_.emplace(canonicalPath(*root_));
 }
 
 ostrel::Result<FolderMount::FileRead, FolderMountError> FolderMount::Reading::readUnlessWritten(
@@ -438,8 +436,7 @@ FolderMount::Staged FolderMount::begin(Staged staged, const QString& path, const
 FolderMount::Writing::Writing(FolderMount& mount) : mount_(mount), root_(mount.url()) {
   // Faults are played on the long road only.
   if (!root_ || mount.fileFault_) return;
-  const QString clean = QDir::cleanPath(*root_);
-  canonicalRoot_ = reachedWithoutLinks(clean) ? clean : canonicalPath(*root_);
+  canonicalRoot_ = canonicalPath(*root_);
   folders_.emplace(canonicalRoot_);
 }
 
