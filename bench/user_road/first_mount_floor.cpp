@@ -9,6 +9,7 @@
 // With "rows" instead, <database> is an empty database of the app's and each entry gets the rows the
 // app keeps for it: its document row, its first revision, its tags and its full-text row (written
 // last, as the app writes them), on a connection set up as the app's: the floor of the app's schema.
+// "rows-rewrite" does both: the app's rows, then every day file rewritten.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -278,20 +279,21 @@ bool takeIn(Db& db, const char* folder) {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc == 4 ? argv[3] : "";
-  if (argc != 3 && mode != "rewrite" && mode != "rows") {
-    std::fprintf(stderr, "usage: %s <folder> <database> [rewrite|rows]\n", argv[0]);
+  if (argc != 3 && mode != "rewrite" && mode != "rows" && mode != "rows-rewrite") {
+    std::fprintf(stderr, "usage: %s <folder> <database> [rewrite|rows|rows-rewrite]\n", argv[0]);
     return 2;
   }
+  const bool appRows = mode.starts_with("rows");
   Db db;
   if (sqlite3_open(argv[2], &db.db) != SQLITE_OK) return 1;
-  if (!(mode == "rows" ? useAppTables(db) : makeTables(db))) return 1;
+  if (!(appRows ? useAppTables(db) : makeTables(db))) return 1;
   if (!takeIn(db, argv[1])) {
     std::fprintf(stderr, "cannot take %s in: %s\n", argv[1], sqlite3_errmsg(db.db));
     return 1;
   }
   for (sqlite3_stmt* statement : {db.entry, db.fts, db.revision, db.tag}) sqlite3_finalize(statement);
   sqlite3_close(db.db);
-  if (mode == "rewrite" && !rewrite(::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
+  if (mode.ends_with("rewrite") && !rewrite(::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
     std::fprintf(stderr, "cannot rewrite %s\n", argv[1]);
     return 1;
   }

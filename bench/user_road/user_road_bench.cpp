@@ -332,6 +332,12 @@ void BM_RewriteAgainstFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// The same against a floor that writes the app's rows before it rewrites the files.
+void BM_RewriteAgainstRowsFloor(benchmark::State& state) {
+  againstFloor(state, spacedByHand(madeFolder(3650, 10)), {"rows-rewrite"}, true, notRewritten, emptyAppDatabase());
+}
+BENCHMARK(BM_RewriteAgainstRowsFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
 double processCpuMs() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
