@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +37,20 @@ const QDate kFirstDay(2016, 1, 1);
 // Outside changes are handed to the store by the benchmark itself, never by a watch running
 // beside it.
 class NoWatch final : public ostrel::platform::FileWatcher {};
+
+// Runs the main thread's event loop until `done` holds, or for at most `limitMs`; whether it held.
+// The store works on its folder's queue and shows its results through the loop.
+bool waitFor(const std::function<bool()>& done, int limitMs = 600'000) {
+  QTimer wake;  // the loop wakes now and then even when nothing is posted
+  wake.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
 
 // One workspace: the day files, the database, the mount and, once mounted, the store.
 struct Workspace {
@@ -90,6 +106,7 @@ struct Workspace {
     clock.start();
     store = std::make_unique<NuvraStore>(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt,
                                          NuvraStoreServices{[this] { return timers->nowMs(); }, timers.get(), nullptr});
+    waitFor([this] { return !store->readingFolder() && store->entries().size() >= days * kEntriesPerDay; });
     ingestSeconds = clock.nsecsElapsed() / 1e9;
   }
 };
@@ -141,6 +158,7 @@ void BM_SaveIntoTenYears(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     benchmark::DoNotOptimize(w.store->save(QStringLiteral("A new thought at %1 #bench").arg(at), at));
+    if (!waitFor([&] { return w.store->pendingIds().isEmpty(); }, 10'000)) return state.SkipWithError("not stored");
     const double seconds = clock.nsecsElapsed() / 1e9;
     calls.push_back(static_cast<double>(coreCalls() - callsBefore));
     state.SetIterationTime(seconds);
@@ -165,7 +183,12 @@ std::optional<double> outsideEdit(Workspace& w, int round) {
   const qint64 at = QDateTime(kFirstDay.addDays(w.days / 2), QTime(12, 0), utc).toMSecsSinceEpoch();
   const QString path = NuvraArchive::dayFilePath(at, utc, "Journal/");
   // As a person edits it: the body changes, the block keeps the revision it was written with.
-  const QString old = w.store->entriesOn(at, utc).first().body;
+  const auto firstBody = [&] {
+    const QList<JournalEntry> day = w.store->entriesOn(at, utc);
+    return day.isEmpty() ? QString() : day.first().body;
+  };
+  const QString old = firstBody();
+  if (old.isEmpty()) return std::nullopt;
   const QString body = QStringLiteral("Edited elsewhere, round %1 #outside").arg(round);
   QFile current(w.root + '/' + path);
   if (!current.open(QIODevice::ReadOnly)) std::abort();
@@ -178,10 +201,8 @@ std::optional<double> outsideEdit(Workspace& w, int round) {
   QElapsedTimer clock;
   clock.start();
   w.store->takeOutsideChanges({path});
-  QCoreApplication::processEvents();
-  const double ms = clock.nsecsElapsed() / 1e6;
-  if (w.store->entriesOn(at, utc).first().body != body) return std::nullopt;
-  return ms;
+  if (!waitFor([&] { return firstBody() == body; }, 10'000)) return std::nullopt;
+  return clock.nsecsElapsed() / 1e6;
 }
 
 // The same edit in a journal of 300 entries and in one of 36,500, in turn.
