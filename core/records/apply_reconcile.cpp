@@ -187,10 +187,12 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
                            w.lamport, w.rev, text_or_null(w.base), text_or_null(journal)};
     };
     if (w.created) {
-      if (StoreStatus ok = tx.run(sql_.ingest_insert, params()); !ok) return ok;
-      auto inserted = tx.get(sql_.select_inserted);
+      auto inserted = tx.insert(sql_.ingest_insert, params());
       if (!inserted) return err(std::move(inserted).error());
-      if (*inserted && opt_int(**inserted, "inserted") == 1) return rowid_into(**inserted, w.rowid);
+      if (*inserted) {
+        w.rowid = **inserted;
+        return {};
+      }
       if (StoreStatus ok = adopt_stored_row(tx, sql_.select_rev, w); !ok) return ok;
     }
     if (StoreStatus ok = tx.run(sql_.ingest_upsert, params()); !ok) return ok;

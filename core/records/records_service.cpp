@@ -124,7 +124,6 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
                                  " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev,"
                                  " base, journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)";
   sql_.ingest_insert = ingest_row + " ON CONFLICT(id) DO NOTHING";
-  sql_.select_inserted = "SELECT changes() AS inserted, last_insert_rowid() AS rowid";
   sql_.select_rowid = "SELECT rowid FROM " + t + " WHERE id = ?";
   sql_.ingest_upsert = ingest_row +
                        " ON CONFLICT(id) DO UPDATE SET"

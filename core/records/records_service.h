@@ -113,7 +113,7 @@ class RecordsService {
     std::string delete_tags, insert_tag, delete_fts, insert_fts;
     std::string select_records, select_one, set_journal, day_docs, count_day_docs;
     std::string ingest_insert, ingest_upsert, ingest_delete;
-    std::string select_inserted, select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
+    std::string select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;
     std::string select_hashed;
   };

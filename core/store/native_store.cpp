@@ -268,10 +268,25 @@ StoreResult<std::vector<Row>> NativeStore::do_all(std::string_view sql, const Pa
 }
 
 StoreStatus NativeStore::do_run(std::string_view sql, const Params& params) {
+  bool stepped = false;
+  return step_once(sql, params, stepped);
+}
+
+StoreResult<std::optional<std::int64_t>> NativeStore::do_insert(std::string_view sql, const Params& params) {
+  bool stepped = false;
+  if (StoreStatus ok = step_once(sql, params, stepped); !ok) return err(std::move(ok).error());
+  // The count is the statement's own, its triggers' rows left out; the last rowid stays that of an
+  // earlier insert when this one added nothing.
+  if (!stepped || sqlite3_changes64(db_) == 0) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(sqlite3_last_insert_rowid(db_));
+}
+
+StoreStatus NativeStore::step_once(std::string_view sql, const Params& params, bool& stepped) {
   Lease stmt(cache_, sql);
   if (StoreStatus ok = stmt.prepare(db_); !ok) return ok;
   if (StoreStatus ok = bind_all(db_, stmt.get(), params); !ok) return ok;
   if (stmt.get() == nullptr) return {};
+  stepped = true;
   const int step = sqlite3_step(stmt.get());
   const int reset = sqlite3_reset(stmt.get());
   if (step == SQLITE_ROW)

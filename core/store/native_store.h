@@ -37,12 +37,15 @@ class NativeStore final : public Store {
  protected:
   StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) override;
   StoreStatus do_run(std::string_view sql, const Params& params) override;
+  StoreResult<std::optional<std::int64_t>> do_insert(std::string_view sql, const Params& params) override;
   StoreStatus do_exec(std::string_view sql) override;
 
  private:
   static constexpr std::size_t kCachedStatements = 64;
 
   explicit NativeStore(sqlite3* db) : db_(db) {}
+  // Steps one statement that yields no row; `stepped` says whether the text held one.
+  StoreStatus step_once(std::string_view sql, const Params& params, bool& stepped);
 
   sqlite3* db_ = nullptr;
   StatementCache cache_{kCachedStatements};

@@ -33,6 +33,11 @@ class Store {
   StoreResult<std::optional<Row>> get(std::string_view sql, const Params& params = {});
   // One statement that must yield no row; the change count is not reported.
   StoreStatus run(std::string_view sql, const Params& params = {}) { return do_run(sql, params); }
+  // As run, for one INSERT that adds at most one row and updates none (no DO UPDATE): the rowid of
+  // the row it added, or none when it added none (a conflict it skips).
+  StoreResult<std::optional<std::int64_t>> insert(std::string_view sql, const Params& params = {}) {
+    return do_insert(sql, params);
+  }
   // Zero or more statements without parameters, each stepped once; statements
   // already run stay done when a later one fails.
   StoreStatus exec(std::string_view sql) { return do_exec(sql); }
@@ -55,6 +60,7 @@ class Store {
  protected:
   virtual StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) = 0;
   virtual StoreStatus do_run(std::string_view sql, const Params& params) = 0;
+  virtual StoreResult<std::optional<std::int64_t>> do_insert(std::string_view sql, const Params& params) = 0;
   virtual StoreStatus do_exec(std::string_view sql) = 0;
 };
 

@@ -36,6 +36,10 @@ class ThrowingStore final : public store::Store {
     trip();
     return inner_.run(sql, params);
   }
+  store::StoreResult<std::optional<int64_t>> do_insert(std::string_view sql, const store::Params& params) override {
+    trip();
+    return inner_.insert(sql, params);
+  }
   store::StoreStatus do_exec(std::string_view sql) override {
     trip();
     return inner_.exec(sql);

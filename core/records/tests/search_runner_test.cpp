@@ -543,6 +543,9 @@ class CannedStore final : public store::Store {
   store::StoreStatus do_run(std::string_view, const Params&) override {
     return err(store::StoreError::backend("read only"));
   }
+  store::StoreResult<std::optional<int64_t>> do_insert(std::string_view, const Params&) override {
+    return err(store::StoreError::backend("read only"));
+  }
   store::StoreStatus do_exec(std::string_view) override { return err(store::StoreError::backend("read only")); }
 };
 

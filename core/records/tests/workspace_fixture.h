@@ -59,6 +59,10 @@ class FailingStore final : public store::Store {
     if (trips(sql)) return err(injected());
     return inner_.run(sql, params);
   }
+  store::StoreResult<std::optional<int64_t>> do_insert(std::string_view sql, const store::Params& params) override {
+    if (trips(sql)) return err(injected());
+    return inner_.insert(sql, params);
+  }
   store::StoreStatus do_exec(std::string_view sql) override {
     if (trips(sql)) return err(injected());
     return inner_.exec(sql);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "test_support.h"
 
@@ -114,6 +115,39 @@ TEST(NativeStore, RunWithReturningHasWrittenBeforeItFails) {
   EXPECT_EQ(failure(store.run("INSERT INTO t VALUES (1) RETURNING x")),
             "Storage backend error: Execute returned results - did you mean to call query?");
   EXPECT_EQ(rows_of(store, "SELECT x FROM t"), std::vector<std::string>{"1"});
+}
+
+// Run in order on one table: each insert that adds nothing comes after one that did, whose rowid
+// the connection still holds, and the trigger's own insert is not the statement's.
+TEST(NativeStore, InsertTellsTheRowItAddedOrNone) {
+  NativeStore store = memory_store();
+  must(store.exec("CREATE TABLE t(k PRIMARY KEY, v); CREATE TABLE seen(x);"
+                  "CREATE TRIGGER t_ai AFTER INSERT ON t BEGIN INSERT INTO seen VALUES (new.k); END;"));
+  struct Case {
+    const char* name;
+    const char* sql;
+    std::optional<std::int64_t> rowid;
+    const char* error = nullptr;
+  };
+  const Case cases[] = {
+      {"a new row", "INSERT INTO t(rowid, k, v) VALUES (40, 1, 'a')", 40},
+      {"a conflict it skips", "INSERT INTO t(k, v) VALUES (1, 'b') ON CONFLICT(k) DO NOTHING", std::nullopt},
+      {"a conflict it ignores", "INSERT OR IGNORE INTO t(k, v) VALUES (1, 'c')", std::nullopt},
+      {"another new row", "INSERT INTO t(k, v) VALUES (2, 'd') ON CONFLICT(k) DO NOTHING", 41},
+      {"no statement", "  -- nothing\n", std::nullopt},
+      {"no row selected", "INSERT INTO t(k, v) SELECT 3, 'e' WHERE 0", std::nullopt},
+      {"a conflict it refuses", "INSERT INTO t(k, v) VALUES (2, 'f')", std::nullopt,
+       "Storage backend error: UNIQUE constraint failed: t.k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.error) {
+      EXPECT_EQ(failure(store.insert(c.sql)), c.error);
+    } else {
+      EXPECT_EQ(must(store.insert(c.sql)), c.rowid);
+    }
+  }
+  EXPECT_EQ(rows_of(store, "SELECT rowid, k, v FROM t ORDER BY rowid"), (std::vector<std::string>{"40|1|a", "41|2|d"}));
 }
 
 TEST(NativeStore, ExecRunsEachStatementUntilOneFails) {

@@ -30,6 +30,9 @@ class TracingStore : public Store {
     return inner.all(sql, p);
   }
   StoreStatus do_run(std::string_view sql, const Params& p) override { return inner.run(sql, p); }
+  StoreResult<std::optional<std::int64_t>> do_insert(std::string_view sql, const Params& p) override {
+    return inner.insert(sql, p);
+  }
   StoreStatus do_exec(std::string_view sql) override {
     log.emplace_back(sql);
     if (!fail_prefix_.empty() && sql.starts_with(fail_prefix_)) {
