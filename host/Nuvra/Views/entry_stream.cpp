@@ -92,7 +92,9 @@ EntryStream::EntryStream(AppModel& app, QWidget* parent) : QWidget(parent), app_
   nextTurn_->setInterval(0);
   connect(nextTurn_, &QTimer::timeout, this, [this] {
     madeThisTurn_ = 0;
-    if (left_) sync(anchor());
+    const bool refined = layout_.rough();
+    if (refined) layout_.refine(kRefineRows);
+    if (left_ || refined) sync(anchor());
   });
   measureRows();
   setFixedHeight(0);
@@ -231,6 +233,7 @@ void EntryStream::sync(const Anchor& before) {
   for (int pass = 0; pass < 4; ++pass) {
     again_ = false;
     const QRect view = inView();
+    view_ = view;
     const QRect band = view.adjusted(0, -kAheadPx, 0, kAheadPx);
     // What the reader sees first, then what is near it.
     syncPass(band, view);
@@ -240,7 +243,8 @@ void EntryStream::sync(const Anchor& before) {
     if (!again_) break;
   }
   syncing_ = false;
-  if (left_ || madeThisTurn_ > 0) nextTurn_->start();  // the next turn counts afresh and makes what is left
+  // The next turn counts afresh, makes what is left and guesses the next rough rows.
+  if (left_ || madeThisTurn_ > 0 || layout_.rough()) nextTurn_->start();
 }
 
 void EntryStream::syncPass(const QRect& band, const QRect& makeIn) {
@@ -285,21 +289,29 @@ void EntryStream::syncRows(EntryDayView& view, const StreamLayout::Span& span, c
   for (qsizetype r = span.first; r < span.last; ++r) {
     const JournalEntry& entry = day.entries[r];
     EntryRow* row = kept.take(entry.id);
-    if (!row) {
+    const bool make = !row;
+    if (make) {
       const int top = dayTop + layout_.rowTop(span.day, r);
-      if (top >= makeIn.bottom() || top + layout_.rowHeight(span.day, r) <= makeIn.top()) continue;
-      if (madeThisTurn_ >= kRowsPerTurn) {
+      const int bottom = top + layout_.rowHeight(span.day, r);
+      if (top >= makeIn.bottom() || bottom <= makeIn.top()) continue;
+      if (turnSpent(top < view_.bottom() && bottom > view_.top())) {
         left_ = true;
         continue;
       }
-      ++madeThisTurn_;
+      if (madeThisTurn_++ == 0) turnClock_.start();
       row = new EntryRow(app_, &view);
-      row->show();
+      row->ensurePolished();
     }
     const bool frozen = FreezeWindow::isFrozen(entry.createdAt, nowMs_, FreezeWindow::kDefaultMs);
     const bool redrew = row->setEntry(entry, frozen, pending_.contains(entry.id));
+    // A new row is laid out once, with its text and at its width, before it shows: shown first,
+    // its labels would be laid out empty and narrow on the way.
+    if (make) row->setGeometry(0, layout_.rowTop(span.day, r), w, layout_.rowHeight(span.day, r));
     if (redrew) ++rowsDrawn_;
-    if (redrew || !layout_.measured(entry.id)) layout_.setMeasured(span.day, r, heightNow(*row, w));
+    if (redrew || !layout_.measuredAt(entry.id, layout_.rowHeight(span.day, r))) {
+      layout_.setMeasured(span.day, r, heightNow(*row, w));
+    }
+    if (make) row->show();
     rows.append({r, row});
   }
   for (EntryRow* row : std::as_const(kept)) {
@@ -317,6 +329,12 @@ void EntryStream::syncRows(EntryDayView& view, const StreamLayout::Span& span, c
     view.indices_.append(r);
     view.rows_.append(row);
   }
+}
+
+bool EntryStream::turnSpent(bool inView) const {
+  // The rows in view come whole in one turn, so that the reader never sees a screen half made.
+  if (madeThisTurn_ >= kRowsPerTurn) return true;
+  return !inView && madeThisTurn_ > 0 && turnClock_.elapsed() >= kTurnBudgetMs;
 }
 
 void EntryStream::place(EntryDayView& view, qsizetype day) {

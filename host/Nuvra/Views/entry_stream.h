@@ -10,6 +10,7 @@
 // area is moved with it, so that what the reader sees stays in place.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -66,9 +67,13 @@ class EntryStream : public QWidget {
   Q_OBJECT
 
  public:
-  // The stream makes at most this many rows in one turn of the event loop: a row costs about a
-  // millisecond, and a screen reader's bridge adds to it.
+  // The stream makes at most this many rows in one turn of the event loop, and none beyond the
+  // part in view once the turn's rows took kTurnBudgetMs: a row costs about a millisecond, more on
+  // a busy machine, and a screen reader's bridge adds to it.
   static constexpr qsizetype kRowsPerTurn = 8;
+  static constexpr qint64 kTurnBudgetMs = 4;
+  // The rows a turn guesses from their text (StreamLayout::refine) after a new journal's first ones.
+  static constexpr qsizetype kRefineRows = 3000;
   // Beyond the part in view, rows are made this far above and below it; a stream that is not in
   // view yet takes its first kUnseenHeight pixels as the part in view.
   static constexpr int kAheadPx = 600;
@@ -120,6 +125,8 @@ class EntryStream : public QWidget {
   void syncPass(const QRect& band, const QRect& makeIn);
   // The rows of `view` for `span`; of the others only the one holding the focus stays.
   void syncRows(EntryDayView& view, const StreamLayout::Span& span, const QRect& makeIn);
+  // Whether this turn made its share of rows, for a row in view or near it.
+  bool turnSpent(bool inView) const;
   void place(EntryDayView& view, qsizetype day);
   // Measures the rows of `view` again, and moves what follows those whose heights changed.
   void remeasure(EntryDayView* view);
@@ -141,6 +148,8 @@ class EntryStream : public QWidget {
   std::unique_ptr<EntryRow> sample_;  // measures rows of a kind for the guesses
   QTimer* nextTurn_;
   qsizetype madeThisTurn_ = 0;
+  QElapsedTimer turnClock_;  // since this turn's first row
+  QRect view_;               // the part in view, as the sync under way found it
   bool left_ = false;
   bool syncing_ = false;
   bool again_ = false;

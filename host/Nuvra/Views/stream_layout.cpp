@@ -41,6 +41,8 @@ void StreamLayout::setDays(const QList<EntryDay>& days) {
   QList<Day> laid;
   laid.reserve(days.size());
   qsizetype old = 0;
+  qsizetype guessed = 0;
+  roughFrom_ = days.size();
   for (const EntryDay& day : days) {
     if (day.entries.isEmpty()) continue;
     // Both newest first: the day given before, if any, is further on.
@@ -49,15 +51,31 @@ void StreamLayout::setDays(const QList<EntryDay>& days) {
     // more than comparing them.
     if (old < days_.size() && days_[old].date == day.date && days_[old].entries == day.entries) {
       laid.append(std::move(days_[old++]));
-      continue;
+    } else {
+      Day fresh{day.date, day.entries, {}, {}, guessed >= kExactRows};
+      fresh.rough ? estimate(fresh) : guess(fresh);
+      guessed += fresh.rough ? 0 : fresh.entries.size();
+      stack(fresh, 0);
+      laid.append(std::move(fresh));
     }
-    Day fresh{day.date, day.entries, {}, {}};
-    guess(fresh);
-    stack(fresh, 0);
-    laid.append(std::move(fresh));
+    if (laid.constLast().rough) roughFrom_ = std::min(roughFrom_, laid.size() - 1);
   }
   days_ = std::move(laid);
   placeDays();
+}
+
+bool StreamLayout::refine(qsizetype rows) {
+  qsizetype guessed = 0;
+  for (; roughFrom_ < days_.size() && guessed < rows; ++roughFrom_) {
+    Day& day = days_[roughFrom_];
+    if (!day.rough) continue;
+    day.rough = false;
+    guess(day);
+    stack(day, 0);
+    guessed += day.entries.size();
+  }
+  if (guessed > 0) placeDays();
+  return rough();
 }
 
 void StreamLayout::setMetrics(const RowMetrics& metrics) {
@@ -65,7 +83,7 @@ void StreamLayout::setMetrics(const RowMetrics& metrics) {
   metrics_ = metrics;
   measured_.clear();
   for (Day& day : days_) {
-    guess(day);
+    day.rough ? estimate(day) : guess(day);
     stack(day, 0);
   }
   placeDays();
@@ -119,6 +137,10 @@ void StreamLayout::guess(Day& day) const {
     const auto known = measured_.constFind(entry.id);
     day.heights[i] = known != measured_.cend() ? *known : guessRowHeight(entry, metrics_);
   }
+}
+
+void StreamLayout::estimate(Day& day) const {
+  day.heights.fill(metrics_.single, day.entries.size());
 }
 
 void StreamLayout::stack(Day& day, qsizetype from) const {

@@ -4,7 +4,9 @@
 // that a journal of years, or a day of tens of thousands of entries, costs what a screen does.
 //
 // Days keep their heights while their entries are those given before; a day whose entries changed
-// is worked out again, its rows keeping their measured heights by id.
+// is worked out again, its rows keeping their measured heights by id. Past the first kExactRows new
+// rows, a new day's rows are first taken as one line each and guessed from their text only as
+// refine() gets to them: reading the text of years of entries would stop the window at each switch.
 // Plain values; one thread.
 #pragma once
 
@@ -38,12 +40,14 @@ class StreamLayout {
  public:
   static constexpr int kDaySpacing = 24;  // between days
   static constexpr int kRowSpacing = 12;  // between a day's header and rows
+  static constexpr qsizetype kExactRows = 500;  // new rows guessed from their text at once
 
   struct Day {
     qint64 date = 0;
     QList<JournalEntry> entries;  // newest first, never empty
     QList<int> heights;           // each row's, measured or guessed
     QList<int> tops;              // each row's top in the day, and one past the last row's end
+    bool rough = false;           // its rows not guessed from their text yet
   };
 
   // The rows of one day that meet a band: [first, last).
@@ -57,11 +61,17 @@ class StreamLayout {
   void setDays(const QList<EntryDay>& days);
   // Guesses every row again for these metrics, forgetting what was measured at others.
   void setMetrics(const RowMetrics& metrics);
+  // Guesses the rows of the next rough days, about `rows` of them, oldest days last; true while
+  // rough days are left.
+  bool refine(qsizetype rows);
+  bool rough() const { return roughFrom_ < days_.size(); }
   const RowMetrics& metrics() const { return metrics_; }
 
   // Row `row` of day `day` was drawn `height` high; true when that moved anything.
   bool setMeasured(qsizetype day, qsizetype row, int height);
   bool measured(const QString& id) const { return measured_.contains(id); }
+  // Whether the row of `id` was drawn `height` high.
+  bool measuredAt(const QString& id, int height) const { return measured_.value(id, -1) == height; }
 
   const QList<Day>& days() const { return days_; }
   // The index of the day starting at `date`, or -1.
@@ -78,6 +88,8 @@ class StreamLayout {
  private:
   // Heights for the rows of `day`: measured, else guessed.
   void guess(Day& day) const;
+  // Heights for the rows of `day` as if each were one line, until guess() gets to it.
+  void estimate(Day& day) const;
   // The tops of `day`'s rows from row `from` on.
   void stack(Day& day, qsizetype from) const;
   void placeDays();
@@ -86,6 +98,7 @@ class StreamLayout {
   QList<Day> days_;
   QList<int> dayTops_;  // each day's top, and one past the last day's end
   QHash<QString, int> measured_;  // row heights by entry id, at metrics_
+  qsizetype roughFrom_ = 0;       // no rough day before this one
 };
 
 }  // namespace nuvra

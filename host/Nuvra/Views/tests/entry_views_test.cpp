@@ -119,6 +119,47 @@ TEST(StreamLayoutTest, PlacesDaysAndFindsTheRowsOfABand) {
   EXPECT_EQ(layout.rowHeight(0, 2), 40);
 }
 
+TEST(StreamLayoutTest, ANewJournalsOlderRowsAreGuessedFromTheirTextInLaterSteps) {
+  RowMetrics m;
+  m.single = 30;
+  m.bodyLine = 20;
+  m.chips = 0;
+  StreamLayout layout;
+  layout.setMetrics(m);
+  // Days of 100 rows of two lines each: a row guessed from its text is 50 high, one not yet 30.
+  QList<EntryDay> days;
+  for (qint64 date = 10; date > 0; --date) {
+    EntryDay day{date, {}};
+    for (int i = 0; i < 100; ++i) day.entries.append({u"%1-%2"_qs.arg(date).arg(i), date, u"one\ntwo"_qs});
+    days.append(day);
+  }
+  layout.setDays(days);
+  const auto guessedDays = [&] {
+    qsizetype n = 0;
+    while (n < layout.days().size() && layout.rowHeight(n, 99) == 50) ++n;
+    return n;
+  };
+  EXPECT_EQ(guessedDays(), StreamLayout::kExactRows / 100);
+  EXPECT_EQ(layout.rowHeight(9, 0), 30);
+  ASSERT_TRUE(layout.rough());
+  // A row drawn before its day is guessed keeps the height it was drawn at.
+  layout.setMeasured(9, 1, 70);
+  EXPECT_TRUE(layout.refine(150));
+  EXPECT_EQ(guessedDays(), StreamLayout::kExactRows / 100 + 2);
+  while (layout.refine(150)) {
+  }
+  EXPECT_EQ(guessedDays(), 10);
+  EXPECT_EQ(layout.rowHeight(9, 1), 70);
+  EXPECT_EQ(layout.dayTop(9), 9 * (m.header + 100 * (50 + StreamLayout::kRowSpacing) + StreamLayout::kDaySpacing));
+  // The same days again are laid out as they were; a changed newest day alone is guessed at once.
+  layout.setDays(days);
+  EXPECT_FALSE(layout.rough());
+  days[0].entries.prepend({u"new"_qs, 11, u"x"_qs});
+  layout.setDays(days);
+  EXPECT_FALSE(layout.rough());
+  EXPECT_EQ(layout.rowHeight(9, 99), 50);
+}
+
 TEST_F(EntryViews, RowShowsHeadingBodyAndOneChipPerTag) {
   EntryRow row(app_);
   row.setEntry(entry(now(), u"**Standup**\nShipped #Native and #native, `#code`, <b>bold?</b>"_qs), false);
