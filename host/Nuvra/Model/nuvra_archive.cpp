@@ -158,7 +158,7 @@ void BlockMemo::adopt(BlockMemo&& other) {
   if (theirsWin) std::swap(blocks_, other.blocks_);
   for (auto it = other.blocks_.begin(); it != other.blocks_.end(); ++it) {
     if (!theirsWin) {
-      blocks_.insert(it.key(), std::move(it.value()));
+      blocks_.emplace(it.key(), std::move(it.value()));  // moved: insert would copy every block
     } else if (!blocks_.contains(it.key())) {
       blocks_.emplace(it.key(), std::move(it.value()));
     }
