@@ -31,6 +31,14 @@ struct SerializeDayFileInput
     : Record<"SerializeDayFileInput", Field<"date", String>, Field<"generated_at", String>,
              Field<"blocks", Sequence<ArchiveBlock>>, Field<"tombstones", Sequence<ArchiveTombstone>>> {};
 
+struct DayEntry : Record<"DayEntry", Field<"id", String>, Field<"created_ms", Int64>,
+                         Field<"offset_minutes", Int32, "east of UTC at created_ms">, Field<"body", String>> {};
+
+struct DayEntriesInput
+    : Record<"DayEntriesInput", Field<"day_ms", Int64, "an instant of the day, which names the file's date">,
+             Field<"day_offset_minutes", Int32>, Field<"generated_ms", Int64>,
+             Field<"generated_offset_minutes", Int32>, Field<"entries", Sequence<DayEntry>>> {};
+
 struct DbDoc : Record<"DbDoc", Field<"id", String>, Field<"rev", Optional<String>>,
                       Field<"created_at", String>> {};
 
@@ -78,6 +86,8 @@ struct RevError : Enum<"RevError", Case<"MissingTimezone", Field<"created_at", S
        Arg<"reserved_root_dirs", Sequence<String>>)                                                                   \
   FUNC(markdown, compute_rev, "The revision id of an entry's id, creation time and body.", String, RevError,          \
        Arg<"id", String>, Arg<"created_at", String>, Arg<"body", String>)                                             \
+  FUNC(markdown, derive_day_file, "A day file's date, generation time and the block of each entry, in order.",        \
+       SerializeDayFileInput, NoError, Arg<"input", DayEntriesInput>)                                                \
   FUNC(markdown, expand_dirty_with_descendants, "The dirty page ids with all their descendants.", Sequence<String>,   \
        NoError, Arg<"dirty", Sequence<String>>, Arg<"nodes", Sequence<PageParentEdge>>)                               \
   FUNC(markdown, extract_hashtags, "The body's hashtags, lower-cased, each once, in order.", Sequence<String>,        \

@@ -33,6 +33,8 @@
 /* Values inside buffers (T? optional, [T] sequence, cases numbered from 1):
  *   ArchiveBlock = {id: String, created_at: String, updated_at: String, rev: String, base: String?, tags: [String], body: String}
  *   ArchiveTombstone = {id: String, deleted_at: String, rev: String}
+ *   DayEntriesInput = {day_ms: Int64, day_offset_minutes: Int32, generated_ms: Int64, generated_offset_minutes: Int32, entries: [DayEntry]}
+ *   DayEntry = {id: String, created_ms: Int64, offset_minutes: Int32, body: String}
  *   DbDoc = {id: String, rev: String?, created_at: String}
  *   HashtagSpan = {start: UInt32, len: UInt32, name: String}
  *   JournalHeading = {heading: String, rest: String}
@@ -78,6 +80,10 @@ CoreBuffer ostrel_markdown_fn_func_compute_rev(
     CoreBuffer id,
     CoreBuffer created_at,
     CoreBuffer body,
+    CoreCallStatus* status);
+/* A day file's date, generation time and the block of each entry, in order. -> SerializeDayFileInput */
+CoreBuffer ostrel_markdown_fn_func_derive_day_file(
+    CoreBuffer input /* DayEntriesInput */,
     CoreCallStatus* status);
 /* The dirty page ids with all their descendants. -> [String] */
 CoreBuffer ostrel_markdown_fn_func_expand_dirty_with_descendants(
@@ -142,6 +148,8 @@ uint16_t ostrel_markdown_checksum_func_classify(void);
 uint16_t ostrel_markdown_checksum_func_compute_page_paths(void);
 #define OSTREL_MARKDOWN_CHECKSUM_FUNC_COMPUTE_REV 6602u
 uint16_t ostrel_markdown_checksum_func_compute_rev(void);
+#define OSTREL_MARKDOWN_CHECKSUM_FUNC_DERIVE_DAY_FILE 24492u
+uint16_t ostrel_markdown_checksum_func_derive_day_file(void);
 #define OSTREL_MARKDOWN_CHECKSUM_FUNC_EXPAND_DIRTY_WITH_DESCENDANTS 9264u
 uint16_t ostrel_markdown_checksum_func_expand_dirty_with_descendants(void);
 #define OSTREL_MARKDOWN_CHECKSUM_FUNC_EXTRACT_HASHTAGS 35494u

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ffi/call.h"
+#include "markdown/day_entries.h"
 #include "markdown/dayfile.h"
 #include "markdown/derive.h"
 #include "markdown/local_time.h"
@@ -45,6 +46,13 @@ template <> struct Wire<a::SerializeDayFileInput>
     : RecordOf<a::SerializeDayFileInput, m::SerializeDayFileInput, &m::SerializeDayFileInput::date,
                &m::SerializeDayFileInput::generated_at, &m::SerializeDayFileInput::blocks,
                &m::SerializeDayFileInput::tombstones> {};
+template <> struct Wire<a::DayEntry>
+    : RecordOf<a::DayEntry, m::DayEntry, &m::DayEntry::id, &m::DayEntry::created_ms, &m::DayEntry::offset_minutes,
+               &m::DayEntry::body> {};
+template <> struct Wire<a::DayEntriesInput>
+    : RecordOf<a::DayEntriesInput, m::DayEntriesInput, &m::DayEntriesInput::day_ms,
+               &m::DayEntriesInput::day_offset_minutes, &m::DayEntriesInput::generated_ms,
+               &m::DayEntriesInput::generated_offset_minutes, &m::DayEntriesInput::entries> {};
 template <> struct Wire<a::DbDoc>
     : RecordOf<a::DbDoc, m::DbDoc, &m::DbDoc::id, &m::DbDoc::rev, &m::DbDoc::created_at> {};
 template <> struct Wire<a::HashtagSpan>
@@ -98,6 +106,10 @@ inline std::optional<JournalHeading> journal_heading(const ffi::Text& body) {
 inline std::string serialize_day_file(SerializeDayFileInput&& input) {
   const SerializeDayFileInput taken = std::move(input);
   return markdown::serialize_day_file(taken);
+}
+
+inline SerializeDayFileInput derive_day_file(DayEntriesInput&& input) {
+  return markdown::derive_day_file(std::move(input));
 }
 
 inline auto compute_rev(std::string_view id, std::string_view created_at, std::string_view body) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "Nuvra/Model/entry_codec.h"
-#include "OstrelBinding/binding_error.h"
 #include "OstrelBinding/ostrel_markdown.h"
 
 namespace nuvra::NuvraArchive {
@@ -80,76 +79,74 @@ std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const Q
 
 namespace {
 
-md::ArchiveBlock blockOf(const JournalEntry& entry, int offsetMinutes) {
-  md::ArchiveBlock block;
-  block.id = entry.id.toStdString();
-  block.createdAt = md::toLocalIso(entry.createdAt, offsetMinutes);
-  block.updatedAt = block.createdAt;
-  block.body = entry.body.toStdString();
-  try {
-    block.rev = md::computeRev(block.id, block.createdAt, block.body);
-  } catch (const md::RevError&) {
-    // The block is still written; its empty revision only makes the next reconcile compare bodies.
-  } catch (const ostrel::binding::BindingInternalError&) {
-  }
-  block.tags = md::extractHashtags(block.body);
-  return block;
+// The instant the header's "generated_at" names: the day's latest entry, or its start.
+qint64 generatedAtMs(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone) {
+  if (entries.isEmpty()) return localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+  return std::max_element(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+           return a.createdAt < b.createdAt;
+         })->createdAt;
 }
 
 }  // namespace
 
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo,
                      const KeptBlocks* kept) {
-  md::SerializeDayFileInput input;
-  input.date = md::localDayKey(dayMs, offsetMinutesAt(dayMs, zone));
-  qint64 generatedMs = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
-  if (!entries.isEmpty()) {
-    generatedMs = std::max_element(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
-                    return a.createdAt < b.createdAt;
-                  })->createdAt;
-  }
-  input.generatedAt = md::toLocalIso(generatedMs, offsetMinutesAt(generatedMs, zone));
-  input.blocks.reserve(static_cast<size_t>(entries.size()));
-  if (!memo || kept) {
+  // The header and every block not at hand come from one call to the core.
+  md::DayEntriesInput derive;
+  derive.dayMs = dayMs;
+  derive.dayOffsetMinutes = offsetMinutesAt(dayMs, zone);
+  derive.generatedMs = generatedAtMs(entries, dayMs, zone);
+  derive.generatedOffsetMinutes = offsetMinutesAt(derive.generatedMs, zone);
+  const auto keptOf = [&](const JournalEntry& entry) {
+    const auto found = kept ? kept->constFind(entry.id) : KeptBlocks::const_iterator();
+    return kept && found != kept->constEnd() ? &*found : nullptr;
+  };
+  // Every place is made before any is taken: nothing is added to the memo while blocks are lent.
+  if (memo) {
     for (const JournalEntry& entry : entries) {
-      const auto found = kept ? kept->constFind(entry.id) : KeptBlocks::const_iterator();
-      if (kept && found != kept->constEnd()) {
-        input.blocks.push_back(*found);
-      } else {
-        input.blocks.push_back(blockOf(entry, offsetMinutesAt(entry.createdAt, zone)));
-      }
-    }
-    return QString::fromStdString(md::serializeDayFile(input));
-  }
-  std::vector<int> offsets;
-  offsets.reserve(static_cast<size_t>(entries.size()));
-  for (const JournalEntry& entry : entries) {
-    const int offset = offsets.emplace_back(offsetMinutesAt(entry.createdAt, zone));
-    BlockMemo::Held& held = memo->blocks_[entry.id];
-    if (!held.holds(entry, offset)) {
-      held = {entry.createdAt, offset, entry.body, blockOf(entry, offset), false};
-      ++memo->derived_;
+      if (!keptOf(entry)) (void)memo->blocks_[entry.id];
     }
   }
-  // The blocks are lent to the call and given back after it: copying every block of a large day
-  // costs more than the call. Nothing is added to the memo now, so the lent places stay put.
-  std::vector<std::pair<size_t, BlockMemo::Held*>> lent;
-  lent.reserve(offsets.size());
+  // Per entry: its kept block, or its place in the memo (lent when it holds the entry), or neither.
+  struct Slot {
+    const md::ArchiveBlock* kept = nullptr;
+    BlockMemo::Held* held = nullptr;
+    bool lent = false;
+    int offset = 0;
+  };
+  std::vector<Slot> places(static_cast<size_t>(entries.size()));
   for (qsizetype i = 0; i < entries.size(); ++i) {
     const JournalEntry& entry = entries[i];
-    BlockMemo::Held& held = *memo->blocks_.find(entry.id);
-    if (held.lent || !held.holds(entry, offsets[i])) {  // an id twice in one day
-      input.blocks.push_back(blockOf(entry, offsets[i]));
-      continue;
-    }
-    held.lent = true;
-    lent.emplace_back(input.blocks.size(), &held);
-    input.blocks.push_back(std::move(held.block));
+    Slot& slot = places[static_cast<size_t>(i)];
+    if ((slot.kept = keptOf(entry))) continue;
+    slot.offset = offsetMinutesAt(entry.createdAt, zone);
+    BlockMemo::Held* held = memo ? &*memo->blocks_.find(entry.id) : nullptr;
+    if (held && held->lent) held = nullptr;  // an id twice in one day: the second is derived alone
+    slot.held = held;
+    slot.lent = held && held->holds(entry, slot.offset);
+    if (held) held->lent = true;
+    if (!slot.lent) derive.entries.push_back({entry.id.toStdString(), entry.createdAt, slot.offset, entry.body.toStdString()});
+  }
+  md::SerializeDayFileInput input = md::deriveDayFile(derive);
+  std::vector<md::ArchiveBlock> derived = std::exchange(input.blocks, {});
+  input.blocks.reserve(places.size());
+  auto next = derived.begin();
+  for (const Slot& slot : places) {
+    if (slot.kept) input.blocks.push_back(*slot.kept);
+    else input.blocks.push_back(std::move(slot.lent ? slot.held->block : *next++));
   }
   QString text = QString::fromStdString(md::serializeDayFile(input));
-  for (const auto& [at, held] : lent) {
-    held->block = std::move(input.blocks[at]);
-    held->lent = false;
+  // The memo takes back what it lent, and keeps what was derived in its places.
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const Slot& slot = places[static_cast<size_t>(i)];
+    if (!slot.held) continue;
+    const JournalEntry& entry = entries[i];
+    if (!slot.lent) {
+      *slot.held = {entry.createdAt, slot.offset, entry.body, {}, false};
+      ++memo->derived_;
+    }
+    slot.held->block = std::move(input.blocks[static_cast<size_t>(i)]);
+    slot.held->lent = false;
   }
   return text;
 }
@@ -161,7 +158,7 @@ void BlockMemo::adopt(BlockMemo&& other) {
   if (theirsWin) std::swap(blocks_, other.blocks_);
   for (auto it = other.blocks_.begin(); it != other.blocks_.end(); ++it) {
     if (!theirsWin) {
-      blocks_.insert(it.key(), std::move(it.value()));
+      blocks_.emplace(it.key(), std::move(it.value()));  // moved: insert would copy every block
     } else if (!blocks_.contains(it.key())) {
       blocks_.emplace(it.key(), std::move(it.value()));
     }

@@ -117,6 +117,75 @@ TEST(NuvraArchive, AnIdTwiceInOneDayIsWrittenAsWithoutAMemo) {
   }
 }
 
+namespace md = ostrel::binding::markdown;
+
+// A day file as the core's single-purpose calls write it: each block's time, revision and hashtags
+// asked one by one, an entry among `kept` as its kept block.
+QString writtenBlockByBlock(const QList<JournalEntry>& day, qint64 dayMs, const QTimeZone& zone,
+                            const NuvraArchive::KeptBlocks& kept = {}) {
+  md::SerializeDayFileInput input;
+  input.date = md::localDayKey(dayMs, offsetMinutesAt(dayMs, zone));
+  qint64 generated = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+  for (const JournalEntry& e : day) generated = &e == &day.front() ? e.createdAt : std::max(generated, e.createdAt);
+  input.generatedAt = md::toLocalIso(generated, offsetMinutesAt(generated, zone));
+  for (const JournalEntry& e : day) {
+    if (kept.contains(e.id)) {
+      input.blocks.push_back(kept.value(e.id));
+      continue;
+    }
+    md::ArchiveBlock block;
+    block.id = e.id.toStdString();
+    block.createdAt = block.updatedAt = md::toLocalIso(e.createdAt, offsetMinutesAt(e.createdAt, zone));
+    block.body = e.body.toStdString();
+    try {
+      block.rev = md::computeRev(block.id, block.createdAt, block.body);
+    } catch (const md::RevError&) {
+    }
+    block.tags = md::extractHashtags(block.body);
+    input.blocks.push_back(std::move(block));
+  }
+  return QString::fromStdString(md::serializeDayFile(input));
+}
+
+TEST(NuvraArchive, ADayIsWrittenAsItsBlocksAskedOneByOneWouldWriteIt) {
+  const QTimeZone newYork("America/New_York");
+  const qint64 night = berlin("2026-03-29T01:30:00");  // the clocks go forward at 02:00
+  md::ArchiveBlock keptBlock{kOtherId.toStdString(), "2026-03-05T10:00:00Z", "2026-03-05T11:00:00Z", "sha256:kept", "sha256:base",
+                             {"mine"}, "as the file has it #mine"};
+  const struct {
+    const char* name;
+    QList<JournalEntry> day;
+    QTimeZone zone = kBerlin;
+    NuvraArchive::KeptBlocks kept = {};
+  } cases[] = {
+      {"no entries", {}},
+      {"one entry", {{kId, berlin("2026-03-05T09:00:00"), "Morning #Run and #run again"}}},
+      {"both sides of a clock change", {{kId, night + 3'600'000, "after"}, {kOtherId, night, "before"}}},
+      {"another zone", {{kId, berlin("2026-03-05T23:30:00"), "late"}}, newYork},
+      {"line ends, code and blanks",
+       {{kId, berlin("2026-03-05T09:00:00"), "a\r\nb  \n`#notatag` #tag\t\n\n\n"},
+        {kOtherId, berlin("2026-03-05T09:00:00"), "same time, other id"}}},
+      {"letters beyond the basic plane and a lone surrogate",
+       {{kId, berlin("2026-03-05T09:00:00"), QString::fromUtf8("\xF0\x9F\x8C\x8A #w\xC3\xA4lder ") + QChar(0xD800)}}},
+      {"an id in capitals", {{kId.toUpper(), berlin("2026-03-05T09:00:00"), "upper"}}},
+      {"a time the year 1 cannot hold", {{kId, -62'135'596'800'000 - 86'400'000, "before the years"}}},
+      {"an entry kept as the file has it",
+       {{kId, berlin("2026-03-05T12:00:00"), "derived"}, {kOtherId, berlin("2026-03-05T10:00:00"), "the database's"}},
+       kBerlin, {{kOtherId, keptBlock}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 dayMs = c.day.isEmpty() ? berlin("2026-03-05T12:00:00") : c.day.front().createdAt;
+    const QString expected = writtenBlockByBlock(c.day, dayMs, c.zone, c.kept);
+    const NuvraArchive::KeptBlocks* kept = c.kept.isEmpty() ? nullptr : &c.kept;
+    EXPECT_EQ(NuvraArchive::serializeDay(c.day, dayMs, c.zone, nullptr, kept), expected);
+    NuvraArchive::BlockMemo memo;
+    for (int round = 0; round < 2; ++round) {  // derived into the memo, then lent from it
+      EXPECT_EQ(NuvraArchive::serializeDay(c.day, dayMs, c.zone, &memo, kept), expected);
+    }
+  }
+}
+
 TEST(NuvraArchive, AnEmptyDayIsGeneratedAtLocalMidnight) {
   const QString text = NuvraArchive::serializeDay({}, berlin("2026-03-05T15:00:00"), kBerlin);
   EXPECT_TRUE(text.contains("2026-03-05T00:00:00.000+01:00")) << text.toStdString();

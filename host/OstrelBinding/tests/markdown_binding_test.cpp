@@ -355,7 +355,7 @@ TEST_F(MarkdownBindingDeathTest, FailureWithoutErrorTypeStops) {
 TEST_F(MarkdownBindingDeathTest, ChecksumMismatchStopsTheFirstCall) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Binding& real = bindingOf<abi::markdown::Library>();
-  ASSERT_EQ(real.checksums.size(), 22u);
+  ASSERT_EQ(real.checksums.size(), 23u);
   std::vector<ChecksumCheck> wrong(real.checksums.begin(), real.checksums.end());
   wrong.back().expected ^= 1;
   const Binding fake{"markdown", real.contractVersion, wrong, real.bufferFree, real.bufferFromBytes};
