@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace nuvra {
 
@@ -24,14 +25,26 @@ std::optional<DiskFiles::ProseAsEntry> ownCopy(std::optional<DiskFiles::ProseAsE
 }  // namespace
 
 FileAhead FilesAhead::read(FolderMount::Reading& reading, const QString& path,
-                           const std::optional<DiskFiles::ProseAsEntry>& prose) {
+                           const std::optional<DiskFiles::ProseAsEntry>& prose, std::optional<FileAhead> before) {
   FileAhead ahead;
   DiskFiles::DayFile& file = ahead.file;
   // Half written: read once its writer closed it or renamed it into place, which reports it again.
   auto read = reading.readUnlessWritten(path);
   if (!read) file.refusal = notLookedAt(read.error());
   file.beingWritten = read && read->state == FolderMount::FileState::beingWritten;
-  if (read && !file.beingWritten) file = DiskFiles::dayFileOf(std::move(*read), path, prose);
+  if (read && !file.beingWritten) {
+    // The parse is the text's, the path's and the time's alone: the same text at the same time
+    // parses the same.
+    const bool same = before && before->file.text && read->state == FolderMount::FileState::text &&
+                      read->modifiedMs == before->modifiedMs && read->text == *before->file.text;
+    if (same) {
+      before->file.stamp = read->stamp;
+      before->checked = true;
+      return std::move(*before);
+    }
+    ahead.modifiedMs = read->modifiedMs;
+    file = DiskFiles::dayFileOf(std::move(*read), path, prose);
+  }
   if (file.text) ahead.noted = DayFileLedger::noted(*file.text);
   return ahead;
 }
@@ -42,7 +55,11 @@ FilesAhead::FilesAhead(const FolderMount& mount, QStringList paths, std::optiona
       reading_(mount) {
   if (!onThread) return;
   ended_ = false;
-  worker_ = std::thread([this] { work(); });
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    ended_ = true;  // no thread to be had: the files are read in turn
+  }
 }
 
 FilesAhead::~FilesAhead() {
@@ -56,25 +73,43 @@ FilesAhead::~FilesAhead() {
 }
 
 bool FilesAhead::mayRead() const {
-  return next_ < paths_.size() && next_ < limit_ && (ready_.isEmpty() || bytes_ < kAheadBytes);
+  return next_ < paths_.size() && next_ < limit_ && (ready_.empty() || bytes_ < kAheadBytes);
+}
+
+std::map<qsizetype, FileAhead>::iterator FilesAhead::toCheck() {
+  if (unchecked_ == 0) return ready_.end();
+  return std::find_if(ready_.begin(), ready_.end(), [](const auto& file) { return !file.second.checked; });
 }
 
 void FilesAhead::work() {
   std::unique_lock lock(m_);
   while (true) {
-    cv_.wait(lock, [this] { return stopped_ || mayRead(); });
+    cv_.wait(lock, [this] { return stopped_ || (!paused_ && (unchecked_ > 0 || mayRead())); });
     if (stopped_ || mount_.stopping()) break;
-    const qsizetype at = next_++;
-    const quint64 round = round_;
+    // The files read before the last pause first, in order: the engine takes the lowest next.
+    std::optional<FileAhead> before;
+    qsizetype at = next_;
+    if (const auto check = toCheck(); check != ready_.end()) {
+      at = check->first;
+      before = std::move(check->second);
+      ready_.erase(check);
+      bytes_ -= bytesOf(*before);
+      --unchecked_;
+    } else {
+      ++next_;
+    }
     busy_ = true;
     lock.unlock();
-    FileAhead file = read(reading_, paths_[at], prose_);
+    FileAhead file;
+    try {
+      file = read(reading_, paths_[at], prose_, std::move(before));
+    } catch (...) {
+      file.failure = std::current_exception();  // thrown again where the file is taken, as if read there
+    }
     lock.lock();
     busy_ = false;
-    if (round == round_) {
-      bytes_ += bytesOf(file);
-      ready_.insert(at, std::move(file));
-    }
+    bytes_ += bytesOf(file);
+    ready_.insert_or_assign(at, std::move(file));
     cv_.notify_all();
   }
   ended_ = true;
@@ -84,30 +119,36 @@ void FilesAhead::work() {
 FileAhead FilesAhead::take(qsizetype at) {
   std::unique_lock lock(m_);
   taken_ = at + 1;
+  std::optional<FileAhead> before;
   if (!ended_) {
+    paused_ = false;
     next_ = std::max(next_, at);
     limit_ = at + 1 + kAhead;
     cv_.notify_all();
-    cv_.wait(lock, [&] { return ready_.contains(at) || ended_; });
-    if (auto found = ready_.find(at); found != ready_.end()) {
-      FileAhead file = std::move(*found);
-      ready_.erase(found);
-      bytes_ -= bytesOf(file);
-      return file;
-    }
+    cv_.wait(lock, [&] {
+      const auto found = ready_.find(at);
+      return (found != ready_.end() && found->second.checked) || ended_;
+    });
+  }
+  if (auto found = ready_.find(at); found != ready_.end()) {
+    if (!found->second.checked) --unchecked_;
+    before = std::move(found->second);
+    ready_.erase(found);
+    bytes_ -= bytesOf(*before);
+    if (before->failure) std::rethrow_exception(before->failure);
+    if (before->checked) return std::move(*before);
   }
   lock.unlock();
-  // No worker reads any more: the thread that takes the file reads it.
-  return read(reading_, paths_[at], prose_);
+  // No worker reads any more: the thread that takes the file reads it, or checks it.
+  return read(reading_, paths_[at], prose_, std::move(before));
 }
 
 void FilesAhead::drop() {
   std::unique_lock lock(m_);
-  ++round_;
-  ready_.clear();
-  bytes_ = 0;
-  next_ = limit_ = taken_;
+  paused_ = true;
   cv_.wait(lock, [this] { return !busy_; });
+  for (auto& file : ready_) file.second.checked = false;
+  unchecked_ = static_cast<qsizetype>(ready_.size());
   reading_.letGo();
 }
 
