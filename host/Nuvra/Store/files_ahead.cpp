@@ -78,13 +78,17 @@ bool FilesAhead::mayRead() const {
 
 std::map<qsizetype, FileAhead>::iterator FilesAhead::toCheck() {
   if (unchecked_ == 0) return ready_.end();
-  return std::find_if(ready_.begin(), ready_.end(), [](const auto& file) { return !file.second.checked; });
+  // Checked in order: those below checkFrom_ are checked already, and not passed over again.
+  const auto found = std::find_if(ready_.lower_bound(checkFrom_), ready_.end(),
+                                  [](const auto& file) { return !file.second.checked; });
+  if (found != ready_.end()) checkFrom_ = found->first;
+  return found;
 }
 
 void FilesAhead::work() {
   std::unique_lock lock(m_);
   while (true) {
-    cv_.wait(lock, [this] { return stopped_ || (!paused_ && (unchecked_ > 0 || mayRead())); });
+    cv_.wait(lock, [this] { return stopped_ || (!paused_ && (toCheck() != ready_.end() || mayRead())); });
     if (stopped_ || mount_.stopping()) break;
     // The files read before the last pause first, in order: the engine takes the lowest next.
     std::optional<FileAhead> before;
@@ -149,6 +153,7 @@ void FilesAhead::drop() {
   cv_.wait(lock, [this] { return !busy_; });
   for (auto& file : ready_) file.second.checked = false;
   unchecked_ = static_cast<qsizetype>(ready_.size());
+  checkFrom_ = taken_;
   reading_.letGo();
 }
 

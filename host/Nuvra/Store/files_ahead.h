@@ -81,6 +81,7 @@ class FilesAhead {
   qsizetype limit_ = 0;                // m_: the worker reads the files before this one
   qsizetype taken_ = 0;                // m_: the next file the engine takes
   qsizetype unchecked_ = 0;            // m_: files in ready_ read before the last pause
+  qsizetype checkFrom_ = 0;            // m_: the files before it are checked since the last pause
   bool paused_ = false;                // m_: between a drop and the next take
   bool busy_ = false;                  // m_: the worker reads a file
   bool stopped_ = false;               // m_: the worker is to end
