@@ -156,6 +156,7 @@ void BlockMemo::adopt(BlockMemo&& other) {
   // blocks, which the main thread must neither copy nor free while the window waits.
   const bool theirsWin = blocks_.size() <= other.blocks_.size();
   if (theirsWin) std::swap(blocks_, other.blocks_);
+  blocks_.reserve(blocks_.size() + other.blocks_.size());  // grown once, not rehashed on the way
   for (auto it = other.blocks_.begin(); it != other.blocks_.end(); ++it) {
     if (!theirsWin) {
       blocks_.emplace(it.key(), std::move(it.value()));  // moved: insert would copy every block

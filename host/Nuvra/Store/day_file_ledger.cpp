@@ -16,9 +16,15 @@ QByteArray DayFileLedger::digest(const QString& text) {
   return QByteArray(reinterpret_cast<const char*>(halves), sizeof halves);
 }
 
+DayFileLedger::Noted DayFileLedger::noted(const QString& text) {
+  return {digest(text), ostrel::shell::utf8Size(text)};
+}
+
 void DayFileLedger::note(const QString& path, const std::optional<QString>& text) {
-  const std::optional<Noted> noted =
-      text ? std::optional(Noted{digest(*text), ostrel::shell::utf8Size(*text)}) : std::nullopt;
+  noteKept(path, text ? std::optional(noted(*text)) : std::nullopt);
+}
+
+void DayFileLedger::noteKept(const QString& path, const std::optional<Noted>& noted) {
   if (noted) {
     noted_.insert(path, *noted);
   } else {

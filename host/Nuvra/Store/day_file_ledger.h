@@ -14,8 +14,17 @@ namespace nuvra {
 
 class DayFileLedger {
  public:
+  // What the ledger keeps of a text: its digest and its size in UTF-8 bytes.
+  struct Noted {
+    QByteArray digest;
+    qint64 size = 0;
+  };
+  static Noted noted(const QString& text);
+
   // Remembers `text` as the file's current text; none: the file is gone.
   void note(const QString& path, const std::optional<QString>& text);
+  // The same, of what was kept of the text (made on another thread, say).
+  void noteKept(const QString& path, const std::optional<Noted>& noted);
   // True when `text` is the text last noted for `path`.
   bool knows(const QString& path, const QString& text) const;
   // The size in UTF-8 bytes of the text last noted for `path`, so that a file of another size is
@@ -25,11 +34,6 @@ class DayFileLedger {
   static QByteArray digest(const QString& text);
 
  private:
-  struct Noted {
-    QByteArray digest;
-    qint64 size = 0;
-  };
-
   QHash<QString, Noted> noted_;  // relative path -> the text last noted
 };
 

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/entry_history.h"
+#include "Nuvra/Store/files_ahead.h"
 #include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 #include "OstrelBinding/ostrel_markdown.h"
@@ -27,11 +27,6 @@ QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
 // The days of a sliced listing of the journal listed at a time: a few milliseconds' work.
 constexpr qsizetype kListedDays = 64;
-
-// A file whose writer could not be told is left as it is, as one that could not be read.
-QString notLookedAt(const ostrel::shell::FolderMountError& why) {
-  return QStringLiteral("It could not be looked at: %1.").arg(QString::fromLocal8Bit(std::strerror(why.underlyingErrno)));
-}
 
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
@@ -166,18 +161,19 @@ class PlanBatch {
     std::vector<md::DbDoc> docs;
   };
 
-  void add(const QString& key, const QString& path, const std::optional<QString>& text, Plan plan,
+  // `noted`: what the ledger keeps of the day file's text, none without a file.
+  void add(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted, Plan plan,
            QList<JournalEntry> entries, Listed listed) {
     if (items_.size() + plan.size() > part_) flush();
     for (const auto& item : plan) {
       const auto* deleted = std::get_if<md::reconcile_item::Delete>(&item);
       if (deleted) sets_.read.doubtful.insert(QString::fromStdString(deleted->id));
     }
-    if (plan.size() > part_) return applyInParts(key, path, text, plan, std::move(entries), std::move(listed));
+    if (plan.size() > part_) return applyInParts(key, path, noted, plan, std::move(entries), std::move(listed));
     const qsizetype conflicts = countOf<md::reconcile_item::Conflict>(plan);
     conflicts_ += conflicts;
     QList<JournalEntry> held = heldAsRead(plan, entries);
-    days_.append({key, path, text, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries),
+    days_.append({key, path, noted, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries),
                   std::move(held), std::move(listed)});
     items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
   }
@@ -207,7 +203,7 @@ class PlanBatch {
         taken(day.heldAsRead, day.listed);
       }
       // Taken in: a conflicting outside version is kept as the conflict's revision.
-      sets_.ledger.note(day.path, day.text);
+      sets_.ledger.noteKept(day.path, day.noted);
       sets_.takenIn.append(day.entries);
     }
     days_.clear();
@@ -219,7 +215,7 @@ class PlanBatch {
   struct Day {
     QString key;
     QString path;
-    std::optional<QString> text;
+    std::optional<DayFileLedger::Noted> noted;
     bool conflicts = false;
     bool edits = false;  // the plan takes in an edit of an entry the database holds
     QList<JournalEntry> entries;
@@ -250,8 +246,8 @@ class PlanBatch {
 
   // A part that fails holds the day; what the parts before it took in stands, and the next run
   // finds those entries in sync. Quitting ends a large day between two parts the same way.
-  void applyInParts(const QString& key, const QString& path, const std::optional<QString>& text, const Plan& plan,
-                    const QList<JournalEntry>& entries, const Listed& listed) {
+  void applyInParts(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted,
+                    const Plan& plan, const QList<JournalEntry>& entries, const Listed& listed) {
     bool unforeseen = false;
     for (size_t at = 0; at < plan.size(); at += part_) {
       if (mount_.stopping()) {
@@ -272,7 +268,7 @@ class PlanBatch {
         unforeseen = true;
       }
     }
-    sets_.ledger.note(path, text);
+    sets_.ledger.noteKept(path, noted);
     sets_.takenIn.append(entries);
     if (!unforeseen) taken(heldAsRead(plan, entries), listed);
   }
@@ -386,6 +382,7 @@ class Reconcile {
     QString key;
     qint64 start = 0;
     DiskFiles::DayFile file;
+    std::optional<DayFileLedger::Noted> noted;  // of its text, for the ledger
   };
 
   // The journal's day files: the changed ones, or all, the newest first.
@@ -413,7 +410,9 @@ class Reconcile {
     }
     const ostrel::shell::FolderMount::Listing all = paths();
     if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
-    ostrel::shell::FolderMount::Reading reading(in_.mount);  // its folders held open until the last file
+    // Read and parsed beside this thread when there is more than one, their folders held open until
+    // the last file.
+    FilesAhead ahead(in_.mount, *all, {{journal_.id, zone_}}, all->size() > 1);
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
@@ -424,11 +423,12 @@ class Reconcile {
       // many days to one commit, not one a file.
       if (heard && (!heard.due || heard.due(batch.planned()))) {
         batch.flush();
+        // The events taken meanwhile may change the files read ahead, or move a folder.
+        ahead.drop();
         report(at);
-        reading.letGo();  // the events taken meanwhile may have moved a folder
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
-      std::optional<DayRead> day = readDay(reading, (*all)[at]);
+      std::optional<DayRead> day = readDay((*all)[at], ahead.take(at));
       if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
@@ -438,14 +438,9 @@ class Reconcile {
     return std::nullopt;
   }
 
-  // The file at `path` read, or none when it is not taken in (being written, refused, no real day).
-  std::optional<DayRead> readDay(ostrel::shell::FolderMount::Reading& reading, const QString& path) {
-    // Half written: read once its writer closed it or renamed it into place, which reports it again.
-    DiskFiles::DayFile file;
-    auto read = reading.readUnlessWritten(path);
-    if (!read) file.refusal = notLookedAt(read.error());
-    file.beingWritten = read && read->state == ostrel::shell::FolderMount::FileState::beingWritten;
-    if (read && !file.beingWritten) file = DiskFiles::dayFileOf(std::move(*read), path, {{journal_.id, zone_}});
+  // The file at `path` as read, or none when it is not taken in (being written, refused, no real day).
+  std::optional<DayRead> readDay(const QString& path, FileAhead ahead) {
+    DiskFiles::DayFile& file = ahead.file;
     if (file.beingWritten) {
       refusedPaths_.insert(path);
       if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
@@ -468,10 +463,10 @@ class Reconcile {
     if (!start) return std::nullopt;
     // Of two files of one day, the later by path is the day's, whichever is read first.
     if (run_.changedPaths || !pathByDay_.contains(*key)) pathByDay_.insert(*key, path);
-    readDigests_.insert(path, file.text ? std::optional(DayFileLedger::digest(*file.text)) : std::nullopt);
+    readDigests_.insert(path, ahead.noted ? std::optional(ahead.noted->digest) : std::nullopt);
     if (file.stamp) readStamps_.insert(path, *file.stamp);
     if (run_.changedPaths) touched_.insert(*key);
-    return DayRead{*key, *start, std::move(file)};
+    return DayRead{*key, *start, std::move(file), std::move(ahead.noted)};
   }
 
   // Plans the day against the database's documents and hands the plan to the batch; false when
@@ -503,7 +498,7 @@ class Reconcile {
     if (run_.onFilesRead) readEntries_.insert(path, entries);
     if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);
     PlanBatch::Listed listed{{day.start, end}, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*docs)};
-    batch.add(key, path, day.file.text, std::move(*plan), std::move(entries), std::move(listed));
+    batch.add(key, path, day.noted, std::move(*plan), std::move(entries), std::move(listed));
     return true;
   }
 

@@ -1368,6 +1368,41 @@ TEST_F(DatabaseStoreTest, AFolderMovedOutDuringTheReadIsNotReadWhereItWent) {
   EXPECT_EQ(bodies(stored()), QStringList{"today"});
 }
 
+// The files of a read are read ahead of their plans: a day file another program edits between two
+// slices of the read, after it was read ahead, is taken in as edited, on either road of the reads.
+TEST_F(DatabaseStoreTest, ADayEditedBetweenTwoSlicesAfterItWasReadAheadIsTakenInAsEdited) {
+  for (const bool faults : {false, true}) {
+    SCOPED_TRACE(faults ? "the long road" : "held folders");
+    mount_ = makeMount(faults);
+    QStringList paths;  // one entry a day, the newest first, as the read takes them
+    for (int d = 1; d <= 12; ++d) {
+      const JournalEntry day{newEntryId(), berlin("2026-03-05T12:00:00") - d * 24 * kHour, QString("day %1").arg(d)};
+      paths.append(NuvraArchive::dayFilePath(day.createdAt, kBerlin, "Journal/"));
+      writeDay(paths.last(), {day});
+    }
+    int asked = 0;
+    DiskIngest::OnFilesRead onFilesRead;
+    onFilesRead.due = [&](size_t) {
+      if (asked++ != 3) return asked == 1;
+      QThread::msleep(100);  // time enough to read every file ahead
+      return true;
+    };
+    onFilesRead.heard = [&](const DiskIngest::FilesRead& files) {
+      if (files.done == 3) writeOutside(paths[7], fileText(paths[7])->replace("day 8", "edited 8"));
+    };
+    DayFileLedger ledger;
+    DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
+                                                  {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
+    ASSERT_TRUE(read.entries);
+    EXPECT_EQ(asked, 12);
+    EXPECT_TRUE(bodies(*read.entries).contains("edited 8"));
+    EXPECT_TRUE(bodies(stored()).contains("edited 8"));
+    EXPECT_FALSE(bodies(stored()).contains("day 8"));
+    EXPECT_EQ(onDisk(paths[7]), "edited 8");
+    for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
+  }
+}
+
 TEST_F(DatabaseStoreTest, SavesDuringTheReadOfALargeDayAreWrittenIntoItInOrderOnceItIsApplied) {
   QList<JournalEntry> outside;
   for (int i = 0; i < 600; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});
