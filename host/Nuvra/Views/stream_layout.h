@@ -69,7 +69,6 @@ class StreamLayout {
 
   // Row `row` of day `day` was drawn `height` high; true when that moved anything.
   bool setMeasured(qsizetype day, qsizetype row, int height);
-  bool measured(const QString& id) const { return measured_.contains(id); }
   // Whether the row of `id` was drawn `height` high.
   bool measuredAt(const QString& id, int height) const { return measured_.value(id, -1) == height; }
 
