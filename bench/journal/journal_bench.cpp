@@ -9,9 +9,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +21,7 @@
 #include "Nuvra/Store/journal_tables.h"
 #include "Nuvra/Store/nuvra_store.h"
 #include "OstrelBinding/binding.h"
+#include "bench/event_loop.h"
 #include "OstrelShell/Workspace/workspace_store.h"
 #include "platform/manual_queue.h"
 
@@ -37,20 +36,6 @@ const QDate kFirstDay(2016, 1, 1);
 // Outside changes are handed to the store by the benchmark itself, never by a watch running
 // beside it.
 class NoWatch final : public ostrel::platform::FileWatcher {};
-
-// Runs the main thread's event loop until `done` holds, or for at most `limitMs`; whether it held.
-// The store works on its folder's queue and shows its results through the loop.
-bool waitFor(const std::function<bool()>& done, int limitMs = 600'000) {
-  QTimer wake;  // the loop wakes now and then even when nothing is posted
-  wake.start(20);
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // One workspace: the day files, the database, the mount and, once mounted, the store.
 struct Workspace {
@@ -106,7 +91,8 @@ struct Workspace {
     clock.start();
     store = std::make_unique<NuvraStore>(records, conflicts, mount, QTimeZone::utc(), kRootJournalId, std::nullopt,
                                          NuvraStoreServices{[this] { return timers->nowMs(); }, timers.get(), nullptr});
-    waitFor([this] { return !store->readingFolder() && store->entries().size() >= days * kEntriesPerDay; });
+    bench::loopUntil([this] { return !store->readingFolder() && store->entries().size() >= days * kEntriesPerDay; },
+                    600'000);
     ingestSeconds = clock.nsecsElapsed() / 1e9;
   }
 };
@@ -158,7 +144,7 @@ void BM_SaveIntoTenYears(benchmark::State& state) {
     QElapsedTimer clock;
     clock.start();
     benchmark::DoNotOptimize(w.store->save(QStringLiteral("A new thought at %1 #bench").arg(at), at));
-    if (!waitFor([&] { return w.store->pendingIds().isEmpty(); }, 10'000)) return state.SkipWithError("not stored");
+    if (!bench::loopUntil([&] { return w.store->pendingIds().isEmpty(); }, 10'000)) return state.SkipWithError("not stored");
     const double seconds = clock.nsecsElapsed() / 1e9;
     calls.push_back(static_cast<double>(coreCalls() - callsBefore));
     state.SetIterationTime(seconds);
@@ -201,7 +187,7 @@ std::optional<double> outsideEdit(Workspace& w, int round) {
   QElapsedTimer clock;
   clock.start();
   w.store->takeOutsideChanges({path});
-  if (!waitFor([&] { return firstBody() == body; }, 10'000)) return std::nullopt;
+  if (!bench::loopUntil([&] { return firstBody() == body; }, 10'000)) return std::nullopt;
   return clock.nsecsElapsed() / 1e6;
 }
 

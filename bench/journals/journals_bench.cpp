@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -20,15 +19,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "Nuvra/App/main_thread_gaps.h"
+#include "bench/event_loop.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/nuvra_session.h"
 #include "Nuvra/App/window_root.h"
@@ -105,28 +103,6 @@ qint64 runUntil(Done&& done) {
   }
   return longest;
 }
-
-// Runs the event loop as the app's own runs, asleep until something is posted or a timer is due,
-// until `done` holds or `limitMs` passed; whether it held. QTest's waits sleep 10 ms between their
-// passes, which the main thread's stops would count.
-bool loopUntil(const std::function<bool()>& done, int limitMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  check.setTimerType(Qt::PreciseTimer);
-  check.setInterval(1);
-  QElapsedTimer clock;
-  clock.start();
-  bool held = false;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if ((held = done()) || clock.elapsed() > limitMs) loop.quit();
-  });
-  check.start();
-  loop.exec();
-  return held;
-}
-
-void loopFor(int ms) { loopUntil([] { return false; }, ms); }
 
 std::unique_ptr<WindowSession> selectionOn(const NuvraSession& session) {
   auto selection = std::make_unique<WindowSession>(
@@ -219,22 +195,22 @@ SwitchFigures switchOnce(AppHome& home, const Journal& journal) {
     QElapsedTimer timer;
     timer.start();
     home.switchTo(journal.id);
-    if (!loopUntil([&] { return home.streamShowsRows(); }, 60'000)) qFatal("no rows shown");
+    if (!bench::loopUntil([&] { return home.streamShowsRows(); }, 60'000)) qFatal("no rows shown");
     home.window->repaint();
     figures.paintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (!loopUntil([&] { return home.takenIn(journal) && !stream.building(); }, 600'000)) {
+    if (!bench::loopUntil([&] { return home.takenIn(journal) && !stream.building(); }, 600'000)) {
       qFatal("the journal was not read");
     }
     figures.readMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    loopFor(kSettleMs);
+    bench::loopFor(kSettleMs);
     figures.to = gaps.longest();
   }
   MainThreadGaps gaps;
   home.switchTo(kRootJournalId);
-  if (!loopUntil([&] { return !home.streamShowsRows() && !home.selection().store().readingFolder(); }, 60'000)) {
+  if (!bench::loopUntil([&] { return !home.streamShowsRows() && !home.selection().store().readingFolder(); }, 60'000)) {
     qFatal("the root journal does not show");
   }
-  loopFor(kSettleMs);
+  bench::loopFor(kSettleMs);
   figures.back = gaps.longest();
   return figures;
 }
@@ -288,7 +264,7 @@ ViewFigures clickView(AppHome& home, QWidget* row, QWidget* view) {
   if (home.window->currentDetail() != view) qFatal("the view did not change");
   home.window->repaint();
   figures.answerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-  loopFor(kSettleMs);
+  bench::loopFor(kSettleMs);
   figures.gap = gaps.longest();
   return figures;
 }
