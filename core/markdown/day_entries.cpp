@@ -6,6 +6,8 @@
 
 namespace ostrel::markdown {
 
+namespace {
+
 ArchiveBlock block_of(DayEntry entry) {
   ArchiveBlock block;
   block.created_at = to_local_iso(entry.created_ms, entry.offset_minutes);
@@ -18,6 +20,8 @@ ArchiveBlock block_of(DayEntry entry) {
   block.body = std::move(entry.body);
   return block;
 }
+
+}  // namespace
 
 SerializeDayFileInput derive_day_file(DayEntriesInput input) {
   SerializeDayFileInput day;

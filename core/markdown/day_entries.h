@@ -27,12 +27,9 @@ struct DayEntriesInput {
   bool operator==(const DayEntriesInput&) const = default;
 };
 
-// The block of `entry`: created and updated at its local time, its revision (empty when the time
-// cannot be read back), its hashtags.
-ArchiveBlock block_of(DayEntry entry);
-
-// The day's date and generation time, and the block of each entry in the order given: the input
-// of serialize_day_file, with no tombstones.
+// The day's date and generation time, and the block of each entry in the order given: created and
+// updated at its local time, its revision (empty when the time cannot be read back), its hashtags.
+// The input of serialize_day_file, with no tombstones.
 SerializeDayFileInput derive_day_file(DayEntriesInput input);
 
 }  // namespace ostrel::markdown
