@@ -209,7 +209,9 @@ std::vector<SuggestionRow::Piece> SuggestionRow::pieces(int width, int* height) 
     }
     const int room = std::max(1, width - kPad - (y == kTop ? countRoom : 0) - x);
     const QRect needed = QFontMetrics(piece.font).boundingRect(QRect(x, y, room, 1 << 20), Qt::TextWordWrap, piece.text);
-    piece.rect = QRect(x, y, std::min(advance, room), std::max(lineHeight, needed.height()));
+    // As wide as the text needs: its advance can round below what a wrapping draw asks, which
+    // would break it at a hyphen onto a line the row has no room for.
+    piece.rect = QRect(x, y, std::min(std::max(advance, needed.width()), room), std::max(lineHeight, needed.height()));
     line = std::max(line, piece.rect.height());
     x += piece.rect.width() + kGap;
   }
@@ -224,7 +226,9 @@ int SuggestionRow::heightForWidth(int width) const {
 }
 
 QSize SuggestionRow::sizeHint() const {
-  return {200, QFontMetrics(FairglowType::mono(13)).height() + 16};
+  // One line, as tall as the row lays it out: a font's line may be taller than its height.
+  constexpr int kOneLine = 1 << 16;
+  return {200, heightForWidth(kOneLine)};
 }
 
 void SuggestionRow::paintEvent(QPaintEvent*) {
