@@ -9,20 +9,25 @@ namespace {
 
 using ostrel::shell::FolderMount;
 
-// What a checked write or removal of `text` came to; the ledger notes what the file now holds.
-DayWritten settle(DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
+// What a checked write or removal came to, of a text kept as `noted` (none: a removal); the
+// ledger notes what the file now holds.
+DayWritten settle(DayFileLedger& ledger, const QString& path, const std::optional<DayFileLedger::Noted>& noted,
                   const FolderMount::Checked& done) {
-  if (text) releaseAfterLargeDay(*text);
+  if (noted) releaseAfterLargeDay(noted->size);
   if (!done) {
     using Kind = FolderMount::CheckedError::Kind;
     const FolderMount::CheckedError& why = done.error();
     if (why.kind == Kind::fileChanged) return DayWrite::unseen;
     if (why.kind == Kind::notMounted) return DayWrite::noFolder;
-    if (why.made) ledger.note(path, text);
+    if (why.made) ledger.noteKept(path, noted);
     return ostrel::err(why.failure);
   }
-  ledger.note(path, text);
-  return text ? DayWrite::written : DayWrite::removed;
+  ledger.noteKept(path, noted);
+  return noted ? DayWrite::written : DayWrite::removed;
+}
+
+std::optional<DayFileLedger::Noted> notedOf(const std::optional<QString>& text) {
+  return text ? std::optional(DayFileLedger::noted(*text)) : std::nullopt;
 }
 
 // Replaces `current`, the text just read, only if the file still holds it when it is replaced.
@@ -31,7 +36,7 @@ DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path,
                  std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
   const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
                                          : mount.removeIfUnchanged(path, std::move(current));
-  return settle(ledger, path, text, done);
+  return settle(ledger, path, notedOf(text), done);
 }
 
 // A file that could not be looked at is not written over: the write or removal fails with that reason.
@@ -65,18 +70,20 @@ std::optional<std::optional<QString>> currentText(FolderMount& mount, const QStr
 }
 
 // For a file read again because it changed since the run's read: what the run read, or already the
-// text, may be replaced.
-ostrel::shell::FolderMount::TextCheck heldAsRead(const QString& text, const QByteArray& expected) {
-  return [&text, &expected](const std::optional<QString>& current) {
-    return current && (*current == text || DayFileLedger::digest(*current) == expected);
+// text written (both by their digests), may be replaced.
+ostrel::shell::FolderMount::TextCheck heldAsRead(const QByteArray& written, const QByteArray& expected) {
+  return [&written, &expected](const std::optional<QString>& current) {
+    if (!current) return false;
+    const QByteArray now = DayFileLedger::digest(*current);
+    return now == written || now == expected;
   };
 }
 
 }  // namespace
 
-void releaseAfterLargeDay(const QString& text) {
-  constexpr qsizetype kLargeDayUnits = 1 << 20;
-  if (text.size() >= kLargeDayUnits) malloc_trim(0);
+void releaseAfterLargeDay(qint64 size) {
+  constexpr qint64 kLargeDay = 1 << 20;
+  if (size >= kLargeDay) malloc_trim(0);
 }
 
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
@@ -110,7 +117,8 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
   if (!writing) return ostrel::err(writing.error());
   if (*writing) return DayWrite::unseen;
   if (seen && text && expected) {
-    return settle(ledger, path, text, mount.writeIfStill(path, *text, *seen, heldAsRead(*text, *expected), sync));
+    const DayFileLedger::Noted noted = DayFileLedger::noted(*text);
+    return settle(ledger, path, noted, mount.writeIfStill(path, *text, *seen, heldAsRead(noted.digest, *expected), sync));
   }
   auto looked = currentText(mount, path, false);
   if (!looked) return DayWrite::unseen;
@@ -133,21 +141,23 @@ std::optional<ostrel::shell::ReadStamp> stampIfStill(ostrel::shell::FolderMount:
   return read->stamp;
 }
 
-std::optional<DayWritten> StagedDays::stage(const QString& path, const QString& text, const QByteArray& expected,
-                                            const ostrel::shell::ReadStamp& seen) {
+std::optional<DayWritten> StagedDays::stage(const QString& path, const QString& text, const QByteArray& digest,
+                                            const QByteArray& expected, const ostrel::shell::ReadStamp& seen) {
   const auto writing = writing_.isBeingWritten(path);
   if (!writing) return ostrel::err(notLooked(writing.error(), true));
   if (*writing) return DayWrite::unseen;
-  staged_.push_back({path, text, expected, seen, writing_.stage(path, text)});
+  // Encoded once: the bytes written also give the size the ledger keeps.
+  const QByteArray bytes = ostrel::shell::utf8Bytes(text);
+  staged_.push_back({path, {digest, bytes.size()}, expected, seen, writing_.stage(path, bytes)});
   return std::nullopt;
 }
 
 StagedDays::Finished StagedDays::finishOldest() {
   Day day = std::move(staged_.front());
   staged_.pop_front();
-  const auto done = mount_.finishIfStill(std::move(day.write), day.seen, heldAsRead(*day.text, day.expected),
+  const auto done = mount_.finishIfStill(std::move(day.write), day.seen, heldAsRead(day.noted.digest, day.expected),
                                          ostrel::shell::FolderSync::byCaller);
-  return {day.path, settle(ledger_, day.path, day.text, done)};
+  return {day.path, settle(ledger_, day.path, day.noted, done)};
 }
 
 }  // namespace nuvra

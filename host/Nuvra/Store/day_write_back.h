@@ -57,10 +57,11 @@ class StagedDays {
   StagedDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger)
       : mount_(mount), ledger_(ledger), writing_(mount) {}
 
-  // Begins writing `text` to `path`, whose file the run read as `expected` with the stamp `seen`.
-  // A result when the day is settled at once: another program is writing the file.
-  std::optional<DayWritten> stage(const QString& path, const QString& text, const QByteArray& expected,
-                                  const ostrel::shell::ReadStamp& seen);
+  // Begins writing `text`, whose DayFileLedger::digest is `digest`, to `path`, whose file the run
+  // read as `expected` with the stamp `seen`. A result when the day is settled at once: another
+  // program is writing the file.
+  std::optional<DayWritten> stage(const QString& path, const QString& text, const QByteArray& digest,
+                                  const QByteArray& expected, const ostrel::shell::ReadStamp& seen);
   qsizetype size() const { return static_cast<qsizetype>(staged_.size()); }
   struct Finished {
     QString path;
@@ -72,7 +73,7 @@ class StagedDays {
  private:
   struct Day {
     QString path;
-    std::optional<QString> text;
+    DayFileLedger::Noted noted;  // of the text staged: the text itself is not held
     QByteArray expected;
     ostrel::shell::ReadStamp seen;
     ostrel::shell::FolderMount::Staged write;
@@ -83,8 +84,9 @@ class StagedDays {
   std::deque<Day> staged_;
 };
 
-// After a large day was read or written: its copies lie freed in the arena of the thread that
-// made them, where the other threads cannot use them, and are handed back to the system at once.
-void releaseAfterLargeDay(const QString& text);
+// After a large day was read or written (`size`: its text's length, in UTF-16 code units or UTF-8
+// bytes): its copies lie freed in the arena of the thread that made them, where the other threads
+// cannot use them, and are handed back to the system at once.
+void releaseAfterLargeDay(qint64 size);
 
 }  // namespace nuvra

@@ -852,11 +852,12 @@ std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::Fold
     const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks,
                                                     day.kept.isEmpty() ? nullptr : &day.kept);
     // The file as the read found and noted it: nothing to write, nor to read again.
-    if (day.expected && *day.expected == DayFileLedger::digest(text)) continue;
+    const QByteArray digest = DayFileLedger::digest(text);
+    if (day.expected && *day.expected == digest) continue;
     // A file read too soon after its last change to be stamped then is stamped now, and staged too.
     const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(reading, day.path, *day.expected);
     if (seen && day.expected) {
-      if (auto now = staged.stage(day.path, text, *day.expected, *seen)) settled(day.path, *now);
+      if (auto now = staged.stage(day.path, text, digest, *day.expected, *seen)) settled(day.path, *now);
       finishStaged(kStagedAhead);
       continue;
     }

@@ -220,7 +220,7 @@ DiskFiles::DayFile DiskFiles::dayFileOf(ostrel::shell::FolderMount::FileRead rea
   }
   file.parsed = md::parseDayFile(read.text.toStdString());
   if (prose) takeProseIn(file.parsed, read.text, path, read.modifiedMs, *prose);
-  releaseAfterLargeDay(read.text);
+  releaseAfterLargeDay(read.text.size());
   file.refusal = refusalOf(file.parsed, &file.entries);
   if (file.refusal) file.entries.clear();
   file.text = std::move(read.text);

@@ -392,6 +392,10 @@ FolderMount::Checked FolderMount::finishIfStill(Staged staged, const ReadStamp& 
 }
 
 FolderMount::Staged FolderMount::stageWrite(const QString& relativePath, const QString& text) {
+  return stageEncoded(relativePath, utf8Bytes(text));
+}
+
+FolderMount::Staged FolderMount::stageEncoded(const QString& relativePath, const QByteArray& utf8) {
   Staged staged;
   staged.relativePath = relativePath;
   const auto fail = [&](const FolderMountError& error) {
@@ -411,7 +415,7 @@ FolderMount::Staged FolderMount::stageWrite(const QString& relativePath, const Q
   }
   return begin(std::move(staged), target->root + '/' + target->relative,
                [&](const BeforeTouch& before, StagedWrite& out) {
-                 return stageConfined(target->root, target->relative, utf8Bytes(text), before, out);
+                 return stageConfined(target->root, target->relative, utf8, before, out);
                });
 }
 
@@ -451,16 +455,16 @@ ostrel::Result<bool, FolderMountError> FolderMount::Writing::isBeingWritten(cons
   return mount_.watchSaysWriting(*root_, relativePath);
 }
 
-FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, const QString& text) {
+FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, const QByteArray& utf8) {
   const int dir = folderOf(relativePath);
-  if (dir < 0) return mount_.stageWrite(relativePath, text);
+  if (dir < 0) return mount_.stageEncoded(relativePath, utf8);
   const qsizetype slash = relativePath.lastIndexOf('/');
   const QString dirPath = canonicalRoot_ + '/' + relativePath.left(slash);
   Staged staged;
   staged.relativePath = relativePath;
   return mount_.begin(std::move(staged), canonicalRoot_ + '/' + relativePath,
                       [&](const BeforeTouch& before, StagedWrite& out) {
-                        return stageConfinedIn(dir, dirPath, relativePath.mid(slash + 1), utf8Bytes(text), before, out);
+                        return stageConfinedIn(dir, dirPath, relativePath.mid(slash + 1), utf8, before, out);
                       });
 }
 

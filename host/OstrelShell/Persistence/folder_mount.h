@@ -188,7 +188,8 @@ class FolderMount final : public QObject {
    public:
     explicit Writing(FolderMount& mount);
     ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath);
-    Staged stage(const QString& relativePath, const QString& text);
+    // As stageWrite, of a text already encoded as UTF-8.
+    Staged stage(const QString& relativePath, const QByteArray& utf8);
 
    private:
     int folderOf(const QString& relativePath);  // -1: the long way
@@ -252,6 +253,7 @@ class FolderMount final : public QObject {
   void surface(const FolderMountError& error);
   Checked finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
                         const std::optional<ReadStamp>& seen);
+  Staged stageEncoded(const QString& relativePath, const QByteArray& utf8);
   // stageWrite once the file's canonical `path` is known: marked as the mount's own, then written.
   using StageBegin = std::function<int(const BeforeTouch& before, StagedWrite& out)>;
   Staged begin(Staged staged, const QString& path, const StageBegin& write);

@@ -237,7 +237,7 @@ TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
     std::optional<DayWrite> written;
     QString left;
   } cases[] = {
-      {"as read", [] {}, true, DayWrite::written, "rewritten"},
+      {"as read", [] {}, true, DayWrite::written, "rewritten über"},
       {"saved elsewhere meanwhile", [&] { writeOutside(path, "theirs"); }, true, DayWrite::unseen, "theirs"},
       {"let go", [] {}, false, std::nullopt, "read by the run"},
   };
@@ -253,7 +253,8 @@ TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
       {
         StagedDays staged(*mount, ledger);
         const QByteArray read = DayFileLedger::digest("read by the run");
-        ASSERT_EQ(staged.stage(path, "rewritten", read, stampOf(root_ + '/' + path)), std::nullopt);
+        const QString text = "rewritten über";  // more bytes than code units
+        ASSERT_EQ(staged.stage(path, text, DayFileLedger::digest(text), read, stampOf(root_ + '/' + path)), std::nullopt);
         EXPECT_EQ(fileText(path), "read by the run") << "untouched until put in place";
         c.meanwhile();
         if (c.finish) {
@@ -261,6 +262,11 @@ TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
         }
       }
       EXPECT_EQ(fileText(path), c.left);
+      // The ledger knows the text put in place, by its digest and its size in bytes.
+      if (c.written == DayWrite::written) {
+        EXPECT_TRUE(ledger.knows(path, c.left));
+        EXPECT_EQ(ledger.knownSize(path), c.left.toUtf8().size());
+      }
       EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
     }
   }
