@@ -168,6 +168,22 @@ struct AppHome {
   bool streamShowsRows() const { return !window->todayStream()->entryStream()->dayViews().isEmpty(); }
 };
 
+// The longest stop in wall time with its share waiting for a core and asleep, and the most
+// processor time any stop took.
+void keepLongest(MainThreadGaps::Gap& kept, const MainThreadGaps::Gap& run) {
+  const double cpuMs = std::max(kept.cpuMs, run.cpuMs);
+  if (run.wallMs > kept.wallMs) kept = run;
+  kept.cpuMs = cpuMs;
+}
+
+// Counters for a longest stop: `<name>_ms`, its thread time, its wait for a core and its sleep.
+void countGap(benchmark::State& state, const std::string& name, const MainThreadGaps::Gap& gap) {
+  state.counters[name + "_ms"] = gap.wallMs;
+  state.counters[name + "_cpu_ms"] = gap.cpuMs;
+  state.counters[name + "_queued_ms"] = gap.queuedMs;
+  state.counters[name + "_blocked_ms"] = gap.blockedMs;
+}
+
 // What one switch cost: to the stream painted with the journal's newest rows, to the journal read
 // whole and its rows built, and the longest stop of the main thread meanwhile, on the way there
 // and on the way back to the root journal.
@@ -178,10 +194,8 @@ struct SwitchFigures {
   void add(const SwitchFigures& run) {
     paintMs += run.paintMs;
     readMs += run.readMs;
-    for (auto [sum, one] : {std::pair{&to, run.to}, std::pair{&back, run.back}}) {
-      sum->wallMs = std::max(sum->wallMs, one.wallMs);
-      sum->cpuMs = std::max(sum->cpuMs, one.cpuMs);
-    }
+    keepLongest(to, run.to);
+    keepLongest(back, run.back);
   }
 };
 
@@ -233,10 +247,8 @@ void BM_SwitchToTenYearJournal(benchmark::State& state) {
     const std::string p = name;
     state.counters[p + "_paint_ms"] = f->paintMs / n;
     state.counters[p + "_read_ms"] = f->readMs / n;
-    state.counters[p + "_to_gap_ms"] = f->to.wallMs;
-    state.counters[p + "_to_gap_cpu_ms"] = f->to.cpuMs;
-    state.counters[p + "_back_gap_ms"] = f->back.wallMs;
-    state.counters[p + "_back_gap_cpu_ms"] = f->back.cpuMs;
+    countGap(state, p + "_to_gap", f->to);
+    countGap(state, p + "_back_gap", f->back);
   }
   state.counters["paint_ratio"] = ten.paintMs / small.paintMs;
 }
@@ -250,8 +262,7 @@ struct ViewFigures {
 
   void add(const ViewFigures& run) {
     answerMs += run.answerMs;
-    gap.wallMs = std::max(gap.wallMs, run.gap.wallMs);
-    gap.cpuMs = std::max(gap.cpuMs, run.gap.cpuMs);
+    keepLongest(gap, run.gap);
   }
 };
 
@@ -298,8 +309,7 @@ void BM_ViewSwitchTodayActivity(benchmark::State& state) {
   const auto n = static_cast<double>(state.iterations());
   for (const auto& [name, f] : figures) {
     state.counters[name + "_ms"] = f.answerMs / n;
-    state.counters[name + "_gap_ms"] = f.gap.wallMs;
-    state.counters[name + "_gap_cpu_ms"] = f.gap.cpuMs;
+    countGap(state, name + "_gap", f.gap);
   }
 }
 BENCHMARK(BM_ViewSwitchTodayActivity)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);

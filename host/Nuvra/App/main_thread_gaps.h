@@ -13,10 +13,16 @@ class MainThreadGaps final : public QObject {
   struct Gap {
     double wallMs = 0;
     double cpuMs = 0;
+    // Of the longest stretch in wall time: how long the thread was ready but waited for a core, and
+    // how long it slept (a lock, a wait on another thread, a call that blocks, or the event loop's
+    // own wait when the beat came late). Zero where the kernel keeps no scheduler figures.
+    double queuedMs = 0;
+    double blockedMs = 0;
   };
 
   // Starts beating at once; from now on every stretch between two beats counts. Main thread.
   explicit MainThreadGaps(QObject* parent = nullptr);
+  ~MainThreadGaps() override;
 
   // The longest stretches so far, each on its own (the longest in wall time need not be the one
   // that took the most processor time).
@@ -24,12 +30,18 @@ class MainThreadGaps final : public QObject {
   void stop() { beat_.stop(); }
 
  private:
+  struct Sched {
+    double runMs = 0, queuedMs = 0;
+  };
+  Sched sched() const;
   void beat();
 
   QTimer beat_;
   QElapsedTimer clock_;
+  int schedFile_ = -1;
   qint64 lastNs_ = 0;
   double lastCpuMs_ = 0;
+  Sched lastSched_;
   Gap longest_;
 };
 
