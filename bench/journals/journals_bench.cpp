@@ -149,9 +149,14 @@ struct AppHome {
 
   qsizetype entriesOf(const Journal& journal) const { return journal.id == small.id ? 300 : 36'500; }
 
+  // Counted over the days the views use: the flat list of every entry, which no view of a switch
+  // asks for, would cost the main thread milliseconds inside the measured stops at each look.
   bool takenIn(const Journal& journal) const {
     const JournalFace& store = selection().store();
-    return !store.readingFolder() && store.entries().size() == entriesOf(journal);
+    if (store.readingFolder()) return false;
+    qsizetype count = 0;
+    for (const EntryDay& day : store.days(store.zone(), store.nowMs())) count += day.entries.size();
+    return count == entriesOf(journal);
   }
 
   // As the user does: the journal's item in the window's journal menu.
