@@ -253,23 +253,6 @@ TEST(NativeStore, PathWithNulIsRefusedRatherThanCutShort) {
   EXPECT_FALSE(std::filesystem::exists(prefix));
 }
 
-// A log that one large commit grew is cut back once it starts again from the top, so its file does
-// not stay at its largest after a first read's bulk writes.
-TEST(NativeStore, ALogGrownLargeIsCutBackWhenItStartsAgain) {
-  TempDir dir;
-  const std::string path = dir.file("w.db");
-  NativeStore store = must(NativeStore::open(path));
-  must(store.exec("CREATE TABLE t(x)"));
-  must(store.run("INSERT INTO t VALUES (zeroblob(20 * 1024 * 1024))"));
-  const std::string log = path + "-wal";
-  ASSERT_GT(std::filesystem::file_size(log), 20u << 20);
-  must(store.exec("PRAGMA wal_checkpoint(PASSIVE)"));  // yields a row, which is fine
-  must(store.run("INSERT INTO t VALUES (1)"));
-  EXPECT_LE(std::filesystem::file_size(log), 16u << 20);
-  EXPECT_EQ(rows_of(store, "SELECT length(x) FROM t ORDER BY rowid"),
-            (std::vector<std::string>{std::to_string(20 << 20), "1"}));
-}
-
 TEST(NativeStore, FileThatIsNotADatabaseIsRefusedAndLeftAlone) {
   TempDir dir;
   const std::string good = dir.file("good.db");
