@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/journal_tables.h"
@@ -94,6 +98,33 @@ struct Workspace {
     bench::loopUntil([this] { return !store->readingFolder() && store->entries().size() >= days * kEntriesPerDay; },
                     600'000);
     ingestSeconds = clock.nsecsElapsed() / 1e9;
+  }
+
+  // Waits until the first mount is behind the store and the disk, as it is long before a person
+  // edits a day of it. Once the read shows, every day file is compared with its day on the mount's
+  // event queue, 3,650 of them here, and an edit meanwhile waits for the days at hand: the queue's
+  // thread is quiet once it spends almost nothing of a tenth of a second. Then what the mount and
+  // this workspace wrote is flushed, which the edit's sync would otherwise wait behind.
+  void settle() {
+    auto clock = std::make_shared<std::optional<clockid_t>>();
+    mount->post([clock] {
+      clockid_t id = CLOCK_THREAD_CPUTIME_ID;  // unknown: the main thread's, and the wait ends at once
+      pthread_getcpuclockid(pthread_self(), &id);
+      // Kept on the main thread, through its queue, which wakes its loop.
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [clock, id] { *clock = id; }, Qt::QueuedConnection);
+    });
+    if (!bench::loopUntil([&] { return clock->has_value(); }, 60'000)) return;
+    const auto busyMs = [id = **clock] {
+      timespec t{};
+      clock_gettime(id, &t);
+      return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    for (int i = 0; i < 600; ++i) {
+      const double before = busyMs();
+      bench::loopFor(100);
+      if (busyMs() - before < 2) break;
+    }
+    ::sync();
   }
 };
 
@@ -191,9 +222,10 @@ std::optional<double> outsideEdit(Workspace& w, int round) {
   return clock.nsecsElapsed() / 1e6;
 }
 
-// The same edit in a journal of 300 entries and in one of 36,500, in turn.
+// The same edit in a journal of 300 entries and in one of 36,500, in turn, each settled first.
 void BM_OutsideEditOfOneDay(benchmark::State& state) {
   const std::vector<int> days{30, kDays};
+  for (const int d : days) mounted(d).settle();
   std::vector<std::vector<double>> ms(days.size());
   int round = 0;
   for (auto _ : state) {
