@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Nuvra/Store/freeze_window.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr int kRows = 7;
 constexpr int kPitch = HeatmapGrid::kCell + HeatmapGrid::kGap;
 constexpr double kCornerRadius = 2;
+constexpr int kLevels = 5;  // empty, then the four quartiles
 
 QColor fill(int level) {
   QColor accent = Fairglow::color(ColorName::accent);
@@ -118,7 +120,9 @@ HeatmapGrid::HeatmapGrid(QWidget* parent) : QWidget(parent), levels_(kHeatmapDay
 }
 
 void HeatmapGrid::setLevels(QList<int> levels) {
+  if (levels == levels_) return;  // each showing of the view gives them again
   levels_ = std::move(levels);
+  squares_ = QPixmap();
   update();
 }
 
@@ -161,16 +165,44 @@ int HeatmapGrid::heightForWidth(int width) const {
 }
 
 void HeatmapGrid::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+  const qreal dpr = devicePixelRatioF();
+  if (squares_.isNull() || squares_.devicePixelRatio() != dpr || squaresScheme_ != Fairglow::currentScheme()) {
+    drawSquares();
+  }
+  QPainter(this).drawPixmap(0, 0, squares_);
+}
+
+void HeatmapGrid::resizeEvent(QResizeEvent* event) {
+  squares_ = QPixmap();
+  QWidget::resizeEvent(event);
+}
+
+void HeatmapGrid::drawSquares() {
+  const qreal dpr = devicePixelRatioF();
+  squares_ = QPixmap(size() * dpr);
+  squares_.setDevicePixelRatio(dpr);
+  squares_.fill(Qt::transparent);
+  squaresScheme_ = Fairglow::currentScheme();
+  // One square of each level, stamped where the days go: hundreds of antialiased shapes drawn one
+  // by one cost milliseconds, a stamp copied costs next to nothing.
+  const int side = pitch(width()) - gap(pitch(width()));
   // Empty days are outlined: their fill alone hardly shows on the page.
   const QPen outline(Fairglow::color(ColorName::border), 1);
+  std::array<QPixmap, kLevels> stamps;
+  for (int level = 0; level < kLevels; ++level) {
+    stamps[level] = QPixmap(QSize(side, side) * dpr);
+    stamps[level].setDevicePixelRatio(dpr);
+    stamps[level].fill(Qt::transparent);
+    QPainter stamp(&stamps[level]);
+    stamp.setRenderHint(QPainter::Antialiasing);
+    stamp.setPen(level == 0 ? outline : QPen(Qt::NoPen));
+    stamp.setBrush(fill(level));
+    stamp.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+  }
+  QPainter painter(&squares_);
   for (int i = 0; i < levels_.size(); ++i) {
     const QRect cell = cellRect(i);
-    if (cell.isEmpty()) continue;
-    painter.setPen(levels_[i] == 0 ? outline : QPen(Qt::NoPen));
-    painter.setBrush(fill(levels_[i]));
-    painter.drawRoundedRect(QRectF(cell).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    if (!cell.isEmpty()) painter.drawPixmap(cell.topLeft(), stamps[std::clamp(levels_[i], 0, kLevels - 1)]);
   }
 }
 

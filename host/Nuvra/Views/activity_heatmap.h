@@ -9,11 +9,13 @@
 
 #include <QDate>
 #include <QList>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTimeZone>
 
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/State/app_model.h"
+#include "OstrelShell/Fairglow/fairglow.h"
 #include "platform/clock.h"
 
 class QLabel;
@@ -76,14 +78,20 @@ class HeatmapGrid : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   static int pitch(int width);
   static int gap(int pitch);
+  void drawSquares();
 
   QList<int> levels_;
+  // Hundreds of antialiased squares cost milliseconds a paint: drawn once, shown at each paint
+  // until the levels, the size, the pixel ratio or the light or dark colours change.
+  QPixmap squares_;
+  ostrel::shell::Fairglow::Scheme squaresScheme_ = ostrel::shell::Fairglow::Scheme::light;
   int pressed_ = -1;
 };
 

@@ -1,11 +1,13 @@
 #include "Nuvra/Views/activity_heatmap.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
 
 using namespace nuvra;
 
@@ -191,4 +193,33 @@ TEST(ActivityHeatmap, GridShrinksToItsWidthAndKeepsTheNewestWeeks) {
     EXPECT_EQ(grid.cellAt(c.lastSquare.bottomRight()), last);
     EXPECT_EQ(grid.cellAt(c.lastSquare.topLeft() - QPoint(1, 0)), -1);
   }
+}
+
+TEST(ActivityHeatmap, GridShowsItsSquaresAnewWhenLevelsSizeOrPaletteChange) {
+  namespace Fairglow = ostrel::shell::Fairglow;
+  using Fairglow::ColorName;
+  QWidget page;  // shown as in the view: a hidden grid is sent its size again at every grab
+  HeatmapGrid& grid = *new HeatmapGrid(&page);
+  grid.resize(845, 109);
+  grid.setLevels(QList<int>(kHeatmapDays, 0));
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const int last = kHeatmapDays - 1;
+  const auto shown = [&](int index) { return grid.grab().toImage().pixelColor(grid.cellRect(index).center()); };
+  ASSERT_EQ(shown(last), Fairglow::color(ColorName::bgSunken));  // drawn once, kept from here on
+
+  QList<int> levels(kHeatmapDays, 0);
+  levels[last] = 4;
+  grid.setLevels(levels);
+  EXPECT_EQ(shown(last), Fairglow::color(ColorName::accent));
+
+  grid.resize(600, 109);  // every square moves
+  EXPECT_EQ(shown(last), Fairglow::color(ColorName::accent));
+  EXPECT_EQ(shown(last - 1), Fairglow::color(ColorName::bgSunken));
+
+  QApplication::setPalette(Fairglow::palette(Fairglow::Scheme::dark));
+  const QColor dark = shown(last - 1);
+  QApplication::setPalette(QPalette());
+  EXPECT_EQ(dark, Fairglow::color(ColorName::bgSunken, Fairglow::Scheme::dark));
+  EXPECT_NE(dark, Fairglow::color(ColorName::bgSunken, Fairglow::Scheme::light));
 }
