@@ -31,6 +31,11 @@ constexpr qsizetype kListedDays = 64;
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
   if (inFile.size() != listed.size()) return false;
+  // A file holds its day oldest first, the listing newest first: in either order, neither is copied
+  // nor sorted.
+  const QList<JournalEntry>& file = inFile;
+  const QList<JournalEntry>& list = listed;
+  if (std::equal(file.cbegin(), file.cend(), list.crbegin()) || file == list) return true;
   const auto order = [](const JournalEntry& a, const JournalEntry& b) {
     return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
   };
@@ -696,17 +701,18 @@ class Reconcile {
   // The listed entries by day key, each newest first.
   QHash<QString, QList<JournalEntry>> listedByDay() const {
     QHash<QString, QList<JournalEntry>> byDay;
-    // Listed in order of time, so a day's entries come together: its key is made once, not per entry.
+    // Listed in order of time, so a day's entries come together: its key is made and looked up once,
+    // not per entry.
     LocalDates dates(zone_);
     QDate lastDate;
-    QString lastKey;
+    QList<JournalEntry>* day = nullptr;
     for (const JournalEntry& entry : *read_.entries) {
       const QDate date = dates.of(entry.createdAt);
-      if (date != lastDate || lastKey.isNull()) {
+      if (date != lastDate || !day) {
         lastDate = date;
-        lastKey = keyOf(date);
+        day = &byDay[keyOf(date)];
       }
-      byDay[lastKey].append(entry);
+      day->append(entry);
     }
     return byDay;
   }

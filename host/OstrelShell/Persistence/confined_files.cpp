@@ -530,7 +530,9 @@ void sweepTemps(int dir, const QString& path, qint64 beforeSecs, const BeforeTou
     if (!listing) return;
     while (const dirent* entry = ::readdir(listing)) {
       const QByteArray name(entry->d_name);
-      if (name != "." && name != "..") names.append(name);
+      // Only a folder or a temp file is looked at: not a call per day file of a large tree.
+      const bool maybe = entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN || isTempName(name);
+      if (maybe && name != "." && name != "..") names.append(name);
     }
     ::closedir(listing);
   }
