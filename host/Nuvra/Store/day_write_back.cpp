@@ -160,4 +160,9 @@ StagedDays::Finished StagedDays::finishOldest() {
   return {day.path, settle(ledger_, day.path, day.noted, done)};
 }
 
+void StagedDays::letGo() {
+  for (Day& day : staged_) mount_.letGo(std::move(day.write));
+  staged_.clear();
+}
+
 }  // namespace nuvra

@@ -51,7 +51,7 @@ std::optional<ostrel::shell::ReadStamp> stampIfStill(ostrel::shell::FolderMount:
 // Day writes of one run whose syncs overlap: each text goes beside its file at once, on its way to
 // the disk, and the file is replaced later, oldest first, on the terms of writeDayIfStill with a
 // stamp; the caller syncs the days' folders. Let go with days still staged, their files stay as
-// they were.
+// they were. Their syncs run side by side, on threads of their own.
 class StagedDays {
  public:
   StagedDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger)
@@ -69,6 +69,10 @@ class StagedDays {
   };
   // Replaces the file of the day staged first. Only with a day staged.
   Finished finishOldest();
+  // Lets every staged day go: its file stays as it was. For a pause between two stages, too: the
+  // folders held are let go, and the next stage finds its folder where its path leads then.
+  void letGo();
+  void pause() { writing_.letGo(); }
 
  private:
   struct Day {

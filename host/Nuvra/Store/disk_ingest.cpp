@@ -791,85 +791,119 @@ namespace {
 
 QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/')); }
 
-// How many days a rewrite writes ahead of the one it puts in place: their syncs overlap, and a
-// slice that ends waits for no more than these.
-constexpr qsizetype kStagedAhead = 8;
+// How many days a rewrite writes ahead of the one it puts in place: their syncs run side by side,
+// and a slice waits for none of them at its end.
+constexpr qsizetype kStagedAhead = 16;
 
 }  // namespace
+
+DiskIngest::DayRewrites::DayRewrites(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, QTimeZone zone,
+                                     QList<DayRewrite> days)
+    : mount_(mount), ledger_(ledger), zone_(std::move(zone)), days_(std::move(days)), staged_(mount, ledger) {
+  // By folder: each folder is synced once, after the last of its files is replaced.
+  const auto byPath = [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; };
+  if (!std::is_sorted(days_.cbegin(), days_.cend(), byPath)) std::sort(days_.begin(), days_.end(), byPath);
+}
+
+bool DiskIngest::DayRewrites::finished() const {
+  return at_ == days_.size() && staged_.size() == 0 && unsynced_.isEmpty();
+}
+
+void DiskIngest::DayRewrites::syncReplaced(Rewritten& done) {
+  if (unsynced_.isEmpty()) return;
+  const auto synced = mount_.syncFolder(std::exchange(unsynced_, {}));
+  if (!synced) done.failed.append(synced.error());
+}
+
+void DiskIngest::DayRewrites::settle(const QString& path, const DayWritten& wrote, Rewritten& done) {
+  if (!wrote) return done.failed.append(wrote.error());
+  if (*wrote == DayWrite::unseen) done.changedMeanwhile.append(path);
+  if (*wrote != DayWrite::written) return;
+  // Files are replaced in order of path: one in another folder comes after the last of the one before.
+  const QString folder = folderOf(path);
+  if (folder != unsynced_) syncReplaced(done);
+  unsynced_ = folder;
+}
+
+void DiskIngest::DayRewrites::finishStaged(qsizetype ahead, Rewritten& done) {
+  while (staged_.size() > ahead) {
+    const StagedDays::Finished finished = staged_.finishOldest();
+    settle(finished.path, finished.written, done);
+  }
+}
+
+void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderMount::Reading& reading,
+                                   Rewritten& done) {
+  using ostrel::shell::FolderSync;
+  if (day.entries.isEmpty()) {
+    const DayWritten removed = writeDayIfStill(mount_, ledger_, day.path, std::nullopt, day.expected);
+    if (!removed) done.failed.append(removed.error());
+    if (removed && *removed == DayWrite::unseen) done.changedMeanwhile.append(day.path);
+    return;
+  }
+  if (auto refused = NuvraArchive::unwritable(day.entries, zone_)) {
+    done.notWritten.insert(day.path, std::move(*refused));
+    return;
+  }
+  const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone_, &done.blocks,
+                                                  day.kept.isEmpty() ? nullptr : &day.kept);
+  // The file as the read found and noted it: nothing to write, nor to read again.
+  const QByteArray digest = DayFileLedger::digest(text);
+  if (day.expected && *day.expected == digest) return;
+  // A file read too soon after its last change to be stamped then is stamped now, and staged too.
+  const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(reading, day.path, *day.expected);
+  if (seen && day.expected) {
+    if (auto now = staged_.stage(day.path, text, digest, *day.expected, *seen)) settle(day.path, *now, done);
+    finishStaged(kStagedAhead, done);
+    return;
+  }
+  finishStaged(0, done);  // replaced in order of path
+  settle(day.path, writeDayIfStill(mount_, ledger_, day.path, text, day.expected, FolderSync::byCaller), done);
+}
+
+std::optional<DiskIngest::Rewritten> DiskIngest::DayRewrites::next(const std::function<bool()>& enough) {
+  Rewritten done;
+  ostrel::shell::FolderMount::Reading reading(mount_);  // for the files looked at again
+  for (const qsizetype first = at_; at_ < days_.size(); ++at_) {
+    if (at_ > first && enough && enough()) {
+      // Another program may move a folder meanwhile: the next slice finds its folders again.
+      staged_.pause();
+      return done;
+    }
+    if (mount_.stopping()) {
+      finishStaged(0, done);
+      syncReplaced(done);
+      return std::nullopt;
+    }
+    // Let go once looked at: a long run does not hold every day's entries to its end.
+    take(std::exchange(days_[at_], {}), reading, done);
+  }
+  finishStaged(0, done);
+  syncReplaced(done);
+  return done;
+}
+
+DiskIngest::Rewritten DiskIngest::DayRewrites::stop() {
+  Rewritten done;
+  staged_.letGo();
+  syncReplaced(done);
+  at_ = days_.size();
+  return done;
+}
 
 std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
                                                              const QTimeZone& zone, QList<DayRewrite> days,
                                                              const std::function<bool()>& enough, QString unsynced) {
-  using ostrel::shell::FolderSync;
-  // By folder: each folder is synced once, after the last of its files is replaced.
-  // The rest of a sliced rewrite comes back in order: neither sorted nor copied again at each slice.
-  const auto byPath = [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; };
-  if (!std::is_sorted(days.cbegin(), days.cend(), byPath)) std::sort(days.begin(), days.end(), byPath);
-  Rewritten done;
-  StagedDays staged(mount, ledger);
-  ostrel::shell::FolderMount::Reading reading(mount);  // for the files looked at again
-  const auto settled = [&](const QString& path, const DayWritten& wrote) {
-    if (!wrote) done.failed.append(wrote.error());
-    if (wrote && *wrote == DayWrite::written) unsynced = folderOf(path);
-    if (wrote && *wrote == DayWrite::unseen) done.changedMeanwhile.append(path);
-  };
-  const auto finishStaged = [&](qsizetype ahead) {
-    while (staged.size() > ahead) {
-      const StagedDays::Finished finished = staged.finishOldest();
-      settled(finished.path, finished.written);
-    }
-  };
-  const auto sync = [&] {
-    finishStaged(0);
-    if (unsynced.isEmpty()) return;
-    const auto synced = mount.syncFolder(std::exchange(unsynced, {}));
-    if (!synced) done.failed.append(synced.error());
-  };
-  QString folder = unsynced;  // the folder of the days being written
-  for (qsizetype at = 0; at < days.size(); ++at) {
-    if (at > 0 && enough && enough()) {
-      days.remove(0, at);
-      finishStaged(0);
-      // A folder the rest goes on with is synced once, after its last file.
-      if (folderOf(days.first().path) == unsynced) done.unsynced = std::exchange(unsynced, {});
-      sync();
-      done.left = std::move(days);
-      return done;
-    }
-    const DayRewrite& day = days[at];
-    if (folderOf(day.path) != folder) {
-      sync();
-      folder = folderOf(day.path);
-    }
-    if (mount.stopping()) {
-      sync();
-      return std::nullopt;
-    }
-    if (day.entries.isEmpty()) {
-      const DayWritten removed = writeDayIfStill(mount, ledger, day.path, std::nullopt, day.expected);
-      if (!removed) done.failed.append(removed.error());
-      if (removed && *removed == DayWrite::unseen) done.changedMeanwhile.append(day.path);
-      continue;
-    }
-    if (auto refused = NuvraArchive::unwritable(day.entries, zone)) {
-      done.notWritten.insert(day.path, std::move(*refused));
-      continue;
-    }
-    const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone, &done.blocks,
-                                                    day.kept.isEmpty() ? nullptr : &day.kept);
-    // The file as the read found and noted it: nothing to write, nor to read again.
-    const QByteArray digest = DayFileLedger::digest(text);
-    if (day.expected && *day.expected == digest) continue;
-    // A file read too soon after its last change to be stamped then is stamped now, and staged too.
-    const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(reading, day.path, *day.expected);
-    if (seen && day.expected) {
-      if (auto now = staged.stage(day.path, text, digest, *day.expected, *seen)) settled(day.path, *now);
-      finishStaged(kStagedAhead);
-      continue;
-    }
-    settled(day.path, writeDayIfStill(mount, ledger, day.path, text, day.expected, FolderSync::byCaller));
-  }
-  sync();
+  DayRewrites run(mount, ledger, zone, std::move(days));
+  run.unsynced_ = std::move(unsynced);
+  std::optional<Rewritten> done = run.next(enough);
+  if (!done || run.finished()) return done;
+  // Nothing stays staged past this call; a folder the rest goes on with is synced once, after its
+  // last file, by the call that writes the rest.
+  run.finishStaged(0, *done);
+  done->left = run.days_.mid(run.at_);
+  if (folderOf(done->left.first().path) == run.unsynced_) done->unsynced = std::exchange(run.unsynced_, {});
+  run.syncReplaced(*done);
   return done;
 }
 

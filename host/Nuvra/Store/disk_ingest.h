@@ -14,6 +14,7 @@
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/disk_read.h"
 #include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
@@ -117,5 +118,40 @@ struct Rewritten {
 std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
                                      QList<DayRewrite> days, const std::function<bool()>& enough = {},
                                      QString unsynced = {});
+
+// rewriteDays cut into slices that carry the days written ahead from one to the next: a slice that
+// ends waits for none of their syncs, and the disk stays busy while the queue takes what waits
+// between two. A staged day is put in place in a later slice only while its file still holds what
+// the read found, so a save or an outside edit made between the two stands. Let go unfinished
+// (`stop`, or destroyed), the staged days' files stay as they were.
+class DayRewrites {
+ public:
+  DayRewrites(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, QTimeZone zone, QList<DayRewrite> days);
+  // One slice: goes on until `enough`, asked before each day but the first, says so, or until
+  // every day is put in place and its folder synced (`finished`). What it settled; `left` and
+  // `unsynced` stay empty. None when the mount began to shut down: the staged days are put in
+  // place, what was replaced is synced, and nothing more is written.
+  std::optional<Rewritten> next(const std::function<bool()>& enough);
+  bool finished() const;
+  // Ends the run where it is: the staged days are let go, what was replaced is synced.
+  Rewritten stop();
+
+ private:
+  friend std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount&, DayFileLedger&, const QTimeZone&,
+                                              QList<DayRewrite>, const std::function<bool()>&, QString);
+  void settle(const QString& path, const DayWritten& wrote, Rewritten& done);
+  void finishStaged(qsizetype ahead, Rewritten& done);
+  void syncReplaced(Rewritten& done);
+  // One day looked at: written, staged, or settled as it is.
+  void take(const DayRewrite& day, ostrel::shell::FolderMount::Reading& reading, Rewritten& done);
+
+  ostrel::shell::FolderMount& mount_;
+  DayFileLedger& ledger_;
+  QTimeZone zone_;
+  QList<DayRewrite> days_;  // by path
+  qsizetype at_ = 0;        // the first day not looked at
+  StagedDays staged_;
+  QString unsynced_;  // the folder of the files replaced last, not synced yet
+};
 
 }  // namespace nuvra::DiskIngest

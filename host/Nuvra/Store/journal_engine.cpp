@@ -409,10 +409,12 @@ void JournalEngine::apply(DiskRead read) {
   if (!read.rewriteBehind.isEmpty()) {
     // Shown first, then written, oldest first: each day only while its file still holds what the
     // read found, so a save or an outside edit made meanwhile stands.
-    std::sort(read.rewriteBehind.begin(), read.rewriteBehind.end(),
-              [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; });
     output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(days), {});
+      const auto engine = weak.lock();
+      FolderMount* mount = engine ? engine->mounted() : nullptr;
+      if (!mount) return;
+      engine->rewriteBehind(
+          std::make_shared<DiskIngest::DayRewrites>(*mount, *engine->ledger_, engine->zone_, std::move(days)), {});
     });
   }
   // Taken between two slices of bulk work, whose end leaves these days to this read.
@@ -446,31 +448,26 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile, QString unsynced) {
-  FolderMount* mount = mounted();
-  if (!mount) return;
+void JournalEngine::rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile) {
+  if (!mounted()) return;
   if (retired_ || deleted_) {
-    if (!unsynced.isEmpty()) (void)mount->syncFolder(unsynced);  // what the slices before replaced lasts
+    (void)run->stop();  // what the slices before replaced lasts
     return;
   }
-  // A slice at a time, each its own task: what is queued meanwhile goes between two.
+  // A slice at a time, each its own task: what is queued meanwhile goes between two, while the
+  // days staged in one are synced and put in place in the next.
   const qint64 start = now_();
   // A file written waits for the disk, which a busy machine can make long: the clock is looked at
   // after each one.
-  std::optional<DiskIngest::Rewritten> done =
-      DiskIngest::rewriteDays(*mount, *ledger_, zone_, std::move(days), [&] { return sliceOver(start); },
-                              std::move(unsynced));
+  std::optional<DiskIngest::Rewritten> done = run->next([&] { return sliceOver(start); });
   if (!done) return;
   touched_.blocks().adopt(std::move(done->blocks));
   reportUnwritten(done->notWritten);
   for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
   changedMeanwhile += done->changedMeanwhile;
-  if (!done->left.isEmpty()) {
-    output_.post([weak = weak_from_this(), rest = std::move(done->left), changedMeanwhile,
-                  folder = std::move(done->unsynced)]() mutable {
-      if (const auto engine = weak.lock()) {
-        engine->rewriteBehind(std::move(rest), std::move(changedMeanwhile), std::move(folder));
-      }
+  if (!run->finished()) {
+    output_.post([weak = weak_from_this(), run = std::move(run), changedMeanwhile]() mutable {
+      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(run), std::move(changedMeanwhile));
     });
     return;
   }

@@ -156,7 +156,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
-  void rewriteBehind(QList<DayRewrite> days, QStringList changedMeanwhile, QString unsynced = {});
+  void rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile);
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
   bool progressDue() const;
   // Whether a slice of the first read ends now, with `planned` items to commit; and its commit's pace.

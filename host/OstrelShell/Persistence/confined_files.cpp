@@ -235,10 +235,15 @@ int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const Bef
   return 0;
 }
 
-// Syncs and closes the file writeTemp left open; its identity goes to `identity`. On failure it is
-// removed.
-int syncTemp(int dir, const QByteArray& temp, Fd file, Identity& identity) {
-  int err = ::fsync(file.get()) == 0 ? 0 : errno;
+// Syncs and closes the file writeTemp left open, or waits for the sync begun beside (`synced`); its
+// identity goes to `identity`. On failure it is removed.
+int syncTemp(int dir, const QByteArray& temp, Fd file, Identity& identity, std::future<int>&& synced = {}) {
+  int err = 0;
+  if (synced.valid()) {
+    err = synced.get();
+  } else if (::fsync(file.get()) != 0) {
+    err = errno;
+  }
   struct stat st;
   if (!err && ::fstat(file.get(), &st) != 0) err = errno;
   if (::close(file.release()) != 0 && !err) err = errno;
@@ -593,7 +598,8 @@ StagedWrite::StagedWrite(StagedWrite&& other) noexcept
     : dir_(std::exchange(other.dir_, -1)),
       file_(std::exchange(other.file_, -1)),
       temp_(std::move(other.temp_)),
-      name_(std::move(other.name_)) {}
+      name_(std::move(other.name_)),
+      synced_(std::move(other.synced_)) {}
 
 StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
   if (this != &other) {
@@ -602,13 +608,20 @@ StagedWrite& StagedWrite::operator=(StagedWrite&& other) noexcept {
     file_ = std::exchange(other.file_, -1);
     temp_ = std::move(other.temp_);
     name_ = std::move(other.name_);
+    synced_ = std::move(other.synced_);
   }
   return *this;
 }
 
 StagedWrite::~StagedWrite() { drop(); }
 
+void StagedWrite::syncOn(SyncThreads& threads) {
+  if (file_ >= 0 && !synced_.valid()) synced_ = threads.sync(file_);
+}
+
 void StagedWrite::drop() {
+  if (synced_.valid()) synced_.wait();  // the file stays open while a thread syncs it
+  synced_ = {};
   if (file_ >= 0) {
     ::close(std::exchange(file_, -1));
     ::unlinkat(dir_, temp_.constData(), 0);
@@ -656,7 +669,7 @@ CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, F
   // The slow part, syncing, comes before the check, so that the check stands as close to the
   // replacement as it can.
   Identity written;
-  if (const int err = syncTemp(dir.get(), staged.temp_, Fd(std::exchange(staged.file_, -1)), written)) {
+  if (const int err = syncTemp(dir.get(), staged.temp_, Fd(std::exchange(staged.file_, -1)), written, std::move(staged.synced_))) {
     return {err, false};
   }
   const CheckedResult result =

@@ -10,7 +10,10 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <future>
 #include <optional>
+
+#include "OstrelShell/Persistence/sync_threads.h"
 
 namespace ostrel::shell {
 
@@ -136,6 +139,8 @@ class StagedWrite {
   StagedWrite(StagedWrite&& other) noexcept;
   StagedWrite& operator=(StagedWrite&& other) noexcept;
   ~StagedWrite();
+  // Begins the file's sync on one of `threads`, which outlive it; replaceStagedIf waits for it.
+  void syncOn(SyncThreads& threads);
 
  private:
   friend int stageConfined(const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
@@ -146,6 +151,7 @@ class StagedWrite {
 
   int dir_ = -1, file_ = -1;
   QByteArray temp_, name_;
+  std::future<int> synced_;  // the sync begun beside, if any
 };
 
 // The first half of writeConfinedIf: makes the missing parent folders and writes the hidden file.

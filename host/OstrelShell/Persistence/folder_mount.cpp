@@ -444,6 +444,10 @@ FolderMount::Writing::Writing(FolderMount& mount) : mount_(mount), root_(mount.u
   folders_.emplace(canonicalRoot_);
 }
 
+void FolderMount::Writing::letGo() {
+  if (folders_) folders_->letGo();
+}
+
 int FolderMount::Writing::folderOf(const QString& relativePath) {
   const qsizetype slash = relativePath.lastIndexOf('/');
   if (!folders_ || mount_.url() != root_ || relativePath.startsWith('/') || slash < 0) return -1;
@@ -457,15 +461,26 @@ ostrel::Result<bool, FolderMountError> FolderMount::Writing::isBeingWritten(cons
 
 FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, const QByteArray& utf8) {
   const int dir = folderOf(relativePath);
-  if (dir < 0) return mount_.stageEncoded(relativePath, utf8);
-  const qsizetype slash = relativePath.lastIndexOf('/');
-  const QString dirPath = canonicalRoot_ + '/' + relativePath.left(slash);
   Staged staged;
-  staged.relativePath = relativePath;
-  return mount_.begin(std::move(staged), canonicalRoot_ + '/' + relativePath,
-                      [&](const BeforeTouch& before, StagedWrite& out) {
-                        return stageConfinedIn(dir, dirPath, relativePath.mid(slash + 1), utf8, before, out);
-                      });
+  if (dir < 0) {
+    staged = mount_.stageEncoded(relativePath, utf8);
+  } else {
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const QString dirPath = canonicalRoot_ + '/' + relativePath.left(slash);
+    staged.relativePath = relativePath;
+    staged = mount_.begin(std::move(staged), canonicalRoot_ + '/' + relativePath,
+                          [&](const BeforeTouch& before, StagedWrite& out) {
+                            return stageConfinedIn(dir, dirPath, relativePath.mid(slash + 1), utf8, before, out);
+                          });
+  }
+  if (!staged.failure) staged.write.syncOn(syncs_);
+  return staged;
+}
+
+void FolderMount::letGo(Staged staged) {
+  if (staged.failure) return;
+  staged.write = {};
+  forgetSelfWrite(staged.path, staged.untilMs);
 }
 
 FolderMount::Checked FolderMount::finishChecked(Staged staged, const Expectation& holds, FolderSync sync,

@@ -183,13 +183,16 @@ class FolderMount final : public QObject {
   // Many writes staged in turn, as isBeingWritten then stageWrite would make each, the root's
   // folders held open meanwhile as Reading holds them: a file in a folder reached without a link
   // costs no walk from the root. The root is the one mounted when the writing began; a path the
-  // held folders do not reach goes the long way.
+  // held folders do not reach goes the long way. The files staged are synced side by side, on
+  // threads the writing holds; they end once every sync asked of them is done.
   class Writing {
    public:
     explicit Writing(FolderMount& mount);
     ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath);
     // As stageWrite, of a text already encoded as UTF-8.
     Staged stage(const QString& relativePath, const QByteArray& utf8);
+    // The folders held are let go, as Reading::letGo does, for a pause between two stages.
+    void letGo();
 
    private:
     int folderOf(const QString& relativePath);  // -1: the long way
@@ -198,7 +201,14 @@ class FolderMount final : public QObject {
     std::optional<QString> root_;
     QString canonicalRoot_;
     std::optional<ConfinedFolders> folders_;
+    SyncThreads syncs_{kSyncThreads};
   };
+  // How many files Writing syncs at once: past 8 the disk gained nothing measurable, and a save
+  // shares the disk with them.
+  static constexpr int kSyncThreads = 8;
+  // A staged write not to be finished: the file stays as it was, and the watch no longer takes a
+  // change to it for the mount's own.
+  void letGo(Staged staged);
   Checked finishIfStill(Staged staged, const ReadStamp& seen, const TextCheck& holds, FolderSync sync = FolderSync::now);
   // Makes the replacements made in a folder below the root last; once for many files written
   // without it. A folder that is not there is passed over; a failure is logged and returned.

@@ -304,6 +304,60 @@ TEST_F(DayWriteTest, ASlicedRewriteSyncsEachFolderOnce) {
   for (const DayRewrite& day : days) EXPECT_FALSE(fileText(day.path).value_or("").endsWith("\n\n")) << day.path.toStdString();
 }
 
+// A day staged as one slice of a rewrite ends is put in place by a later one, and only while its
+// file still holds what the read found: a save made between the two, the app's or another
+// program's, stands and is listed as changed meanwhile.
+TEST_F(DayWriteTest, ADayStagedAcrossSlicesNeverGoesOverASaveMadeBetweenThem) {
+  QList<DayRewrite> days;
+  for (const char* at : {"2026-03-04T09:00:00", "2026-03-05T09:00:00"}) {
+    const qint64 ms = berlin(at);
+    const QList<JournalEntry> entries{{newEntryId(), ms, "An entry."}};
+    const QString spaced = NuvraArchive::serializeDay(entries, ms, kBerlin) + "\n\n";
+    days.append({NuvraArchive::dayFilePath(ms, kBerlin, "Journal/"), entries, DayFileLedger::digest(spaced), {}});
+  }
+  const QString path = days[0].path;
+  const QString inForm = NuvraArchive::serializeDay(days[0].entries, days[0].entries.first().createdAt, kBerlin);
+  const struct {
+    const char* name;
+    std::function<void(DayFileLedger&)> meanwhile;
+    QString left;
+  } cases[] = {
+      {"nothing", [](DayFileLedger&) {}, inForm},
+      {"the app's save",
+       [&](DayFileLedger& ledger) {
+         EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("saved"))), DayWrite::written);
+       },
+       "saved"},
+      {"another program's save", [&](DayFileLedger&) { writeOutside(path, "theirs"); }, "theirs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DayFileLedger ledger;
+    for (DayRewrite& day : days) {
+      const QString spaced = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, kBerlin) + "\n\n";
+      writeOutside(day.path, spaced);
+      ledger.note(day.path, spaced);
+      day.seen = stampOf(root_ + '/' + day.path);
+    }
+    DiskIngest::DayRewrites run(*mount_, ledger, kBerlin, days);
+    const auto first = run.next([] { return true; });
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(run.finished());
+    EXPECT_TRUE(fileText(path).value_or("").endsWith("\n\n")) << "staged, not yet in place";
+    c.meanwhile(ledger);
+    QStringList changed;
+    while (!run.finished()) {
+      const auto done = run.next([] { return true; });
+      ASSERT_TRUE(done);
+      EXPECT_TRUE(done->failed.isEmpty());
+      changed += done->changedMeanwhile;
+    }
+    EXPECT_EQ(fileText(path), c.left);
+    EXPECT_EQ(changed, c.left == inForm ? QStringList() : QStringList{path});
+    EXPECT_FALSE(fileText(days[1].path).value_or("").endsWith("\n\n"));
+  }
+}
+
 // A run whose read came too soon after a file's last change to stamp it stamps the file when it
 // rewrites it: the file is replaced while it holds what the run read, and left when it changed
 // before or after that look.
