@@ -206,6 +206,26 @@ struct SwitchFigures {
 
 constexpr int kSettleMs = 300;
 
+// Waits until `view` or a widget in it was painted, as the app paints: the window's changes are
+// painted in a turn of their own after the one that made them, not inside it.
+void loopUntilPainted(QWidget* view) {
+  struct Painted final : QObject {
+    QWidget* view = nullptr;
+    bool seen = false;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Paint && object->isWidgetType()) {
+        seen = seen || view == object || view->isAncestorOf(static_cast<QWidget*>(object));
+      }
+      return false;
+    }
+  } painted;
+  painted.view = view;
+  qApp->installEventFilter(&painted);
+  view->update();
+  if (!bench::loopUntil([&] { return painted.seen; }, 10'000)) qFatal("the view was not painted");
+  qApp->removeEventFilter(&painted);
+}
+
 SwitchFigures switchOnce(AppHome& home, const Journal& journal) {
   SwitchFigures figures;
   const EntryStream& stream = *home.window->todayStream()->entryStream();
@@ -215,7 +235,7 @@ SwitchFigures switchOnce(AppHome& home, const Journal& journal) {
     timer.start();
     home.switchTo(journal.id);
     if (!bench::loopUntil([&] { return home.streamShowsRows(); }, 60'000)) qFatal("no rows shown");
-    home.window->repaint();
+    loopUntilPainted(home.window->todayStream());
     figures.paintMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     if (!bench::loopUntil([&] { return home.takenIn(journal) && !stream.building(); }, 600'000)) {
       qFatal("the journal was not read");
@@ -278,7 +298,7 @@ ViewFigures clickView(AppHome& home, QWidget* row, QWidget* view) {
   timer.start();
   QTest::mouseClick(row, Qt::LeftButton);
   if (home.window->currentDetail() != view) qFatal("the view did not change");
-  home.window->repaint();
+  loopUntilPainted(view);
   figures.answerMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
   bench::loopFor(kSettleMs);
   figures.gap = gaps.longest();
