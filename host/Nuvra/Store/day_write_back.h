@@ -69,9 +69,10 @@ class StagedDays {
   };
   // Replaces the file of the day staged first. Only with a day staged.
   Finished finishOldest();
-  // Lets every staged day go: its file stays as it was. For a pause between two stages, too: the
-  // folders held are let go, and the next stage finds its folder where its path leads then.
+  // Lets every staged day go: its file stays as it was.
   void letGo();
+  // For a pause between two stages: the folders held are let go, and the next stage finds its
+  // folder where its path leads then. The days staged stay staged.
   void pause() { writing_.letGo(); }
 
  private:

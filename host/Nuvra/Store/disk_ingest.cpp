@@ -33,9 +33,7 @@ bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
   if (inFile.size() != listed.size()) return false;
   // A file holds its day oldest first, the listing newest first: in either order, neither is copied
   // nor sorted.
-  const QList<JournalEntry>& file = inFile;
-  const QList<JournalEntry>& list = listed;
-  if (std::equal(file.cbegin(), file.cend(), list.crbegin()) || file == list) return true;
+  if (std::equal(inFile.cbegin(), inFile.cend(), listed.crbegin()) || inFile == listed) return true;
   const auto order = [](const JournalEntry& a, const JournalEntry& b) {
     return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
   };
