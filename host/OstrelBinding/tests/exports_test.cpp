@@ -1,29 +1,13 @@
 // Each core library's shared object exports exactly its entry points.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "exported_symbols.h"
 #include "program_path.h"
 
 namespace {
-
-// The defined dynamic symbols of a shared object, as nm lists them.
-std::set<std::string> exportedSymbols(const std::string& path) {
-  std::set<std::string> names;
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + path + "'").c_str(), "r"), pclose);
-  if (!nm) return names;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  return names;
-}
 
 TEST(Exports, EachLibraryExportsExactlyItsEntryPoints) {
   struct Case {

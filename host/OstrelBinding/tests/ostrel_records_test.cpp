@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,13 +10,13 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "OstrelBinding/ostrel_store.h"
+#include "exported_symbols.h"
 #include "program_path.h"
 #include "records_test_support.h"
 
@@ -410,20 +409,6 @@ TEST_F(Workspace, HandlesCloneAndFreeInAnyOrder) {
   } catch (const BindingInternalError& e) {
     EXPECT_EQ(e.kind(), BindingInternalError::Kind::unexpectedStaleHandle);
   }
-}
-
-// The defined dynamic symbols of a shared object, as nm lists them.
-std::set<std::string> exportedSymbols(const std::string& path) {
-  std::set<std::string> names;
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D --defined-only '" + path + "'").c_str(), "r"), pclose);
-  if (!nm) return names;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) names.insert(name);
-  }
-  return names;
 }
 
 TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
