@@ -37,40 +37,32 @@ Result<Item, std::string> item_from_json(std::string_view text) {
   if (!j.is_object()) return err(std::string("invalid type: expected an item object, got ") + j.type_name());
 
   Item item;
-  std::string problem;
-  const auto take = [&](auto result, auto& field) {
-    if (!problem.empty()) return;
-    if (result) {
-      field = std::move(*result);
-    } else {
-      problem = std::move(result).error();
-    }
-  };
-  take(read_text(j, "id"), item.id);
-  take(read_text(j, "body"), item.body);
-  take(read_opt_text(j, "title"), item.title);
+  FieldReads reads;
+  reads.take(read_text(j, "id"), item.id);
+  reads.take(read_text(j, "body"), item.body);
+  reads.take(read_opt_text(j, "title"), item.title);
   std::string state;
-  take(read_text(j, "state"), state);
-  take(read_opt_text(j, "projectId"), item.project_id);
-  take(read_opt_text(j, "contextId"), item.context_id);
-  take(read_opt_int(j, "dueAt"), item.due_at);
-  take(read_opt_int(j, "deferAt"), item.defer_at);
+  reads.take(read_text(j, "state"), state);
+  reads.take(read_opt_text(j, "projectId"), item.project_id);
+  reads.take(read_opt_text(j, "contextId"), item.context_id);
+  reads.take(read_opt_int(j, "dueAt"), item.due_at);
+  reads.take(read_opt_int(j, "deferAt"), item.defer_at);
   std::optional<std::string> energy;
-  take(read_opt_text(j, "energy"), energy);
-  take(read_opt_int(j, "timeEstimateMinutes"), item.time_estimate_minutes);
-  take(read_opt_text(j, "sortKey"), item.sort_key);
-  take(read_opt_int(j, "decidedOn"), item.decided_on);
-  take(read_opt_int(j, "nextOn"), item.next_on);
-  take(read_opt_text(j, "waitingOn"), item.waiting_on);
-  take(read_text_list(j, "tags"), item.tags);
-  take(read_text_list(j, "people"), item.people);
-  take(read_int(j, "createdAt"), item.created_at);
-  take(read_int(j, "updatedAt"), item.updated_at);
-  take(read_opt_int(j, "completedAt"), item.completed_at);
-  take(read_opt_int(j, "deletedAt"), item.deleted_at);
-  take(read_opt_text(j, "deviceId"), item.device_id);
-  take(read_opt_int(j, "lamport"), item.lamport);
-  if (!problem.empty()) return err(std::move(problem));
+  reads.take(read_opt_text(j, "energy"), energy);
+  reads.take(read_opt_int(j, "timeEstimateMinutes"), item.time_estimate_minutes);
+  reads.take(read_opt_text(j, "sortKey"), item.sort_key);
+  reads.take(read_opt_int(j, "decidedOn"), item.decided_on);
+  reads.take(read_opt_int(j, "nextOn"), item.next_on);
+  reads.take(read_opt_text(j, "waitingOn"), item.waiting_on);
+  reads.take(read_text_list(j, "tags"), item.tags);
+  reads.take(read_text_list(j, "people"), item.people);
+  reads.take(read_int(j, "createdAt"), item.created_at);
+  reads.take(read_int(j, "updatedAt"), item.updated_at);
+  reads.take(read_opt_int(j, "completedAt"), item.completed_at);
+  reads.take(read_opt_int(j, "deletedAt"), item.deleted_at);
+  reads.take(read_opt_text(j, "deviceId"), item.device_id);
+  reads.take(read_opt_int(j, "lamport"), item.lamport);
+  if (reads.failed()) return err(std::move(*reads.failed()));
 
   const auto s = state_from_wire(state);
   if (!s) return err("unknown state \"" + state + "\"");

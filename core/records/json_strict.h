@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,21 @@ Result<std::optional<std::string>, std::string> read_opt_text(const Json& object
 Result<int64_t, std::string> read_int(const Json& object, const char* key);
 Result<std::optional<int64_t>, std::string> read_opt_int(const Json& object, const char* key);
 Result<std::vector<std::string>, std::string> read_text_list(const Json& object, const char* key);
+
+// Field reads in turn, keeping the first failure; after one, later values are not stored.
+class FieldReads {
+ public:
+  template <class R, class T>
+  void take(R result, T& field) {
+    if (failed_) return;
+    if (result) field = std::move(*result);
+    else failed_ = std::move(result).error();
+  }
+  std::optional<std::string>& failed() { return failed_; }
+
+ private:
+  std::optional<std::string> failed_;
+};
 
 // Reads one object of the declared shape S into `members`, one per key in order
 // (abi::json::fields_of gives them for an aggregate whose members are S's fields), with the field

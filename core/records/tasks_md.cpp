@@ -155,27 +155,19 @@ Result<TasksMdLine, std::string> line_from_json(const Json& raw) {
     return err("unknown kind \"" + *kind + "\", expected one of \"task\", \"section\", \"passthrough\"");
   }
   TaskLine t;
-  std::string problem;
-  const auto take = [&](auto result, auto& field) {
-    if (!problem.empty()) return;
-    if (result) {
-      field = std::move(*result);
-    } else {
-      problem = std::move(result).error();
-    }
-  };
-  take(read_text(j, "title"), t.title);
-  take(read_text(j, "state"), t.state);
-  take(read_opt_text(j, "context"), t.context);
-  take(read_opt_text(j, "project"), t.project);
-  take(read_opt_text(j, "energy"), t.energy);
-  take(read_opt_text(j, "waitingReason"), t.waiting_reason);
-  take(read_opt_int(j, "dueAt"), t.due_at);
-  take(read_opt_int(j, "deferAt"), t.defer_at);
-  take(read_opt_text(j, "id"), t.id);
-  take(read_opt_text(j, "rev"), t.rev);
-  take(read_text_list(j, "extraTokens"), t.extra_tokens);
-  if (!problem.empty()) return err(std::move(problem));
+  FieldReads reads;
+  reads.take(read_text(j, "title"), t.title);
+  reads.take(read_text(j, "state"), t.state);
+  reads.take(read_opt_text(j, "context"), t.context);
+  reads.take(read_opt_text(j, "project"), t.project);
+  reads.take(read_opt_text(j, "energy"), t.energy);
+  reads.take(read_opt_text(j, "waitingReason"), t.waiting_reason);
+  reads.take(read_opt_int(j, "dueAt"), t.due_at);
+  reads.take(read_opt_int(j, "deferAt"), t.defer_at);
+  reads.take(read_opt_text(j, "id"), t.id);
+  reads.take(read_opt_text(j, "rev"), t.rev);
+  reads.take(read_text_list(j, "extraTokens"), t.extra_tokens);
+  if (reads.failed()) return err(std::move(*reads.failed()));
   return TasksMdLine(std::move(t));
 }
 
