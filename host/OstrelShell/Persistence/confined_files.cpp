@@ -216,8 +216,8 @@ std::optional<Identity> identityAt(int dir, const char* name) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-// Writes `data` to a new hidden file in `dir`, left open in `file` and on its way to the disk; its
-// name goes to `temp`. On failure nothing is left behind.
+// Writes `data` to a new hidden file in `dir`, left open in `file` for its sync; its name goes to
+// `temp`. On failure nothing is left behind.
 int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const BeforeTouch& before, QByteArray& temp,
               Fd& file) {
   temp = tempName();
@@ -229,9 +229,8 @@ int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const Bef
     ::unlinkat(dir, temp.constData(), 0);
     return err;
   }
-  // Only started: the sync before the rename waits for it, and the writes of files staged one after
-  // another reach the disk together rather than each behind the last one's sync.
-  ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Its writing to the disk is left to the sync that follows at once, here or on a sync thread: begun
+  // here, it would cost the writing thread a call per file for nothing.
   return 0;
 }
 

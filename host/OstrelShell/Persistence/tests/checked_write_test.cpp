@@ -334,6 +334,25 @@ TEST_F(CheckedWriteTest, WritesStagedThroughHeldFoldersGoWhereTheLongWayGoes) {
   EXPECT_TRUE(*busy);
 }
 
+// A write staged through a held folder whose file cannot be made (its folder removed meanwhile)
+// fails when it is finished, and one let go leaves nothing behind. Either way the day's file stays
+// as it was.
+TEST_F(CheckedWriteTest, AStagedWriteThatCouldNotBeMadeFailsAtItsFinishAndOneLetGoLeavesNoFile) {
+  makeFile(root_ + "/gone/day.md", "old");
+  makeFile(root_ + "/kept/day.md", "old");
+  FolderMount::Writing writing(*mount_);
+  for (const char* path : {"gone/day.md", "kept/day.md"}) ASSERT_TRUE(writing.isBeingWritten(path));
+  ASSERT_TRUE(QDir(root_ + "/gone").removeRecursively());
+  const auto holds = [](const std::optional<QString>& text) { return text == QStringLiteral("old"); };
+  const FolderMount::Checked failed = mount_->finishIfStill(writing.stage("gone/day.md", "mine"), ReadStamp{}, holds);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, Error::failed);
+  EXPECT_EQ(failed.error().failure.underlyingErrno, ENOENT);
+  mount_->letGo(writing.stage("kept/day.md", "mine"));
+  EXPECT_EQ(bytes("kept/day.md"), "old");
+  EXPECT_EQ(tree(), QStringList({"kept", "kept/day.md"}));
+}
+
 // A read stamps a file only when a later write could not leave the very same times.
 TEST(ReadStampTest, OnlyTimesPastTheMarginVouchForARead) {
   constexpr qint64 kNow = 1'800'000'000;
