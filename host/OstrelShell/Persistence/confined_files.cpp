@@ -229,8 +229,7 @@ int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const Bef
     ::unlinkat(dir, temp.constData(), 0);
     return err;
   }
-  // Its writing to the disk is left to the sync that follows at once, here or on a sync thread: begun
-  // here, it would cost the writing thread a call per file for nothing.
+  // No write-out begun here: the sync that follows at once, here or on a sync thread, does it.
   return 0;
 }
 
