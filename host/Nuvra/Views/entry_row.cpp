@@ -59,6 +59,11 @@ class WrappedLabel final : public QLabel {
     setText(text);
   }
 
+  // The row is given its width and takes its height from heightForWidth(): QLabel's own hints
+  // lay the text out up to five times over to find a shape no row uses, a third of making a row.
+  QSize sizeHint() const override { return minimumSizeHint(); }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
   int heightForWidth(int width) const override {
     if (const auto it = heights_.constFind(width); it != heights_.cend()) return *it;
     if (heights_.size() > 8) heights_.clear();
