@@ -230,6 +230,12 @@ struct SearchError
   METHOD(records, recordsfacade, apply_reconcile, "Applies a reconcile plan in one savepoint; what it did, counted.", \
        ReconcileApplied, RecordsError, Arg<"plan", Sequence<ReconcileItem>>, Arg<"now_ms", Int64>,                    \
        Arg<"lamport", Int64>, Arg<"journal_id", Optional<String>>)                                                    \
+  METHOD(records, recordsfacade, begin_bulk,                                                                          \
+       "Opens a transaction the facade's writes join until end_bulk, holding this process's turn at the file; "       \
+       "its commit does not wait for the disk.",                                                                      \
+       Nothing, RecordsError)                                                                                         \
+  METHOD(records, recordsfacade, bulk_waited_on,                                                                      \
+       "Whether another writer of this process waits for the turn an open begin_bulk holds.", Bool, RecordsError)     \
   METHOD(records, recordsfacade, checkpoint,                                                                          \
        "Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one.",      \
        Nothing, RecordsError)                                                                                         \
@@ -246,6 +252,9 @@ struct SearchError
        "the disk.",                                                                                                   \
        String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
        Arg<"journal_id", Optional<String>>)                                                                           \
+  METHOD(records, recordsfacade, end_bulk,                                                                            \
+       "Commits what begin_bulk opened and gives the turn back; when the commit fails, none of it stays.",            \
+       Nothing, RecordsError)                                                                                         \
   METHOD(records, recordsfacade, get, "The entry's record JSON, deleted ones included; absent when none.",            \
        Optional<String>, RecordsError, Arg<"id", String>)                                                             \
   METHOD(records, recordsfacade, list,                                                                                \

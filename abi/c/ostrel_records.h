@@ -317,6 +317,10 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_apply_reconcile(
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
     CoreCallStatus* status);
+/* Opens a transaction the facade's writes join until end_bulk, holding this process's turn at the file; its commit does not wait for the disk. -> () ! RecordsError */
+void ostrel_records_fn_method_recordsfacade_begin_bulk(uint64_t self, CoreCallStatus* status);
+/* Whether another writer of this process waits for the turn an open begin_bulk holds. -> Bool ! RecordsError */
+int8_t ostrel_records_fn_method_recordsfacade_bulk_waited_on(uint64_t self, CoreCallStatus* status);
 /* Copies the write-ahead log back into the database file as far as no reader holds it; waits for no one. -> () ! RecordsError */
 void ostrel_records_fn_method_recordsfacade_checkpoint(uint64_t self, CoreCallStatus* status);
 /* How many live entries were created in [start_ms, end_ms) of a journal (absent: all). -> UInt64 ! RecordsError */
@@ -352,6 +356,8 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal_held(
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
     CoreCallStatus* status);
+/* Commits what begin_bulk opened and gives the turn back; when the commit fails, none of it stays. -> () ! RecordsError */
+void ostrel_records_fn_method_recordsfacade_end_bulk(uint64_t self, CoreCallStatus* status);
 /* The entry's record JSON, deleted ones included; absent when none. -> String? ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_get(uint64_t self, CoreBuffer id, CoreCallStatus* status);
 /* The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON. -> String ! RecordsError */
@@ -649,6 +655,10 @@ uint16_t ostrel_records_checksum_method_journalsfacade_reserved_node_owner(void)
 uint16_t ostrel_records_checksum_method_journalsfacade_soft_delete(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 25262u
 uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_BEGIN_BULK 290u
+uint16_t ostrel_records_checksum_method_recordsfacade_begin_bulk(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_BULK_WAITED_ON 2632u
+uint16_t ostrel_records_checksum_method_recordsfacade_bulk_waited_on(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CHECKPOINT 14258u
 uint16_t ostrel_records_checksum_method_recordsfacade_checkpoint(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_COUNT_DAY_DOCS 29513u
@@ -659,6 +669,8 @@ uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL_HELD 32489u
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal_held(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_END_BULK 27643u
+uint16_t ostrel_records_checksum_method_recordsfacade_end_bulk(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_GET 47017u
 uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 45723u

@@ -42,6 +42,13 @@ RecordsStatus lifted(store::StoreStatus r) {
   return {};
 }
 
+// Runs work() in this process's turn at the file: an open bulk transaction holds it already.
+template <class Work>
+decltype(auto) in_own_turn(RecordsFacade::State& s, Work&& work) {
+  if (s.bulk) return work();
+  return in_turn(*s.gate, work);
+}
+
 }  // namespace
 
 // ---- RecordsFacade ------------------------------------------------------------------------
@@ -74,14 +81,52 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
                                                                       int64_t now_ms, int64_t lamport,
                                                                       const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+    return in_own_turn(s, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+  });
+}
+
+RecordsStatus RecordsFacade::begin_bulk() {
+  return lock_.with([&](State& s) -> RecordsStatus {
+    if (s.bulk) return err(RecordsError::store("a bulk transaction is open already"));
+    auto turn = std::make_unique<WriteGate::Turn>(*s.gate);
+    // SQLite sets the level only outside a transaction.
+    const auto level = s.store->get("PRAGMA synchronous");
+    const int64_t* was = level && *level && (*level)->size() == 1 ? (*level)->value(0).as_int() : nullptr;
+    const bool lowered = was && *was > 1 && s.store->exec("PRAGMA synchronous=NORMAL");
+    if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
+      if (lowered) (void)s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
+      return err(store_error(begun.error()));
+    }
+    s.bulk = std::move(turn);
+    s.bulk_synchronous = lowered ? std::optional(*was) : std::nullopt;
+    return {};
+  });
+}
+
+Result<bool, RecordsError> RecordsFacade::bulk_waited_on() {
+  return lock_.with([&](State& s) { return s.bulk && s.gate->waited_on(); });
+}
+
+RecordsStatus RecordsFacade::end_bulk() {
+  return lock_.with([&](State& s) -> RecordsStatus {
+    if (!s.bulk) return err(RecordsError::store("no bulk transaction is open"));
+    store::StoreStatus committed = s.store->exec("COMMIT");
+    // A commit that fails leaves nothing of the transaction behind.
+    if (!committed) (void)s.store->exec("ROLLBACK");
+    store::StoreStatus back;
+    if (const std::optional<int64_t> was = std::exchange(s.bulk_synchronous, std::nullopt)) {
+      back = s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
+    }
+    s.bulk.reset();
+    if (!committed) return err(store_error(committed.error()));
+    return lifted(std::move(back));
   });
 }
 
 RecordsStatus RecordsFacade::checkpoint() {
   constexpr const char* kCopy = "PRAGMA wal_checkpoint(PASSIVE)";
   if (!log_copy_) {
-    return lock_.with([&](State& s) { return in_turn(*s.gate, [&] { return lifted(s.store->exec(kCopy)); }); });
+    return lock_.with([&](State& s) { return in_own_turn(s, [&] { return lifted(s.store->exec(kCopy)); }); });
   }
   const std::lock_guard held(log_copy_->mutex);
   if (!log_copy_->store) {
@@ -95,7 +140,7 @@ RecordsStatus RecordsFacade::checkpoint() {
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
+    return in_own_turn(s, [&] { return json_of(s.service.create(body, id, now_ms, lamport), model::record_json); });
   });
 }
 
@@ -103,7 +148,7 @@ Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_v
                                                                    int64_t now_ms, int64_t lamport,
                                                                    const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] {
+    return in_own_turn(s, [&] {
       return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id), model::record_json);
     });
   });
@@ -113,7 +158,7 @@ Result<std::string, RecordsError> RecordsFacade::create_in_journal_held(std::str
                                                                         int64_t now_ms, int64_t lamport,
                                                                         const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] {
+    return in_own_turn(s, [&] {
       return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id, Durability::held_on_disk),
                      model::record_json);
     });
@@ -144,7 +189,7 @@ Result<std::string, RecordsError> RecordsFacade::resolve_conflict(std::string_vi
                                                                   const std::optional<std::string>& body,
                                                                   int64_t now_ms, int64_t lamport) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] {
+    return in_own_turn(s, [&] {
       return json_of(s.service.resolve_conflict(id, body, now_ms, lamport), model::record_json);
     });
   });
@@ -152,19 +197,19 @@ Result<std::string, RecordsError> RecordsFacade::resolve_conflict(std::string_vi
 
 RecordsStatus RecordsFacade::restore(std::string_view id, int64_t now_ms, int64_t lamport) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });
+    return in_own_turn(s, [&] { return s.service.tombstone(id, std::nullopt, now_ms, lamport); });
   });
 }
 
 RecordsStatus RecordsFacade::soft_delete(std::string_view id, int64_t now_ms, int64_t lamport) {
   return lock_.with(
-      [&](State& s) { return in_turn(*s.gate, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
+      [&](State& s) { return in_own_turn(s, [&] { return s.service.tombstone(id, now_ms, now_ms, lamport); }); });
 }
 
 Result<std::string, RecordsError> RecordsFacade::update(std::string_view id, std::string_view body, int64_t now_ms,
                                                         int64_t lamport) {
   return lock_.with([&](State& s) {
-    return in_turn(*s.gate, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
+    return in_own_turn(s, [&] { return json_of(s.service.update(id, body, now_ms, lamport), model::record_json); });
   });
 }
 

@@ -38,6 +38,9 @@ class RecordsFacade final : public ffi::Shared {
     std::unique_ptr<store::Store> store;
     RecordsService service;  // works on *store
     std::shared_ptr<WriteGate> gate;
+    // While a bulk transaction is open: the turn it holds, and the durability to set back.
+    std::unique_ptr<WriteGate::Turn> bulk = nullptr;
+    std::optional<int64_t> bulk_synchronous = std::nullopt;
   };
 
   // Opens the file (created when missing); runs no migration.
@@ -50,6 +53,13 @@ class RecordsFacade final : public ffi::Shared {
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);
+  // One transaction over many writes, each of which would commit on its own: a first read of a
+  // large folder commits seldom, and only when someone waits. Every day file it writes from is on
+  // disk already, so the commit does not wait for the disk (see Store::transaction_unsynced).
+  // Writes of other connections of this process wait at the gate until end_bulk.
+  RecordsStatus begin_bulk();
+  Result<bool, RecordsError> bulk_waited_on();
+  RecordsStatus end_bulk();
   // Its owner copies the log back between its own writes, where no one waits on it, so that no
   // commit of its crosses SQLite's bound and copies it itself.
   RecordsStatus checkpoint();

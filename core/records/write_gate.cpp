@@ -38,6 +38,11 @@ WriteGate::Turn::Turn(WriteGate& gate) : gate_(gate) {
   gate_.turn_changed_.wait(lock, [&] { return gate_.serving_ == ticket; });
 }
 
+bool WriteGate::waited_on() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return next_ticket_ > serving_ + 1;
+}
+
 WriteGate::Turn::~Turn() {
   {
     std::lock_guard<std::mutex> lock(gate_.mutex_);

@@ -31,6 +31,9 @@ class WriteGate {
     WriteGate& gate_;
   };
 
+  // Whether a writer queues behind the turn being served: asked by the one holding it.
+  bool waited_on();
+
  private:
   std::mutex mutex_;
   std::condition_variable turn_changed_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "records/tests/documents_fixture.h"
 #include "records/tests/workspace_fixture.h"
@@ -221,6 +222,88 @@ TEST(WriteGate, OneGatePerFileWhateverItsSpelling) {
   EXPECT_EQ(WriteGate::for_file(dir + "/./sub/../w.db"), gate);
   EXPECT_NE(WriteGate::for_file(dir + "/other.db"), gate);
   EXPECT_EQ(WriteGate::for_file("file:w.db?mode=memory"), WriteGate::for_file("file:w.db?mode=memory"));
+}
+
+}  // namespace
+}  // namespace ostrel::records
+
+namespace ostrel::records {
+namespace {
+
+std::int64_t countIn(store::Store& db, const std::string& sql) {
+  return *store::testing::must(db.all(sql, {}))[0].value(0).as_int();
+}
+
+// A bulk transaction: the writes it joins stand together at its end and not before, and another
+// writer of the file waits for it, seen waiting by the facade that holds it.
+TEST(RecordsBulk, ItsWritesStandTogetherAtItsEndWhileAnotherWriterWaits) {
+  const store::testing::TempDir dir;
+  const std::string path = dir.file("workspace.wheel");
+  testing::open_workspace(path);
+  auto records = std::move(RecordsFacade::open(path, "dev-1", testing::journal_table())).value();
+  auto journals = std::move(JournalsFacade::open(path, "dev-2")).value();
+  store::NativeStore reader = store::testing::must(store::NativeStore::open(path));
+  const auto stored = [&] { return countIn(reader, "SELECT count(*) FROM documents WHERE id IN ('a', 'b', 'j1')"); };
+
+  ASSERT_TRUE(records->begin_bulk());
+  EXPECT_FALSE(records->begin_bulk()) << "one at a time";
+  ASSERT_TRUE(records->create("one", "a", 1, 1));
+  ASSERT_TRUE(records->create("two", "b", 2, 2));
+  EXPECT_EQ(stored(), 0);
+  EXPECT_FALSE(records->bulk_waited_on().value());
+  auto other = std::async(std::launch::async, [&] { return bool(journals->create("Work", std::nullopt, "j1", 3, 3)); });
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i) {
+    seen = records->bulk_waited_on().value();
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "written inside the bulk";
+  ASSERT_TRUE(records->end_bulk());
+  EXPECT_TRUE(other.get());
+  EXPECT_EQ(stored(), 3);
+  EXPECT_FALSE(records->end_bulk()) << "none open";
+}
+
+// A connection whose commits fail, as on a full disk.
+class CommitFails final : public store::Store {
+ public:
+  explicit CommitFails(store::NativeStore inner) : inner_(std::move(inner)) {}
+
+ protected:
+  store::StoreResult<std::vector<store::Row>> do_all(std::string_view sql, const store::Params& params) override {
+    return inner_.all(sql, params);
+  }
+  store::StoreStatus do_run(std::string_view sql, const store::Params& params) override {
+    return inner_.run(sql, params);
+  }
+  store::StoreResult<std::optional<int64_t>> do_insert(std::string_view sql, const store::Params& params) override {
+    return inner_.insert(sql, params);
+  }
+  store::StoreStatus do_exec(std::string_view sql) override {
+    if (sql == "COMMIT") return err(store::StoreError::backend("database or disk is full"));
+    return inner_.exec(sql);
+  }
+
+ private:
+  store::NativeStore inner_;
+};
+
+// A bulk whose commit fails says so and leaves none of its writes; the connection writes on.
+TEST(RecordsBulk, ACommitThatFailsLeavesNoneOfItsWrites) {
+  const store::testing::TempDir dir;
+  const std::string path = dir.file("workspace.wheel");
+  testing::open_workspace(path);
+  auto records = std::move(RecordsFacade::over(std::make_unique<CommitFails>(testing::open_workspace(path)), "dev-1",
+                                               testing::journal_table()))
+                     .value();
+  ASSERT_TRUE(records->begin_bulk());
+  ASSERT_TRUE(records->create("one", "a", 1, 1));
+  EXPECT_FALSE(records->end_bulk());
+  EXPECT_EQ(records->get("a").value(), std::nullopt);
+  ASSERT_TRUE(records->create("two", "b", 2, 2));
+  store::NativeStore reader = store::testing::must(store::NativeStore::open(path));
+  EXPECT_EQ(countIn(reader, "SELECT count(*) FROM documents WHERE id = 'b'"), 1);
 }
 
 }  // namespace

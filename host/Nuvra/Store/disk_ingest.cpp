@@ -136,6 +136,8 @@ bool holdsAll(const QList<JournalEntry>& day, const NuvraArchive::KeptBlocks& ke
 // main thread waits for one part at most. A day of more items is applied alone, in parts. A day
 // whose plan was applied is noted in the ledger; one whose application failed is held, with the
 // reason among the problems, and one whose plan records a conflict is held for it.
+// With `held`, the parts join one transaction until commit(): a day is noted in the ledger, handed
+// on and listed as taken in only once that stands, and held when it fails.
 class PlanBatch {
  public:
   struct Sets {
@@ -148,7 +150,7 @@ class PlanBatch {
   };
   PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
             const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets,
-            size_t part)
+            size_t part, bool held = false)
       : records_(records),
         mount_(mount),
         journal_(journal),
@@ -156,7 +158,10 @@ class PlanBatch {
         nowMs_(nowMs),
         lamport_(lamport),
         sets_(sets),
-        part_(part) {}
+        part_(part),
+        held_(held) {}
+  // What is held open is committed: a run that ends early keeps what it took in.
+  ~PlanBatch() { commit(); }
 
   // What the database listed for a day, before its plan.
   struct Listed {
@@ -187,6 +192,8 @@ class PlanBatch {
 
   void flush() {
     if (days_.isEmpty()) return;
+    // A transaction that cannot be opened leaves each part to commit on its own.
+    if (held_ && !open_) open_ = bool(callCore([&] { records_.beginBulk(); }));
     const std::optional<Applied> applied =
         items_.empty() ? std::optional(Applied(ostrel::binding::records::ReconcileApplied{})) : apply(items_);
     const bool unforeseen = applied && *applied && (*applied)->conflicts > conflicts_;
@@ -199,19 +206,32 @@ class PlanBatch {
       if (day.conflicts) sets_.heldForConflict.insert(day.key);
       // An edit the database found changed on its side too: which entry is not told, so the day is
       // left as its file has it.
-      if (unforeseen && day.edits) {
+      const bool asRead = !unforeseen || !day.edits;
+      if (!asRead) {
         sets_.held.insert(day.key);
         sets_.heldForConflict.insert(day.key);
-      } else {
-        taken(day.heldAsRead, day.listed);
       }
-      // Taken in: a conflicting outside version is kept as the conflict's revision.
-      sets_.ledger.noteKept(day.path, day.noted);
-      sets_.takenIn.append(day.entries);
+      settle({day.key, day.path, day.noted, day.entries, asRead ? std::optional(day.heldAsRead) : std::nullopt,
+              day.listed});
     }
     days_.clear();
     items_.clear();
     conflicts_ = 0;
+  }
+
+  // Commits what is held open: its days stand, or each is held with why.
+  void commit() {
+    if (!std::exchange(open_, false)) return;
+    const CoreResult<void> ended = callCore([&] { records_.endBulk(); });
+    for (Settled& day : uncommitted_) {
+      if (ended) {
+        stand(day);
+      } else {
+        sets_.held.insert(day.key);
+        sets_.problems.append(StoreProblem::dayNotTakenIn(day.path, ended.error()));
+      }
+    }
+    uncommitted_.clear();
   }
 
  private:
@@ -226,11 +246,31 @@ class PlanBatch {
     Listed listed;
   };
 
-  // A day applied whole: the database holds what it listed then, as the plan changed it.
-  void taken(const QList<JournalEntry>& heldAsRead, const Listed& listed) {
-    sets_.read.known.append(heldAsRead);
-    sets_.read.days.append(listed.span);
-    sets_.read.listed.insert(sets_.read.listed.end(), listed.docs.begin(), listed.docs.end());
+  // A day taken in; `heldAsRead` when it was applied whole: the database holds what it listed
+  // then, as the plan changed it.
+  struct Settled {
+    QString key;
+    QString path;
+    std::optional<DayFileLedger::Noted> noted;
+    QList<JournalEntry> entries;
+    std::optional<QList<JournalEntry>> heldAsRead;
+    Listed listed;
+  };
+
+  void settle(Settled day) {
+    if (open_) return uncommitted_.append(std::move(day));
+    stand(day);
+  }
+
+  void stand(const Settled& day) {
+    if (day.heldAsRead) {
+      sets_.read.known.append(*day.heldAsRead);
+      sets_.read.days.append(day.listed.span);
+      sets_.read.listed.insert(sets_.read.listed.end(), day.listed.docs.begin(), day.listed.docs.end());
+    }
+    // Taken in: a conflicting outside version is kept as the conflict's revision.
+    sets_.ledger.noteKept(day.path, day.noted);
+    sets_.takenIn.append(day.entries);
   }
 
   // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
@@ -271,9 +311,7 @@ class PlanBatch {
         unforeseen = true;
       }
     }
-    sets_.ledger.noteKept(path, noted);
-    sets_.takenIn.append(entries);
-    if (!unforeseen) taken(heldAsRead(plan, entries), listed);
+    settle({key, path, noted, entries, unforeseen ? std::nullopt : std::optional(heldAsRead(plan, entries)), listed});
   }
 
   DiskIngest::RecordsFacade& records_;
@@ -284,6 +322,9 @@ class PlanBatch {
   qint64& lamport_;
   Sets sets_;
   const size_t part_;
+  const bool held_;
+  bool open_ = false;              // a transaction is held open
+  QList<Settled> uncommitted_;     // the days applied in it
   QList<Day> days_;
   Plan items_;
   qsizetype conflicts_ = 0;  // the conflicts the plans of `days_` hold
@@ -420,21 +461,26 @@ class Reconcile {
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
     PlanBatch batch(in_.records, in_.mount, journal_, journalId_, run_.nowMs, lamport_,
-                    {held_, heldForConflict_, in_.ledger, takenIn, readDays_, read_.problems}, run_.planPart);
+                    {held_, heldForConflict_, in_.ledger, takenIn, readDays_, read_.problems}, run_.planPart,
+                    bool(heard.commitDue));
     for (qsizetype at = 0; at < all->size(); ++at) {
       // A read the window follows shows the days taken in now and then: they are committed as often,
       // many days to one commit, not one a file.
       if (heard && (!heard.due || heard.due(batch.planned()))) {
         batch.flush();
-        // The events taken meanwhile may change the files read ahead, or move a folder.
-        ahead.drop();
-        report(at);
+        if (!heard.commitDue || heard.commitDue()) {
+          batch.commit();
+          // The events taken meanwhile may change the files read ahead, or move a folder.
+          ahead.drop();
+          report(at);
+        }
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
       std::optional<DayRead> day = readDay((*all)[at], ahead.take(at));
       if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
+    batch.commit();
     // Applied into a journal deleted meanwhile: its files are the delete's, none is emptied.
     if (batch.journalDeleted()) return deletedMeanwhile();
     if (heard) report(all->size());

@@ -39,9 +39,13 @@ struct FilesRead {
 // Who follows a run. Before each file it is asked whether it would hear of the run now, told how
 // many plan items wait for their commit; when it would, the days read since are committed first,
 // so that the report carries their entries. It hears once more after the last file.
+// With `commitDue`, the days applied join one transaction held open across those reports: once
+// they are applied, it is asked whether to commit and hear of them now, or read on without a
+// commit (and without taking any event), as when nothing waits for the database.
 struct OnFilesRead {
   std::function<bool(size_t planned)> due;
   std::function<void(FilesRead)> heard;
+  std::function<bool()> commitDue = nullptr;
   explicit operator bool() const { return bool(heard); }
 };
 

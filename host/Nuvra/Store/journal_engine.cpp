@@ -29,8 +29,11 @@ constexpr qint64 kSliceMs = 25;
 // its budget. Its first days are shown soon.
 constexpr qint64 kReadSliceMs = 1000;
 constexpr qint64 kFirstReadSliceMs = 70;
-// What a read's commit may take, at the pace of the commits before: a save that comes as a slice
-// ends waits for it, and a commit writes every page its entries touched whatever the slice's length.
+// What a save may wait for behind a first read: the rest of the items being applied, then the
+// commit of what the read holds open, each at the pace of those before. A commit writes every page
+// its entries touched, and the random keys of the indexes touch most of them whatever the items'
+// number: the read holds its items open across parts until their commit would take half of this,
+// someone waits, or the window is due to hear of them.
 constexpr qint64 kReadCommitMs = 80;
 // What a first read commits before the database's log is copied back into its file, beside the
 // queue: well short of the 8,000 pages the log may hold before a commit copies it itself (an item
@@ -261,6 +264,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       // It runs in slices: between two, what was committed is shown when due, and the events
       // queued meanwhile (a save, an outside edit, another journal's store) are taken.
       onFilesRead.due = [this](size_t planned) { return readSliceDone(planned); };
+      onFilesRead.commitDue = [this] { return readCommitDue(); };
       onFilesRead.heard = [this](DiskIngest::FilesRead files) {
         commitTaken();
         const bool last = files.done >= files.total;
@@ -285,6 +289,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
                                           onFilesRead ? endSlices() : DiskIngest::Slices()});
     if (onFilesRead) {
       bulk_ = false;
+      applying_.reset();  // the last part's items, committed with the read's end
+      applied_ = 0;
       changedMidBulk_.clear();
       // What the read committed since the last copy, its last commit among it, is copied back after
       // the events queued now.
@@ -315,13 +321,32 @@ DiskIngest::Slices JournalEngine::endSlices() {
 
 bool JournalEngine::readSliceDone(size_t planned) {
   const qint64 now = now_();
-  // What the commit of the items planned would take, at the pace of the commits before.
-  const qint64 commitMs = static_cast<qint64>(static_cast<double>(planned) * commitMsPerItem_);
+  // What a save coming now would wait for: the items planned applied, then the commit of all held.
+  const double waitMs = static_cast<double>(planned) * applyMsPerItem_ +
+                        static_cast<double>(applied_ + planned) * commitMsPerItem_;
   // The window hears at once how many files there are, soon of the first days, then seldom.
   const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
-  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + commitMs < budget && commitMs < kReadCommitMs)
+  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + waitMs < budget && waitMs < kReadCommitMs)
     return false;
-  committing_ = {now, planned};
+  applying_ = {now, planned};
+  return true;
+}
+
+bool JournalEngine::readCommitDue() {
+  const qint64 now = now_();
+  if (const auto applying = std::exchange(applying_, std::nullopt); applying && applying->second > 0) {
+    applied_ += applying->second;
+    const double msPerItem = static_cast<double>(now - applying->first) / static_cast<double>(applying->second);
+    // Weighed with the pace before: one part held up by the disk does not halve the next.
+    applyMsPerItem_ = applyMsPerItem_ > 0 ? (applyMsPerItem_ + msPerItem) / 2 : msPerItem;
+  }
+  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
+  const auto othersWait = [this] {
+    return callCore([&] { return sink_.records->bulkWaitedOn(); }).value_or(true);
+  };
+  const bool heldEnough = static_cast<double>(applied_) * commitMsPerItem_ >= kReadCommitMs / 2;
+  if (progressShownAt_ && !heldEnough && !eventWaiting() && now - sliceStart_ < budget && !othersWait()) return false;
+  committing_ = {now, std::exchange(applied_, 0)};
   return true;
 }
 
@@ -330,9 +355,8 @@ void JournalEngine::commitTaken() {
   const auto [since, items] = *std::exchange(committing_, std::nullopt);
   if (items == 0) return;
   itemsToCopy_ += items;
-  const double msPerItem = static_cast<double>(now_() - since) / static_cast<double>(items);
-  // Weighed with the pace before: one commit held up by the disk does not halve the next.
-  commitMsPerItem_ = commitMsPerItem_ > 0 ? (commitMsPerItem_ + msPerItem) / 2 : msPerItem;
+  // Scaled from the last commit: a larger one costs less by item, so the estimate errs long.
+  commitMsPerItem_ = static_cast<double>(now_() - since) / static_cast<double>(items);
 }
 
 void JournalEngine::checkpoint() {

@@ -159,8 +159,10 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile);
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
   bool progressDue() const;
-  // Whether a slice of the first read ends now, with `planned` items to commit; and its commit's pace.
+  // Whether a slice of the first read ends now, with `planned` items to apply; and their pace.
   bool readSliceDone(size_t planned);
+  // Whether what the first read applied is committed now, and the window told; and the commit timed.
+  bool readCommitDue();
   // The slices of the end of bulk work (its listing, planning and writes), with events between two.
   DiskIngest::Slices endSlices();
   void commitTaken();
@@ -219,8 +221,11 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool writingMidRead_ = false;    // a save or resolution between two slices of the first read writes its day
   QSet<QDate> changedMidBulk_;     // local days changed by the events taken between two slices of bulk work
   qint64 sliceStart_ = 0;
+  std::optional<std::pair<qint64, size_t>> applying_;  // since when, and how many items
+  double applyMsPerItem_ = 0;
+  size_t applied_ = 0;                  // items applied by a first read since its last commit
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
-  double commitMsPerItem_ = 0;
+  double commitMsPerItem_ = 0;          // what its last commit took, by item
   size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
   std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);  // not made yet, aside
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's

@@ -433,7 +433,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
   EXPECT_EQ(functions, 25);
-  EXPECT_EQ(methods, 55);
+  EXPECT_EQ(methods, 58);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }

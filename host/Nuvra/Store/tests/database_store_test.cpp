@@ -291,6 +291,30 @@ TEST_F(DatabaseStoreTest, AFirstMountAppliesTheDaysTogetherAndAFailedBatchHoldsT
   EXPECT_EQ(store->entries().size(), 60);
 }
 
+// A first read holds what it applies open until it commits: a commit that fails takes none of its
+// days as read. The window says why, and no day file is written over.
+TEST_F(DatabaseStoreTest, AFirstReadWhoseCommitFailsHoldsTheDaysItApplied) {
+  QStringList paths;
+  for (int d = 0; d < 3; ++d) {
+    const qint64 at = berlin("2026-02-01T08:00:00") + d * 24 * kHour;
+    paths << NuvraArchive::dayFilePath(at, kBerlin, "Journal/");
+    // Another form than the app's: a day taken in is written again in the app's.
+    writeOutside(paths.last(), NuvraArchive::serializeDay({{newEntryId(), at, QString("d%1").arg(d)}}, at, kBerlin) +
+                                   "\n\n\n");
+  }
+  QHash<QString, QString> before;
+  for (const QString& path : paths) before.insert(path, *fileText(path));
+
+  spy_->failOnce = "endBulk";
+  const auto store = makeStore(kRootJournalId, spy_);
+  EXPECT_TRUE(spy_->failOnce.empty()) << "no commit of a held transaction";
+  for (const QString& path : paths) {
+    EXPECT_EQ(fileText(path), before.value(path)) << path.toStdString();
+    EXPECT_TRUE(store->problem().contains(path)) << store->problem().toStdString();
+  }
+  EXPECT_TRUE(store->problem().contains("disk I/O error in endBulk")) << store->problem().toStdString();
+}
+
 TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
   // The read derived the blocks of the day's entries; a save reuses them.
   const struct {

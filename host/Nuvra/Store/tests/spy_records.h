@@ -62,6 +62,16 @@ class SpyRecords final : public RecordsFacade {
     if (beforeCheckpoint) beforeCheckpoint();
     real_->checkpoint();
   }
+  void beginBulk() const override {
+    refuseOnce("beginBulk");
+    real_->beginBulk();
+  }
+  bool bulkWaitedOn() const override { return real_->bulkWaitedOn(); }
+  // Refused, the bulk still ends in the real database (committed), but the caller is told it failed.
+  void endBulk() const override {
+    real_->endBulk();
+    refuseOnce("endBulk");
+  }
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
   ostrel::binding::records::ReconcileApplied applyReconcile(const Plan& plan, int64_t nowMs, int64_t lamport,
                                                             const std::optional<std::string>& journalId) const override {
