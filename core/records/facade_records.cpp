@@ -89,16 +89,13 @@ RecordsStatus RecordsFacade::begin_bulk() {
   return lock_.with([&](State& s) -> RecordsStatus {
     if (s.bulk) return err(RecordsError::store("a bulk transaction is open already"));
     auto turn = std::make_unique<WriteGate::Turn>(*s.gate);
-    // SQLite sets the level only outside a transaction.
-    const auto level = s.store->get("PRAGMA synchronous");
-    const int64_t* was = level && *level && (*level)->size() == 1 ? (*level)->value(0).as_int() : nullptr;
-    const bool lowered = was && *was > 1 && s.store->exec("PRAGMA synchronous=NORMAL");
+    const std::optional<int64_t> was = s.store->lower_synchronous();
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
-      if (lowered) (void)s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
+      if (was) (void)s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
       return err(store_error(begun.error()));
     }
     s.bulk = std::move(turn);
-    s.bulk_synchronous = lowered ? std::optional(*was) : std::nullopt;
+    s.bulk_synchronous = was;
     return {};
   });
 }

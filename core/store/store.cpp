@@ -21,4 +21,11 @@ StoreResult<std::optional<Row>> Store::get(std::string_view sql, const Params& p
   return std::optional<Row>(std::move(rows->front()));
 }
 
+std::optional<std::int64_t> Store::lower_synchronous() {
+  const StoreResult<std::optional<Row>> level = get("PRAGMA synchronous");
+  const std::int64_t* was = level && *level && (*level)->size() == 1 ? (*level)->value(0).as_int() : nullptr;
+  if (!was || *was <= 1 || !exec("PRAGMA synchronous=NORMAL")) return std::nullopt;
+  return *was;
+}
+
 }  // namespace ostrel::store

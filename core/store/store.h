@@ -57,6 +57,10 @@ class Store {
   template <class Work>
   std::invoke_result_t<Work&, Store&> transaction_unsynced(Work&& work);
 
+  // Sets the connection's level to NORMAL when it is higher; SQLite refuses inside a transaction.
+  // The level to set back, none when nothing changed.
+  std::optional<std::int64_t> lower_synchronous();
+
  protected:
   virtual StoreResult<std::vector<Row>> do_all(std::string_view sql, const Params& params) = 0;
   virtual StoreStatus do_run(std::string_view sql, const Params& params) = 0;
@@ -86,12 +90,10 @@ std::invoke_result_t<Work&, Store&> Store::transaction(Work&& work) {
 template <class Work>
 std::invoke_result_t<Work&, Store&> Store::transaction_unsynced(Work&& work) {
   using R = std::invoke_result_t<Work&, Store&>;
-  // SQLite refuses to change the level inside a transaction: then the outer one's stands.
-  const StoreResult<std::optional<Row>> level = get("PRAGMA synchronous");
-  const std::int64_t* was = level && *level && (*level)->size() == 1 ? (*level)->value(0).as_int() : nullptr;
-  const bool lowered = was && *was > 1 && exec("PRAGMA synchronous=NORMAL");
+  // Inside a transaction the level stays: the outer one's stands.
+  const std::optional<std::int64_t> was = lower_synchronous();
   R result = transaction(work);
-  if (!lowered) return result;
+  if (!was) return result;
   if (StoreStatus back = exec("PRAGMA synchronous=" + std::to_string(*was)); !back) {
     return R(err(std::move(back).error()));
   }
