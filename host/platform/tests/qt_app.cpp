@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "platform/ending_threads.h"
+
 namespace {
 
 class QtAppEnvironment final : public ::testing::Environment {
  public:
   void SetUp() override {
+    // Before the app: exit work registered later (Qt's thread pool among it) runs before the wait.
+    ostrel::platform::waitForEndingThreadsAtExit();
     static int argc = 1;
     static char name[] = "nuvra-tests";
     static char* argv[] = {name, nullptr};
