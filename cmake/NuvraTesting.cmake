@@ -1,8 +1,8 @@
 # nuvra_add_test(<name> [SLOW|LONGEST] SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary per module; each test case becomes a CTest test. SLOW marks a binary whose
+# One GoogleTest binary per module; each suite becomes a CTest test. SLOW marks a binary whose
 # tests wait on real processes, files or timers: they carry the label "slow" and start first, so a
 # parallel run does not end on one long test. LONGEST marks slow tests that each take a minute or
-# more on two cores: they start before the other slow ones.
+# more on two cores: each test is a CTest test of its own, started before the other slow ones.
 if(NUVRA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -32,13 +32,26 @@ function(nuvra_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   nuvra_test_program(${name})
-  set(properties TIMEOUT 300)
   if(T_LONGEST)
-    list(APPEND properties LABELS slow COST ${NUVRA_LONGEST_TEST_COST})
-  elseif(T_SLOW)
-    list(APPEND properties LABELS slow COST ${NUVRA_SLOW_TEST_COST})
+    # Each test its own process, so the long ones run side by side.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 LABELS slow COST ${NUVRA_LONGEST_TEST_COST})
+    return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  set(slow "")
+  if(T_SLOW)
+    set(slow -DSLOW_COST=${NUVRA_SLOW_TEST_COST})
+  endif()
+  # A suite's tests run in one process, listed once the program is built (see gtest_suites.cmake).
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(WRITE ${include} "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\n"
+                        "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${suites}
+            -DDIR=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=600 ${slow} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+    BYPRODUCTS ${suites} VERBATIM)
 endfunction()
 
 # nuvra_test_path(<target> <macro> <path>): defines <macro> in <target> as <path> (a generator
