@@ -13,14 +13,12 @@ set(NUVRA_SLOW_TEST_COST 1000)
 set(NUVRA_LONGEST_TEST_COST 3000)
 
 # nuvra_test_program(<target>): a program only the tests build and start. Its own code compiles
-# unoptimised in a release tree (the code under test keeps the tree's level): a unit of Qt tests takes
-# about a third of its time at -O1. The sanitized tree keeps its -O1, which the sanitizers are meant
-# for. It is linked at a fixed address, so each of the ~1,200 processes the tests start has almost
-# nothing to relocate, which the sanitized build feels most.
+# unoptimised, in the sanitized tree too (the code under test keeps the tree's level): a unit of Qt
+# tests takes about a third of its time at -O1, and instrumented about two fifths. It is linked at a fixed
+# address, so each process the tests start has almost nothing to relocate, which the sanitized build
+# feels most.
 function(nuvra_test_program target)
-  if(NOT NUVRA_SANITIZE)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
-  endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
