@@ -326,7 +326,10 @@ bool JournalEngine::readSliceDone(size_t planned) {
                         static_cast<double>(applied_ + planned) * commitMsPerItem_;
   // The window hears at once how many files there are, soon of the first days, then seldom.
   const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
-  if (progressShownAt_ && !eventWaiting() && now - sliceStart_ + waitMs < budget && waitMs < kReadCommitMs)
+  // Until a commit has set the pace, what a save would wait for is not known: the part is kept small.
+  const bool unpacedFull = !paced_ && planned >= DiskIngest::kPlanPart;
+  if (progressShownAt_ && !eventWaiting() && !unpacedFull && now - sliceStart_ + waitMs < budget &&
+      waitMs < kReadCommitMs)
     return false;
   applying_ = {now, planned};
   return true;
@@ -345,7 +348,8 @@ bool JournalEngine::readCommitDue() {
     return callCore([&] { return sink_.records->bulkWaitedOn(); }).value_or(true);
   };
   const bool heldEnough = static_cast<double>(applied_) * commitMsPerItem_ >= kReadCommitMs / 2;
-  if (progressShownAt_ && !heldEnough && !eventWaiting() && now - sliceStart_ < budget && !othersWait()) return false;
+  if (progressShownAt_ && paced_ && !heldEnough && !eventWaiting() && now - sliceStart_ < budget && !othersWait())
+    return false;
   committing_ = {now, std::exchange(applied_, 0)};
   return true;
 }
@@ -355,6 +359,7 @@ void JournalEngine::commitTaken() {
   const auto [since, items] = *std::exchange(committing_, std::nullopt);
   if (items == 0) return;
   itemsToCopy_ += items;
+  paced_ = true;
   // Scaled from the last commit: a larger one costs less by item, so the estimate errs long.
   commitMsPerItem_ = static_cast<double>(now_() - since) / static_cast<double>(items);
 }

@@ -226,6 +226,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   size_t applied_ = 0;                  // items applied by a first read since its last commit
   std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
   double commitMsPerItem_ = 0;          // what its last commit took, by item
+  bool paced_ = false;                  // a first read's part was applied and committed: both paces are known
   size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
   std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);  // not made yet, aside
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's

@@ -697,6 +697,31 @@ TEST_F(DatabaseStoreTest, AFirstReadSizesItsCommitsByTheirPace) {
   }
 }
 
+// Before its first commit a first read knows neither pace: a save coming then waits for a part of
+// a few hundred items and its commit, not for every file read ahead in the first slice.
+TEST_F(DatabaseStoreTest, AFirstReadCommitsASmallPartBeforeItKnowsItsPace) {
+  constexpr int kFiles = 40;
+  constexpr int kPerFile = 20;
+  for (int i = 0; i < kFiles; ++i) {
+    const qint64 at = berlin("2026-01-01T09:00:00") + i * 24 * kHour;
+    QList<JournalEntry> day;
+    for (int j = 0; j < kPerFile; ++j) day.append({newEntryId(), at + j * 60'000, QString("day %1 #%2").arg(i).arg(j)});
+    writeDay(NuvraArchive::dayFilePath(at, kBerlin, "Journal/"), day);
+  }
+  size_t beforeFirstCommit = 0;  // items applied before the first commit; the clock stands still
+  spy_->beforeApply = [&](size_t items) {
+    if (spy_->bulkEnds == 0) beforeFirstCommit += items;
+  };
+  const auto store = spiedStore();
+  events_->runPending();
+  QCoreApplication::processEvents();
+  spy_->beforeApply = nullptr;
+  ASSERT_FALSE(store->readingFolder());
+  EXPECT_EQ(store->entries().size(), kFiles * kPerFile);
+  EXPECT_GT(beforeFirstCommit, 0u);
+  EXPECT_LE(beforeFirstCommit, DiskIngest::kPlanPart + kPerFile);
+}
+
 // An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
 // a save made while it runs is written between two of its slices, not once every file is taken in.
 TEST_F(DatabaseStoreTest, ASaveDuringALargeIngestIsWrittenBetweenTwoOfItsSlices) {

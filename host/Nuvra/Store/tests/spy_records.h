@@ -34,6 +34,7 @@ class SpyRecords final : public RecordsFacade {
   mutable int dayListings = 0;  // listings of one day's documents
   mutable int gets = 0;
   mutable int applies = 0;      // reconcile plans applied, each in its own transaction
+  mutable int bulkEnds = 0;     // commits of what a first read held open
   mutable std::atomic<int> checkpoints = 0;  // copies of the log back into the database file
   bool failList = false;
   bool failApply = false;
@@ -70,6 +71,7 @@ class SpyRecords final : public RecordsFacade {
   // Refused, the bulk still ends in the real database (committed), but the caller is told it failed.
   void endBulk() const override {
     real_->endBulk();
+    ++bulkEnds;
     refuseOnce("endBulk");
   }
   using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
