@@ -278,11 +278,12 @@ Found look(int dir, const char* name, const std::optional<ReadStamp>& seen) {
     found.exists = errno != ENOENT;
   }
   if (found.regular && file.ok()) {
-    // A file another program is writing is not known to hold anything yet.
-    const ReadLease lease(file.get());
-    if (lease.state() != ReadLease::State::writerOpen) {
-      found.asSeen = seen && found.stamp == *seen;
-      if (!found.asSeen) found.content = readAllFrom(file.get());
+    found.asSeen = seen && found.stamp == *seen;
+    // A file another program is writing is not known to hold anything yet. One as seen is not
+    // read: whether a program has it open for writing is asked once, after the swap, where it counts.
+    if (!found.asSeen) {
+      const ReadLease lease(file.get());
+      if (lease.state() != ReadLease::State::writerOpen) found.content = readAllFrom(file.get());
     }
     found.file = std::move(file);
   }
@@ -372,7 +373,9 @@ CheckedResult replaceIf(int dir, const char* temp, const char* name, const Expec
     return giveNameBack(dir, temp, name, ours);
   }
   if (!unsupported(errno)) return drop({errno, false});
-  // A file system without RENAME_EXCHANGE: replaced after the check.
+  // A file system without RENAME_EXCHANGE: replaced after the check, which a file as seen has yet
+  // to make of writers.
+  if (found.asSeen && openForWriting(found.file.get())) return drop({0, true});
   if (::renameat(dir, temp, dir, name) != 0) return drop({errno, false});
   return {};
 }
@@ -395,15 +398,21 @@ std::optional<ReadStamp> readStamp(int fd, const struct stat& looked, const Read
   const ReadStamp stamp = stampFrom(st);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  if (stamp != stampFrom(looked) || !stampSettled(stamp, now.tv_sec)) return std::nullopt;
+  if (stamp != stampFrom(looked) || !stampSettled(stamp, now.tv_sec, now.tv_nsec)) return std::nullopt;
   return stamp;
 }
 
 }  // namespace
 
-bool stampSettled(const ReadStamp& stamp, qint64 nowSecs) {
-  const qint64 before = nowSecs - kStampMarginSecs;
-  return stamp.ctimeSec < before && stamp.mtimeSec < before;
+bool stampSettled(const ReadStamp& stamp, qint64 nowSecs, qint64 nowNsecs) {
+  // Whole seconds, or the 10 ms of exFAT, leave no fraction of a millisecond.
+  const bool fine = stamp.ctimeNsec % 1'000'000 != 0;
+  const auto before = [&](qint64 sec, qint64 nsec) {
+    if (!fine) return sec < nowSecs - kStampMarginSecs;
+    constexpr qint64 kNsecs = 1'000'000'000;  // nanoseconds since 1970 fit until 2262
+    return sec * kNsecs + nsec < nowSecs * kNsecs + nowNsecs - kFineStampMarginNsecs;
+  };
+  return before(stamp.ctimeSec, stamp.ctimeNsec) && before(stamp.mtimeSec, stamp.mtimeNsec);
 }
 
 namespace {

@@ -42,15 +42,18 @@ struct ConfinedRead {
   QByteArray bytes;        // content only
   qint64 modifiedMs = 0;  // content only: the file's last modification, milliseconds since 1970 UTC
   // content only, and none where the stamp cannot vouch for the content: the file was read without
-  // a lease (another user's file, a network file system), or its times lie within kStampMarginSecs
-  // of the read, where a later write could leave the very same times.
+  // a lease (another user's file, a network file system), or its times lie within the margin of
+  // the read, where a later write could leave the very same times.
   std::optional<ReadStamp> stamp = std::nullopt;
 };
 // Two seconds: the coarsest timestamp a local file system keeps (FAT), with the clock's own steps.
 constexpr qint64 kStampMarginSecs = 2;
-// True when a write made after `nowSecs` (seconds since 1970) cannot leave the stamp's times as
-// they are: both lie more than kStampMarginSecs back.
-bool stampSettled(const ReadStamp& stamp, qint64 nowSecs);
+// A change time with a fraction of a millisecond shows a file system that keeps fine times: there
+// the margin is a few steps of the kernel's coarse clock, which stamps writes (a tick, at most 10 ms).
+constexpr qint64 kFineStampMarginNsecs = 50'000'000;
+// True when a write made after `now` cannot leave the stamp's times as they are: both lie more
+// than the margin back.
+bool stampSettled(const ReadStamp& stamp, qint64 nowSecs, qint64 nowNsecs = 0);
 ConfinedRead inspectConfined(const QString& root, const QString& relative, qint64 maxBytes);
 
 // The folders of many reads under one root, each opened once, with no symbolic link on the way and

@@ -239,6 +239,23 @@ ReadStamp stampAt(const QString& path) {
           st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
+// A file still as a read stamped it, which a program holds open for writing, is not replaced
+// either: the program's next words land in the file that stays in the folder.
+TEST_F(CheckedWriteTest, AStampedFileAProgramHoldsOpenForWritingIsNeverReplaced) {
+  makeFile(root_ + "/day.md", "old");
+  const ReadStamp seen = stampAt(root_ + "/day.md");
+  QFile writer(root_ + "/day.md");
+  ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+  const Expectation expectOld = [](const std::optional<QByteArray>& content) { return content == QByteArray("old"); };
+  const CheckedResult result = writeConfinedIf(root_, "day.md", "mine", expectOld, {}, FolderSync::now, seen);
+  EXPECT_EQ(result.err, 0);
+  EXPECT_TRUE(result.changed);
+  writer.write(" and theirs");
+  writer.close();
+  EXPECT_EQ(bytes("day.md"), "old and theirs");
+  EXPECT_EQ(tree(), QStringList{"day.md"});
+}
+
 // A read's stamp stands for the file's text while the file still matches it: only then is the
 // file replaced unread. Any change since, of the same size and with its modification time put
 // back too, brings the text check back.
@@ -360,16 +377,21 @@ TEST(ReadStampTest, OnlyTimesPastTheMarginVouchForARead) {
     const char* name;
     qint64 mtime, ctime;
     bool settled;
+    qint64 mtimeNsec = 0, ctimeNsec = 0;  // a fraction of a millisecond: a file system of fine times
   } cases[] = {
       {"both well before", kNow - 60, kNow - 60, true},
       {"changed within the margin", kNow - 60, kNow - 1, false},
       {"changed at its edge", kNow - 60, kNow - kStampMarginSecs, false},
       {"modified within the margin", kNow - 1, kNow - 60, false},
       {"modification time in the future", kNow + 3600, kNow - 60, false},
+      {"fine times, changed 0.1 s before", kNow - 60, kNow - 1, true, 0, 900'000'001},
+      {"fine times, changed within their margin", kNow - 60, kNow - 1, false, 0, 960'000'001},
+      {"fine times, modified within their margin", kNow - 1, kNow - 60, false, 990'000'000, 1},
+      {"whole milliseconds, changed 0.1 s before", kNow - 60, kNow - 1, false, 0, 900'000'000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(stampSettled(ReadStamp{1, 2, 3, c.mtime, 0, c.ctime, 0}, kNow), c.settled);
+    EXPECT_EQ(stampSettled(ReadStamp{1, 2, 3, c.mtime, c.mtimeNsec, c.ctime, c.ctimeNsec}, kNow), c.settled);
   }
   // Just written: too recent to vouch for anything.
   QTemporaryDir dir;
@@ -379,6 +401,10 @@ TEST(ReadStampTest, OnlyTimesPastTheMarginVouchForARead) {
   const ConfinedRead read = inspectConfined(dir.path(), "day.md", 1024);
   EXPECT_EQ(read.kind, ConfinedRead::Kind::content);
   EXPECT_FALSE(read.stamp);
+  // A tenth of a second later, a file system of fine times vouches for it.
+  QThread::msleep(100);
+  const ReadStamp now = stampAt(file.fileName());
+  EXPECT_EQ(inspectConfined(dir.path(), "day.md", 1024).stamp, now.ctimeNsec % 1'000'000 != 0 ? std::optional(now) : std::nullopt);
 }
 
 }  // namespace
