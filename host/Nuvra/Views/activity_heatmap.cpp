@@ -260,20 +260,26 @@ void ActivityHeatmap::setDays(const QList<EntryDay>& days) {
   if (isVisible()) refresh();
 }
 
+void ActivityHeatmap::setZone(const QTimeZone& zone) {
+  if (zone == zone_) return;
+  zone_ = zone;
+  stale_ = true;
+}
+
 const ActivitySummary& ActivityHeatmap::summary() const {
-  if (stale_) refresh();
+  if (stale_ || localDate(now_(), zone_) != summarizedOn_) refresh();
   return summary_;
 }
 
 QStringList ActivityHeatmap::figureTexts() const {
-  if (stale_) refresh();
+  summary();
   QStringList out;
   for (const QLabel* value : values_) out.append(value->text());
   return out;
 }
 
 void ActivityHeatmap::showEvent(QShowEvent* event) {
-  refresh();  // today may have moved on since the last draw
+  summary();  // today may have moved on since the last draw
   QScrollArea::showEvent(event);
 }
 
@@ -283,7 +289,8 @@ void ActivityHeatmap::changeEvent(QEvent* event) {
 }
 
 void ActivityHeatmap::refresh() const {
-  summary_ = summarizeActivity(days_, zone_, localDate(now_(), zone_));
+  summarizedOn_ = localDate(now_(), zone_);
+  summary_ = summarizeActivity(days_, zone_, summarizedOn_);
   values_[0]->setText(QString::number(summary_.activeDays));
   values_[1]->setText(QString::number(summary_.coveragePercent) + QStringLiteral("%"));
   values_[2]->setText(QString::number(summary_.entries));

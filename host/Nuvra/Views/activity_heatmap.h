@@ -106,9 +106,10 @@ class ActivityHeatmap : public QScrollArea {
   // The journal's days, newest first, as the store groups them.
   void setDays(const QList<EntryDay>& days);
   // The zone the days are local to, from the next days on.
-  void setZone(const QTimeZone& zone) { zone_ = zone; }
+  void setZone(const QTimeZone& zone);
 
-  // The figures of the days given last, made now when the view has not shown them yet.
+  // The figures of the days given last, made again only when the days, the zone or today changed
+  // since they were last made.
   const ActivitySummary& summary() const;
   HeatmapGrid* grid() const { return grid_; }
   // The value texts of "active days", "coverage" and "entries", as summary().
@@ -130,6 +131,7 @@ class ActivityHeatmap : public QScrollArea {
   // Made from days_ as the view shows or is asked; stale while hidden since the days changed.
   mutable ActivitySummary summary_;
   mutable bool stale_ = true;
+  mutable QDate summarizedOn_;  // the day that was today for summary_
   QList<QLabel*> values_;
   QList<QLabel*> labels_;
   HeatmapGrid* grid_;

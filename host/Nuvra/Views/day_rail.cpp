@@ -1,15 +1,13 @@
 #include "Nuvra/Views/day_rail.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QAccessible>
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,8 +74,9 @@ SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon&
 }
 
 DayRowList::DayRowList(QWidget* parent)
-    : QWidget(parent), stamp_(new SidebarRow({}, this)), snowflake_(RailIcons::snowflake()) {
-  stamp_->hide();
+    : QWidget(parent), snowflake_(RailIcons::snowflake()) {
+  // Rows stand from the top: a list grown by days draws only the new ones.
+  setAttribute(Qt::WA_StaticContents);
   measureRow();
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
@@ -87,17 +86,21 @@ DayRowList::DayRowList(QWidget* parent)
 
 namespace {
 
-// The same rows, labelled or not.
+// The same row, labelled or not.
+bool sameRow(const RailDay& x, const RailDay& y) { return x.date == y.date && x.frozen == y.frozen && x.count == y.count; }
+
 bool sameRows(const QList<RailDay>& a, const QList<RailDay>& b) {
-  return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const RailDay& x, const RailDay& y) {
-    return x.date == y.date && x.frozen == y.frozen && x.count == y.count;
-  });
+  return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), sameRow);
 }
 
 }  // namespace
 
 void DayRowList::setRows(QList<RailDay> days, const NuvraView& view) {
   if (sameRows(days, days_)) return setView(view);  // most changes of a journal leave its days as they are
+  // Only the rows that changed are drawn again: a journal being read changes a few at a time.
+  QRegion changed = changedRows(days_, days);
+  updateRow(hovered_);
+  const qsizetype currentBefore = current_;
   // The keyboard stays on its day when the days change around it.
   const qint64 currentDate = current_ >= 0 && current_ < days_.size() ? days_[current_].date : 0;
   days_ = std::move(days);
@@ -111,7 +114,22 @@ void DayRowList::setRows(QList<RailDay> days, const NuvraView& view) {
   setFocusPolicy(days_.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
   setView(view);
   setFixedHeight(static_cast<int>(days_.size()) * rowHeight());
-  update();
+  if (current_ != currentBefore) {
+    updateRow(currentBefore);
+    updateRow(current_);
+  }
+  update(changed);
+}
+
+QRegion DayRowList::changedRows(const QList<RailDay>& before, const QList<RailDay>& after) const {
+  QRegion changed;
+  const qsizetype common = std::min(before.size(), after.size());
+  for (qsizetype i = 0; i < common; ++i) {
+    if (!sameRow(before[i], after[i])) changed += rowRect(i);
+  }
+  const qsizetype longer = std::max(before.size(), after.size());
+  if (longer > common) changed += QRect(0, static_cast<int>(common) * rowHeight(), width(), static_cast<int>(longer - common) * rowHeight());
+  return changed;
 }
 
 QRect DayRowList::rowRect(qsizetype index) const {
@@ -193,8 +211,14 @@ void DayRowList::setView(const NuvraView& view) {
 }
 
 void DayRowList::measureRow() {
-  stamp_->setFields(railDayFields({0, false, QStringLiteral("Mon, Jan 1"), 1}, false, snowflake_));
-  rowHeight_ = stamp_->sizeHint().height();
+  const SidebarRow sample(railDayFields({0, false, QStringLiteral("Mon, Jan 1"), 1}, false, snowflake_));
+  rowHeight_ = sample.sizeHint().height();
+  rowWidth_ = sample.sizeHint().width();
+}
+
+void DayRowList::resizeEvent(QResizeEvent* event) {
+  if (event->size().width() != event->oldSize().width()) update();  // the counts stand at the right edge
+  QWidget::resizeEvent(event);
 }
 
 void DayRowList::changeEvent(QEvent* event) {
@@ -215,7 +239,7 @@ SidebarRow::Fields DayRowList::fields(qsizetype index) const {
   return railDayFields(day(index), index == selected_, snowflake_);
 }
 
-QSize DayRowList::sizeHint() const { return {stamp_->sizeHint().width(), static_cast<int>(days_.size()) * rowHeight()}; }
+QSize DayRowList::sizeHint() const { return {rowWidth_, static_cast<int>(days_.size()) * rowHeight()}; }
 
 void DayRowList::paintEvent(QPaintEvent* event) {
   if (days_.isEmpty()) return;
@@ -223,26 +247,12 @@ void DayRowList::paintEvent(QPaintEvent* event) {
   const qsizetype first = std::max(0, event->rect().top() / h);
   const qsizetype last = std::min<qsizetype>(days_.size() - 1, event->rect().bottom() / h);
   QPainter painter(this);
-  stamp_->resize(width(), h);
   const qreal dpr = devicePixelRatioF();
-  QPixmap row(QSize(width(), h) * dpr);
-  row.setDevicePixelRatio(dpr);
   for (qsizetype i = first; i <= last; ++i) {
-    stamp_->setFields(fields(i));
-    // The stamp shows the hover highlight only between an enter and a leave.
-    if (i == hovered_) {
-      QEnterEvent enter{QPointF(), QPointF(), QPointF()};
-      QCoreApplication::sendEvent(stamp_, &enter);
-    }
-    row.fill(Qt::transparent);
-    stamp_->render(&row, QPoint(), QRegion(), QWidget::RenderFlags());
-    painter.drawPixmap(0, static_cast<int>(i) * h, row);
+    const QRect row = rowRect(i);
+    SidebarRow::paint(painter, fields(i), row, i == hovered_, false, dpr);
     if (i == current_ && hasFocus()) {
-      ostrel::shell::paintFocusRing(painter, stamp_->layout().highlight.translated(0, static_cast<int>(i) * h));
-    }
-    if (i == hovered_) {
-      QEvent leave(QEvent::Leave);
-      QCoreApplication::sendEvent(stamp_, &leave);
+      ostrel::shell::paintFocusRing(painter, SidebarRow::layoutFor(fields(i), row.size()).highlight.translated(row.topLeft()));
     }
   }
 }

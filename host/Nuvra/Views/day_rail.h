@@ -52,7 +52,7 @@ QString railDayName(const RailDay& day);
 ostrel::shell::SidebarRow::Fields railDayFields(const RailDay& day, bool selected, const QIcon& frozenIcon);
 
 // The "Journal" section's rows. Years of days make thousands of rows, so only the rows in view are
-// drawn, each by one hidden sidebar row used as a stamp. The list is one stop of the focus chain:
+// drawn, each as a sidebar row draws itself, with no widget of its own. The list is one stop of the focus chain:
 // in it the arrow keys, Home and End move the current row, Return or Space choose it, and an arrow
 // past either end is left to the rail. Screen readers see each row as a button of its own.
 class DayRowList : public QWidget {
@@ -93,20 +93,23 @@ class DayRowList : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  // Every row is as tall as a day's row drawn by the stamp: measured once, not at every use.
+  // Every row is as tall as a day's sidebar row: measured once, not at every use.
   void measureRow();
   qsizetype indexAt(const QPoint& point) const;
   void setHovered(qsizetype index);
   void updateRow(qsizetype index);
+  // Where the rows of `after` differ from those of `before` at the same place.
+  QRegion changedRows(const QList<RailDay>& before, const QList<RailDay>& after) const;
 
-  ostrel::shell::SidebarRow* stamp_;
   QIcon snowflake_;
   mutable QList<RailDay> days_;  // labelled as day() is asked for them
   int rowHeight_ = 0;
+  int rowWidth_ = 0;
   qsizetype selected_ = -1;
   qsizetype hovered_ = -1;
   qsizetype pressed_ = -1;

@@ -95,12 +95,14 @@ QString navigationTitle(const NuvraView& view) {
   return {};
 }
 
+QString coverageSubtitle(qint64 percent) { return QString::number(percent) + QObject::tr("% coverage"); }
+
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
   switch (view.kind) {
     case NuvraView::Kind::today: return SuiteFormatters::weekday().format(instant(nowMs));
     case NuvraView::Kind::activity: {
       const QTimeZone local = QTimeZone::systemTimeZone();
-      return QString::number(yearCoveragePercent(days, local, localDate(nowMs, local))) + QObject::tr("% coverage");
+      return coverageSubtitle(yearCoveragePercent(days, local, localDate(nowMs, local)));
     }
     case NuvraView::Kind::day: {
       const QDate date = instant(view.date).date();
@@ -326,7 +328,9 @@ void JournalWindow::updateToolbarIcons() {
 
 void JournalWindow::updateHeading() {
   setTitle(navigationTitle(app_.view()));
-  setSubtitle(navigationSubtitle(app_.view(), days_, now_()));
+  // Activity's figure as its view shows it, made once for the days, the zone and today.
+  setSubtitle(app_.view().kind == NuvraView::Kind::activity ? coverageSubtitle(heatmap_->summary().coveragePercent)
+                                                           : navigationSubtitle(app_.view(), days_, now_()));
 }
 
 void JournalWindow::presentJump() {

@@ -54,6 +54,8 @@ QString navigationTitle(const NuvraView& view);
 // "<n>% coverage". A day: "frozen" when it holds entries and its newest one is frozen, else the
 // long date. `days` are the journal's days, newest first.
 QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs);
+// Activity's subtitle for `percent` of the last 365 days holding entries.
+QString coverageSubtitle(qint64 percent);
 
 // After every change of the search text: searching while the text, trimmed of spaces and tabs,
 // is not empty; then today's view shows the results.

@@ -52,6 +52,42 @@ SidebarRow::Colors SidebarRow::colors(bool selected, bool muted) {
   return {ColorName::fgMuted, ColorName::fg, ColorName::fgMuted};
 }
 
+namespace {
+
+QFont labelFont(const SidebarRow::Fields& fields) {
+  if (!fields.serifItalic) return chrome::systemFont(14);
+  QFont font = FairglowType::serif(14);
+  font.setItalic(true);
+  return font;
+}
+
+QFont trailingFont(const SidebarRow::Fields& fields) {
+  const bool tag = std::holds_alternative<SidebarRow::SourceTag>(fields.trailing);
+  return FairglowType::mono(tag ? 11 : 12);
+}
+
+QString trailingText(const SidebarRow::Fields& fields) {
+  return std::visit(Overloaded{
+                        [](std::monostate) { return QString(); },
+                        [](const SidebarRow::Count& c) { return QString::number(c.value); },
+                        [](const SidebarRow::Time& t) { return t.text; },
+                        [](const SidebarRow::SourceTag& t) { return t.text; },
+                    },
+                    fields.trailing);
+}
+
+QSize trailingSize(const SidebarRow::Fields& fields) {
+  if (std::holds_alternative<std::monostate>(fields.trailing)) return {0, 0};
+  const QFontMetrics metrics(trailingFont(fields));
+  QSize size(metrics.horizontalAdvance(trailingText(fields)), metrics.height());
+  if (std::holds_alternative<SidebarRow::SourceTag>(fields.trailing)) {
+    size += QSize(2 * kTagPadX, 2 * kTagPadY);
+  }
+  return size;
+}
+
+}  // namespace
+
 SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_Hover);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -61,7 +97,7 @@ SidebarRow::SidebarRow(Fields fields, QWidget* parent) : QAbstractButton(parent)
 void SidebarRow::setFields(Fields fields) {
   fields_ = std::move(fields);
   setAccessibleName(fields_.label);  // not setText: a "&" in a label is no mnemonic
-  setAccessibleDescription(trailingText());
+  setAccessibleDescription(trailingText(fields_));
   // Tab reaches the row; a click does not take the focus, so the ring marks only the keyboard's place.
   setFocusPolicy(fields_.interactive ? Qt::TabFocus : Qt::NoFocus);
   updateGeometry();
@@ -74,102 +110,78 @@ void SidebarRow::setSelected(bool selected) {
   update();
 }
 
-QFont SidebarRow::labelFont() const {
-  if (!fields_.serifItalic) return chrome::systemFont(14);
-  QFont font = FairglowType::serif(14);
-  font.setItalic(true);
-  return font;
-}
-
-QFont SidebarRow::trailingFont() const {
-  const bool tag = std::holds_alternative<SourceTag>(fields_.trailing);
-  return FairglowType::mono(tag ? 11 : 12);
-}
-
-QString SidebarRow::trailingText() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return QString(); },
-                        [](const Count& c) { return QString::number(c.value); },
-                        [](const Time& t) { return t.text; },
-                        [](const SourceTag& t) { return t.text; },
-                    },
-                    fields_.trailing);
-}
-
-QSize SidebarRow::trailingSize() const {
-  if (std::holds_alternative<std::monostate>(fields_.trailing)) return {0, 0};
-  const QFontMetrics metrics(trailingFont());
-  QSize size(metrics.horizontalAdvance(trailingText()), metrics.height());
-  if (std::holds_alternative<SourceTag>(fields_.trailing)) {
-    size += QSize(2 * kTagPadX, 2 * kTagPadY);
-  }
-  return size;
-}
-
 int SidebarRow::rowHeight() const {
   const int content =
-      std::max({kLeading, QFontMetrics(labelFont()).height(), trailingSize().height()});
+      std::max({kLeading, QFontMetrics(labelFont(fields_)).height(), trailingSize(fields_).height()});
   return content + 2 * kPadY;
 }
 
-SidebarRow::Layout SidebarRow::layout() const {
+SidebarRow::Layout SidebarRow::layout() const { return layoutFor(fields_, size()); }
+
+SidebarRow::Layout SidebarRow::layoutFor(const Fields& fields, QSize size) {
   Layout l;
-  const int h = height();
-  const int indent = static_cast<int>(std::lround(fields_.indent));
-  l.highlight = QRect(kOuter, 0, std::max(0, width() - 2 * kOuter), h);
+  const int h = size.height();
+  const int indent = static_cast<int>(std::lround(fields.indent));
+  l.highlight = QRect(kOuter, 0, std::max(0, size.width() - 2 * kOuter), h);
   l.leading = QRect(kOuter + indent + kInner, (h - kLeading) / 2, kLeading, kLeading);
 
-  const QSize trailing = trailingSize();
-  const int trailingRight = width() - kOuter - kInner;
+  const QSize trailing = trailingSize(fields);
+  const int trailingRight = size.width() - kOuter - kInner;
   l.trailing = QRect(trailingRight - trailing.width(), (h - trailing.height()) / 2,
                      trailing.width(), trailing.height());
-  l.trailingText = trailingText();
+  l.trailingText = trailingText(fields);
 
   const int labelLeft = l.leading.right() + 1 + kGap;
   const int labelRight = l.trailing.left() - kGap;  // the flexible space is at least 8
-  const QFontMetrics metrics(labelFont());
+  const QFontMetrics metrics(labelFont(fields));
   l.label = QRect(labelLeft, 0, std::max(0, labelRight - labelLeft), h);
-  l.labelText = metrics.elidedText(fields_.label, Qt::ElideRight, l.label.width());
+  l.labelText = metrics.elidedText(fields.label, Qt::ElideRight, l.label.width());
   return l;
 }
 
 QSize SidebarRow::sizeHint() const {
   const int fixed = 2 * kOuter + static_cast<int>(std::lround(fields_.indent)) + 2 * kInner +
-                    kLeading + 2 * kGap + trailingSize().width();
-  return {fixed + QFontMetrics(labelFont()).horizontalAdvance(fields_.label), rowHeight()};
+                    kLeading + 2 * kGap + trailingSize(fields_).width();
+  return {fixed + QFontMetrics(labelFont(fields_)).horizontalAdvance(fields_.label), rowHeight()};
 }
 
 QSize SidebarRow::minimumSizeHint() const {
-  return {sizeHint().width() - QFontMetrics(labelFont()).horizontalAdvance(fields_.label),
+  return {sizeHint().width() - QFontMetrics(labelFont(fields_)).horizontalAdvance(fields_.label),
           rowHeight()};
 }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const Layout l = layout();
-  const Colors c = colors(fields_.selected, fields_.muted);
+  paint(painter, fields_, rect(), hovering_, hasFocus(), devicePixelRatioF());
+}
 
-  if (fields_.selected || hovering_) {
+void SidebarRow::paint(QPainter& painter, const Fields& fields, const QRect& rect, bool hovering, bool focused,
+                       qreal devicePixelRatio) {
+  painter.save();
+  painter.translate(rect.topLeft());
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Layout l = layoutFor(fields, rect.size());
+  const Colors c = colors(fields.selected, fields.muted);
+
+  if (fields.selected || hovering) {
     painter.save();
     painter.setClipPath(chrome::roundedRect(l.highlight, Fairglow::radius));
     QColor soft = Fairglow::color(ColorName::accentSoft);
-    if (!fields_.selected) soft.setAlphaF(0.5f);
+    if (!fields.selected) soft.setAlphaF(0.5f);
     painter.fillRect(l.highlight, soft);
-    if (fields_.selected) {
+    if (fields.selected) {
       painter.fillRect(QRect(l.highlight.topLeft(), QSize(3, l.highlight.height())),
                        Fairglow::color(ColorName::accent));
     }
     painter.restore();
   }
 
-  if (hasFocus()) paintFocusRing(painter, l.highlight);
+  if (focused) paintFocusRing(painter, l.highlight);
 
   std::visit(Overloaded{
                  [&](const Icon& icon) {
                    // Tint the icon's shape with the row's icon colour.
-                   const qreal dpr = devicePixelRatioF();
-                   QPixmap pixmap = icon.icon.pixmap(QSize(14, 14), dpr);
+                   QPixmap pixmap = icon.icon.pixmap(QSize(14, 14), devicePixelRatio);
                    if (pixmap.isNull()) return;
                    {
                      QPainter tint(&pixmap);
@@ -198,13 +210,13 @@ void SidebarRow::paintEvent(QPaintEvent*) {
                    painter.restore();
                  },
              },
-             fields_.leading);
+             fields.leading);
 
-  painter.setFont(labelFont());
+  painter.setFont(labelFont(fields));
   painter.setPen(Fairglow::color(c.label));
   painter.drawText(l.label, Qt::AlignVCenter | Qt::AlignLeft, l.labelText);
 
-  painter.setFont(trailingFont());
+  painter.setFont(trailingFont(fields));
   std::visit(Overloaded{
                  [](std::monostate) {},
                  [&](const Count&) {
@@ -222,7 +234,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
                                         Fairglow::color(ColorName::border), 1);
                  },
              },
-             fields_.trailing);
+             fields.trailing);
+  painter.restore();
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event) {

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QIcon>
 
+class QPainter;
+
 #include <variant>
 
 namespace ostrel::shell {
@@ -82,6 +84,12 @@ class SidebarRow : public QAbstractButton {
   bool isHovering() const { return hovering_; }
 
   Layout layout() const;
+  // Where each part of a row of `fields` stands at `size`.
+  static Layout layoutFor(const Fields& fields, QSize size);
+  // Draws a row of `fields` into `rect` as the widget draws itself: for a list of rows drawn by one
+  // widget, which a widget per row or a hidden one rendered per row would cost too much to draw.
+  static void paint(QPainter& painter, const Fields& fields, const QRect& rect, bool hovering, bool focused,
+                    qreal devicePixelRatio);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -94,10 +102,6 @@ class SidebarRow : public QAbstractButton {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QFont labelFont() const;
-  QFont trailingFont() const;
-  QSize trailingSize() const;
-  QString trailingText() const;
   int rowHeight() const;
 
   Fields fields_;

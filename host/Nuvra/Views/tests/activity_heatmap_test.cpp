@@ -167,6 +167,29 @@ TEST(ActivityHeatmap, AShownViewFollowsItsDaysAHiddenOneMakesItsFiguresWhenShown
   EXPECT_EQ(view.figureTexts(), (QStringList{"2", "0%", "3"}));
 }
 
+TEST(ActivityHeatmap, ItsFiguresAreMadeAgainWhenTheDaysTheZoneOrTodayChange) {
+  AppModel app;
+  qint64 now = at(kThu, QTime(18, 0));
+  ActivityHeatmap view(app, [&] { return now; }, kBerlin);
+  // Late on Wednesday in Berlin, already Thursday in Tokyo.
+  const QList<qint64> written = {at(kThu.addDays(-1), QTime(20, 0))};
+  view.setDays(daysOf(written));
+  EXPECT_EQ(view.summary().daysShown - 1, view.summary().start.daysTo(kThu));
+  EXPECT_EQ(view.summary().activeDays, 1);
+  EXPECT_EQ(view.summary().counts[view.summary().daysShown - 2], 1);  // on Wednesday
+
+  view.setDays(daysOf(written + onDay(kThu, 1)));
+  EXPECT_EQ(view.summary().entries, 2);
+
+  now = at(kThu.addDays(1), QTime(9, 0));  // hidden overnight; the days as they were
+  EXPECT_EQ(view.summary().start.daysTo(kThu.addDays(1)), view.summary().daysShown - 1);
+
+  const QTimeZone tokyo("Asia/Tokyo");
+  view.setZone(tokyo);
+  view.setDays(daysOf(written + onDay(kThu, 1), tokyo));
+  EXPECT_EQ(view.summary().activeDays, 1);  // both on Thursday there
+}
+
 TEST(ActivityHeatmap, GridShrinksToItsWidthAndKeepsTheNewestWeeks) {
   HeatmapGrid grid;
   grid.setLevels(QList<int>(kHeatmapDays, 0));

@@ -1,5 +1,6 @@
 #include "Nuvra/Views/day_rail.h"
 
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QTest>
 
@@ -140,4 +141,73 @@ TEST(DayRail, ANewJournalsDaysAreLabelledAsTheirRowsAreDrawnOrRead) {
   EXPECT_EQ(rail.days()[0].count, 2);
   EXPECT_EQ(labelled(), 11);
   EXPECT_EQ(rail.days()[0].label, "Thu, Mar 5");
+}
+
+namespace {
+
+// The region of `widget` painted at each paint event, summed.
+struct PaintedRegion final : QObject {
+  QRegion region;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+QList<EntryDay> railDaysCounting(const QList<int>& counts) {
+  QList<EntryDay> days;
+  for (qsizetype d = 0; d < counts.size(); ++d) {
+    EntryDay day{kMar5 - d * kDay, {}};
+    for (int i = 0; i < counts[d]; ++i) day.entries.append(entry(day.date + i * 60'000, "text"));
+    days.append(day);
+  }
+  return days;
+}
+
+}  // namespace
+
+TEST(DayRail, AChangeOfTheDaysDrawsAgainOnlyTheRowsThatChanged) {
+  const qint64 now = kMar5;
+  QWidget window;
+  window.resize(300, 400);
+  auto* list = new DayRowList(&window);
+  list->setRows(railDays(railDaysCounting({1, 1, 1, 1}), now), NuvraView::today());
+  list->resize(240, list->height());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  PaintedRegion painted;
+  list->installEventFilter(&painted);
+  QTest::qWait(20);  // the first paints done
+  painted.region = {};
+  // A day's count changed, an older day came.
+  list->setRows(railDays(railDaysCounting({1, 1, 2, 1, 1}), now), NuvraView::today());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(painted.region.contains(list->rowRect(2)));
+  EXPECT_TRUE(painted.region.contains(list->rowRect(4)));
+  EXPECT_FALSE(painted.region.intersects(list->rowRect(0)));
+  EXPECT_FALSE(painted.region.intersects(list->rowRect(3)));
+  // A wider list draws every row again: the counts stand at the right edge.
+  painted.region = {};
+  list->resize(260, list->height());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(painted.region.contains(list->rowRect(0)));
+}
+
+TEST(DayRail, ADayIsDrawnAsASidebarRowOfItsFieldsDrawsItself) {
+  DayRowList list;
+  // The first row open and selected, the second frozen.
+  list.setRows(railDays(railDaysCounting({2, 1}), kMar5 + kDay / 2), NuvraView::day(kMar5));
+  list.resize(240, list.height());
+  for (qsizetype i : {0, 1}) {
+    const QRect rect = list.rowRect(i);
+    QImage drawn(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    list.render(&drawn, QPoint(), QRegion(rect), QWidget::RenderFlags());
+    SidebarRow row(list.fields(i));
+    row.resize(rect.size());
+    QImage own(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    own.fill(Qt::transparent);
+    row.render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(drawn, own) << i;
+  }
 }

@@ -131,6 +131,8 @@ TEST(JournalWindow, ShellWithAFixedSidebarRange) {
   window.activityAction()->trigger();
   EXPECT_EQ(app.view(), NuvraView::activity());
   EXPECT_EQ(window.subtitle(), "1% coverage");
+  window.setDays(daysWithEntries(365));
+  EXPECT_EQ(window.subtitle(), "100% coverage");
 }
 
 TEST(JournalWindow, JumpSheetOpensTheStartOfTheChosenDay) {
