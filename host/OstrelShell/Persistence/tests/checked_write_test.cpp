@@ -205,32 +205,6 @@ TEST_F(CheckedWriteTest, ASaveBetweenTheCheckAndTheReplacementIsKept) {
   }
 }
 
-// A program that opened the file for writing, before the look or between the look and the
-// replacement, writes its next words into the file that stays in the folder.
-TEST_F(CheckedWriteTest, AFileAProgramHoldsOpenForWritingIsNeverReplacedOrRemoved) {
-  for (const bool remove : {false, true}) {
-    for (const bool openedAfterTheLook : {false, true}) {
-      SCOPED_TRACE(std::string(remove ? "remove" : "write") + (openedAfterTheLook ? ", opened after the look" : ""));
-      makeFile(root_ + "/day.md", "old");
-      QFile writer(root_ + "/day.md");
-      const auto open = [&] { ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append)); };
-      if (!openedAfterTheLook) open();
-      const Expectation expectOld = [&](const std::optional<QByteArray>& content) {
-        if (openedAfterTheLook && !writer.isOpen()) open();
-        return content == QByteArray("old");
-      };
-      const CheckedResult result = remove ? removeConfinedIf(root_, "day.md", expectOld, {})
-                                          : writeConfinedIf(root_, "day.md", "mine", expectOld, {});
-      EXPECT_EQ(result.err, 0);
-      EXPECT_TRUE(result.changed);
-      writer.write(" and theirs");
-      writer.close();
-      EXPECT_EQ(bytes("day.md"), "old and theirs");
-      EXPECT_EQ(tree(), QStringList{"day.md"});
-    }
-  }
-}
-
 // What a read would stamp the file with now.
 ReadStamp stampAt(const QString& path) {
   struct stat st{};
@@ -239,21 +213,35 @@ ReadStamp stampAt(const QString& path) {
           st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
-// A file still as a read stamped it, which a program holds open for writing, is not replaced
-// either: the program's next words land in the file that stays in the folder.
-TEST_F(CheckedWriteTest, AStampedFileAProgramHoldsOpenForWritingIsNeverReplaced) {
-  makeFile(root_ + "/day.md", "old");
-  const ReadStamp seen = stampAt(root_ + "/day.md");
-  QFile writer(root_ + "/day.md");
-  ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
-  const Expectation expectOld = [](const std::optional<QByteArray>& content) { return content == QByteArray("old"); };
-  const CheckedResult result = writeConfinedIf(root_, "day.md", "mine", expectOld, {}, FolderSync::now, seen);
-  EXPECT_EQ(result.err, 0);
-  EXPECT_TRUE(result.changed);
-  writer.write(" and theirs");
-  writer.close();
-  EXPECT_EQ(bytes("day.md"), "old and theirs");
-  EXPECT_EQ(tree(), QStringList{"day.md"});
+// A program that opened the file for writing, before the look or between the look and the
+// replacement, writes its next words into the file that stays in the folder: also when the file is
+// still as a read stamped it, and is replaced unread.
+TEST_F(CheckedWriteTest, AFileAProgramHoldsOpenForWritingIsNeverReplacedOrRemoved) {
+  for (const char* way : {"write", "remove", "write stamped"}) {
+    for (const bool openedAfterTheLook : {false, true}) {
+      const bool stamped = std::string(way) == "write stamped";
+      if (stamped && openedAfterTheLook) continue;  // an unread file has no check to open it in
+      SCOPED_TRACE(std::string(way) + (openedAfterTheLook ? ", opened after the look" : ""));
+      makeFile(root_ + "/day.md", "old");
+      const std::optional<ReadStamp> seen = stamped ? std::optional(stampAt(root_ + "/day.md")) : std::nullopt;
+      QFile writer(root_ + "/day.md");
+      const auto open = [&] { ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append)); };
+      if (!openedAfterTheLook) open();
+      const Expectation expectOld = [&](const std::optional<QByteArray>& content) {
+        if (openedAfterTheLook && !writer.isOpen()) open();
+        return content == QByteArray("old");
+      };
+      const CheckedResult result = std::string(way) == "remove"
+                                       ? removeConfinedIf(root_, "day.md", expectOld, {})
+                                       : writeConfinedIf(root_, "day.md", "mine", expectOld, {}, FolderSync::now, seen);
+      EXPECT_EQ(result.err, 0);
+      EXPECT_TRUE(result.changed);
+      writer.write(" and theirs");
+      writer.close();
+      EXPECT_EQ(bytes("day.md"), "old and theirs");
+      EXPECT_EQ(tree(), QStringList{"day.md"});
+    }
+  }
 }
 
 // A read's stamp stands for the file's text while the file still matches it: only then is the
