@@ -95,15 +95,10 @@ QString navigationTitle(const NuvraView& view) {
   return {};
 }
 
-QString coverageSubtitle(qint64 percent) { return QString::number(percent) + QObject::tr("% coverage"); }
-
-QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
+QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs, qint64 coveragePercent) {
   switch (view.kind) {
     case NuvraView::Kind::today: return SuiteFormatters::weekday().format(instant(nowMs));
-    case NuvraView::Kind::activity: {
-      const QTimeZone local = QTimeZone::systemTimeZone();
-      return coverageSubtitle(yearCoveragePercent(days, local, localDate(nowMs, local)));
-    }
+    case NuvraView::Kind::activity: return QString::number(coveragePercent) + QObject::tr("% coverage");
     case NuvraView::Kind::day: {
       const QDate date = instant(view.date).date();
       for (const EntryDay& day : days) {
@@ -329,8 +324,8 @@ void JournalWindow::updateToolbarIcons() {
 void JournalWindow::updateHeading() {
   setTitle(navigationTitle(app_.view()));
   // Activity's figure as its view shows it, made once for the days, the zone and today.
-  setSubtitle(app_.view().kind == NuvraView::Kind::activity ? coverageSubtitle(heatmap_->summary().coveragePercent)
-                                                           : navigationSubtitle(app_.view(), days_, now_()));
+  const bool activity = app_.view().kind == NuvraView::Kind::activity;
+  setSubtitle(navigationSubtitle(app_.view(), days_, now_(), activity ? heatmap_->summary().coveragePercent : 0));
 }
 
 void JournalWindow::presentJump() {

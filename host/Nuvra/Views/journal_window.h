@@ -50,12 +50,10 @@ class WindowSession;
 // "Today", "Activity", or the weekday of the shown day.
 QString navigationTitle(const NuvraView& view);
 
-// Today: the weekday of now. Activity: the share of the last 365 days that hold entries,
-// "<n>% coverage". A day: "frozen" when it holds entries and its newest one is frozen, else the
-// long date. `days` are the journal's days, newest first.
-QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs);
-// Activity's subtitle for `percent` of the last 365 days holding entries.
-QString coverageSubtitle(qint64 percent);
+// Today: the weekday of now. Activity: "<coveragePercent>% coverage", the share of the last 365
+// days that hold entries. A day: "frozen" when it holds entries and its newest one is frozen, else
+// the long date. `days` are the journal's days, newest first.
+QString navigationSubtitle(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs, qint64 coveragePercent);
 
 // After every change of the search text: searching while the text, trimmed of spaces and tabs,
 // is not empty; then today's view shows the results.

@@ -9,10 +9,9 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <variant>
 
 class QPainter;
-
-#include <variant>
 
 namespace ostrel::shell {
 

@@ -48,6 +48,12 @@ QList<EntryDay> daysWithEntries(int count) {
   return days;
 }
 
+// The subtitle with Activity's coverage worked out as its view does, in the system's zone.
+QString subtitleOf(const NuvraView& view, const QList<EntryDay>& days, qint64 nowMs) {
+  const QTimeZone local = QTimeZone::systemTimeZone();
+  return navigationSubtitle(view, days, nowMs, yearCoveragePercent(days, local, localDate(nowMs, local)));
+}
+
 }  // namespace
 
 TEST(JournalWindow, CoverageIsTheShareOfTheLastYearsDays) {
@@ -58,7 +64,7 @@ TEST(JournalWindow, CoverageIsTheShareOfTheLastYearsDays) {
                {365, "100% coverage"}, {400, "100% coverage"}, {3653, "100% coverage"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.days);
-    EXPECT_EQ(navigationSubtitle(NuvraView::activity(), daysWithEntries(c.days), kMar5 + 9 * 3'600'000), c.subtitle);
+    EXPECT_EQ(subtitleOf(NuvraView::activity(), daysWithEntries(c.days), kMar5 + 9 * 3'600'000), c.subtitle);
   }
 }
 
@@ -80,9 +86,9 @@ TEST(JournalWindow, TitleAndSubtitleFollowTheView) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(navigationTitle(c.view), c.title);
-    EXPECT_EQ(navigationSubtitle(c.view, days, c.now), c.subtitle) << c.title;
+    EXPECT_EQ(subtitleOf(c.view, days, c.now), c.subtitle) << c.title;
   }
-  EXPECT_EQ(navigationSubtitle(NuvraView::activity(), daysWithEntries(2), kMar5), "1% coverage");
+  EXPECT_EQ(subtitleOf(NuvraView::activity(), daysWithEntries(2), kMar5), "1% coverage");
 }
 
 TEST(JournalWindow, SearchTextSwitchesToTodayOnlyWhenNotBlank) {
