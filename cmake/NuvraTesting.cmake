@@ -2,7 +2,8 @@
 # One GoogleTest binary per module; each suite becomes a CTest test. SLOW marks a binary whose
 # tests wait on real processes, files or timers: they carry the label "slow" and start first, so a
 # parallel run does not end on one long test. LONGEST marks slow tests that each take a minute or
-# more on two cores: each test is a CTest test of its own, started before the other slow ones.
+# more on two cores, started before the other slow ones. The tests of a SLOW or LONGEST binary are a CTest
+# test each.
 if(NUVRA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -30,15 +31,15 @@ function(nuvra_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   nuvra_test_program(${name})
-  if(T_LONGEST)
-    # Each test its own process, so the long ones run side by side.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 LABELS slow COST ${NUVRA_LONGEST_TEST_COST})
+  if(T_LONGEST OR T_SLOW)
+    # Each test its own process: the long ones run side by side, and tests of real processes, files
+    # and timers leave nothing behind for the next.
+    set(cost ${NUVRA_SLOW_TEST_COST})
+    if(T_LONGEST)
+      set(cost ${NUVRA_LONGEST_TEST_COST})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS slow COST ${cost})
     return()
-  endif()
-  set(slow "")
-  if(T_SLOW)
-    set(slow -DSLOW_COST=${NUVRA_SLOW_TEST_COST})
   endif()
   # A suite's tests run in one process, listed once the program is built (see gtest_suites.cmake).
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
@@ -48,7 +49,7 @@ function(nuvra_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${suites}
-            -DDIR=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=600 ${slow} -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
+            -DDIR=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=600 -P ${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake
     BYPRODUCTS ${suites} VERBATIM)
 endfunction()
 

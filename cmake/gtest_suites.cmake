@@ -2,9 +2,8 @@
 # <program>/<suite>: a process per suite, not per test. A sanitized process spends most of a short
 # test starting and checking for leaks at its end.
 #   cmake -DPROGRAM=<program> -DNAME=<program's name> -DOUT=<file> -DDIR=<working folder>
-#         -DTIMEOUT=<s> [-DSLOW_COST=<cost>] -P gtest_suites.cmake
-# A suite's cost is its count of tests (above SLOW_COST for a slow program, which also gets the
-# label "slow"), so ctest starts the larger ones first.
+#         -DTIMEOUT=<s> -P gtest_suites.cmake
+# A suite's cost is its count of tests, so ctest starts the larger ones first.
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests WORKING_DIRECTORY ${DIR} TIMEOUT 60
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -17,16 +16,10 @@ set(count 0)
 macro(add_suite)
   if(suite)
     set(test "${NAME}/${suite}")
-    set(cost ${count})
-    set(labels "")
-    if(DEFINED SLOW_COST)
-      math(EXPR cost "${SLOW_COST} + ${count}")
-      set(labels " LABELS slow")
-    endif()
     string(APPEND content
            "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
            "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${DIR}]==]"
-           " TIMEOUT ${TIMEOUT} COST ${cost}${labels})\n")
+           " TIMEOUT ${TIMEOUT} COST ${count})\n")
   endif()
 endmacro()
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
