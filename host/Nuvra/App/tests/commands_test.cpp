@@ -252,9 +252,10 @@ TEST_F(Commands, NewWorkspaceSheetCreatesAndSwitches) {
   sheet->nameField()->setText("Work");
   ASSERT_TRUE(sheet->createButton()->isEnabled());
   sheet->createButton()->click();
-  // The workspace's database is prepared behind the window; the switch follows.
+  // The window switches first; the workspace's database is prepared behind it.
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == "Work — nuvra"; }, 10'000));
   EXPECT_EQ(r.scope().binding().workspaceID, "work");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !r.scope().opening(); }, 10'000));
 
   ASSERT_TRUE(app_.workspaces().registry().get("work"));
   EXPECT_TRUE(QFile::exists(dir_.filePath("data/Brackwheel/workspace.work.wheel")));
