@@ -42,6 +42,22 @@ RecordsStatus lifted(store::StoreStatus r) {
   return {};
 }
 
+// A bulk's commits leave the log to its owner's copies up to this many times the connection's
+// bound: a copy still under way as a bulk begins keeps SQLite from starting the log over, and the
+// log would grow without end were no commit ever to copy it.
+constexpr int64_t kBulkLogBounds = 4;
+
+// Widens the bound of pages the log holds before a commit copies it itself. The bound to set back;
+// none when there was none.
+std::optional<int64_t> widen_own_log_copy(store::Store& store) {
+  const store::StoreResult<std::optional<store::Row>> bound = store.get("PRAGMA wal_autocheckpoint");
+  const int64_t* was = bound && *bound && (*bound)->size() == 1 ? (*bound)->value(0).as_int() : nullptr;
+  if (!was || *was <= 0 || !store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(*was * kBulkLogBounds))) {
+    return std::nullopt;
+  }
+  return *was;
+}
+
 // Runs work() in this process's turn at the file: an open bulk transaction holds it already.
 template <class Work>
 decltype(auto) in_own_turn(RecordsFacade::State& s, Work&& work) {
@@ -90,12 +106,16 @@ RecordsStatus RecordsFacade::begin_bulk() {
     if (s.bulk) return err(RecordsError::store("a bulk transaction is open already"));
     auto turn = std::make_unique<WriteGate::Turn>(*s.gate);
     const std::optional<int64_t> was = s.store->lower_synchronous();
+    // Its owner copies the log beside it: a commit that copied it too would hold a save waiting.
+    const std::optional<int64_t> bound = widen_own_log_copy(*s.store);
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
       if (was) (void)s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
+      if (bound) (void)s.store->exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
       return err(store_error(begun.error()));
     }
     s.bulk = std::move(turn);
     s.bulk_synchronous = was;
+    s.bulk_copy_bound = bound;
     return {};
   });
 }
@@ -113,6 +133,10 @@ RecordsStatus RecordsFacade::end_bulk() {
     store::StoreStatus back;
     if (const std::optional<int64_t> was = std::exchange(s.bulk_synchronous, std::nullopt)) {
       back = s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
+    }
+    if (const std::optional<int64_t> bound = std::exchange(s.bulk_copy_bound, std::nullopt)) {
+      store::StoreStatus set = s.store->exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
+      if (back) back = std::move(set);
     }
     s.bulk.reset();
     if (!committed) return err(store_error(committed.error()));

@@ -38,9 +38,11 @@ class RecordsFacade final : public ffi::Shared {
     std::unique_ptr<store::Store> store;
     RecordsService service;  // works on *store
     std::shared_ptr<WriteGate> gate;
-    // While a bulk transaction is open: the turn it holds, and the durability to set back.
+    // While a bulk transaction is open: the turn it holds, and the durability and the log's copy
+    // bound to set back.
     std::unique_ptr<WriteGate::Turn> bulk = nullptr;
     std::optional<int64_t> bulk_synchronous = std::nullopt;
+    std::optional<int64_t> bulk_copy_bound = std::nullopt;
   };
 
   // Opens the file (created when missing); runs no migration.
@@ -60,8 +62,9 @@ class RecordsFacade final : public ffi::Shared {
   RecordsStatus begin_bulk();
   Result<bool, RecordsError> bulk_waited_on();
   RecordsStatus end_bulk();
-  // Its owner copies the log back between its own writes, where no one waits on it, so that no
-  // commit of its crosses SQLite's bound and copies it itself.
+  // Its owner copies the log back between its own writes, where no one waits on it: a bulk's commit
+  // copies it itself only once it holds four times the connection's bound, as when copies under way
+  // at the bulks' starts keep it from starting over.
   RecordsStatus checkpoint();
   Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms, int64_t lamport);
   Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,

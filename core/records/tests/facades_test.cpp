@@ -265,6 +265,39 @@ TEST(RecordsBulk, ItsWritesStandTogetherAtItsEndWhileAnotherWriterWaits) {
   EXPECT_FALSE(records->end_bulk()) << "none open";
 }
 
+// A bulk's commit leaves the log to its owner's copies while it holds up to four times the
+// connection's bound, and copies it past that; the bound is back after the bulk.
+TEST(RecordsBulk, ItsCommitLeavesTheLogForItsOwnerToCopyUpToABound) {
+  const store::testing::TempDir dir;
+  const std::string path = dir.file("workspace.wheel");
+  store::NativeStore db = testing::open_workspace(path);
+  ASSERT_TRUE(db.exec("PRAGMA wal_autocheckpoint=40"));  // 20 entries below write some 90 pages
+  auto records =
+      std::move(RecordsFacade::over(std::make_unique<store::NativeStore>(std::move(db)), "dev-1", testing::journal_table()))
+          .value();
+  store::NativeStore reader = store::testing::must(store::NativeStore::open(path));
+  ASSERT_TRUE(reader.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  const auto fileSize = [&] { return std::filesystem::file_size(path); };
+  const std::string body(3000, 'w');
+  const auto bulk = [&](const std::string& prefix, int count) {
+    ASSERT_TRUE(records->begin_bulk());
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(records->create(body, prefix + std::to_string(i), i, i));
+    ASSERT_TRUE(records->end_bulk());
+  };
+
+  auto before = fileSize();
+  bulk("some-", 20);
+  EXPECT_EQ(fileSize(), before) << "the commit copied the log";
+  EXPECT_EQ(countIn(reader, "SELECT count(*) FROM documents WHERE id LIKE 'some-%'"), 20);
+
+  ASSERT_TRUE(records->create(body, "alone", 30, 30));
+  EXPECT_GT(fileSize(), before) << "a commit of its own copies the log past the bound";
+
+  before = fileSize();
+  bulk("many-", 60);
+  EXPECT_GT(fileSize(), before) << "a log past four bounds is copied by the bulk's commit";
+}
+
 // A connection whose commits fail, as on a full disk.
 class CommitFails final : public store::Store {
  public:

@@ -36,8 +36,8 @@ constexpr qint64 kFirstReadSliceMs = 70;
 // someone waits, or the window is due to hear of them.
 constexpr qint64 kReadCommitMs = 80;
 // What a first read commits before the database's log is copied back into its file, beside the
-// queue: well short of the 8,000 pages the log may hold before a commit copies it itself (an item
-// writes one and a half pages or so), so that no commit of the read does, which a save would wait for.
+// queue, where no save waits for it (the read's commits leave it to these copies): a few thousand
+// pages, an item writing one and a half or so, so that the log is copied back as the read goes.
 constexpr size_t kCopyLogItems = 3000;
 // Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
 // it, a checkout of an older one.
