@@ -23,6 +23,7 @@ constexpr int kBusyTimeoutMs = 5000;
 // and be read back at each, so a connection may keep up to 64 MB of pages (as it reads them; a
 // small journal never fills it). Such a transaction also outgrows SQLite's 4 MB log before its
 // checkpoint: the log may hold 32 MB, so the pages of one large commit are not copied back at each.
+// A log that grew past that is cut back to it once copied and started over, not kept at its peak.
 constexpr const char* kPragmas =
     "PRAGMA auto_vacuum=INCREMENTAL;"
     "PRAGMA journal_mode=WAL;"
@@ -30,6 +31,7 @@ constexpr const char* kPragmas =
     "PRAGMA temp_store=MEMORY;"
     "PRAGMA cache_size=-65536;"
     "PRAGMA wal_autocheckpoint=8000;"
+    "PRAGMA journal_size_limit=33554432;"
     "PRAGMA incremental_vacuum(64);";
 
 StoreError sqlite_error(sqlite3* db) { return StoreError::backend(sqlite3_errmsg(db)); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -230,6 +231,22 @@ TEST(NativeStore, OpenAppliesFlagsAndPragmas) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(rows_of(*c.store, c.pragma), std::vector<std::string>{c.expected}) << c.pragma;
+}
+
+TEST(NativeStore, ALogGrownByALargeCommitIsCutBackOnceCopied) {
+  TempDir dir;
+  const std::string path = dir.file("w.db");
+  NativeStore store = must(NativeStore::open(path));
+  must(store.exec("CREATE TABLE t(b BLOB)"));
+  must(store.exec("BEGIN"));
+  for (int i = 0; i < 40; ++i) must(store.run("INSERT INTO t VALUES (randomblob(1048576))", {}));
+  must(store.exec("COMMIT"));
+  const auto log_size = [&] { return std::filesystem::file_size(path + "-wal"); };
+  constexpr std::uintmax_t kLimit = 32u << 20;
+  ASSERT_GT(log_size(), kLimit);
+  must(store.run("INSERT INTO t VALUES (1)", {}));  // the copied log starts over
+  EXPECT_LE(log_size(), kLimit);
+  EXPECT_EQ(rows_of(store, "SELECT count(*) FROM t"), std::vector<std::string>{"41"});
 }
 
 TEST(NativeStore, InMemoryDatabasesAreIndependent) {
