@@ -11,6 +11,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/tests/store_fixture.h"
+#include "Nuvra/tests/store_waits.h"
 #include "program_path.h"
 
 namespace nuvra::testing {
@@ -67,6 +68,7 @@ class FaultTest : public ::testing::Test {
     store_ = startStore();
     QStringList ours{"saved 0"};
     EXPECT_TRUE(store_->save(ours[0], morning));
+    EXPECT_TRUE(waitUntilTaken(*store_)) << "the editor edits the day file the first save writes";
 
     QProcess editor;
     editor.start(storeChild(), editorArguments);
@@ -221,6 +223,7 @@ TEST_F(FaultTest, AnOutsideEditWhileTheStoreSavesKeepsBothTexts) {
   ASSERT_TRUE(mount->set(root_));
   auto store = readStore(mount);
   ASSERT_TRUE(store->save("saved 0", morning));
+  ASSERT_TRUE(waitUntilTaken(*store)) << "the editor edits the day file the first save writes";
 
   // The editor saves the day file at random moments while the store saves into it without pause,
   // so that many of its saves land between the store's look at the file and its replacement.

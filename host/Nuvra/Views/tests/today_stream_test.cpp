@@ -497,6 +497,7 @@ TEST_F(TodayViews, OnTheWorkerTypingWaitsForAPauseAndACommitSearchesAtOnce) {
   TodayStream today(app_, clock());
   today.setStore(store.get(), nullptr, QTimeZone::utc());
   today.setSearchWorker(worker.get());
+  settle();  // the store's first snapshot is a change of the store, which searches again
   app_.setSearching(true);
   app_.setQuery(u"walk"_qs);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // no turn of the event loop: no pause seen

@@ -28,6 +28,8 @@ void saveAnother(e2e::MountedApp& m, const QString& text) {
   QTest::keyClicks(m.editor, text);
   QTest::keyClick(m.editor, Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return m.store->entries().size() == before + 1; }, 30'000));
+  // Shown at once, searchable once the journal has taken it.
+  ASSERT_TRUE(nuvra::waitUntilTaken(*m.store));
 }
 
 TEST(Search, AHashtagPickedInTheSidebarListsOnlyItsEntries) {

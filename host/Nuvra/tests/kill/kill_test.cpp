@@ -111,9 +111,11 @@ TEST(Kill, NoCommittedEntryIsLostOrDoubledByAKill) {
     ASSERT_TRUE(database.records);
     const NuvraSession next = makeSession("default", environment, database);
     JournalFace& store = *next.primaryStore;
+    // The kept copy is forgotten as the save is stored, a turn before the window is told of it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.readingFolder() && !defaults.value(KeptSaves::keyOf("default")).isValid(); },
                                 120'000))
         << "the kept save was never reported stored";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countIn(store.entries(), *body) > 0; }, 10'000)) << "never shown";
     EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
     EXPECT_EQ(countIn(store.entries(), *body), 1) << qPrintable(*body);
     const auto listed = JournalRows::loadAll(*database.records, kRootJournalId);
