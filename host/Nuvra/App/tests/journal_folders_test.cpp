@@ -94,11 +94,9 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   // Let go at once: what is shown meanwhile keeps no new entry and writes nowhere.
   EXPECT_EQ(shown->store().archivePrefix(), "Journal/");
   EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
-  QStringList givenBack;
-  QObject::connect(&shown->store(), &JournalFace::unsaved, [&](const JournalEntry& e) { givenBack << e.body; });
-  EXPECT_TRUE(shown->store().save("meanwhile", kFoldersAt + 1000));  // pending until its queue answers
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !givenBack.isEmpty(); }, 10'000));
-  EXPECT_EQ(givenBack, QStringList{"meanwhile"});
+  // Refused at once, its words still with the writer: the stand-in may be gone before a queue answers.
+  EXPECT_FALSE(shown->store().save("meanwhile", kFoldersAt + 1000));
+  EXPECT_TRUE(shown->store().problem().contains("no folder is chosen")) << shown->store().problem().toStdString();
   EXPECT_EQ(&other->store(), session_.primaryStore.get());
   EXPECT_EQ(&alsoShown->store(), &shown->store()) << "one stand-in for every window of the journal";
 

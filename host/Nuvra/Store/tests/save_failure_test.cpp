@@ -238,7 +238,8 @@ TEST_F(SaveFailureTest, AMemoryOnlyStoreWithoutAFolderTakesNothing) {
   ASSERT_FALSE(starters.isEmpty());
   QStringList shown;
   QObject::connect(&store, &NuvraStore::problemChanged, [&](const QString& text) { shown << text; });
-  EXPECT_EQ(savedOrGivenBack(store, "nowhere to go", now()), std::nullopt);
+  EXPECT_EQ(store.save("nowhere to go", now()), std::nullopt) << "refused at once: the words stay with the writer";
+  settle();
   EXPECT_EQ(store.entries(), starters);
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].contains("was not saved")) << shown[0].toStdString();
