@@ -58,6 +58,18 @@ std::optional<int64_t> widen_own_log_copy(store::Store& store) {
   return *was;
 }
 
+// Sets back what a bulk changed on its connection: its durability and its log's copy bound. The
+// first failure, if any.
+store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound) {
+  store::StoreStatus back;
+  if (synchronous) back = store.exec("PRAGMA synchronous=" + std::to_string(*synchronous));
+  if (bound) {
+    store::StoreStatus set = store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
+    if (back) back = std::move(set);
+  }
+  return back;
+}
+
 // Runs work() in this process's turn at the file: an open bulk transaction holds it already.
 template <class Work>
 decltype(auto) in_own_turn(RecordsFacade::State& s, Work&& work) {
@@ -109,8 +121,7 @@ RecordsStatus RecordsFacade::begin_bulk() {
     // Its owner copies the log beside it: a commit that copied it too would hold a save waiting.
     const std::optional<int64_t> bound = widen_own_log_copy(*s.store);
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
-      if (was) (void)s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
-      if (bound) (void)s.store->exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
+      (void)set_back(*s.store, was, bound);
       return err(store_error(begun.error()));
     }
     s.bulk = std::move(turn);
@@ -130,14 +141,8 @@ RecordsStatus RecordsFacade::end_bulk() {
     store::StoreStatus committed = s.store->exec("COMMIT");
     // A commit that fails leaves nothing of the transaction behind.
     if (!committed) (void)s.store->exec("ROLLBACK");
-    store::StoreStatus back;
-    if (const std::optional<int64_t> was = std::exchange(s.bulk_synchronous, std::nullopt)) {
-      back = s.store->exec("PRAGMA synchronous=" + std::to_string(*was));
-    }
-    if (const std::optional<int64_t> bound = std::exchange(s.bulk_copy_bound, std::nullopt)) {
-      store::StoreStatus set = s.store->exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
-      if (back) back = std::move(set);
-    }
+    store::StoreStatus back = set_back(*s.store, std::exchange(s.bulk_synchronous, std::nullopt),
+                                       std::exchange(s.bulk_copy_bound, std::nullopt));
     s.bulk.reset();
     if (!committed) return err(store_error(committed.error()));
     return lifted(std::move(back));
