@@ -2,6 +2,11 @@
 
 #include <malloc.h>
 
+#include <QSet>
+#include <algorithm>
+
+#include "OstrelBinding/ostrel_markdown.h"
+
 #include "OstrelShell/Persistence/utf8_bytes.h"
 
 namespace nuvra {
@@ -79,6 +84,19 @@ ostrel::shell::FolderMount::TextCheck heldAsRead(const QByteArray& written, cons
   };
 }
 
+// Whether every block of `text` is an entry deleted: marked so by the file's own tombstones, or
+// named by `deleted`. A block without an id is words of no entry, never deleted.
+bool holdsOnlyDeleted(const QString& text, const Deleted& deleted) {
+  const auto parsed = ostrel::binding::markdown::parseDayFile(text.toStdString());
+  QSet<QString> tombstoned;
+  for (const auto& tombstone : parsed.tombstones) tombstoned.insert(QString::fromStdString(tombstone.id).toLower());
+  return std::all_of(parsed.blocks.begin(), parsed.blocks.end(), [&](const auto& block) {
+    if (!block.id) return false;
+    const QString id = QString::fromStdString(*block.id).toLower();
+    return tombstoned.contains(id) || (deleted && deleted(id));
+  });
+}
+
 }  // namespace
 
 void releaseAfterLargeDay(qint64 size) {
@@ -87,7 +105,7 @@ void releaseAfterLargeDay(qint64 size) {
 }
 
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                    const std::optional<QString>& text) {
+                    const std::optional<QString>& text, const Deleted& deleted) {
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
   const auto size = mount.sizeOf(path);
@@ -107,12 +125,14 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
     return DayWrite::unchanged;
   }
   if (current && !ledger.knows(path, *current)) return DayWrite::unseen;
+  if (!text && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
   return apply(mount, ledger, path, text, std::move(current));
 }
 
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
-                           ostrel::shell::FolderSync sync, const std::optional<ostrel::shell::ReadStamp>& seen) {
+                           ostrel::shell::FolderSync sync, const std::optional<ostrel::shell::ReadStamp>& seen,
+                           const Deleted& deleted) {
   const auto writing = busy(mount, path, text.has_value());
   if (!writing) return ostrel::err(writing.error());
   if (*writing) return DayWrite::unseen;
@@ -130,6 +150,7 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
   if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
     return DayWrite::unseen;
   }
+  if (!text && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
   return apply(mount, ledger, path, text, std::move(current), sync);
 }
 

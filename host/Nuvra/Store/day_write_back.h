@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "Nuvra/Store/day_file_ledger.h"
@@ -19,17 +20,23 @@ enum class DayWrite {
               // written by another program, or is not a file of text; left alone
   noFolder,   // the mount has no folder any more: nothing was written
   refused,    // the text would not read back as the day's entries (NuvraArchive::unwritable); left alone
+  kept,       // not removed: the file holds an entry the app did not delete
 };
 // What a day write did, or why it failed, for the caller to tell the window: the mount only logs
 // it. A file replaced or removed whose folder could not be synced fails too (syncFailed), though
 // the ledger has its text.
 using DayWritten = ostrel::Result<DayWrite, ostrel::shell::FolderMountError>;
 
+// Whether the app deleted the entry of an id (in lower case). A day file is removed only when each of
+// its blocks is an entry the file itself marks deleted or one this names; any other block keeps the
+// file, whatever the caller believes the day holds.
+using Deleted = std::function<bool(const QString& id)>;
+
 // Writes `text` to `path`, or removes the file when `text` is none, unless the file already matches
 // or holds text the ledger does not know. The file is replaced only if it still holds the text read
 // here at that moment, so another program's save in between makes the day unseen, not lost.
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
-                    const std::optional<QString>& text);
+                    const std::optional<QString>& text, const Deleted& deleted = {});
 
 // As writeDay, but the file counts as seen only when it still holds the text read earlier by the
 // same run, whose DayFileLedger::digest is `expected` (none: no file). A run keeps the digests of
@@ -39,7 +46,8 @@ DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, co
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                            const std::optional<QString>& text, const std::optional<QByteArray>& expected,
                            ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now,
-                           const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt);
+                           const std::optional<ostrel::shell::ReadStamp>& seen = std::nullopt,
+                           const Deleted& deleted = {});
 
 // The stamp of a look at `path` now, through the folders `reading` holds, when the file still
 // holds the text the run read, whose DayFileLedger::digest is `expected`, and the stamp vouches

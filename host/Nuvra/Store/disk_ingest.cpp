@@ -13,6 +13,7 @@
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/entry_history.h"
+#include "Nuvra/Store/entry_ids.h"
 #include "Nuvra/Store/files_ahead.h"
 #include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
@@ -531,6 +532,11 @@ class Reconcile {
     for (const md::DbDoc& doc : *docs) {
       if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
     }
+    EntryIds::keepForms(parsed, *docs, [&](const std::string& id) -> std::optional<std::string> {
+      const auto entry = JournalRows::loadEntry(in_.records, QString::fromStdString(id));
+      return entry && *entry ? std::optional((*entry)->body.toStdString()) : std::nullopt;
+    });
+    EntryIds::keepForms(day.file.entries, EntryIds::storedForms(*docs));
     const bool asEdit = proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
     auto plan = callCore([&] {
       if (in_.beforePlan) in_.beforePlan();

@@ -51,7 +51,9 @@ struct OnFilesRead {
 
 // Reconciles the journal's day files among `changedPaths` (none: every day file) with the
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
-// database. A day is held, its file left as it is, when its listing, plan or application fails
+// database. An entry id is taken in the form the database holds it in, whatever the case of its
+// letters, else in lower case (EntryIds); a day file is removed only when each of its blocks is
+// marked deleted in it. A day is held, its file left as it is, when its listing, plan or application fails
 // (the read's problems say why); in a day with an entry in conflict, that entry's block is
 // written as the file has it, and the day is listed as held for the conflict. A day whose file
 // would not read back as its entries is left as it is and listed as not written. A file the app

@@ -72,7 +72,7 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
       paths.isEmpty() ? QList<JournalEntry>() : JournalRows::loadAll(records, QString::fromLatin1(kRootJournalId));
   if (!taken) outcome.problem = StoreProblem::notListed(taken.error());
   QHash<QString, QString> bodyOf;
-  for (const JournalEntry& entry : taken.value_or({})) bodyOf.insert(entry.id, entry.body);
+  for (const JournalEntry& entry : taken.value_or({})) bodyOf.insert(entry.id.toLower(), entry.body);
   for (const QString& path : paths) {
     if (mount.stopping()) return outcome;
     const DiskFiles::DayFile file = DiskFiles::readDayFile(mount, path);

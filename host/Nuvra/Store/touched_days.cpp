@@ -78,6 +78,16 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
                                            NuvraArchive::BlockMemo* blocks) {
   Unseen unseen{{}, std::move(days), {}, {}, {}};
   const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
+  // A day's file goes only with entries the journal no longer holds, whatever the case of their ids.
+  std::optional<QSet<QString>> held;
+  const Deleted deleted = [&](const QString& id) {
+    if (!held) {
+      held.emplace();
+      held->reserve(entries.size());
+      for (const JournalEntry& e : entries) held->insert(e.id.toLower());
+    }
+    return !held->contains(id);
+  };
   for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
     if (leftAlone.contains(it.key())) {
@@ -93,7 +103,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
       }
       text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
     }
-    const DayWritten done = writeDay(mount, ledger, it.key(), text);
+    const DayWritten done = writeDay(mount, ledger, it.key(), text, deleted);
     if (!done) unseen.failed.append(done.error());
     if (done && *done == DayWrite::unseen) unseen.paths.append(it.key());
     if (done && *done == DayWrite::written) unseen.written.insert(it.key());

@@ -3,7 +3,8 @@
 // a file found changed meanwhile).
 //
 // A day file holding words the journal has not seen is never written: it is returned as unseen, for
-// the engine to take in. A failed write is returned with why, for the engine to tell. Used on the
+// the engine to take in. A day left without entries loses its file only when the journal holds none
+// of the entries in it, whatever the case of their ids; otherwise the file stays as it is. A failed write is returned with why, for the engine to tell. Used on the
 // journal engine's thread only, but for the static functions, which see only their arguments.
 #pragma once
 

@@ -126,29 +126,31 @@ TEST_F(DayWriteTest, ScopedPathsKeepTheJournalsDayFilesOnce) {
 TEST_F(DayWriteTest, AFailedOrUnsyncedDayWriteSaysWhy) {
   using ostrel::shell::FolderMountError;
   const QString path = "Journal/2026/03/20260305_log.md";
+  const QString mine = NuvraArchive::serializeDay({{newEntryId(), now(), "mine"}}, now(), kBerlin);
+  const Deleted deleted = [](const QString&) { return true; };
   const struct {
     const char* call;
     std::optional<QString> text;
     FolderMountError error;
     std::optional<QString> left;
   } cases[] = {
-      {"write", QString("mine, later"), FolderMountError::writeFailed(path, EIO), "mine"},
+      {"write", QString("mine, later"), FolderMountError::writeFailed(path, EIO), mine},
       {"sync", QString("mine, later"), FolderMountError::syncFailed(path, EIO), "mine, later"},
-      {"remove", std::nullopt, FolderMountError::removeFailed(path, EIO), "mine"},
+      {"remove", std::nullopt, FolderMountError::removeFailed(path, EIO), mine},
       {"sync", std::nullopt, FolderMountError::syncFailed(path, EIO), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + (c.text ? " of a text" : " of a removal"));
     DayFileLedger ledger;
     fileFault_ = nullptr;
-    ASSERT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), DayWrite::written);
+    ASSERT_EQ(outcome(writeDay(*mount_, ledger, path, mine)), DayWrite::written);
     fileFault_ = [&](const char* call, const QString&) { return std::string_view(call) == c.call ? EIO : 0; };
-    const DayWritten written = writeDay(*mount_, ledger, path, c.text);
+    const DayWritten written = writeDay(*mount_, ledger, path, c.text, deleted);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
     EXPECT_EQ(fileText(path), c.left);
     fileFault_ = nullptr;
-    EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, c.left)), DayWrite::unchanged) << "the ledger knows it";
+    EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, c.left, deleted)), DayWrite::unchanged) << "the ledger knows it";
     QFile::remove(root_ + '/' + path);
   }
 }
@@ -165,8 +167,17 @@ TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
   EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::unseen);
   EXPECT_EQ(fileText(path), "theirs");
 
-  ledger.note(path, QString("theirs"));  // taken in
-  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::removed);
+  // Taken in, words of no entry are still no entry the app deleted.
+  ledger.note(path, QString("theirs"));
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt, [](const QString&) { return true; })),
+            DayWrite::kept);
+  EXPECT_EQ(fileText(path), "theirs");
+  const QString taken = NuvraArchive::serializeDay({{newEntryId(), now(), "theirs"}}, now(), kBerlin);
+  writeOutside(path, taken);
+  ledger.note(path, taken);
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::kept) << "not deleted in the app";
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt, [](const QString&) { return true; })),
+            DayWrite::removed);
   EXPECT_EQ(fileText(path), std::nullopt);
   EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, std::nullopt)), DayWrite::unchanged);
 

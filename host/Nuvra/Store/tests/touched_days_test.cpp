@@ -66,5 +66,37 @@ TEST_F(TouchedDaysTest, WritesTheNotedDaysAndLeavesUnseenWordsAlone) {
   EXPECT_EQ(fileText(kTodayFile), std::nullopt);
 }
 
+// A day left without entries loses its file only when the app deleted every entry the file holds,
+// whatever the case of their ids and whatever the ledger knows of the text.
+TEST_F(TouchedDaysTest, ADayFileGoesOnlyWithEntriesTheJournalNoLongerHolds) {
+  const JournalEntry upper{today_.id.toUpper(), today_.createdAt, today_.body};
+  QString tombstoned = NuvraArchive::serializeDay({today_}, today_.createdAt, kBerlin);
+  tombstoned.replace("entry_count: 1\n", "entry_count: 1\ntombstones:\n  - id: " + upper.id + "\n    deleted_at: x\n    rev: y\n");
+  struct Case {
+    const char* name;
+    QString text;
+    QList<JournalEntry> journal;  // what the journal holds once the day is left empty
+    bool removed;
+  };
+  const JournalEntry other{newEntryId(), berlin("2026-03-01T09:00:00"), "other"};
+  // The journal holds the file's entry, though not on the file's day: a mismatch of any kind.
+  const JournalEntry elsewhere{today_.id, other.createdAt, today_.body};
+  const Case cases[] = {
+      {"deleted", NuvraArchive::serializeDay({today_}, today_.createdAt, kBerlin), {other}, true},
+      {"held under the same id", NuvraArchive::serializeDay({today_}, today_.createdAt, kBerlin), {other, elsewhere}, false},
+      {"held under the id in upper case", NuvraArchive::serializeDay({upper}, upper.createdAt, kBerlin), {elsewhere}, false},
+      {"marked deleted by the file", tombstoned, {elsewhere}, true},
+      {"words of no entry", "---\ndate: 2026-03-05\n---\nloose words\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeOutside(kTodayFile, c.text);
+    ledger_->note(kTodayFile, c.text);
+    touched_.markDirtyFiles({kTodayFile});
+    touched_.writeNow(*mount_, c.journal, {});
+    EXPECT_EQ(fileText(kTodayFile), c.removed ? std::nullopt : std::optional(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace nuvra::testing
