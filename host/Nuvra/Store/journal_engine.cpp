@@ -181,8 +181,9 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFa
   QString reason = *refused;
   deleted_ = deleted_ || isJournalDeleted(*refused);
   if (mounted() && !deleted_) {
-    reason = StoreProblem::dayFileNotWritten(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_),
-                                             mount_->url());
+    reason = away_ ? StoreProblem::folderAwayReason(mount_->url().value_or(QString()))
+                   : StoreProblem::dayFileNotWritten(
+                         NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_), mount_->url());
   }
   reportProblem(StoreProblem::notSaved(reason));
   return false;
@@ -236,6 +237,11 @@ void JournalEngine::readFolder(quint64 number, bool showProgress) {
   readsSeen_ = std::max(readsSeen_, number);
   reading_ = !retired_ && !sink_.opening && mounted() && !quitting();
   if (!reading_) return;
+  // Read once it is back, when the mount tells every store that anything may have changed.
+  if (!reachable()) {
+    reading_ = false;
+    return;
+  }
   showProgress_ = showProgress;
   if (showProgress_) publish();  // the window says it is reading meanwhile
   folderChanged(std::nullopt);
@@ -243,8 +249,9 @@ void JournalEngine::readFolder(quint64 number, bool showProgress) {
 
 void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   const Event event(*this);
-  FolderMount* mount = mounted();
-  if (retired_ || sink_.opening || !mount || mount->stopping()) return;
+  if (retired_ || sink_.opening || !mounted() || quitting()) return;
+  FolderMount* mount = reachable();
+  if (!mount) return;
   // A full read asked for while one runs, between two of its slices, follows it.
   if (bulk_ && !paths) {
     fullReadWaiting_ = true;
@@ -440,7 +447,7 @@ void JournalEngine::apply(DiskRead read) {
     // read found, so a save or an outside edit made meanwhile stands.
     output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
       const auto engine = weak.lock();
-      FolderMount* mount = engine ? engine->mounted() : nullptr;
+      FolderMount* mount = engine ? engine->reachable() : nullptr;
       if (!mount) return;
       engine->rewriteBehind(
           std::make_shared<DiskIngest::DayRewrites>(*mount, *engine->ledger_, engine->zone_, std::move(days)), {});
@@ -478,7 +485,7 @@ void JournalEngine::apply(DiskRead read) {
 }
 
 void JournalEngine::rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile) {
-  if (!mounted()) return;
+  if (!reachable()) return;  // the files hold their days already, only in another form
   if (retired_ || deleted_) {
     (void)run->stop();  // what the slices before replaced lasts
     return;
@@ -561,16 +568,67 @@ QSet<QString> JournalEngine::syncToDisk(const QList<const QList<JournalEntry>*>&
   // A deleted journal's day files are left for the delete, which moves their entries.
   if (deleted_) return {};
   // The first read writes every day from the database, the saves recorded by then included.
-  if (reading_ && sink_.records && !writingMidRead_) return {};
-  inSync_ = true;
+  if (reading_ && sink_.records && !writingMidRead_) {
+    if (touched_.holdsAny()) armRetry();
+    return {};
+  }
   for (const QList<JournalEntry>* previous : previousLists) touched_.markChanged(*previous, entries_);
+  if (!reachable()) {
+    // Nothing goes into whatever stands in the folder's place; the window hears of each change held.
+    touched_.holdNoted();
+    if (!previousLists.isEmpty()) reportHeld(StoreProblem::folderAway(mount->url().value_or(QString())));
+    return {};
+  }
+  inSync_ = true;
   TouchedDays::Unseen unseen = touched_.writeNow(*mount, entries_, outsideEdits_.notTakenInPaths());
   QSet<QString> written = std::move(unseen.written);
   // Someone else's words are in those files, or another program is writing them: they are taken
   // in, never read half written here, and the ingest then writes their days.
   takeInUnseen(std::move(unseen));
   inSync_ = false;
+  settleHeld();
   return written;
+}
+
+FolderMount* JournalEngine::reachable() {
+  FolderMount* mount = mounted();
+  if (!mount) return nullptr;
+  if (mount->present()) {
+    away_ = false;  // its problem goes once the days held are written
+    return mount;
+  }
+  if (!std::exchange(away_, true)) reportHeld(StoreProblem::folderAway(mount->url().value_or(QString())));
+  armRetry();
+  return nullptr;
+}
+
+void JournalEngine::writeHeld() {
+  const Event event(*this);
+  if (!touched_.holdsAny() && !away_ && heldProblems_.isEmpty()) return;
+  syncToDisk({});
+}
+
+void JournalEngine::armRetry() {
+  if (retryArmed_ || !output_.postAfter || retired_ || deleted_) return;
+  retryArmed_ = true;
+  output_.postAfter(retryDelayMs_, [weak = weak_from_this()] {
+    const auto engine = weak.lock();
+    if (!engine) return;
+    engine->retryArmed_ = false;
+    engine->writeHeld();
+  });
+  retryDelayMs_ = std::min(retryDelayMs_ * 2, kLastRetryMs);
+}
+
+void JournalEngine::settleHeld() {
+  if (touched_.holdsAny() || away_) return armRetry();
+  retryDelayMs_ = kFirstRetryMs;
+  for (const QString& message : std::exchange(heldProblems_, {})) problems_.removeAll(message);
+}
+
+void JournalEngine::reportHeld(const QString& message) {
+  reportProblem(message);
+  if (!heldProblems_.contains(message)) heldProblems_.append(message);
 }
 
 void JournalEngine::takeInUnseen(TouchedDays::Unseen unseen) {
@@ -587,11 +645,15 @@ void JournalEngine::takeInUnseen(TouchedDays::Unseen unseen) {
 
 void JournalEngine::reserializeDay(const QString& documentId) {
   const Event event(*this);
-  FolderMount* mount = mounted();
-  if (!mount) return;
+  if (!mounted()) return;
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
+  FolderMount* mount = reachable();
+  if (!mount) {
+    touched_.holdFiles({NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_)});
+    return;
+  }
   const QList<JournalEntry> day = entriesOn(it->createdAt);
   const DayWritten done = touched_.writeDayOf(*mount, day, it->createdAt);
   if (!done) return writeFailed(done.error());
@@ -611,8 +673,10 @@ void JournalEngine::writeFailed(const ostrel::shell::FolderMountError& error) {
   const Event event(*this);
   const bool unreachable = error.kind == ostrel::shell::FolderMountError::Kind::accessDenied;
   if (!unreachable && !error.path.startsWith(archivePrefix_)) return;  // another journal's store tells its window
-  reportProblem(StoreProblem::folderFailure(error, mount_ ? mount_->url() : std::nullopt));
-  if (!unreachable) touched_.markDirtyFiles({error.path});
+  const QString message = StoreProblem::folderFailure(error, mount_ ? mount_->url() : std::nullopt);
+  if (unreachable || !touched_.holdFiles({error.path})) return reportProblem(message);
+  reportHeld(message);
+  armRetry();
 }
 
 // --- Other stores of the journal --------------------------------------------------------------

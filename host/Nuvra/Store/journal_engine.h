@@ -4,7 +4,9 @@
 // without a mount its store's own queue on the main thread. It owns, and nothing else touches:
 //   - the journal's entries, newest first, and their grouping by local day;
 //   - the saves no read has shown yet (PendingSaves);
-//   - the days still to write back, and the ledger of what each day file holds (TouchedDays);
+//   - the days still to write back, and the ledger of what each day file holds (TouchedDays), with
+//     the days held back: those whose write failed, or that waited while the folder chosen was not
+//     there (gone, or an empty folder in its place), written again after a growing wait;
 //   - the day files not taken in, with why (OutsideEdits);
 //   - the workspace's open conflicts, and the problems to show.
 // Every event (a save, a folder change, another store's write, a resolution, a reload) runs to its
@@ -88,6 +90,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     std::function<void(const QStringList& changed, const QStringList& created, bool onlyConflicts)> wrote;
     // Runs `task` on the engine's thread after what is queued there.
     std::function<void(std::function<void()> task)> post;
+    // Runs `task` on the engine's thread `delayMs` from now (none: the engine waits for no time).
+    std::function<void(qint64 delayMs, std::function<void()> task)> postAfter;
     // From inside bulk work on the engine's thread: runs what is queued there now (none: nothing).
     std::function<void()> runWaiting;
     // Runs `task` at once on a thread beside the engine's (none: the engine runs it in turn).
@@ -135,6 +139,13 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void reportProblem(const QString& message, quint64 number = 0);
   void dismissProblems(quint64 number);
   void writeFailed(const ostrel::shell::FolderMountError& error);
+  // Writes the days held back, those whose write failed or that waited for the folder, when any
+  // are: what the window's activation asks for, and the engine itself after a wait that grows from
+  // kFirstRetryMs to kLastRetryMs while they stay held, and after each change the folder's watch
+  // reports. Once none is held and the folder is there, the problems that told of them go.
+  void writeHeld();
+  static constexpr qint64 kFirstRetryMs = 1000;
+  static constexpr qint64 kLastRetryMs = 30000;
   // Takes nothing more in, and writes no day file: the journal is let go, and may be deleted or moved.
   void retire() { retired_ = true; }
 
@@ -153,6 +164,15 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool dayFileHolds(const JournalEntry& entry) const;
   bool quitting() const { return mount_ && mount_->stopping(); }
   FolderMount* mounted() const { return mount_ && mount_->isMounted() ? mount_ : nullptr; }
+  // The mount while the folder chosen is there (one look at it); else none: the window hears that
+  // it is away, and it is looked at again after a while.
+  FolderMount* reachable();
+  // Writes the held days again after a while, unless that is asked already.
+  void armRetry();
+  // After a write-back: a wait for the days still held, or, with none and the folder there, their
+  // problems taken away.
+  void settleHeld();
+  void reportHeld(const QString& message);
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
@@ -207,6 +227,10 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   QList<OpenConflict> openConflicts_;
   bool conflictsKnown_ = false;  // openConflicts_ is the database's, as last listed
   QStringList problems_;
+  QStringList heldProblems_;  // those of problems_ that tell of held days, or of the folder away
+  bool away_ = false;         // the folder chosen was not there when last looked at
+  bool retryArmed_ = false;
+  qint64 retryDelayMs_ = kFirstRetryMs;
   std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
   PendingSaves saves_;
   TouchedDays touched_;

@@ -92,6 +92,9 @@ class JournalFace : public QObject {
   // Shows `message` in the windows of this journal, beside the latest others (and logs it).
   virtual void reportProblem(const QString& message) = 0;
   virtual void dismissProblem() = 0;
+  // Writes again the day files whose write failed or that waited for the folder, when any did: a
+  // fault may be gone by now (the window was activated). Their problems go once they are written.
+  virtual void writeHeldDays() = 0;
 
   // The entries of the local date of `ms` in `zone`, newest first.
   virtual QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const = 0;

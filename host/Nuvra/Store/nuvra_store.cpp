@@ -74,6 +74,14 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       if (alive.lock()) task();
     });
   };
+  output.postAfter = [mount = mount_.get(), queue = ownQueue_.get(), alive = std::weak_ptr(alive_)](
+                         qint64 delayMs, std::function<void()> task) {
+    auto guarded = [alive, task = std::move(task)] {
+      if (alive.lock()) task();
+    };
+    if (mount) return mount->postAfter(delayMs, std::move(guarded));
+    queue->postAfter(delayMs, std::move(guarded));
+  };
   if (mount_) output.runWaiting = [mount = mount_.get()] { mount->runWaiting(); };
   output.aside = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
   engine_ = std::make_shared<JournalEngine>(std::move(sink), mount_.get(), journalId_, archivePrefix_, zone_, now_,
@@ -86,7 +94,9 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
   listener_ = mount_->addChangeListener(archivePrefix_, [alive = std::weak_ptr(alive_),
                                                          weak = std::weak_ptr(engine_)](const QStringList& paths) {
     const auto engine = alive.lock() ? weak.lock() : nullptr;
-    if (engine) engine->folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
+    if (!engine) return;
+    engine->writeHeld();  // the folder changed: what failed before may go through now
+    engine->folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
   });
 }
 

@@ -103,6 +103,10 @@ class NuvraStore final : public JournalFace {
   // Shows `message` in the windows of this store, beside the latest others (and logs it).
   void reportProblem(const QString& message) override;
   void dismissProblem() override;
+  // The engine writes them again by itself too, after a growing wait and after each outside change.
+  void writeHeldDays() override {
+    run([](JournalEngine& engine) { engine.writeHeld(); });
+  }
 
   // The entries of the local date of `ms` in `zone`, newest first.
   QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone) const override { return shown_.on(ms, zone); }

@@ -41,6 +41,14 @@ QString folderFailure(const FolderMountError& error, const std::optional<QString
       .arg(error.path, folderName(folder), reason);
 }
 
+QString folderAway(const QString& folder) {
+  return tr("The folder \"%1\" is not available: its drive may have been removed, or the folder moved. New entries "
+            "are kept and written to it when it is back. If you moved it, choose it again with Open Folder.")
+      .arg(folder);
+}
+
+QString folderAwayReason(const QString& folder) { return tr("the folder \"%1\" is not available").arg(folder); }
+
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
 
 QString theirsUnreadable(const QString& reason) {

@@ -14,6 +14,12 @@ namespace nuvra::StoreProblem {
 // A day file not written or removed, or the folder unreachable; `folder` is the mounted root.
 QString folderFailure(const ostrel::shell::FolderMountError& error, const std::optional<QString>& folder);
 
+// The folder chosen, `folder`, is not where it was: gone, or another, empty folder in its place
+// (the mount point of a drive that was removed). Nothing is written there until it is back.
+QString folderAway(const QString& folder);
+// The same as a reason for notSaved.
+QString folderAwayReason(const QString& folder);
+
 // Why a new entry cannot go into its day file, in words: the file would not read back as it.
 QString unwritable(const NuvraArchive::Unwritable& why);
 

@@ -111,13 +111,30 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
   return unseen;
 }
 
-void TouchedDays::markDirtyFiles(const QStringList& paths) {
+namespace {
+
+// The day file paths among `paths`, each with the start of its day.
+QHash<QString, qint64> daysOfFiles(const QStringList& paths, const QTimeZone& zone) {
+  QHash<QString, qint64> days;
   for (const QString& path : paths) {
     const std::optional<QString> key = DiskFiles::dayKey(path);
-    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone_) : std::nullopt;
-    if (start) dirty_.insert(path, *start);
+    const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, zone) : std::nullopt;
+    if (start) days.insert(path, *start);
   }
+  return days;
 }
+
+}  // namespace
+
+void TouchedDays::markDirtyFiles(const QStringList& paths) { dirty_.insert(daysOfFiles(paths, zone_)); }
+
+bool TouchedDays::holdFiles(const QStringList& paths) {
+  const QHash<QString, qint64> days = daysOfFiles(paths, zone_);
+  held_.insert(days);
+  return !days.isEmpty();
+}
+
+void TouchedDays::holdNoted() { held_.insert(std::exchange(dirty_, {})); }
 
 void TouchedDays::markChanged(const QList<JournalEntry>& before, const QList<JournalEntry>& after) {
   dirty_.insert(changedDays(before, after, zone_, archivePrefix_));
@@ -125,7 +142,9 @@ void TouchedDays::markChanged(const QList<JournalEntry>& before, const QList<Jou
 
 TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<JournalEntry>& entries,
                                           const QSet<QString>& leftAlone) {
-  return writeDays(mount, *ledger_, entries, std::exchange(dirty_, {}), zone_, leftAlone, &blocks_);
+  QHash<QString, qint64> days = std::exchange(dirty_, {});
+  days.insert(std::exchange(held_, {}));
+  return writeDays(mount, *ledger_, entries, std::move(days), zone_, leftAlone, &blocks_);
 }
 
 DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {

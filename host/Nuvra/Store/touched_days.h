@@ -1,6 +1,7 @@
-// TouchedDays: the days a journal writes back to its day files through the folder mount, and the
-// days left to write at the next write-back (those a read held for a conflict, a write that failed,
-// a file found changed meanwhile).
+// TouchedDays: the days a journal writes back to its day files through the folder mount, the
+// days left to write at the next write-back (those a read held for a conflict, a file found changed
+// meanwhile), and the days held back, to write again without waiting for a change (those whose write
+// failed, or that waited for the folder).
 //
 // A day file holding words the journal has not seen is never written: it is returned as unseen, for
 // the engine to take in. A day left without entries loses its file only when the journal holds none
@@ -59,7 +60,13 @@ class TouchedDays {
   // Notes the days whose entries differ between `before` and `after`.
   void markChanged(const QList<JournalEntry>& before, const QList<JournalEntry>& after);
 
-  // Writes the noted days from `entries` now, but those of `leftAlone`.
+  // Holds back the days of these day files; false when no path names a day.
+  bool holdFiles(const QStringList& paths);
+  // Holds back every noted day: none is written now.
+  void holdNoted();
+  bool holdsAny() const { return !held_.isEmpty(); }
+
+  // Writes the noted and the held days from `entries` now, but those of `leftAlone`.
   Unseen writeNow(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& entries,
                   const QSet<QString>& leftAlone);
   // Rewrites the day of `instant` from `day`, its entries; refused when they would not read back.
@@ -76,6 +83,7 @@ class TouchedDays {
   QTimeZone zone_;
   QString archivePrefix_;
   QHash<QString, qint64> dirty_;  // day file path -> an instant of the day
+  QHash<QString, qint64> held_;   // likewise
   mutable NuvraArchive::BlockMemo blocks_;
 };
 

@@ -310,6 +310,8 @@ void JournalWindow::showDetail() {
 
 void JournalWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) updateToolbarIcons();
+  // Back at the window, the user may have freed space or plugged the drive in again.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && store_) store_->writeHeldDays();
   SuiteNavigationShell::changeEvent(event);
 }
 

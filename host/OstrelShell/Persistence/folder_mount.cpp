@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 
 #include <dirent.h>
@@ -26,6 +27,22 @@ const platform::UnifiedLogger& mountLog() {
 }
 
 QString bookmarkKey(const QString& defaultsKey) { return defaultsKey + ".bookmark"; }
+QString identityKey(const QString& defaultsKey) { return defaultsKey + ".identity"; }
+
+// Whether the folder holds any item; one it cannot list holds nothing that can be used.
+bool holdsAnything(const QString& folder) {
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* item = ::readdir(dir)) {
+    const std::string_view name(item->d_name);
+    if (name == "." || name == "..") continue;
+    found = true;
+    break;
+  }
+  ::closedir(dir);
+  return found;
+}
 
 QString absoluteFolder(const QString& folder) { return QDir::cleanPath(QDir(folder).absolutePath()); }
 
@@ -146,6 +163,7 @@ void FolderMount::restore() {
           defaults_.setValue(bookmarkKey(defaultsKey_), *fresh);
         }
       }
+      takeRememberedIdentity(resolved->path);
       startWatching();
       removeLeftoverTemps();
       return;
@@ -163,8 +181,83 @@ void FolderMount::restore() {
     std::lock_guard guard(lock_);
     url_ = absoluteFolder(path);
   }
+  takeRememberedIdentity(absoluteFolder(path));
   startWatching();
   removeLeftoverTemps();
+}
+
+void FolderMount::takeRememberedIdentity(const QString& root) {
+  const QStringList parts = defaults_.value(identityKey(defaultsKey_)).toString().split(':');
+  bool device = false, inode = false;
+  if (parts.size() == 2) {
+    const Identity remembered{parts[0].toULongLong(&device), parts[1].toULongLong(&inode)};
+    if (device && inode) {
+      std::lock_guard guard(lock_);
+      identity_ = remembered;
+      return;
+    }
+  }
+  // Chosen before the folder's identity was kept: the folder there now is the one chosen.
+  rememberIdentity(root, identityOf(root));
+}
+
+std::optional<FolderMount::Identity> FolderMount::identityOf(const QString& folder) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+void FolderMount::rememberIdentity(const QString& root, std::optional<Identity> identity) {
+  {
+    std::lock_guard guard(lock_);
+    if (url_ != root) return;
+    identity_ = identity;
+  }
+  if (!identity) return;
+  const QString text = QStringLiteral("%1:%2").arg(identity->device).arg(identity->inode);
+  // The defaults are the owning thread's; a folder chosen again meanwhile keeps its own.
+  QMetaObject::invokeMethod(
+      this,
+      [this, root, identity, text] {
+        {
+          std::lock_guard guard(lock_);
+          if (url_ != root || identity_ != identity) return;
+        }
+        defaults_.setValue(identityKey(defaultsKey_), text);
+      },
+      QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+}
+
+bool FolderMount::present() {
+  const auto root = url();
+  if (!root) return false;
+  const std::optional<Identity> seen = identityOf(*root);
+  std::optional<Identity> chosen;
+  {
+    std::lock_guard guard(lock_);
+    chosen = identity_;
+  }
+  bool there = seen && (!chosen || *seen == *chosen);
+  if (seen && !there && holdsAnything(*root)) {
+    rememberIdentity(*root, seen);
+    there = true;
+  }
+  if (!there) {
+    awaySeen_ = true;
+    return false;
+  }
+  if (awaySeen_.exchange(false)) {
+    // What watched the stand-in, or the folder before it went, sees nothing of the folder now; and
+    // what changed in it meanwhile was not seen at all.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          startWatching();
+          post([this] { accumulateAndDebounce({}); });
+        },
+        Qt::QueuedConnection);
+  }
+  return true;
 }
 
 bool FolderMount::set(const QString& folder) {
@@ -182,6 +275,8 @@ bool FolderMount::set(const QString& folder) {
     std::lock_guard guard(lock_);
     url_ = root;
   }
+  awaySeen_ = false;  // watched and read anew from here
+  rememberIdentity(root, identityOf(root));
   if (const auto bookmark = platform::createFolderBookmark(root)) {
     defaults_.setValue(bookmarkKey(defaultsKey_), *bookmark);
   }
@@ -208,7 +303,10 @@ void FolderMount::clear() {
   {
     std::lock_guard guard(lock_);
     url_.reset();
+    identity_.reset();
   }
+  awaySeen_ = false;
+  defaults_.remove(identityKey(defaultsKey_));
   defaults_.remove(bookmarkKey(defaultsKey_));
   defaults_.remove(defaultsKey_);
 }
@@ -609,6 +707,11 @@ void FolderMount::removeEmptyFolders(const QString& relativeFolder) {
 void FolderMount::post(std::function<void()> task) {
   if (stopping_.load() || !eventQueue_) return;
   eventQueue_->post(std::move(task));
+}
+
+void FolderMount::postAfter(qint64 delayMs, std::function<void()> task) {
+  if (stopping_.load() || !eventQueue_) return;
+  eventQueue_->postAfter(delayMs, std::move(task));
 }
 
 void FolderMount::runWaiting() {

@@ -2,7 +2,8 @@
 // day files.
 //
 // The mount remembers its folder across launches in the user defaults (a bookmark under
-// `defaultsKey` + ".bookmark" and the plain path under `defaultsKey`), reads, writes, removes and
+// `defaultsKey` + ".bookmark", the plain path under `defaultsKey`, and which folder stood there
+// under `defaultsKey` + ".identity": its device and inode), reads, writes, removes and
 // lists files only inside the root, addressed by paths relative to it, and refuses any path that
 // would leave it. It watches the folder for changes made by other programs and hands them, settled,
 // to each of its change listeners on its own serial queue, every listener only the paths of its own
@@ -82,6 +83,15 @@ class FolderMount final : public QObject {
   bool set(const QString& folder);
   // Unmounts and forgets the folder.
   void clear();
+
+  // Whether the root is the folder chosen, in one look at it: the same folder (its device and inode
+  // as when it was chosen), or another that holds something, which is then taken for it (the chosen
+  // folder's drive mounted again under another device number). An empty folder there is a stand-in,
+  // such as the bare mount point of a drive that was removed; nothing there, or an item that is no
+  // folder, is not it either: false for those, and without a root. The first look that finds the
+  // folder back after one that did not starts the watch again, after which every change listener
+  // hears that anything may have changed (an empty batch). Any thread.
+  bool present();
 
   // The path of `path` relative to the root, or nothing unless it lies strictly inside the root.
   std::optional<QString> relativePath(const QString& path) const;
@@ -232,6 +242,8 @@ class FolderMount final : public QObject {
 
   // Runs `task` on the event queue after the work already queued there. Any thread.
   void post(std::function<void()> task);
+  // Runs `task` on the event queue `delayMs` from now; nothing after shutDown. Event queue only.
+  void postAfter(qint64 delayMs, std::function<void()> task);
   // From inside a task on the event queue: lets the work queued behind it run first (see
   // SerialQueue::runWaiting).
   void runWaiting();
@@ -259,6 +271,18 @@ class FolderMount final : public QObject {
   };
 
   void restore();
+  // Which folder stands at a path, as one stat tells it.
+  struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  static std::optional<Identity> identityOf(const QString& folder);
+  // The identity the defaults remember for `root`, the folder restored; without one, that of the
+  // folder there now.
+  void takeRememberedIdentity(const QString& root);
+  // Takes the folder at `root` for the chosen one from now on, and remembers that across launches.
+  void rememberIdentity(const QString& root, std::optional<Identity> identity);
   static std::optional<Target> resolve(const QString& root, const QString& relativePath);
   void surface(const FolderMountError& error);
   Checked finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
@@ -298,6 +322,8 @@ class FolderMount final : public QObject {
 
   mutable std::mutex lock_;  // never held while files are touched, the watch starts or stops, or a callback runs
   std::optional<QString> url_;                        // lock_
+  std::optional<Identity> identity_;                  // lock_: of the folder chosen; none: any folder there
+  std::atomic<bool> awaySeen_{false};                 // present() last found no chosen folder
   std::unique_ptr<platform::FileWatcher> stream_;     // lock_
   qint64 watchGeneration_ = 0;                        // lock_
   struct SelfWrite {

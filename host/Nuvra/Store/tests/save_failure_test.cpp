@@ -66,11 +66,11 @@ struct Case {
 const Case kCases[] = {
     {"the folder deleted", [](SaveFailureTest&, const QString& folder, const QString&) {
        return QDir(folder).removeRecursively();
-     }, "No such file or directory"},
+     }, "is not available"},
     {"the folder replaced by a file", [](SaveFailureTest&, const QString& folder, const QString&) {
        QFile file(folder);
        return QDir(folder).removeRecursively() && file.open(QIODevice::WriteOnly);
-     }, "Not a directory"},
+     }, "is not available"},
     {"a path leading out of the folder", [](SaveFailureTest&, const QString& folder, const QString& outside) {
        // The day files of the entries stored so far were written there when the store started.
        return QDir(folder + "/Journal").removeRecursively() && QFile::link(outside, folder + "/Journal");

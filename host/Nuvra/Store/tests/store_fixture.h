@@ -40,6 +40,13 @@ class StoreFixture : public ::testing::Test {
 
   // Without `faults`, fileFault_ plays no part and the mount reads as it does in the app.
   std::shared_ptr<ostrel::shell::FolderMount> makeMount(bool faults = true) {
+    auto mount = restoredMount(faults);
+    EXPECT_TRUE(mount->set(root_));
+    return mount;
+  }
+
+  // A mount over the fixture's defaults, as the next start of the app restores it.
+  std::shared_ptr<ostrel::shell::FolderMount> restoredMount(bool faults = true) {
     auto queue = std::make_unique<ostrel::platform::ManualQueue>(timers_.nowMs());
     events_ = queue.get();
     ostrel::shell::FolderMountServices services;
@@ -55,9 +62,7 @@ class StoreFixture : public ::testing::Test {
       onBatch_ = std::move(onBatch);
       return std::make_unique<NoWatch>();
     };
-    auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults_, std::move(services));
-    EXPECT_TRUE(mount->set(root_));
-    return mount;
+    return std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults_, std::move(services));
   }
 
   NuvraStoreServices services() {

@@ -442,3 +442,58 @@ TEST_F(MountTest, FailedSetKeepsTheEarlierRootAndItsWatch) {
 
 }  // namespace
 }  // namespace ostrel::shell::testing
+
+namespace ostrel::shell::testing {
+
+// The folder chosen stays the root's: an empty folder or nothing where it stood is not it, in this
+// run or the next, while a folder holding anything there is taken for it (its drive plugged in again
+// under another device number). Once it is back, the watch starts again and every listener hears
+// that anything may have changed.
+TEST_F(MountTest, TheChosenFolderIsThereOnlyWhileItOrAFolderHoldingSomethingStandsAtItsPath) {
+  const struct {
+    const char* name;
+    std::function<void(const QString& root)> standIn;  // run with the chosen folder moved away
+    bool there;
+  } cases[] = {
+      {"nothing", [](const QString&) {}, false},
+      {"an empty folder", [](const QString& root) { QDir().mkpath(root); }, false},
+      {"a file", [this](const QString& root) { makeFile(root); }, false},
+      {"a folder holding a file", [this](const QString& root) { makeFile(root + "/notes.md"); }, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString root = base_ + "/chosen" + QString::number(++n);
+    makeFile(root + "/Journal/day.md");
+    auto mount = mountAt(root);
+    platform::ManualQueue* queue = queue_;
+    QStringList heard;
+    int deliveries = 0;
+    mount->addChangeListener({}, [&](const QStringList& paths) { heard += paths, ++deliveries; });
+    EXPECT_TRUE(mount->present());
+
+    ASSERT_TRUE(QDir().rename(root, root + ".away"));
+    c.standIn(root);
+    EXPECT_EQ(mount->present(), c.there);
+    {
+      auto next = makeMount();  // the next run, over the same defaults
+      EXPECT_EQ(next->url(), c.there || QFileInfo(root).isDir() ? std::optional(root) : std::nullopt);
+      EXPECT_EQ(next->present(), c.there);
+    }
+    queue_ = queue;
+    if (c.there) continue;
+
+    EXPECT_TRUE(QFile::remove(root) || QDir(root).removeRecursively() || !QFileInfo::exists(root));
+    ASSERT_TRUE(QDir().rename(root + ".away", root));
+    const int watchesBefore = watch_.roots.size();
+    EXPECT_TRUE(mount->present());
+    drainMainThread();
+    queue_->runPending();
+    queue_->advance(FolderMount::kDebounceMs + 1);
+    EXPECT_EQ(watch_.roots.size(), watchesBefore + 1) << "watched again";
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_TRUE(heard.isEmpty()) << "anything may have changed";
+  }
+}
+
+}  // namespace ostrel::shell::testing
