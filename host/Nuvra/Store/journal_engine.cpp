@@ -592,6 +592,8 @@ void JournalEngine::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
+  // A file not taken in, or in a folder that could not be listed, stays as it is.
+  if (outsideEdits_.isNotTakenIn(NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_))) return;
   const QList<JournalEntry> day = entriesOn(it->createdAt);
   const DayWritten done = touched_.writeDayOf(*mount, day, it->createdAt);
   if (!done) return writeFailed(done.error());

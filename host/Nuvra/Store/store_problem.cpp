@@ -1,6 +1,7 @@
 #include "Nuvra/Store/store_problem.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstring>
 
 #include "Nuvra/Model/core_call.h"
@@ -39,6 +40,14 @@ QString folderFailure(const FolderMountError& error, const std::optional<QString
   return (write ? tr("The day file \"%1\" was not written in the folder \"%2\": %3.")
                 : tr("The day file \"%1\" was not removed from the folder \"%2\": %3."))
       .arg(error.path, folderName(folder), reason);
+}
+
+QString folderNotListed(const FolderMountError& error) {
+  const QString why =
+      error.underlyingErrno == EILSEQ
+          ? tr("Its name is not UTF-8, so no path reaches into it")
+          : tr("The folder could not be listed: %1").arg(QString::fromLocal8Bit(std::strerror(error.underlyingErrno)));
+  return tr("%1. The day files in it are not taken in, and none is written there until it can be listed.").arg(why);
 }
 
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }

@@ -14,6 +14,9 @@ namespace nuvra::StoreProblem {
 // A day file not written or removed, or the folder unreachable; `folder` is the mounted root.
 QString folderFailure(const ostrel::shell::FolderMountError& error, const std::optional<QString>& folder);
 
+// Why the folder `error` names (listFailed) stands among the files not taken in.
+QString folderNotListed(const ostrel::shell::FolderMountError& error);
+
 // Why a new entry cannot go into its day file, in words: the file would not read back as it.
 QString unwritable(const NuvraArchive::Unwritable& why);
 

@@ -80,7 +80,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
   const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
   for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
-    if (leftAlone.contains(it.key())) {
+    if (DiskFiles::isLeftAlone(leftAlone, it.key())) {
       unseen.paths.append(it.key());
       continue;
     }
