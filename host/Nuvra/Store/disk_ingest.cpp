@@ -342,18 +342,6 @@ DiskRead deletedMeanwhile() {
   return read;
 }
 
-// A folder that could not be listed: no day file is taken in or written, and the journal's entries
-// are shown as the database holds them.
-DiskRead folderNotListed(DiskRead read, DiskIngest::RecordsFacade& records, const QString& journalId,
-                         const ostrel::shell::FolderMount& mount, const ostrel::shell::FolderMountError& why) {
-  read.problems.append(StoreProblem::folderFailure(why, mount.url()));
-  CoreResult<QList<JournalEntry>> listed = JournalRows::loadAll(records, journalId);
-  if (!listed && isJournalDeleted(listed.error())) return deletedMeanwhile();
-  if (!listed) read.problems.append(StoreProblem::notListed(listed.error()));
-  if (listed) read.entries = std::move(listed).value();
-  return read;
-}
-
 }  // namespace
 
 namespace {
@@ -430,18 +418,22 @@ class Reconcile {
     std::optional<DayFileLedger::Noted> noted;  // of its text, for the ledger
   };
 
-  // The journal's day files: the changed ones, or all, the newest first.
-  ostrel::shell::FolderMount::Listing paths() const {
-    ostrel::shell::FolderMount::Listing listing =
+  // The journal's day files: the changed ones, or all, the newest first. A folder that could not
+  // be listed stands for its files: none is taken in, written or removed, and their entries stay as
+  // the database has them.
+  QStringList paths() {
+    DiskFiles::JournalPaths listing =
         DiskFiles::scopedJournalPaths(in_.mount, run_.changedPaths, journal_.archivePrefix);
-    if (!listing) return listing;
-    listing->removeIf([&](const QString& path) {
-      return !path.startsWith(journal_.archivePrefix) || !path.endsWith(QLatin1StringView("_log.md"));
-    });
+    for (const ostrel::shell::FolderMountError& unlisted : std::as_const(listing.unlisted)) {
+      read_.refused.insert(DiskFiles::unlistedKey(unlisted), StoreProblem::folderNotListed(unlisted));
+      refusedPaths_.insert(DiskFiles::unlistedKey(unlisted));
+    }
+    QStringList paths = std::move(listing.paths);
+    paths.removeIf([&](const QString& path) { return !DiskFiles::isDayFile(path, journal_.archivePrefix); });
     // A full read takes the newest days first: a window following it shows the top of the journal at
     // once, and each day read later goes below what it shows.
-    if (!run_.changedPaths) std::reverse(listing->begin(), listing->end());
-    return listing;
+    if (!run_.changedPaths) std::reverse(paths.begin(), paths.end());
+    return paths;
   }
 
   // Reads every file and applies its day's plan; the run's end when it ends early.
@@ -453,18 +445,17 @@ class Reconcile {
       if (!open) read_.problems.append(StoreProblem::conflictsNotRead(open.error()));
       conflicted_ = open.value_or({});
     }
-    const ostrel::shell::FolderMount::Listing all = paths();
-    if (!all) return folderNotListed(std::move(read_), in_.records, journal_.id, in_.mount, all.error());
+    const QStringList all = paths();
     // Read and parsed beside this thread when there is more than one, their folders held open until
     // the last file.
-    FilesAhead ahead(in_.mount, *all, {{journal_.id, zone_}}, all->size() > 1);
+    FilesAhead ahead(in_.mount, all, {{journal_.id, zone_}}, all.size() > 1);
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
-    const auto report = [&](qsizetype done) { heard.heard({done, all->size(), std::exchange(takenIn, {})}); };
+    const auto report = [&](qsizetype done) { heard.heard({done, all.size(), std::exchange(takenIn, {})}); };
     PlanBatch batch(in_.records, in_.mount, journal_, journalId_, run_.nowMs, lamport_,
                     {held_, heldForConflict_, in_.ledger, takenIn, readDays_, read_.problems}, run_.planPart,
                     bool(heard.commitDue));
-    for (qsizetype at = 0; at < all->size(); ++at) {
+    for (qsizetype at = 0; at < all.size(); ++at) {
       // A read the window follows shows the days taken in now and then: they are committed as often,
       // many days to one commit, not one a file.
       if (heard && (!heard.due || heard.due(batch.planned()))) {
@@ -477,14 +468,14 @@ class Reconcile {
         }
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
-      std::optional<DayRead> day = readDay((*all)[at], ahead.take(at));
-      if (day && !planDay((*all)[at], std::move(*day), batch)) return deletedMeanwhile();
+      std::optional<DayRead> day = readDay(all[at], ahead.take(at));
+      if (day && !planDay(all[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();
     batch.commit();
     // Applied into a journal deleted meanwhile: its files are the delete's, none is emptied.
     if (batch.journalDeleted()) return deletedMeanwhile();
-    if (heard) report(all->size());
+    if (heard) report(all.size());
     return std::nullopt;
   }
 
@@ -788,7 +779,7 @@ class Reconcile {
       if (inConflict && (!keptByDay_.contains(key) || group == byDay.constEnd() || !holdsAll(*group, kept))) continue;
       if (group != byDay.constEnd()) {
         const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone_, journal_.archivePrefix);
-        if (refusedPaths_.contains(path)) continue;
+        if (DiskFiles::isLeftAlone(refusedPaths_, path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
         if (const auto seen = readStamps_.constFind(path); seen != readStamps_.constEnd()) day.seen = *seen;
         // A file that holds its day's entries already differs only in form: it is rewritten once the

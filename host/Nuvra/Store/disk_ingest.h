@@ -58,8 +58,10 @@ struct OnFilesRead {
 // written as the file has it, and the day is listed as held for the conflict. A day whose file
 // would not read back as its entries is left as it is and listed as not written. A file the app
 // cannot read exactly is not taken in at all and is listed as refused; a file another program is
-// still writing is left for the report of its close. A file is rewritten or removed only while it
-// still holds the text this run read.
+// still writing is left for the report of its close. A folder of the journal that cannot be listed
+// is listed as refused: no day file in it is taken in, written or removed, and the entries of its
+// days stay as the database has them. A file is rewritten or removed only while it still holds the
+// text this run read. Only day files (DiskFiles::isDayFile) are read.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // returns the whole journal: the days it took in whole as their listings and plans tell, and the
 // rest listed only where the database counts more entries than those. When that listing fails, nothing is rewritten and the result has no

@@ -1,5 +1,6 @@
 #include "Nuvra/Store/disk_read.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -17,8 +18,6 @@ namespace md = ostrel::binding::markdown;
 
 namespace {
 
-constexpr QLatin1StringView kLogSuffix("_log.md");
-
 std::optional<QDate> dateOfKey(const QString& key) {
   static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
   const QRegularExpressionMatch m = form.match(key);
@@ -30,45 +29,55 @@ std::optional<QDate> dateOfKey(const QString& key) {
 
 }  // namespace
 
-ostrel::shell::FolderMount::Listing DiskFiles::scopedJournalPaths(const ostrel::shell::FolderMount& mount,
-                                                                  const std::optional<QStringList>& changedPaths,
-                                                                  const QString& archivePrefix) {
-  QStringList paths;
+DiskFiles::JournalPaths DiskFiles::scopedJournalPaths(const ostrel::shell::FolderMount& mount,
+                                                      const std::optional<QStringList>& changedPaths,
+                                                      const QString& archivePrefix) {
+  JournalPaths out;
   if (!changedPaths) {
-    const ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive();
-    if (!listed) return listed;
+    // The journal's own folder alone: another folder beside it holds none of its files, and one
+    // that cannot be listed there (lost+found, say) hides none of them.
+    ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive(archivePrefix);
+    out.unlisted = std::move(listed.unlisted);
     // No folder of the listing is a link: below the root, a path is its own relative one unless the
     // file is a link, found where it leads. Resolving every path would look at each of its folders.
-    const QString root = mount.url().value_or(QString()) + '/';
-    for (const QString& absolute : *listed) {
+    const QString root = QDir::cleanPath(mount.url().value_or(QString())) + '/';
+    for (const QString& absolute : std::as_const(listed.files)) {
       if (absolute.startsWith(root) && !QFileInfo(absolute).isSymLink()) {
-        paths.append(absolute.mid(root.size()));
+        out.paths.append(absolute.mid(root.size()));
       } else if (const auto relative = mount.relativePath(absolute)) {
-        paths.append(*relative);
+        out.paths.append(*relative);
       }
     }
-    return paths;
+    return out;
   }
-  if (!mount.isMounted()) return paths;
+  if (!mount.isMounted()) return out;
   QSet<QString> seen;
   for (const QString& path : *changedPaths) {
-    if (!path.startsWith(archivePrefix) || !path.endsWith(kLogSuffix) || seen.contains(path)) continue;
+    if (!isDayFile(path, archivePrefix) || seen.contains(path)) continue;
     seen.insert(path);
-    paths.append(path);
+    out.paths.append(path);
   }
-  return paths;
+  return out;
+}
+
+bool DiskFiles::isDayFile(const QString& path, const QString& archivePrefix) {
+  return path.startsWith(archivePrefix) && dayKey(path).has_value();
 }
 
 std::optional<QString> DiskFiles::dayKey(const QString& logPath) {
   const QStringList parts = logPath.split('/', Qt::SkipEmptyParts);
   const QString name = parts.isEmpty() ? QString() : parts.last();
-  static const QRegularExpression form(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})_log\.md$)"));
+  // Anchored at the very end: "$" would also match before a last line break.
+  static const QRegularExpression form(
+      QRegularExpression::anchoredPattern(QStringLiteral(R"(([0-9]{4})([0-9]{2})([0-9]{2})_log\.md)")));
   const QRegularExpressionMatch m = form.match(name);
   if (!m.hasMatch()) return std::nullopt;
   const QString key = m.captured(1) + '-' + m.captured(2) + '-' + m.captured(3);
   if (!dateOfKey(key)) return std::nullopt;
   return key;
 }
+
+QString DiskFiles::unlistedKey(const ostrel::shell::FolderMountError& unlisted) { return unlisted.path + '/'; }
 
 std::optional<qint64> DiskFiles::dayStart(const QString& key, const QTimeZone& zone) {
   const std::optional<QDate> date = dateOfKey(key);
@@ -91,14 +100,13 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
   DiskRead read;
   read.fullScan = true;
   QList<JournalEntry> entries;
-  const ostrel::shell::FolderMount::Listing paths = scopedJournalPaths(mount, std::nullopt, QStringLiteral("Journal/"));
-  if (!paths) {
-    read.fullScan = false;  // what was refused before may still be
-    read.problems.append(StoreProblem::folderFailure(paths.error(), mount.url()));
-    return read;
+  const QString prefix = QStringLiteral("Journal/");
+  const JournalPaths listed = scopedJournalPaths(mount, std::nullopt, prefix);
+  for (const ostrel::shell::FolderMountError& unlisted : listed.unlisted) {
+    read.refused.insert(unlistedKey(unlisted), StoreProblem::folderNotListed(unlisted));
   }
-  for (const QString& path : *paths) {
-    if (!path.startsWith(QLatin1StringView("Journal/")) || !path.endsWith(kLogSuffix)) continue;
+  for (const QString& path : listed.paths) {
+    if (!isDayFile(path, prefix)) continue;
     const DayFile file = readDayFile(mount, path, ProseAsEntry{QString::fromLatin1(kRootJournalId), zone});
     if (file.refusal) {
       read.refused.insert(path, *file.refusal);

@@ -45,7 +45,8 @@ struct DiskRead {
   bool journalDeleted = false;
   // Day files left with an outside version of an entry in conflict; the next write-back rewrites them.
   QStringList heldForConflict;
-  // Day files not taken in, by relative path, with the reason. They are left as they are.
+  // Day files not taken in, by relative path, with the reason. They are left as they are. A folder
+  // that could not be listed stands here for the files in it (unlistedKey).
   QHash<QString, QString> refused;
   // Day files read whole or found gone: an earlier refusal of them no longer stands.
   QStringList readable;
@@ -66,15 +67,38 @@ struct DiskRead {
 
 namespace DiskFiles {
 
-// The relative paths to read: every "*.md" file of the tree (hidden ones skipped) when no paths
-// are given, else each given path under `archivePrefix` ending in "_log.md", once, in order.
-// A tree that cannot be listed fails with why.
-ostrel::shell::FolderMount::Listing scopedJournalPaths(const ostrel::shell::FolderMount& mount,
-                                                       const std::optional<QStringList>& changedPaths,
-                                                       const QString& archivePrefix);
+// The relative paths to read, and the folders that could not be listed.
+struct JournalPaths {
+  QStringList paths;
+  QList<ostrel::shell::FolderMountError> unlisted;  // listFailed, by the folder's relative path
+};
+// Every "*.md" file under `archivePrefix` (hidden ones skipped) when no paths are given, with the
+// folders there that could not be listed, whose files are not among them; else each given day file
+// of the journal (isDayFile), once, in order.
+JournalPaths scopedJournalPaths(const ostrel::shell::FolderMount& mount, const std::optional<QStringList>& changedPaths,
+                                const QString& archivePrefix);
 
-// "YYYY-MM-DD" from a file name of eight digits and "_log.md" that spell a real date; else none.
+// Whether `path` is one of the journal's day files: under `archivePrefix`, and named exactly as
+// one (dayKey gives its day). No other file is taken in, nor written over.
+bool isDayFile(const QString& path, const QString& archivePrefix);
+
+// "YYYY-MM-DD" from a file name of exactly eight ASCII digits and "_log.md" that spell a real date;
+// else none.
 std::optional<QString> dayKey(const QString& logPath);
+
+// A folder that could not be listed stands among the files not taken in as its path and a "/",
+// for every day file in it, with StoreProblem::folderNotListed as the reason.
+QString unlistedKey(const ostrel::shell::FolderMountError& unlisted);
+// Whether `path` is among `notTakenIn` (a set, or a hash by path), or lies in a folder that is.
+template <typename Listed>
+bool isLeftAlone(const Listed& notTakenIn, const QString& path) {
+  if (notTakenIn.isEmpty()) return false;
+  if (notTakenIn.contains(path)) return true;
+  for (qsizetype at = path.indexOf('/'); at >= 0; at = path.indexOf('/', at + 1)) {
+    if (notTakenIn.contains(path.left(at + 1))) return true;
+  }
+  return false;
+}
 
 // The start of the day a "YYYY-MM-DD" key names in `zone`, in milliseconds; none unless the key is
 // exactly that form and a real date.

@@ -649,18 +649,18 @@ void JournalEngine::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
+  const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
+  // A file not taken in, or in a folder that could not be listed, stays as it is.
+  if (outsideEdits_.isNotTakenIn(path)) return;
   FolderMount* mount = reachable();
   if (!mount) {
-    touched_.holdFiles({NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_)});
+    touched_.holdFiles({path});
     return;
   }
   const QList<JournalEntry> day = entriesOn(it->createdAt);
   const DayWritten done = touched_.writeDayOf(*mount, day, it->createdAt);
   if (!done) return writeFailed(done.error());
-  if (*done == DayWrite::refused) {
-    reportUnwritten({{NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_),
-                      *NuvraArchive::unwritable(day, zone_)}});
-  }
+  if (*done == DayWrite::refused) reportUnwritten({{path, *NuvraArchive::unwritable(day, zone_)}});
 }
 
 void JournalEngine::reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days) {

@@ -12,6 +12,7 @@
 namespace nuvra {
 
 using ostrel::shell::FolderMount;
+using ostrel::shell::FolderMountError;
 
 namespace {
 
@@ -27,26 +28,26 @@ bool went(const FolderMount& mount, const FolderMount::Checked& done, JournalFol
 }  // namespace
 
 bool JournalFolders::holdsDayFiles(const FolderMount& mount, const QString& prefix) {
-  const FolderMount::Listing files = dayFiles(mount, prefix);
+  const auto files = dayFiles(mount, prefix);
   return !files || !files->isEmpty();
 }
 
-FolderMount::Listing JournalFolders::dayFiles(const FolderMount& mount, const QString& prefix) {
+ostrel::Result<QStringList, FolderMountError> JournalFolders::dayFiles(const FolderMount& mount, const QString& prefix) {
   const FolderMount::Listing listed = mount.listMarkdownRecursive(prefix);
-  if (!listed) return listed;
+  // The folder is moved or emptied as a whole or not at all: a file in a folder not listed would be
+  // left behind.
+  if (!listed.unlisted.isEmpty()) return ostrel::err(listed.unlisted.first());
   QStringList paths;
-  for (const QString& absolute : *listed) {
+  for (const QString& absolute : listed.files) {
     const std::optional<QString> relative = mount.relativePath(absolute);
-    if (relative && relative->startsWith(prefix) && relative->endsWith(QLatin1StringView("_log.md"))) {
-      paths.append(*relative);
-    }
+    if (relative && DiskFiles::isDayFile(*relative, prefix)) paths.append(*relative);
   }
   return paths;
 }
 
 JournalFolders::Outcome JournalFolders::moveDayFiles(FolderMount& mount, const QString& from, const QString& to) {
   Outcome outcome;
-  const FolderMount::Listing paths = dayFiles(mount, from);
+  const auto paths = dayFiles(mount, from);
   if (!paths) outcome.problem = StoreProblem::folderFailure(paths.error(), mount.url());
   for (const QString& path : paths.value_or({})) {
     if (mount.stopping()) return outcome;  // quitting: the rest stays where it is, still readable
@@ -65,7 +66,7 @@ JournalFolders::Outcome JournalFolders::removeTakenOver(FolderMount& mount,
                                                         ostrel::binding::records::RecordsFacade& records,
                                                         const QString& prefix) {
   Outcome outcome;
-  const FolderMount::Listing listed = dayFiles(mount, prefix);
+  const auto listed = dayFiles(mount, prefix);
   if (!listed) outcome.problem = StoreProblem::folderFailure(listed.error(), mount.url());
   const QStringList paths = listed.value_or({});
   const CoreResult<QList<JournalEntry>> taken =

@@ -12,9 +12,10 @@
 
 namespace nuvra::JournalFolders {
 
-// The day files ("*_log.md") under a folder prefix such as "Journals/trip/", relative to the root;
-// why not, when the folder could not be listed.
-ostrel::shell::FolderMount::Listing dayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
+// The day files (DiskFiles::isDayFile) under a folder prefix such as "Journals/trip/", relative to
+// the root; why not, when a folder there could not be listed.
+ostrel::Result<QStringList, ostrel::shell::FolderMountError> dayFiles(const ostrel::shell::FolderMount& mount,
+                                                                       const QString& prefix);
 // Whether day files stand under the prefix; a folder that cannot be listed may hold some.
 bool holdsDayFiles(const ostrel::shell::FolderMount& mount, const QString& prefix);
 

@@ -46,7 +46,8 @@ class OutsideEdits {
   // The files not taken in, by path.
   QList<NotTakenIn> notTakenIn() const;
   QSet<QString> notTakenInPaths() const;
-  bool isNotTakenIn(const QString& path) const { return notTakenIn_.contains(path); }
+  // The file at `path` is not taken in, or lies in a folder that could not be listed.
+  bool isNotTakenIn(const QString& path) const { return DiskFiles::isLeftAlone(notTakenIn_, path); }
 
 
   // The entries of the local days `dates` in `zone` replaced by `days` where they lie in `entries`:

@@ -1,6 +1,7 @@
 #include "Nuvra/Store/store_problem.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstring>
 
 #include "Nuvra/Model/core_call.h"
@@ -48,6 +49,14 @@ QString folderAway(const QString& folder) {
 }
 
 QString folderAwayReason(const QString& folder) { return tr("the folder \"%1\" is not available").arg(folder); }
+
+QString folderNotListed(const FolderMountError& error) {
+  const QString why =
+      error.underlyingErrno == EILSEQ
+          ? tr("Its name is not UTF-8, so no path reaches into it")
+          : tr("The folder could not be listed: %1").arg(QString::fromLocal8Bit(std::strerror(error.underlyingErrno)));
+  return tr("%1. The day files in it are not taken in, and none is written there until it can be listed.").arg(why);
+}
 
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
 

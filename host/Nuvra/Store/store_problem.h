@@ -19,6 +19,8 @@ QString folderFailure(const ostrel::shell::FolderMountError& error, const std::o
 QString folderAway(const QString& folder);
 // The same as a reason for notSaved.
 QString folderAwayReason(const QString& folder);
+// Why the folder `error` names (listFailed) stands among the files not taken in.
+QString folderNotListed(const ostrel::shell::FolderMountError& error);
 
 // Why a new entry cannot go into its day file, in words: the file would not read back as it.
 QString unwritable(const NuvraArchive::Unwritable& why);

@@ -90,7 +90,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
   };
   for (auto it = unseen.days.cbegin(); it != unseen.days.cend(); ++it) {
     // Left as it is until it changes; the watch then reports it.
-    if (leftAlone.contains(it.key())) {
+    if (DiskFiles::isLeftAlone(leftAlone, it.key())) {
       unseen.paths.append(it.key());
       continue;
     }

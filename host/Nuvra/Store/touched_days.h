@@ -47,7 +47,8 @@ class TouchedDays {
   static QHash<QString, qint64> changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
                                             const QTimeZone& zone, const QString& prefix);
   // Writes each of `days` from `entries` (removing a day left without entries); the day files left
-  // as they are because they hold words not seen here, those of `leftAlone` among them, and those
+  // as they are because they hold words not seen here, those of `leftAlone` (day files, and folders
+  // ending in "/" for the files in them, as DiskFiles::isLeftAlone reads it) among them, and those
   // refused because they would not read back as their entries.
   static Unseen writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
                           QHash<QString, qint64> days, const QTimeZone& zone, const QSet<QString>& leftAlone,

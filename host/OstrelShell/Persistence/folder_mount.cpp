@@ -6,11 +6,12 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "OstrelShell/Persistence/confined_files.h"
+#include "OstrelShell/Persistence/markdown_tree.h"
 #include "OstrelShell/Persistence/mount_paths.h"
 #include "OstrelShell/Persistence/utf8_bytes.h"
 #include "platform/folder_bookmark.h"
@@ -70,39 +71,6 @@ Expectation holding(std::optional<QString> expected) {
 
 // How long a temporary file of an atomic write may take before it counts as left behind.
 constexpr qint64 kLeftoverTempAgeSecs = 60;
-
-bool isFolder(DIR* dir, const dirent& item) {
-  if (item.d_type != DT_UNKNOWN) return item.d_type == DT_DIR;
-  struct stat st {};
-  return ::fstatat(::dirfd(dir), item.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Appends the *.md items of the tree of `folder`, hidden items and links to folders skipped; 0, or
-// the errno of the first folder that could not be listed.
-int collectMarkdown(const QString& folder, QStringList& out) {
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (!dir) return errno;
-  QStringList folders;
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* item = ::readdir(dir);
-    if (!item) {
-      err = errno;
-      break;
-    }
-    const QString name = QFile::decodeName(item->d_name);
-    if (name.startsWith(QLatin1Char('.'))) continue;  // hidden, "." and ".." among them
-    const QString path = folder + '/' + name;
-    if (pathExtension(name) == QLatin1String("md")) out.append(path);
-    if (isFolder(dir, *item)) folders.append(path);
-  }
-  ::closedir(dir);
-  for (const QString& below : std::as_const(folders)) {
-    if (!err) err = collectMarkdown(below, out);
-  }
-  return err;
-}
 
 FolderMount::Checked checkedFailure(const FolderMountError& error, bool made = false) {
   mountLog().error(error.logDescription());
@@ -658,24 +626,31 @@ FolderMount::Listing FolderMount::listMarkdownRecursive() const { return listMar
 
 FolderMount::Listing FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
   const auto root = url();
-  if (!root) return QStringList();
+  if (!root) return {};
   QString folder = *root;
+  QString relative;
   if (!relativeFolder.isEmpty()) {
     const auto target = resolve(*root, relativeFolder);
-    if (!target) return QStringList();
+    if (!target) return {};
     folder = target->root + '/' + target->relative;
-    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink()) return QStringList();
+    relative = target->relative;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0) {
+      // A folder that is not there holds nothing; one that cannot be looked at may hold anything.
+      const int err = errno;
+      if (err == ENOENT || err == ENOTDIR) return {};
+      Listing unlisted;
+      unlisted.unlisted.append(FolderMountError::listFailed(shownName(relative.toUtf8()), err));
+      mountLog().error(unlisted.unlisted.first().logDescription());
+      return unlisted;
+    }
+    if (!S_ISDIR(st.st_mode)) return {};
   }
-  QStringList out;
-  int err = fileFault_ ? fileFault_("list", relativeFolder) : 0;
-  if (!err) err = collectMarkdown(folder, out);
-  if (err) {
-    const auto error = FolderMountError::listFailed(relativeFolder, err);
-    mountLog().error(error.logDescription());
-    return ostrel::err(error);
-  }
-  std::stable_sort(out.begin(), out.end());
-  return out;
+  Listing listed = listMarkdownTree(folder, relative, [this](const QString& below) {
+    return fileFault_ ? fileFault_("list", below) : 0;
+  });
+  for (const FolderMountError& error : std::as_const(listed.unlisted)) mountLog().error(error.logDescription());
+  return listed;
 }
 
 namespace {

@@ -29,6 +29,7 @@
 
 #include "OstrelShell/Persistence/confined_files.h"
 #include "OstrelShell/Persistence/folder_mount_error.h"
+#include "OstrelShell/Persistence/markdown_tree.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/file_watcher.h"
@@ -43,8 +44,8 @@ struct FolderMountServices {
   platform::FileWatcherFactory startWatcher;          // default: inotify with kStreamLatencyMs
   platform::NowMs nowMs;                              // default: the wall clock
   // The errno with which a file call fails before it touches the disk, asked with the call ("read",
-  // "write", "remove", "sync" of a written file's folder, or "list" of a tree) and the relative path;
-  // 0: the call runs. Default: none fails (tests fail some).
+  // "write", "remove", "sync" of a written file's folder, or "list" of each folder of a listed tree)
+  // and the relative path; 0: the call runs. Default: none fails (tests fail some).
   std::function<int(const char* call, const QString& relativePath)> fileFault;
 };
 
@@ -229,12 +230,14 @@ class FolderMount final : public QObject {
 
   // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
   QStringList listMarkdown() const;
-  // Absolute paths of the items named *.md in the whole tree, hidden items and folders skipped,
-  // by full path; empty when unmounted. A folder of the tree that cannot be listed fails the whole
-  // listing (listFailed, logged): its files are never taken for missing ones.
-  using Listing = ostrel::Result<QStringList, FolderMountError>;
+  // The items named *.md in the whole tree, hidden items and links to folders skipped, by full
+  // path; empty when unmounted. A folder of the tree that cannot be listed is named with why
+  // (listFailed, logged) and the rest of the tree is listed: the files in it are never taken for
+  // missing ones.
+  using Listing = MarkdownListing;
   Listing listMarkdownRecursive() const;
-  // The same for the tree of one folder inside the root; empty when it is not there.
+  // The same for the tree of one folder inside the root; empty when it is not there, and the folder
+  // itself unlisted when that cannot be told.
   Listing listMarkdownRecursive(const QString& relativeFolder) const;
   // Removes the folder and the folders below it while they hold nothing else: a folder that holds a
   // file, a link or any other item stays, with every folder above it. A missing folder is no failure.

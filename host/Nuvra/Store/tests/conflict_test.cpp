@@ -351,8 +351,10 @@ TEST_F(ConflictTest, KeepingBothBeforeTheReadReachesTodayKeepsTodaysFile) {
   writeOutside(today, NuvraArchive::serializeDay({{newEntryId(), now() - kHour, "written outside"}}, now(), kBerlin));
   std::unique_ptr<NuvraStore> store;
   std::optional<NuvraStore::Resolution> answer;
+  bool asked = false;
   fileFault_ = [&](const char* call, const QString&) {
-    if (std::string_view(call) == "list" && store && !answer) {
+    // Once, as the listing begins: it is asked again of each folder it lists.
+    if (std::string_view(call) == "list" && store && !std::exchange(asked, true)) {
       store->resolve(NuvraStore::Way::keepBoth, conflict_, {}, [&](const NuvraStore::Resolution& done) { answer = done; });
     }
     return 0;

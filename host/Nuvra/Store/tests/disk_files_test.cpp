@@ -25,6 +25,11 @@ TEST(DiskFiles, DayKeysComeOnlyFromRealDatesInFileNames) {
       {"20230229_log.md", std::nullopt},
       {"20260305.md", std::nullopt},
       {"20260305_log.md/", "2026-03-05"},
+      {"20260305_log.md\n", std::nullopt},
+      {"2026030\n5_log.md", std::nullopt},
+      {" 20260305_log.md", std::nullopt},
+      {"2026-03-05_log.md", std::nullopt},
+      {"\uff12\uff10\uff12\uff16\uff10\uff13\uff10\uff15_log.md", std::nullopt},  // fullwidth digits
       {"", std::nullopt},
   };
   for (const auto& [path, key] : cases) EXPECT_EQ(DiskFiles::dayKey(path), key) << path.toStdString();
@@ -106,19 +111,22 @@ class DayWriteTest : public StoreFixture {
 TEST_F(DayWriteTest, ScopedPathsKeepTheJournalsDayFilesOnce) {
   const QStringList changed = {"Journal/2026/03/20260305_log.md", "Journals/work/2026/03/20260305_log.md",
                                "Journal/2026/03/notes.md", "Journal/2026/03/20260305_log.md",
-                               "Journal/2026/03/20260304_log.md"};
-  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, changed, "Journal/").value(),
+                               "Journal/2026/03/notes_log.md", "Journal/2026/03/20260304_log.md"};
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, changed, "Journal/").paths,
             QStringList({"Journal/2026/03/20260305_log.md", "Journal/2026/03/20260304_log.md"}));
   writeOutside("Journal/2026/03/20260305_log.md", "x");
-  writeOutside(".hidden/20260305_log.md", "x");
-  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/").value(),
+  writeOutside("Journal/.hidden/20260305_log.md", "x");
+  writeOutside("Other/20260305_log.md", "x");
+  EXPECT_EQ(DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/").paths,
             QStringList({"Journal/2026/03/20260305_log.md"}));
 
-  // A tree that cannot be listed is never taken for an empty one.
-  fileFault_ = [](const char* call, const QString&) { return std::string_view(call) == "list" ? EACCES : 0; };
-  const auto listed = DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/");
-  ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error(), ostrel::shell::FolderMountError::listFailed(QString(), EACCES));
+  // A folder that cannot be listed is never taken for an empty one.
+  fileFault_ = [](const char* call, const QString& path) {
+    return std::string_view(call) == "list" && path == "Journal/2026" ? EACCES : 0;
+  };
+  const DiskFiles::JournalPaths listed = DiskFiles::scopedJournalPaths(*mount_, std::nullopt, "Journal/");
+  EXPECT_TRUE(listed.paths.isEmpty());
+  EXPECT_EQ(listed.unlisted, QList({ostrel::shell::FolderMountError::listFailed("Journal/2026", EACCES)}));
 }
 
 // A write or removal that fails says why to its caller; one whose folder could not be synced too,

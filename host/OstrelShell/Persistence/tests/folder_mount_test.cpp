@@ -306,7 +306,7 @@ TEST_F(MountTest, UnmountedMountDoesNothingAndSaysNothing) {
   EXPECT_TRUE(failures_.isEmpty());
   EXPECT_TRUE(log().isEmpty());
   EXPECT_TRUE(mount->listMarkdown().isEmpty());
-  EXPECT_TRUE(mount->listMarkdownRecursive().value().isEmpty());
+  EXPECT_TRUE(mount->listMarkdownRecursive().files.isEmpty());
   EXPECT_EQ(mount->relativePath(root_ + "/a.md"), std::nullopt);
 }
 
@@ -324,7 +324,7 @@ TEST_F(MountTest, ListingsFilterByExtensionAndHiddenness) {
     return out;
   };
   EXPECT_EQ(names(mount->listMarkdown()), QStringList({".notes.md", "a.md", "b.md", "old.md"}));
-  EXPECT_EQ(names(mount->listMarkdownRecursive().value()), QStringList({"a.md", "b.md", "old.md", "sub/c.md"}));
+  EXPECT_EQ(names(mount->listMarkdownRecursive().files), QStringList({"a.md", "b.md", "old.md", "sub/c.md"}));
 }
 
 TEST_F(MountTest, RestorePrefersTheBookmarkThenThePath) {
