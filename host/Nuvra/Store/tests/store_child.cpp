@@ -211,7 +211,7 @@ int resolve(const QString& database, const QString& folder, const QString& wayNa
   JournalSnapshot shown;
   JournalEngine::Output output{[&](const JournalSnapshot& s) { shown = s; }, [](auto&&...) {},
                                [&](std::function<void()> task) { posted.push_back(std::move(task)); }, nullptr,
-                               nullptr};
+                               nullptr, nullptr};
   auto engine = std::make_shared<JournalEngine>(JournalEngine::Sink{records, conflicts}, &mount, kRootJournalId,
                                                 "Journal/", QTimeZone::utc(), [] { return ostrel::platform::wallClockMs(); }, output);
   const auto drain = [&] {
