@@ -235,7 +235,10 @@ void JournalEngine::readFolder(quint64 number, bool showProgress) {
   const Event event(*this);
   readsSeen_ = std::max(readsSeen_, number);
   reading_ = !retired_ && !sink_.opening && mounted() && !quitting();
-  if (!reading_) return;
+  if (!reading_) {
+    if (mount_ && mount_->isMounted() && folderMoving()) reportProblem(StoreProblem::stillMoving(archivePrefix_));
+    return;
+  }
   showProgress_ = showProgress;
   if (showProgress_) publish();  // the window says it is reading meanwhile
   folderChanged(std::nullopt);

@@ -1,6 +1,7 @@
 #include "Nuvra/Store/store_problem.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstring>
 
 #include "Nuvra/Model/core_call.h"
@@ -39,6 +40,36 @@ QString folderFailure(const FolderMountError& error, const std::optional<QString
   return (write ? tr("The day file \"%1\" was not written in the folder \"%2\": %3.")
                 : tr("The day file \"%1\" was not removed from the folder \"%2\": %3."))
       .arg(error.path, folderName(folder), reason);
+}
+
+QString dayFilesLeft(const QString& from, const QString& to, const QStringList& left) {
+  constexpr qsizetype kNamed = 5;
+  QString text = (left.size() == 1 ? tr("1 day file stayed in %2 as the journal's folder became %3:")
+                                    : tr("%1 day files stayed in %2 as the journal's folder became %3:"))
+                     .arg(QString::number(left.size()), from, to);
+  for (const QString& one : left.first(std::min(kNamed, left.size()))) text += QLatin1Char(' ') + one;
+  if (left.size() > kNamed) text += QLatin1Char(' ') + tr("And %1 more.").arg(left.size() - kNamed);
+  return text;
+}
+
+QString moveUnfinished(const QString& from, const QString& to) {
+  return tr("The day files moving from %1 to %2 did not all move; the rest move at the next start. Until then "
+            "the journal's entries are kept in the journal database, and its day files are not written.")
+      .arg(from, to);
+}
+
+QString targetTaken(const QString& target) {
+  return tr("Its place, %1, holds another text; both are kept.").arg(target);
+}
+
+QString changedWhileMoving(const QString& target) {
+  return tr("It changed while it moved; %1 holds it as it was, and both are kept.").arg(target);
+}
+
+QString stillMoving(const QString& prefix) {
+  return tr("The journal's day files are still moving to %1: its entries are kept in the journal database, and "
+            "written there once every file has moved.")
+      .arg(prefix);
 }
 
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }
