@@ -14,8 +14,8 @@ class Defaults {
   virtual QVariant value(const QString& key) const = 0;
   virtual void setValue(const QString& key, const QVariant& value) = 0;
   virtual void remove(const QString& key) = 0;
-  // Writes what changed to the disk now, where the defaults live on one.
-  virtual void sync() {}
+  // Writes what changed to the disk now, where the defaults live on one; false when that failed.
+  virtual bool sync() { return true; }
 };
 
 // The user's settings store of the application (QSettings with the application's names), or the
@@ -27,7 +27,10 @@ class SettingsDefaults final : public Defaults {
   QVariant value(const QString& key) const override { return settings_.value(key); }
   void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
   void remove(const QString& key) override { settings_.remove(key); }
-  void sync() override { settings_.sync(); }
+  bool sync() override {
+    settings_.sync();
+    return settings_.status() == QSettings::NoError;
+  }
 
  private:
   QSettings settings_;

@@ -5,17 +5,22 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Store/journal_sync.h"
+#include "Nuvra/Store/store_problem.h"
+
+#include <algorithm>
 
 namespace nuvra {
 
 JournalFolderWork::JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
                                      std::shared_ptr<ostrel::binding::records::RecordsFacade> records,
-                                     JournalStore& journals, ostrel::platform::NotificationCenter* notifications,
-                                     QObject* parent)
+                                     JournalStore& journals, std::shared_ptr<JournalMoves> moves,
+                                     ostrel::platform::NotificationCenter* notifications, QObject* parent)
     : QObject(parent),
       mount_(std::move(mount)),
       records_(std::move(records)),
+      moves_(std::move(moves)),
       notifications_(notifications ? notifications : &ostrel::platform::NotificationCenter::defaultCenter()) {
+  resume(journals);
   // Queued: every window lets the journal's store go, or leaves the deleted journal, first.
   connect(&journals, &JournalStore::journalFolderMoving, this, &JournalFolderWork::move, Qt::QueuedConnection);
   connect(&journals, &JournalStore::journalDeleted, this, &JournalFolderWork::clear, Qt::QueuedConnection);
@@ -35,10 +40,41 @@ void JournalFolderWork::onQueue(std::function<JournalFolders::Outcome()> work,
   });
 }
 
+void JournalFolderWork::resume(const JournalStore& journals) {
+  // A list that could not be read cannot say where a journal's files go, nor can a folder that is
+  // not there be looked at: the moves wait for a later start.
+  if (!moves_ || !journals.openingProblems().isEmpty() || !mount_->isMounted()) return;
+  for (const JournalMoves::Move& recorded : moves_->recorded()) {
+    const auto named = std::find_if(journals.journals().cbegin(), journals.journals().cend(),
+                                    [&](const Journal& j) { return j.id == recorded.journalId; });
+    const bool renamed = named != journals.journals().cend() &&
+                         Journals::archivePrefix(named->id, named->name) == recorded.to;
+    // The database never took the new name, or the journal is deleted: no file of it moved here.
+    if (!renamed) {
+      moves_->forget(recorded.journalId);
+      continue;
+    }
+    move(recorded.journalId, recorded.from, recorded.to);
+  }
+}
+
 void JournalFolderWork::move(const QString& journalId, const QString& from, const QString& to) {
   ostrel::shell::FolderMount* mount = mount_.get();
-  onQueue([mount, from, to] { return JournalFolders::moveDayFiles(*mount, from, to); },
-          [this, journalId](const JournalFolders::Outcome& outcome) { emit folderMoved(journalId, outcome); });
+  onQueue(
+      [mount, moves = moves_, journalId, from, to] {
+        JournalFolders::Outcome outcome = JournalFolders::moveDayFiles(*mount, from, to);
+        // The tasks queued next may read and write the journal's new folder.
+        if (outcome.complete && moves) moves->settled(journalId);
+        if (!outcome.complete) {
+          const QString unfinished = StoreProblem::moveUnfinished(from, to);
+          outcome.problem = outcome.problem.isEmpty() ? unfinished : outcome.problem + QLatin1Char(' ') + unfinished;
+        }
+        return outcome;
+      },
+      [this, journalId](const JournalFolders::Outcome& outcome) {
+        if (outcome.complete && moves_) moves_->forget(journalId);
+        emit folderMoved(journalId, outcome);
+      });
 }
 
 void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {

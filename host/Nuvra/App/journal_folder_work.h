@@ -2,7 +2,12 @@
 // mounted folder's event queue so that the window stays responsive.
 //
 // Rename: once every window has let the journal's store go, the day files move to the journal's new
-// folder; then folderMoved tells the windows to open the journal again there.
+// folder; then folderMoved tells the windows to open the journal again there. The move was recorded
+// (JournalMoves) before the database took the new name: it is forgotten once every file that can
+// move has moved, and the journal's stores, which meanwhile neither read nor write its folder, may
+// again from the next task of the queue on. A move stopped short (a quit, a kill, a failed write)
+// stays recorded, and is finished when the next session starts this, ahead of any store of the
+// journal; a move whose rename the database never took is forgotten.
 // Delete: the default journal's stores reload, so the moved entries show and their days are written
 // under "Journal/" on the mount's queue; then each of the deleted journal's day files whose entries the default
 // journal now holds with the same text is removed, and folderCleared follows.
@@ -23,17 +28,22 @@ class JournalFolderWork final : public QObject {
   Q_OBJECT
 
  public:
-  // Follows the journal list's renames and deletes. Main thread.
+  // Finishes the moves `moves` holds from an earlier run, then follows the journal list's renames
+  // and deletes. Main thread.
   JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
                     std::shared_ptr<ostrel::binding::records::RecordsFacade> records, JournalStore& journals,
-                    ostrel::platform::NotificationCenter* notifications = nullptr, QObject* parent = nullptr);
+                    std::shared_ptr<JournalMoves> moves, ostrel::platform::NotificationCenter* notifications = nullptr,
+                    QObject* parent = nullptr);
 
  signals:
+  // A move ended, or stopped short (`outcome.complete` false); its problem says what stayed, and why.
   void folderMoved(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);
   void folderCleared(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);
 
  private:
   void move(const QString& journalId, const QString& from, const QString& to);
+  // The moves an earlier run left: finished when the database names the folder they go to.
+  void resume(const JournalStore& journals);
   void clear(const QString& journalId, const QString& prefix);
   // Runs `work` on the mount's event queue and hands its outcome back to `done` on the main thread.
   void onQueue(std::function<JournalFolders::Outcome()> work,
@@ -41,6 +51,7 @@ class JournalFolderWork final : public QObject {
 
   std::shared_ptr<ostrel::shell::FolderMount> mount_;
   std::shared_ptr<ostrel::binding::records::RecordsFacade> records_;
+  std::shared_ptr<JournalMoves> moves_;
   ostrel::platform::NotificationCenter* notifications_;
 };
 

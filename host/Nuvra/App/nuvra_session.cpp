@@ -151,6 +151,8 @@ nullptr, environment.zone, servicesOf(environment)));
   // The window shows at once; the journal is listed and its folder taken in behind it.
   NuvraStoreServices services = servicesOf(environment);
   services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
+  const auto moves = std::make_shared<JournalMoves>(*environment.defaults, JournalMoves::keyOf(workspaceId));
+  services.moves = moves;
   NuvraSession session;
   session.mount = mount;
   session.primaryStore = makeJournal(records, conflicts, mount, environment.zone,
@@ -166,7 +168,9 @@ QString::fromLatin1(kRootJournalId), std::nullopt, services);
     const auto mounted = weak.lock();
     return mounted && JournalFolders::holdsDayFiles(*mounted, prefix);
   });
-  session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals);
+  session.journals->setMoves(moves);
+  // Before any store of another journal is made: a move an earlier run left goes first on the queue.
+  session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals, moves);
   // The day files a delete or a rename had to leave say why in the default journal's windows.
   const auto tell = [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
     if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);

@@ -45,7 +45,8 @@ struct SessionEnvironment {
 
 // Builds a new session for the workspace, in this order: the workspace database file brought up to
 // date and let go, the device id, the facades, the folder mount (which restores and watches its
-// folder), the primary store, then the journal list. Every store of a database session listens
+// folder), the primary store, the journal list, then the journal folder moves an earlier run left
+// unfinished, queued ahead of every other journal's store. Every store of a database session listens
 // to the mount's outside changes of its own journal's folder while it lives. Nothing is shared
 // between two calls, not even for one workspace: the windows share one session a workspace
 // (WorkspaceSessions).

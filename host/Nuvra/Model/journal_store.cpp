@@ -139,12 +139,27 @@ CoreResult<void> JournalStore::rename(const QString& journalId, const QString& n
   const QString trimmed = name.trimmed();
   if (const std::optional<QString> refused = refusal(trimmed, journalId)) return ostrel::err(*refused);
   const QString from = Journals::archivePrefix(journalId, archiveName(journalId));
+  const QString to = Journals::archivePrefix(journalId, trimmed);
+  // Recorded before the database names the new folder: a move cut short is finished at the next start.
+  const bool recorded = to != from && moves_;
+  if (recorded) {
+    if (moves_->moving(journalId)) {
+      return ostrel::err(tr("The day files of this journal are still moving to %1; it can be renamed once they "
+                            "are all there.")
+                             .arg(from));
+    }
+    if (const ostrel::Result<void, QString> noted = moves_->record({journalId, from, to}); !noted) {
+      return ostrel::err(tr("The journal could not be renamed: %1.").arg(noted.error()));
+    }
+  }
   const qint64 t = now_();
   const CoreResult<std::string> renamed =
       callCore([&] { return facade_->rename(journalId.toStdString(), trimmed.toStdString(), t, t); });
-  if (!renamed) return ostrel::err(notRenamed(renamed.error()));
+  if (!renamed) {
+    if (recorded) moves_->forget(journalId);
+    return ostrel::err(notRenamed(renamed.error()));
+  }
   reload();
-  const QString to = Journals::archivePrefix(journalId, trimmed);
   if (to != from) emit journalFolderMoving(journalId, from, to);
   return {};
 }

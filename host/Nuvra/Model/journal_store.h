@@ -17,6 +17,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/journal_moves.h"
 #include "OstrelBinding/ostrel_records.h"
 #include "platform/clock.h"
 
@@ -41,6 +42,9 @@ class JournalStore final : public QObject {
   const QString& deviceId() const { return deviceId_; }
   // The session hands it the mounted folder's contents; without it only the listed journals count.
   void setHoldsDayFiles(HoldsDayFiles holds) { holdsDayFiles_ = std::move(holds); }
+  // Where a rename records the move of the journal's day files before the database takes the new
+  // name; without it nothing is recorded.
+  void setMoves(std::shared_ptr<JournalMoves> moves) { moves_ = std::move(moves); }
 
   // Why making sure of the default journal or reading the list failed while this was made, in order.
   const QStringList& openingProblems() const { return openingProblems_; }
@@ -60,12 +64,13 @@ class JournalStore final : public QObject {
 
   // The calls below fail, with why in a sentence, without a facade, for a blank name, a folder
   // conflict (its own sentence), the default journal, or when the core fails; then the list is as
-  // it was.
+  // it was. A rename also fails while the journal's day files are still moving, or when their
+  // move cannot be recorded.
 
   // A new journal with the trimmed name, its folder node under `mountParentId`.
   CoreResult<Journal> create(const QString& name, const std::optional<QString>& mountParentId = std::nullopt);
-  // Not for the default journal: its name is fixed. A new folder prefix is announced by
-  // journalFolderMoving.
+  // Not for the default journal: its name is fixed. A new folder prefix is recorded as a move
+  // first, then announced by journalFolderMoving.
   CoreResult<void> rename(const QString& journalId, const QString& name);
   // Deletes the journal, moving its entries to the default journal; their number. Not for the
   // default journal. Announced by journalDeleted.
@@ -94,6 +99,7 @@ class JournalStore final : public QObject {
   QStringList openingProblems_;
   std::shared_ptr<const Facade> facade_;
   HoldsDayFiles holdsDayFiles_;
+  std::shared_ptr<JournalMoves> moves_;
   QString deviceId_;
   ostrel::platform::NowMs now_;
 };

@@ -236,7 +236,10 @@ void JournalEngine::readFolder(quint64 number, bool showProgress) {
   const Event event(*this);
   readsSeen_ = std::max(readsSeen_, number);
   reading_ = !retired_ && !sink_.opening && mounted() && !quitting();
-  if (!reading_) return;
+  if (!reading_) {
+    if (mount_ && mount_->isMounted() && folderMoving()) reportProblem(StoreProblem::stillMoving(archivePrefix_));
+    return;
+  }
   // Read once it is back, when the mount tells every store that anything may have changed.
   if (!reachable()) {
     reading_ = false;

@@ -16,7 +16,8 @@
 // file run beside that thread, touching nothing of the engine's.
 //
 // Where the entries are kept besides their day files is the engine's Sink: the database's facades,
-// or none. Without a database, `keepOnlyWhatIsStored` takes an entry only when its day file holds it,
+// or none. While the journal's day files move to another folder, the engine neither reads nor
+// writes them. Without a database, `keepOnlyWhatIsStored` takes an entry only when its day file holds it,
 // and `opening` stands in while the workspace's database is checked: it reads and saves nothing.
 //
 // Failures: every fallible step gives its reason; what is not the answer to a call of the window (a
@@ -81,6 +82,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
     bool keepOnlyWhatIsStored = false;
     bool opening = false;
     std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
+    // True while the journal's day files are still moving to its folder: the engine then works
+    // as without a folder, its saves kept in the database only (none: never).
+    std::function<bool()> folderMoving = nullptr;
   };
 
   // What the engine tells; each is called on the engine's thread.
@@ -163,7 +167,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool settle(const JournalEntry& entry, const std::optional<CoreFailure>& refused);
   bool dayFileHolds(const JournalEntry& entry) const;
   bool quitting() const { return mount_ && mount_->stopping(); }
-  FolderMount* mounted() const { return mount_ && mount_->isMounted() ? mount_ : nullptr; }
+  // The mount, while it has a folder and the journal's day files are not moving.
+  FolderMount* mounted() const { return mount_ && mount_->isMounted() && !folderMoving() ? mount_ : nullptr; }
+  bool folderMoving() const { return sink_.folderMoving && sink_.folderMoving(); }
   // The mount while the folder chosen is there (one look at it); else none: the window hears that
   // it is away, and it is looked at again after a while.
   FolderMount* reachable();

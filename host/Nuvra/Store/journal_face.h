@@ -36,6 +36,7 @@ class FolderMount;
 
 namespace nuvra {
 
+class JournalMoves;
 class KeptSaves;
 
 // How far a first read of the folder has come: `done` of `total` day files; a total of 0 while
@@ -158,6 +159,9 @@ struct NuvraStoreServices {
   // The zone the days are shown in, asked again every second, so that a change of the system's
   // zone moves today; none: the zone the store is made with. Day files stay in that one.
   std::function<QTimeZone()> zone = nullptr;
+  // The workspace's journal folders still moving: while the store's is, it neither reads nor
+  // writes its day files. None: no folder moves.
+  std::shared_ptr<const JournalMoves> moves = nullptr;
   // Runs before the core plans a day file against the database; a throw fails that plan (tests).
   std::function<void()> beforePlan = nullptr;
 };

@@ -45,20 +45,65 @@ ostrel::Result<QStringList, FolderMountError> JournalFolders::dayFiles(const Fol
   return paths;
 }
 
+namespace {
+
+// Moves one day file: true when it did. Otherwise it stays, for good with why in `stayed`, or for
+// a failure that may pass, which the outcome holds.
+bool moveDayFile(FolderMount& mount, const QString& path, const QString& target, QStringList& stayed,
+                 JournalFolders::Outcome& outcome) {
+  const auto staysFor = [&](const QString& why) {
+    stayed << path + QLatin1String(": ") + why;
+    return false;
+  };
+  const auto failed = [&](const FolderMount::Checked& done) {
+    went(mount, done, outcome);
+    outcome.complete = false;
+    return false;
+  };
+  FolderMount::FileRead read = mount.readFile(path);
+  if (read.state == FolderMount::FileState::missing) return false;  // gone meanwhile: nothing to move or keep
+  if (read.state != FolderMount::FileState::text) {
+    return staysFor(DiskFiles::dayFileOf(std::move(read), path).refusal.value_or(QString()));
+  }
+  using Kind = FolderMount::CheckedError::Kind;
+  if (const FolderMount::Checked written = mount.writeIfUnchanged(target, read.text, std::nullopt); !written) {
+    if (written.error().kind != Kind::fileChanged) return failed(written);
+    // The same text stands there already: a move cut short after this file's write.
+    const FolderMount::FileRead there = mount.readFile(target);
+    if (there.state != FolderMount::FileState::text || there.text != read.text) {
+      return staysFor(StoreProblem::targetTaken(target));
+    }
+  }
+  if (const FolderMount::Checked removed = mount.removeIfUnchanged(path, read.text); !removed) {
+    return removed.error().kind == Kind::fileChanged ? staysFor(StoreProblem::changedWhileMoving(target))
+                                                     : failed(removed);
+  }
+  return true;
+}
+
+}  // namespace
+
 JournalFolders::Outcome JournalFolders::moveDayFiles(FolderMount& mount, const QString& from, const QString& to) {
   Outcome outcome;
   const auto paths = dayFiles(mount, from);
-  if (!paths) outcome.problem = StoreProblem::folderFailure(paths.error(), mount.url());
+  if (!paths) {
+    outcome.problem = StoreProblem::folderFailure(paths.error(), mount.url());
+    outcome.complete = false;
+  }
+  QStringList stayed;
   for (const QString& path : paths.value_or({})) {
-    if (mount.stopping()) return outcome;  // quitting: the rest stays where it is, still readable
-    const FolderMount::FileRead read = mount.readFile(path);
-    const QString target = to + path.mid(from.size());
-    const bool moved = read.state == FolderMount::FileState::text &&
-                       went(mount, mount.writeIfUnchanged(target, read.text, std::nullopt), outcome) &&
-                       went(mount, mount.removeIfUnchanged(path, read.text), outcome);
+    if (mount.stopping()) {  // quitting: the rest stays where it is, still readable
+      outcome.complete = false;
+      return outcome;
+    }
+    const bool moved = moveDayFile(mount, path, to + path.mid(from.size()), stayed, outcome);
     ++(moved ? outcome.done : outcome.left);
   }
   mount.removeEmptyFolders(from);
+  if (!stayed.isEmpty()) {
+    const QString left = StoreProblem::dayFilesLeft(from, to, stayed);
+    outcome.problem = outcome.problem.isEmpty() ? left : outcome.problem + QLatin1Char(' ') + left;
+  }
   return outcome;
 }
 

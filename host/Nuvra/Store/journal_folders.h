@@ -22,12 +22,18 @@ bool holdsDayFiles(const ostrel::shell::FolderMount& mount, const QString& prefi
 struct Outcome {
   int done = 0;  // files moved or removed
   int left = 0;  // files left where they were
-  QString problem{};  // why files were left: the first failure of the database, the listing or a file
+  // Why files were left: the first failure of the database, the listing or a file; for a move,
+  // then each file left for good, with why.
+  QString problem{};
+  // Every file was tried, and none failed in a way that may pass (a listing, a write or a removal
+  // that failed, a quit): what was left stays for good.
+  bool complete = true;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 // Writes each day file under `from` at the same place under `to`, only while nothing stands there,
-// then removes it from `from` only while it still holds what was written. Folders left empty go.
+// then removes it from `from` only while it still holds what was written. A file whose place holds
+// another text, and one that changed meanwhile, stay beside what is there. Folders left empty go.
 Outcome moveDayFiles(ostrel::shell::FolderMount& mount, const QString& from, const QString& to);
 
 // Removes each day file under `prefix` whose every entry is a live entry of the default journal

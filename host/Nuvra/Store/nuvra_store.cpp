@@ -6,6 +6,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal.h"
+#include "Nuvra/Model/journal_moves.h"
 #include "Nuvra/Store/entry_history.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/main_queue.h"
@@ -56,6 +57,9 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
   sink.keepOnlyWhatIsStored = services.keepOnlyWhatIsStored;
   sink.opening = services.opening;
   sink.beforePlan = services.beforePlan;
+  if (services.moves) {
+    sink.folderMoving = [moves = services.moves, journalId] { return moves->moving(journalId); };
+  }
   JournalEngine::Output output;
   output.publish = [self = QPointer(this)](const JournalSnapshot& snapshot) {
     onMain([self, snapshot] {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "Nuvra/Model/core_call.h"
@@ -56,6 +57,36 @@ QString folderNotListed(const FolderMountError& error) {
           ? tr("Its name is not UTF-8, so no path reaches into it")
           : tr("The folder could not be listed: %1").arg(QString::fromLocal8Bit(std::strerror(error.underlyingErrno)));
   return tr("%1. The day files in it are not taken in, and none is written there until it can be listed.").arg(why);
+}
+
+QString dayFilesLeft(const QString& from, const QString& to, const QStringList& left) {
+  constexpr qsizetype kNamed = 5;
+  QString text = (left.size() == 1 ? tr("1 day file stayed in %2 as the journal's folder became %3:")
+                                    : tr("%1 day files stayed in %2 as the journal's folder became %3:"))
+                     .arg(QString::number(left.size()), from, to);
+  for (const QString& one : left.first(std::min(kNamed, left.size()))) text += QLatin1Char(' ') + one;
+  if (left.size() > kNamed) text += QLatin1Char(' ') + tr("And %1 more.").arg(left.size() - kNamed);
+  return text;
+}
+
+QString moveUnfinished(const QString& from, const QString& to) {
+  return tr("The day files moving from %1 to %2 did not all move; the rest move at the next start. Until then "
+            "the journal's entries are kept in the journal database, and its day files are not written.")
+      .arg(from, to);
+}
+
+QString targetTaken(const QString& target) {
+  return tr("Its place, %1, holds another text; both are kept.").arg(target);
+}
+
+QString changedWhileMoving(const QString& target) {
+  return tr("It changed while it moved; %1 holds it as it was, and both are kept.").arg(target);
+}
+
+QString stillMoving(const QString& prefix) {
+  return tr("The journal's day files are still moving to %1: its entries are kept in the journal database, and "
+            "written there once every file has moved.")
+      .arg(prefix);
 }
 
 QString resolutionRefused(const QString& reason) { return tr("The journal database refused it: %1.").arg(reason); }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "Nuvra/Model/nuvra_archive.h"
@@ -57,6 +58,19 @@ QString entryGone(const QString& id);  // a listed entry was gone when read
 QString noSuchDay(const QDate& date);  // the day has no start in the store's zone
 // The day file at `path` was not taken into the database; it stays as it is and is tried again.
 QString dayNotTakenIn(const QString& path, const QString& reason);
+
+// A journal's folder moved from `from` to `to`, and these day files stayed in `from`, each with
+// why ("path: why"); the first few are named.
+QString dayFilesLeft(const QString& from, const QString& to, const QStringList& left);
+// The move of a journal's day files from `from` to `to` stopped before its end; it goes on at the
+// next start, and until then the journal's days are kept in the journal database only.
+QString moveUnfinished(const QString& from, const QString& to);
+// Why a day file did not move: its place in the new folder, `target`, holds another text.
+QString targetTaken(const QString& target);
+// Why a day file stayed as well as moved: it changed while it moved, and `target` holds it as it was.
+QString changedWhileMoving(const QString& target);
+// A store of a journal whose day files are still moving: its days are not written meanwhile.
+QString stillMoving(const QString& prefix);
 
 // The workspace database `problem` cannot be used; the session works from the day files in
 // `folder`, or keeps nothing without one.

@@ -222,5 +222,59 @@ TEST(JournalStoreWithoutFacade, HasNoJournalsAndRefusesEveryChange) {
   EXPECT_TRUE(store.journals().isEmpty());
 }
 
+// Defaults whose writes to the disk fail while `failing` is set.
+class FlakyDefaults final : public ostrel::platform::Defaults {
+ public:
+  bool failing = false;
+  QVariant value(const QString& key) const override { return memory_.value(key); }
+  void setValue(const QString& key, const QVariant& value) override { memory_.setValue(key, value); }
+  void remove(const QString& key) override { memory_.remove(key); }
+  bool sync() override { return !failing; }
+
+ private:
+  ostrel::platform::MemoryDefaults memory_;
+};
+
+// A move cut short is finished at the next start only if it was recorded before the database took
+// the new name, and forgotten when the database refused it.
+TEST_F(JournalStoreTest, ARenameRecordsTheMoveOfTheDayFilesBeforeTheDatabaseTakesTheName) {
+  JournalStore store = makeStore();
+  FlakyDefaults defaults;
+  auto moves = std::make_shared<JournalMoves>(defaults, JournalMoves::keyOf("default"));
+  store.setMoves(moves);
+  const CoreResult<Journal> trip = store.create("Trip");
+  ASSERT_TRUE(trip);
+  const JournalMoves::Move move{trip->id, "Journals/trip/", "Journals/travel/"};
+
+  defaults.failing = true;
+  EXPECT_EQ(reasonOf(store.rename(trip->id, "Travel")),
+            "The journal could not be renamed: the move of its day files could not be recorded in the settings file.");
+  EXPECT_FALSE(spy_->calls.contains("rename")) << "the database keeps the old name";
+  EXPECT_TRUE(moves->recorded().isEmpty());
+  EXPECT_FALSE(moves->moving(trip->id));
+
+  defaults.failing = false;
+  spy_->failing = QStringList{"rename"};
+  EXPECT_FALSE(store.rename(trip->id, "Travel"));
+  EXPECT_TRUE(moves->recorded().isEmpty()) << "no file moves for a name the database refused";
+  EXPECT_FALSE(moves->moving(trip->id));
+
+  spy_->failing.clear();
+  ASSERT_TRUE(store.rename(trip->id, "Travel"));
+  EXPECT_EQ(moves->recorded(), QList<JournalMoves::Move>{move});
+  EXPECT_TRUE(moves->moving(trip->id));
+  // The record outlives the object: the next start finds it.
+  EXPECT_EQ(JournalMoves(defaults, JournalMoves::keyOf("default")).recorded(), QList<JournalMoves::Move>{move});
+
+  spy_->calls.clear();
+  EXPECT_EQ(reasonOf(store.rename(trip->id, "Voyage")),
+            "The day files of this journal are still moving to Journals/travel/; it can be renamed once they are "
+            "all there.");
+  EXPECT_FALSE(spy_->calls.contains("rename"));
+  moves->forget(trip->id);
+  EXPECT_TRUE(moves->recorded().isEmpty());
+  EXPECT_TRUE(store.rename(trip->id, "Voyage"));
+}
+
 }  // namespace
 }  // namespace nuvra

@@ -230,8 +230,15 @@ TEST_F(JournalFolders, AMoveLeavesWhatItCannotCarryWhereItWas) {
       ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(QString("Journals/travel/") + c.name), *c.atTarget));
     }
   }
-  EXPECT_EQ(nuvra::JournalFolders::moveDayFiles(*session_.mount, "Journals/trip/", "Journals/travel/"),
-            (nuvra::JournalFolders::Outcome{1, 2}));
+  const nuvra::JournalFolders::Outcome outcome =
+      nuvra::JournalFolders::moveDayFiles(*session_.mount, "Journals/trip/", "Journals/travel/");
+  EXPECT_EQ(outcome.done, 1);
+  EXPECT_EQ(outcome.left, 2);
+  EXPECT_TRUE(outcome.complete) << "what stays, stays for good";
+  EXPECT_EQ(outcome.problem,
+            "2 day files stayed in Journals/trip/ as the journal's folder became Journals/travel/: "
+            "Journals/trip/2026/03/20260302_log.md: Its place, Journals/travel/2026/03/20260302_log.md, holds another "
+            "text; both are kept. Journals/trip/2026/03/20260303_log.md: It is not UTF-8 text.");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString from = folder_.filePath(QString("Journals/trip/") + c.name);
@@ -290,6 +297,100 @@ TEST_F(JournalFolders, DayFilesLeftSinceTheDatabaseCouldNotBeReadSayWhyInTheDefa
   EXPECT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->problem().isEmpty(); }, 10'000));
   EXPECT_TRUE(session_.primaryStore->problem().contains("disk I/O error in list"))
       << session_.primaryStore->problem().toStdString();
+}
+
+// A journal named "Travel" whose day files were moving from Journals/trip/ when the app was ended:
+// its days saved into the new folder, then laid out by `layOut` as the cut-short move left them,
+// with the move recorded. `days` entries, one a day from kFoldersAt.
+class CutShortMove : public JournalFolders {
+ protected:
+  void SetUp() override {
+    JournalFolders::SetUp();
+    const CoreResult<Journal> travel = session_.journals->create("Travel");
+    ASSERT_TRUE(travel);
+    id_ = travel->id;
+  }
+
+  QString day(const QString& prefix, int d) const {
+    return NuvraArchive::dayFilePath(kFoldersAt + d * 86'400'000LL, QTimeZone::utc(), prefix);
+  }
+
+  // Saves the days' entries, ends the session and records the move, as an app ended mid-move leaves it.
+  void saveDaysThenEnd(int days) {
+    auto shown = window();
+    shown->switchTo(id_);
+    waitUntilRead(*shown);
+    for (int d = 0; d < days; ++d) {
+      ASSERT_TRUE(shown->store().save(QString("day %1").arg(d), kFoldersAt + d * 86'400'000LL));
+    }
+    ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+    shown.reset();
+    session_ = {};
+    defaults_.setValue("nuvra.journalMoves",
+                       QString(R"([{"journalId":"%1","from":"Journals/trip/","to":"Journals/travel/"}])").arg(id_));
+  }
+
+  // Moves a day file of the new folder back to the old one, or copies it there.
+  void backToTrip(int d, bool copy = false) {
+    const QString to = folder_.filePath(day("Journals/trip/", d));
+    QDir().mkpath(QFileInfo(to).path());
+    const QString from = folder_.filePath(day("Journals/travel/", d));
+    ASSERT_TRUE(copy ? QFile::copy(from, to) : QFile::rename(from, to));
+  }
+
+  void start() {
+    session_ = makeSession("default", {&defaults_, data_.path(), {"nuvra"}, QTimeZone::utc()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->readingFolder(); }, 10'000));
+  }
+
+  QString id_;
+};
+
+TEST_F(CutShortMove, IsFinishedAtTheNextStartBeforeTheJournalWritesItsDays) {
+  ASSERT_NO_FATAL_FAILURE(saveDaysThenEnd(4));
+  // Day 0 moved; day 1 written at its new place and not yet removed from the old; days 2 and 3 not moved.
+  ASSERT_NO_FATAL_FAILURE(backToTrip(1, true));
+  ASSERT_NO_FATAL_FAILURE(backToTrip(2));
+  ASSERT_NO_FATAL_FAILURE(backToTrip(3));
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto shown = window();
+  shown->switchTo(id_);
+  waitUntilRead(*shown);
+  EXPECT_EQ(filesUnder("Journals/"), (QStringList{day("Journals/travel/", 0), day("Journals/travel/", 1),
+                                                  day("Journals/travel/", 2), day("Journals/travel/", 3)}));
+  EXPECT_FALSE(exists("Journals/trip"));
+  EXPECT_EQ(folderBodies(shown->store()), (QStringList{"day 3", "day 2", "day 1", "day 0"}));
+  for (int d = 0; d < 4; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(QString::fromUtf8(folderFileBytes(folder_.filePath(day("Journals/travel/", d)))).count("day "), 1);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults_.value("nuvra.journalMoves").isValid(); }, 10'000))
+      << "the move is forgotten once done";
+  EXPECT_TRUE(session_.primaryStore->problem().isEmpty()) << session_.primaryStore->problem().toStdString();
+  EXPECT_TRUE(shown->store().problem().isEmpty()) << shown->store().problem().toStdString();
+}
+
+// Another program's text where a day file would go is never written over: both stay, and the
+// window says which and why.
+TEST_F(CutShortMove, AFileWhosePlaceHoldsAnotherTextStaysInBothFoldersAndIsReported) {
+  ASSERT_NO_FATAL_FAILURE(saveDaysThenEnd(2));
+  ASSERT_NO_FATAL_FAILURE(backToTrip(0));
+  const QByteArray mine = folderFileBytes(folder_.filePath(day("Journals/trip/", 0)));
+  ASSERT_NO_FATAL_FAILURE(writeFolderFile(folder_.filePath(day("Journals/travel/", 0)), "someone else's words\n"));
+
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !session_.primaryStore->problem().isEmpty(); }, 10'000));
+  EXPECT_EQ(folderFileBytes(folder_.filePath(day("Journals/trip/", 0))), mine);
+  EXPECT_EQ(folderFileBytes(folder_.filePath(day("Journals/travel/", 0))), "someone else's words\n");
+  EXPECT_EQ(filesUnder("Journals/"), (QStringList{day("Journals/travel/", 0), day("Journals/travel/", 1),
+                                                  day("Journals/trip/", 0)}));
+  const QString problem = session_.primaryStore->problem();
+  EXPECT_TRUE(problem.contains(day("Journals/trip/", 0) + ": Its place, " + day("Journals/travel/", 0) +
+                               ", holds another text; both are kept."))
+      << problem.toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults_.value("nuvra.journalMoves").isValid(); }, 10'000))
+      << "what stays, stays for good: the move is done";
 }
 
 }  // namespace

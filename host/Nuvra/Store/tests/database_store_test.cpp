@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <atomic>
 
+#include "Nuvra/Model/journal_moves.h"
 #include "Nuvra/Model/wire_json.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "OstrelBinding/ostrel_store.h"
@@ -67,6 +68,28 @@ TEST_F(DatabaseStoreTest, SavingWritesTheDayFileFirstThenRecordsAndTellsTheJourn
     EXPECT_EQ(posts[0].value("sender").value<QObject*>(), store.get());
     center_.disconnect();
   }
+}
+
+// Its day files stand in two folders until the move ends: none is read or written meanwhile, and
+// the window says why.
+TEST_F(DatabaseStoreTest, AJournalWhoseDayFilesAreStillMovingKeepsItsSavesInTheDatabaseOnly) {
+  writeDaysOutside(1);
+  ostrel::platform::MemoryDefaults defaults;
+  auto moves = std::make_shared<JournalMoves>(defaults, JournalMoves::keyOf("default"));
+  ASSERT_TRUE(moves->record({kRootJournalId, "Journals/old/", "Journal/"}));
+  NuvraStoreServices moving = services();
+  moving.moves = moves;
+  NuvraStore store(records_, conflicts_, mount_, kBerlin, kRootJournalId, std::nullopt, moving);
+  settle();
+  const auto saved = store.save("kept meanwhile", now());
+  settle();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(stored(), QList<JournalEntry>{*saved});
+  EXPECT_EQ(bodies(store.entries()), QStringList{"kept meanwhile"}) << "the folder is not read";
+  EXPECT_FALSE(fileText(kTodayFile)) << "nor written";
+  EXPECT_FALSE(store.readingFolder());
+  EXPECT_TRUE(store.problem().contains("The journal's day files are still moving to Journal/"))
+      << store.problem().toStdString();
 }
 
 TEST_F(DatabaseStoreTest, AnEntryTheDatabaseRefusesStaysListedAndOnDisk) {
