@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Nuvra/Store/journal_face.h"
 #include "OstrelShell/Fairglow/fairglow.h"
@@ -42,12 +43,19 @@ void NotTakenInNote::refresh() {
     label_->clear();
     return;
   }
-  QStringList lines{files.size() == 1 ? tr("1 day file not taken in. It is left exactly as it is, and entries "
-                                           "written to its day wait in the database until it can be read:")
-                                      : tr("%1 day files not taken in. They are left exactly as they are, and "
-                                           "entries written to their days wait in the database until they can "
-                                           "be read:")
-                                            .arg(files.size())};
+  // A folder that could not be listed is named with a closing "/".
+  const auto folders = std::count_if(files.begin(), files.end(), [](const NotTakenIn& f) { return f.path.endsWith('/'); });
+  const qsizetype dayFiles = files.size() - folders;
+  const QString ofFiles = dayFiles == 1 ? tr("1 day file") : tr("%1 day files").arg(dayFiles);
+  const QString ofFolders = folders == 1 ? tr("1 folder") : tr("%1 folders").arg(folders);
+  const QString what = folders == 0 ? ofFiles : dayFiles == 0 ? ofFolders : tr("%1 and %2").arg(ofFiles, ofFolders);
+  QStringList lines{files.size() > 1 ? tr("%1 not taken in. They are left exactly as they are, and entries written "
+                                          "to their days wait in the database until they can be read:")
+                                           .arg(what)
+                     : folders == 0 ? tr("1 day file not taken in. It is left exactly as it is, and entries written "
+                                         "to its day wait in the database until it can be read:")
+                                    : tr("1 folder not taken in. It is left exactly as it is, and entries written to "
+                                         "its days wait in the database until it can be read:")};
   for (const NotTakenIn& file : files) lines.append(QStringLiteral("%1 \u2014 %2").arg(file.path, file.reason));
   label_->setText(lines.join('\n'));
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -220,6 +221,8 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("Words from elsewhere, caf\xe9.\n");
   file.close();
+  // A folder whose name no path can reach is named beside it.
+  ASSERT_EQ(::mkdir(QFile::encodeName(folder.path() + "/Journal/2026/").append('\xff').constData(), 0755), 0);
   ostrel::platform::MemoryDefaults defaults;
   defaults.setValue("nuvra.folderMount", folder.path());
   auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
@@ -232,7 +235,8 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
 
   window.setStore(&store, nullptr, QTimeZone::utc());
   EXPECT_TRUE(window.notTakenInNote()->isVisible());
-  EXPECT_TRUE(window.notTakenInNote()->text().startsWith("1 day file not taken in."));
+  EXPECT_TRUE(window.notTakenInNote()->text().startsWith("1 day file and 1 folder not taken in."));
+  EXPECT_TRUE(window.notTakenInNote()->text().contains("Journal/2026/\\xff/ \u2014 Its name is not UTF-8"));
   EXPECT_TRUE(window.notTakenInNote()->text().contains(path + " \u2014 It is not UTF-8 text."));
   window.setStore(nullptr, nullptr, QTimeZone::utc());
   EXPECT_TRUE(window.notTakenInNote()->isHidden());
