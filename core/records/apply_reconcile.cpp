@@ -75,8 +75,10 @@ store::StoreStatus adopt_stored_row(Store& tx, const std::string& select_rev, Wr
 class Planner {
  public:
   // `changed_in_db`: the ids whose row changed without a revision (see changed_without_revision).
-  Planner(int64_t now_ms, int64_t lamport, const std::unordered_set<std::string>& changed_in_db)
-      : now_ms_(now_ms), first_lamport_(lamport), changed_in_db_(changed_in_db) {}
+  // `behind`: the ids whose conflict is an old copy of the file (see behind_in_history).
+  Planner(int64_t now_ms, int64_t lamport, const std::unordered_set<std::string>& changed_in_db,
+          const std::unordered_set<std::string>& behind)
+      : now_ms_(now_ms), first_lamport_(lamport), changed_in_db_(changed_in_db), behind_(behind) {}
 
   ReconcileApplied counts;
   std::vector<PreparedOp> ops;
@@ -117,6 +119,11 @@ class Planner {
     return {};
   }
   RecordsStatus operator()(const item::Conflict& i) {
+    // A version the database held and left behind: the file is rewritten from the database.
+    if (behind_.contains(i.id) && i.declared_rev == i.observed_rev) {
+      ++counts.ff_disk;
+      return {};
+    }
     ops.push_back(ConflictOp{i.id, i.declared_rev, i.observed_rev, i.body, creation_time(i.created_at, now_ms_)});
     ++counts.conflicts;
     return {};
@@ -138,6 +145,7 @@ class Planner {
   int64_t now_ms_;
   int64_t first_lamport_;
   const std::unordered_set<std::string>& changed_in_db_;
+  const std::unordered_set<std::string>& behind_;
   uint64_t used_ = 0;
 };
 
@@ -163,6 +171,20 @@ Result<std::unordered_set<std::string>, RecordsError> RecordsService::changed_wi
   return changed;
 }
 
+Result<std::unordered_set<std::string>, RecordsError> RecordsService::behind_in_history(
+    const std::vector<markdown::ReconcileItem>& plan) {
+  std::unordered_set<std::string> behind;
+  if (!table_.revisions_table) return behind;
+  for (const markdown::ReconcileItem& decision : plan) {
+    const auto* conflict = std::get_if<item::Conflict>(&decision);
+    if (!conflict || conflict->declared_rev != conflict->observed_rev) continue;
+    auto row = store_->get(sql_.select_rev_held, {conflict->id, conflict->observed_rev});
+    if (!row) return err(RecordsError::store(row.error().message()));
+    if (*row) behind.insert(conflict->id);
+  }
+  return behind;
+}
+
 Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                                        int64_t now_ms, int64_t lamport,
                                                                        const std::optional<std::string>& journal_id) {
@@ -171,7 +193,9 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
 
   auto changed_in_db = changed_without_revision(plan);
   if (!changed_in_db) return err(std::move(changed_in_db).error());
-  Planner planner(now_ms, lamport, *changed_in_db);
+  auto behind = behind_in_history(plan);
+  if (!behind) return err(std::move(behind).error());
+  Planner planner(now_ms, lamport, *changed_in_db, *behind);
   planner.ops.reserve(plan.size());
   for (const markdown::ReconcileItem& decision : plan) {
     if (RecordsStatus ok = std::visit(planner, decision); !ok) return err(std::move(ok).error());

@@ -102,6 +102,8 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     sql_.select_held =
         "SELECT 1 AS held FROM " + *table_.revisions_table + " WHERE document_id = ? AND body = ? LIMIT 1";
     sql_.select_revs = "SELECT rev, base FROM " + t + " WHERE id = ?";
+    sql_.select_rev_held =
+        "SELECT 1 AS held FROM " + *table_.revisions_table + " WHERE document_id = ? AND rev = ? LIMIT 1";
   }
   sql_.delete_tags = "DELETE FROM " + table_.tags_table + " WHERE " + table_.tags_fk_col + " = ?";
   sql_.insert_tag = "INSERT INTO " + table_.tags_table + " (" + table_.tags_fk_col + ", tag) VALUES (?, ?)";

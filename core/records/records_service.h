@@ -115,7 +115,7 @@ class RecordsService {
     std::string ingest_insert, ingest_upsert, ingest_delete;
     std::string select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;
-    std::string select_hashed;
+    std::string select_hashed, select_rev_held;
   };
   // What an entry's full-text row is made of, as last written.
   struct SearchRow {
@@ -138,6 +138,9 @@ class RecordsService {
   // database's text was changed without a revision, so the file's edit is not the only change.
   Result<std::unordered_set<std::string>, RecordsError> changed_without_revision(
       const std::vector<markdown::ReconcileItem>& plan);
+  // The ids of the plan's conflicts whose file text is a version the entry's history holds, under
+  // the revision the file declares for it: an old copy of the day file, behind the database.
+  Result<std::unordered_set<std::string>, RecordsError> behind_in_history(const std::vector<markdown::ReconcileItem>& plan);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   // The tag rows of an entry that has none yet.

@@ -11,10 +11,12 @@ std::string rev_of(const std::string& id, const std::string& body, const char* a
   return *compute_rev({id, at, body});
 }
 
-ParsedBlock block(std::optional<std::string> id, std::optional<std::string> rev, std::string body) {
+ParsedBlock block(std::optional<std::string> id, std::optional<std::string> rev, std::string body,
+                  std::optional<std::string> base = std::nullopt) {
   ParsedBlock b;
   b.id = std::move(id);
   b.rev = std::move(rev);
+  b.base = std::move(base);
   b.body = std::move(body);
   b.created_at = "file time";
   return b;
@@ -64,7 +66,15 @@ TEST(Reconcile, Plans) {
   const Case cases[] = {
       {"edited in the file", {a}, {{}, {block("a", ra, "alpha edited")}, {}},
        {item::FfDb{"a", "alpha edited", kAt, ra, ra2}}},
-      {"database is newer", {{"a", rdb, kAt}}, {{}, {block("a", ra, "alpha")}, {}}, {item::FfDisk{"a"}}},
+      // Told apart from another writer's version by the entry's history, when the plan is applied.
+      {"database is newer", {{"a", rdb, kAt}}, {{}, {block("a", ra, "alpha")}, {}},
+       {item::Conflict{"a", rdb, ra, ra, "alpha", kAt}}},
+      {"another writer's edit on top of the database's", {a}, {{}, {block("a", ra2, "alpha edited", ra)}, {}},
+       {item::FfDb{"a", "alpha edited", kAt, ra, ra2}}},
+      {"edited again before its writer named it", {a}, {{}, {block("a", ra2, "alpha edited twice", ra)}, {}},
+       {item::FfDb{"a", "alpha edited twice", kAt, ra, rev_of("a", "alpha edited twice")}}},
+      {"another writer's edit on top of an older version", {{"a", rdb, kAt}},
+       {{}, {block("a", ra2, "alpha edited", ra)}, {}}, {item::Conflict{"a", rdb, ra2, ra2, "alpha edited", kAt}}},
       {"both changed", {{"a", rdb, kAt}}, {{}, {block("a", ra, "alpha edited")}, {}},
        {item::Conflict{"a", rdb, ra, ra2, "alpha edited", kAt}}},
       {"trailing blanks only", {a}, {{}, {block("a", ra, "alpha  \n\n\n")}, {}}, {item::InSync{"a"}}},
@@ -72,7 +82,7 @@ TEST(Reconcile, Plans) {
       {"rev line lost and edited", {a}, {{}, {block("a", std::nullopt, "alpha edited")}, {}},
        {item::Conflict{"a", ra, std::nullopt, ra2, "alpha edited", kAt}}},
       {"database row without rev", {{"a", std::nullopt, kAt}}, {{}, {block("a", ra, "alpha")}, {}},
-       {item::FfDisk{"a"}}},
+       {item::Conflict{"a", std::nullopt, ra, ra, "alpha", kAt}}},
       {"new entries", {}, {{}, {block(std::nullopt, std::nullopt, "prose"), block("n", "r", "new")}, {}},
        {item::Create{std::nullopt, "prose", "file time"}, item::Create{"n", "new", "file time"}}},
       {"missing from the file", {a, b}, {{}, {block("a", ra, "alpha")}, {}}, {item::InSync{"a"}, item::FfDisk{"b"}}},

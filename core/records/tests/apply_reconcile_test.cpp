@@ -240,6 +240,23 @@ TEST_F(ApplyReconcileTest, AFileEditOfARowChangedWithoutARevisionIsAConflict) {
   EXPECT_EQ(must(repo.revision_body(theirs)), "edited in the file");
 }
 
+// A file text under the revision it declares is an old copy of the database's when the entry's
+// history holds that revision, and another writer's version, in conflict, when it does not.
+TEST_F(ApplyReconcileTest, ADeclaredTextTheHistoryHoldsIsBehindAndAnyOtherIsAConflict) {
+  ok(service_.update("ff", "db text of ff, later", 2000, 2));
+  const std::string now = rev_of("ff", "db text of ff, later"), old = rev_of("ff", "db text of ff");
+  const std::string theirs = rev_of("conf", "another writer's");
+  const std::vector<ReconcileItem> plan = {
+      item::Conflict{"ff", now, old, old, "db text of ff", kStored},
+      item::Conflict{"conf", rev_of("conf", "db text of conf"), theirs, theirs, "another writer's", kStored},
+  };
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow, 100, std::nullopt)), (ReconcileApplied{0, 0, 0, 1, 1, 0, 0, 0, {}}));
+  EXPECT_EQ(column("SELECT body FROM documents WHERE id = 'ff'"), "db text of ff, later");
+  const auto open = must(ConflictRepo(db_).list_open());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].document_id, "conf");
+}
+
 // Ten years of day files as the app writes them, over a database the app filled: entries saved and
 // revised in the app, and entries first taken in from the files. Read again, with some entries
 // edited in their files, nothing is a conflict: every row the app wrote holds the text of its rev.

@@ -358,6 +358,7 @@ class Reconcile {
 
   DiskRead run() {
     if (std::optional<DiskRead> ended = takeInFiles()) return std::move(*ended);
+    dropOldCopies();
     for (const QString& key : std::as_const(heldForConflict_)) read_.heldForConflict.append(pathByDay_.value(key));
     noteChanged();  // by the events taken between the files' slices
     if (std::optional<DiskRead> ended = listAfter()) return std::move(*ended);
@@ -510,6 +511,24 @@ class Reconcile {
     return DayRead{*key, *start, std::move(file), std::move(ahead.noted)};
   }
 
+  // A planned conflict whose file text the entry's history holds was recorded as no conflict: the
+  // file is an old copy, rewritten from the database like any day behind it. While the open
+  // conflicts cannot be listed, such days stay as their files have them.
+  void dropOldCopies() {
+    if (maybeBehind_.isEmpty()) return;
+    const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(in_.conflicts);
+    if (!open) return;
+    for (auto day = keptByDay_.begin(); day != keptByDay_.end();) {
+      day->removeIf([&](const auto& kept) { return maybeBehind_.contains(kept.key()) && !open->contains(kept.key()); });
+      if (!day->isEmpty() || heldForOpen_.contains(day.key())) {
+        ++day;
+        continue;
+      }
+      heldForConflict_.remove(day.key());
+      day = keptByDay_.erase(day);
+    }
+  }
+
   // Plans the day against the database's documents and hands the plan to the batch; false when
   // the database refuses the journal as deleted, which ends the run.
   bool planDay(const QString& path, DayRead day, PlanBatch& batch) {
@@ -521,7 +540,9 @@ class Reconcile {
     if (!docs && isJournalDeleted(docs.error())) return false;  // the rest of the run is the delete's
     if (!docs) return hold(key, StoreProblem::dayNotTakenIn(path, docs.error()));
     for (const md::DbDoc& doc : *docs) {
-      if (conflicted_.contains(QString::fromStdString(doc.id))) heldForConflict_.insert(key);
+      if (!conflicted_.contains(QString::fromStdString(doc.id))) continue;
+      heldForConflict_.insert(key);
+      heldForOpen_.insert(key);
     }
     EntryIds::keepForms(parsed, *docs, [&](const std::string& id) -> std::optional<std::string> {
       const auto entry = JournalRows::loadEntry(in_.records, QString::fromStdString(id));
@@ -535,6 +556,10 @@ class Reconcile {
     });
     if (!plan) return hold(key, StoreProblem::dayNotTakenIn(path, plan.error()));
     const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
+    for (const auto& item : *plan) {
+      const auto* c = std::get_if<md::reconcile_item::Conflict>(&item);
+      if (c && c->declaredRev == c->observedRev) maybeBehind_.insert(QString::fromStdString(c->id));
+    }
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
     if (run_.onFilesRead || !run_.changedPaths) {
@@ -811,6 +836,8 @@ class Reconcile {
   QHash<QString, QList<JournalEntry>> readEntries_;        // path -> its entries, for a read the window follows
   JournalRows::ReadDays readDays_;  // what the database holds as the files have it: not listed again
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
+  QSet<QString> heldForOpen_;   // day keys held for a conflict open before the run
+  QSet<QString> maybeBehind_;   // ids planned in conflict under the revision their file text has
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
   struct DayIds {
     std::pair<qint64, qint64> span;  // the day's first instant, and the next day's

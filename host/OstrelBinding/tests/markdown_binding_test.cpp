@@ -210,6 +210,7 @@ TEST(MarkdownBinding, ReconcileDayTakesTheParsedFileBackUnchanged) {
       {"plan", {{"a", revOf("a", "alpha #x"), kAt}, {"b", revOf("b", "beta"), kAt}, {"c", revOf("c", "gamma"), kAt}}},
       {"both sides changed", {{"a", revOf("a", "alpha db"), kAt}, {"b", revOf("b", "beta db"), kAt}}},
       {"empty database", {}},
+      {"missing from the file", {{"z", revOf("z", "zeta"), kAt}}},
       {"zone missing", {{"a", revOf("a", "alpha #x"), "2025-03-14T08:00:00"}}},
       {"invalid instant", {{"b", std::nullopt, "yesterday+01:00"}}},
   };
