@@ -149,12 +149,10 @@ class PlanBatch {
     JournalRows::ReadDays& read;   // the days applied whole, and the entries the database now holds as read
     QStringList& problems;
   };
-  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
-            const DiskIngest::Journal& journal, const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets,
-            size_t part, bool held = false)
+  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount, const std::string& journalId,
+            qint64 nowMs, qint64& lamport, Sets sets, size_t part, bool held = false)
       : records_(records),
         mount_(mount),
-        journal_(journal),
         journalId_(journalId),
         nowMs_(nowMs),
         lamport_(lamport),
@@ -317,7 +315,6 @@ class PlanBatch {
 
   DiskIngest::RecordsFacade& records_;
   const ostrel::shell::FolderMount& mount_;
-  const DiskIngest::Journal& journal_;
   const std::string& journalId_;
   const qint64 nowMs_;
   qint64& lamport_;
@@ -453,7 +450,7 @@ class Reconcile {
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all.size(), std::exchange(takenIn, {})}); };
-    PlanBatch batch(in_.records, in_.mount, journal_, journalId_, run_.nowMs, lamport_,
+    PlanBatch batch(in_.records, in_.mount, journalId_, run_.nowMs, lamport_,
                     {held_, heldForConflict_, in_.ledger, takenIn, readDays_, read_.problems}, run_.planPart,
                     bool(heard.commitDue));
     for (qsizetype at = 0; at < all.size(); ++at) {
