@@ -90,7 +90,7 @@ qint64 generatedAtMs(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
 }  // namespace
 
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo,
-                     const KeptBlocks* kept) {
+                     const KeptBlocks* kept, const Bases* bases) {
   // The header and every block not at hand come from one call to the core.
   md::DayEntriesInput derive;
   derive.dayMs = dayMs;
@@ -131,9 +131,15 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
   std::vector<md::ArchiveBlock> derived = std::exchange(input.blocks, {});
   input.blocks.reserve(places.size());
   auto next = derived.begin();
-  for (const Slot& slot : places) {
-    if (slot.kept) input.blocks.push_back(*slot.kept);
-    else input.blocks.push_back(std::move(slot.lent ? slot.held->block : *next++));
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    const Slot& slot = places[static_cast<size_t>(i)];
+    if (slot.kept) {
+      input.blocks.push_back(*slot.kept);
+      continue;
+    }
+    input.blocks.push_back(std::move(slot.lent ? slot.held->block : *next++));
+    const auto base = bases ? bases->constFind(entries[i].id) : Bases::const_iterator();
+    if (bases && base != bases->constEnd()) input.blocks.back().base = *base;
   }
   QString text = QString::fromStdString(md::serializeDayFile(input));
   // The memo takes back what it lent, and keeps what was derived in its places.

@@ -52,13 +52,17 @@ class BlockMemo;
 
 // Blocks written as they are, by entry id, in place of the blocks of those entries.
 using KeptBlocks = QHash<QString, ostrel::binding::markdown::ArchiveBlock>;
+// The revision each entry's current text was made from, by entry id: written as the block's base,
+// so that another machine's app can tell an edit on top of its own version from a conflict.
+using Bases = QHash<QString, std::string>;
 
 // The day file of `entries`, all of the local day holding `dayMs`, which also names the file's
 // date. Each block carries the entry's id exactly as held. The text depends only on the entries,
 // the day and the zone, never on their order, a clock or the memo, so that an unchanged day gives
-// the same text. An entry among `kept` is written as its kept block.
+// the same text. An entry among `kept` is written as its kept block. An entry among `bases` gets
+// that base; any other keeps the base its block had in the memo, or none.
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
-                     BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr);
+                     BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr, const Bases* bases = nullptr);
 
 // The blocks of entries serialised before, kept by whoever serialises the same entries again: a
 // block (revision, tags, times) is derived through the core only for an entry it does not hold
@@ -72,7 +76,8 @@ class BlockMemo {
   void adopt(BlockMemo&& other);
 
  private:
-  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*, const KeptBlocks*);
+  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*, const KeptBlocks*,
+                              const Bases*);
   struct Held {
     qint64 createdAt = 0;
     int offsetMinutes = 0;

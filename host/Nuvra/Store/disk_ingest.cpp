@@ -557,6 +557,7 @@ class Reconcile {
       const auto* c = std::get_if<md::reconcile_item::Conflict>(&item);
       if (c && c->declaredRev == c->observedRev) maybeBehind_.insert(QString::fromStdString(c->id));
     }
+    noteBases(parsed, *plan);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
     if (run_.onFilesRead || !run_.changedPaths) {
@@ -568,6 +569,21 @@ class Reconcile {
     PlanBatch::Listed listed{{day.start, end}, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*docs)};
     batch.add(key, path, day.noted, std::move(*plan), std::move(entries), std::move(listed));
     return true;
+  }
+
+  // The revision each entry's text was made from, where the plan tells it: an edit taken in was
+  // made from its parent; a block in step with the database keeps the base the file gives it.
+  void noteBases(const md::ParsedDayFile& parsed, const Plan& plan) {
+    QSet<std::string> inStep;
+    for (const auto& item : plan) {
+      if (const auto* edit = std::get_if<md::reconcile_item::FfDb>(&item); edit && edit->parentRev) {
+        bases_.insert(QString::fromStdString(edit->id), *edit->parentRev);
+      }
+      if (const auto* same = std::get_if<md::reconcile_item::InSync>(&item)) inStep.insert(same->id);
+    }
+    for (const md::ParsedBlock& block : parsed.blocks) {
+      if (block.id && block.base && inStep.contains(*block.id)) bases_.insert(QString::fromStdString(*block.id), *block.base);
+    }
   }
 
   // The ids the day holds once its plan is applied: those listed, and those the plan writes.
@@ -780,6 +796,15 @@ class Reconcile {
     return byDay;
   }
 
+  NuvraArchive::Bases basesOf(const QList<JournalEntry>& day) const {
+    NuvraArchive::Bases bases;
+    if (bases_.isEmpty()) return bases;
+    for (const JournalEntry& entry : day) {
+      if (const auto base = bases_.constFind(entry.id); base != bases_.constEnd()) bases.insert(entry.id, *base);
+    }
+    return bases;
+  }
+
   // The days to write now; those whose files differ only in form go to `rewriteBehind`. None when
   // the run ends meanwhile.
   std::optional<QList<DayRewrite>> plannedRewrites() {
@@ -803,6 +828,7 @@ class Reconcile {
         const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone_, journal_.archivePrefix);
         if (DiskFiles::isLeftAlone(refusedPaths_, path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
+        day.bases = basesOf(*group);
         if (const auto seen = readStamps_.constFind(path); seen != readStamps_.constEnd()) day.seen = *seen;
         // A file that holds its day's entries already differs only in form: it is rewritten once the
         // window shows the read. One that lacks some of them is written before.
@@ -835,6 +861,7 @@ class Reconcile {
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
   QSet<QString> heldForOpen_;   // day keys held for a conflict open before the run
   QSet<QString> maybeBehind_;   // ids planned in conflict under the revision their file text has
+  NuvraArchive::Bases bases_;   // entry id -> the revision its text was made from, as the plans tell
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
   struct DayIds {
     std::pair<qint64, qint64> span;  // the day's first instant, and the next day's
@@ -911,7 +938,7 @@ void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderM
     return;
   }
   const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone_, &done.blocks,
-                                                  day.kept.isEmpty() ? nullptr : &day.kept);
+                                                  day.kept.isEmpty() ? nullptr : &day.kept, &day.bases);
   // The file as the read found and noted it: nothing to write, nor to read again.
   const QByteArray digest = DayFileLedger::digest(text);
   if (day.expected && *day.expected == digest) return;

@@ -31,6 +31,7 @@ struct DayRewrite {
   // What the read saw of the file, where that vouches for its text: the file is not read again
   // while it still matches.
   std::optional<ostrel::shell::ReadStamp> seen = std::nullopt;
+  NuvraArchive::Bases bases = {};  // the bases the read learned of the day's entries
 };
 
 // What one read of the folder hands to the store on the main thread.

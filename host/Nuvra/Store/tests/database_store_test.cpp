@@ -351,7 +351,11 @@ TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
     writeDay(kTodayFile, day);
     auto store = makeStore();
     ASSERT_EQ(store->entries().size(), 10);
+    NuvraArchive::Bases bases;  // an edit taken in names the revision it was made from
     if (c.editedOutside) {
+      for (const auto& block : ostrel::binding::markdown::parseDayFile(fileText(kTodayFile)->toStdString()).blocks) {
+        if (block.body.starts_with("n3 ")) bases.insert(QString::fromStdString(*block.id), *block.rev);
+      }
       writeOutside(kTodayFile, fileText(kTodayFile)->replace("n3 #tag", "n3 edited elsewhere"));
       reportOutsideChange({kTodayFile});
       ASSERT_EQ(store->entriesOn(day.first().createdAt, kBerlin)[6].body, "n3 edited elsewhere");
@@ -362,8 +366,8 @@ TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
     settle();
     ASSERT_TRUE(saved);
     EXPECT_EQ(store->blocksDerived(), before + 1);
-    EXPECT_EQ(fileText(kTodayFile),
-              NuvraArchive::serializeDay(store->entriesOn(now(), kBerlin), saved->createdAt, kBerlin));
+    EXPECT_EQ(fileText(kTodayFile), NuvraArchive::serializeDay(store->entriesOn(now(), kBerlin), saved->createdAt,
+                                                               kBerlin, nullptr, nullptr, &bases));
     store.reset();
     QFile::remove(root_ + '/' + kTodayFile);
     for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
