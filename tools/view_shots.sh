@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves pictures of the first read, today's stream, a frozen day, the activity heat map (each at
-# 1100x720 and 720x480), the conflict banner and recovery sheet, the revision history, the journal
-# menu, the two journal sheets, the quick-entry panel and the tray popover on a ten-year workspace (36,500 entries), in the light, dark and
+# 1100x720 and 720x480), the conflict banner and recovery sheet (also with a row's earlier disk
+# version shown), the revision history, the journal menu, the two journal sheets, the quick-entry
+# panel and the tray popover on a ten-year workspace (36,500 entries), in the light, dark and
 # system appearance, one folder each: tools/view_shots.sh [out-dir]. Without a display it draws offscreen.
 # It configures build/release with the benchmarks on (-DNUVRA_BUILD_BENCH=ON: make_day_files lays out
 # the ten-year folder) and builds what it runs.

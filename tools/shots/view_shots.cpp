@@ -128,23 +128,32 @@ int main(int argc, char** argv) {
     if (!saveAtEverySize(shot.file)) return 1;
   }
 
-  // Disk versions of the two newest entries, as an outside edit of their day file would leave them.
+  // Disk versions of the two newest entries, as an outside edit of their day file would leave them;
+  // the newest was edited outside twice before its conflict was settled.
   nuvra::NuvraStore::ConflictFacade* conflicts = store.conflictsFacade();
   if (!conflicts || store.entries().size() < 2) {
     std::fprintf(stderr, "the journal has no database or too few entries for conflicts\n");
     return 1;
   }
+  {
+    const nuvra::JournalEntry& entry = store.entries().front();
+    conflicts->record(entry.id.toStdString(), std::nullopt, "sha256:shot-earlier",
+                      (entry.body + QStringLiteral("\n\nAdded on the laptop.")).toStdString(), entry.createdAt,
+                      now - 3'600'000);
+  }
   for (int i = 0; i < 2; ++i) {
     const nuvra::JournalEntry& entry = store.entries()[i];
     conflicts->record(entry.id.toStdString(), std::nullopt, QStringLiteral("sha256:shot-%1").arg(i).toStdString(),
                       (entry.body + QStringLiteral("\n\nAdded on the laptop, later that evening.")).toStdString(),
-                      entry.createdAt, now);
+                      entry.createdAt, now - i);  // the newest entry's row first
   }
   store.refreshConflicts();
   app.app().setView(nuvra::NuvraView::today());
   if (!save(window, QStringLiteral("conflict-banner.png"))) return 1;
   app.app().setShowingConflictRecovery(true);
   if (!save(window->conflictSheet(), QStringLiteral("conflict-sheet.png"))) return 1;
+  window->conflictSheet()->row(store.entries().front().id)->showEarlierButton()->click();
+  if (!save(window->conflictSheet(), QStringLiteral("conflict-sheet-earlier.png"))) return 1;
   app.app().setShowingConflictRecovery(false);
   app.app().setRevisionHistoryEntry(store.entries().first());
   if (!save(window->historySheet(), QStringLiteral("revision-history.png"))) return 1;

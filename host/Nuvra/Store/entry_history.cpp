@@ -1,11 +1,17 @@
 #include "Nuvra/Store/entry_history.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
 
 namespace nuvra::EntryHistory {
+
+namespace {
+// The device the core records the outside version of a conflict under.
+const QString kOutsideDevice = QStringLiteral("external");
+}  // namespace
 
 CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records, const QString& documentId) {
   if (!records) return std::optional<QString>();
@@ -46,6 +52,22 @@ CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, con
   CoreResult<QList<Revision>> listed = json ? decoded(decodeRevisions(*json)) : ostrel::err(json.error());
   if (!listed) return ostrel::err(StoreProblem::historyNotRead(listed.error()));
   return listed;
+}
+
+CoreResult<QList<Revision>> earlierOutside(DiskIngest::ConflictFacade* conflicts, const OpenConflict& conflict) {
+  CoreResult<QList<Revision>> listed = revisions(conflicts, conflict.documentId);
+  if (!listed) return listed;
+  const auto base = std::find_if(listed->cbegin(), listed->cend(),
+                                 [&](const Revision& r) { return conflict.baseRev && r.rev == *conflict.baseRev; });
+  const qint64 since = base != listed->cend() ? base->recordedAt : std::numeric_limits<qint64>::min();
+  QList<Revision> earlier;
+  for (Revision& revision : *listed) {
+    if (revision.deviceId != kOutsideDevice || revision.rev == conflict.theirsRev) continue;
+    if (revision.rev == conflict.baseRev) continue;  // the text the file was written from
+    if (revision.recordedAt < since) continue;
+    earlier.append(std::move(revision));
+  }
+  return earlier;
 }
 
 }  // namespace nuvra::EntryHistory

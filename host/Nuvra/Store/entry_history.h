@@ -30,4 +30,11 @@ CoreResult<std::optional<QString>> revisionBody(DiskIngest::ConflictFacade* conf
 // The entry's revisions, latest first, or why they could not be read.
 CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId);
 
+// The outside versions of `conflict`'s entry other than its own, latest first, or why they could not
+// be read. An entry keeps one conflict, naming the latest outside version: an earlier one that a
+// later outside edit replaced before it was settled is found only here. The revision the
+// conflict's file was based on, and those recorded before it, are left out (all count when it is not
+// stored): the file was written from that text after them.
+CoreResult<QList<Revision>> earlierOutside(DiskIngest::ConflictFacade* conflicts, const OpenConflict& conflict);
+
 }  // namespace nuvra::EntryHistory

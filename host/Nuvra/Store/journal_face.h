@@ -121,6 +121,10 @@ class JournalFace : public QObject {
   // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
   // is reported.
   virtual QList<Revision> revisions(const QString& documentId) = 0;
+  // The outside versions of the conflict's entry that an outside edit made before its own, since the
+  // revision its file was based on, latest first; or why they could not be read. The conflict names
+  // only the latest: these are the earlier ones it replaced, kept in the entry's history.
+  virtual CoreResult<QList<Revision>> earlierOutside(const OpenConflict& conflict) const = 0;
   // Settles `conflict` the `way` chosen (`merged`: the text of a merge); `answered` hears once the
   // views show the outcome, unless the store goes first. When it cannot, it says why and the
   // conflict stays open.

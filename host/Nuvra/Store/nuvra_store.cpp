@@ -333,6 +333,10 @@ QList<Revision> NuvraStore::revisions(const QString& documentId) {
   return std::move(listed).value_or({});
 }
 
+CoreResult<QList<Revision>> NuvraStore::earlierOutside(const OpenConflict& conflict) const {
+  return EntryHistory::earlierOutside(conflicts_.get(), conflict);
+}
+
 }  // namespace nuvra
 
 #include "moc_nuvra_store.cpp"

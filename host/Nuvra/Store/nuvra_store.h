@@ -150,6 +150,9 @@ class NuvraStore final : public JournalFace {
   // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
   // is reported.
   QList<Revision> revisions(const QString& documentId) override;
+  // The outside versions of the conflict's entry before its own, since the revision its file was
+  // based on, latest first; or why they could not be read. None without a database.
+  CoreResult<QList<Revision>> earlierOutside(const OpenConflict& conflict) const override;
   // Settles `conflict` the `way` chosen (`merged`: the text of a merge); `answered` hears on the
   // main thread once the views show the outcome, unless the store goes first.
   void resolve(Way way, OpenConflict conflict, const QString& merged,

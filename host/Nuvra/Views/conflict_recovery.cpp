@@ -80,6 +80,22 @@ class RoundedPanel : public QWidget {
   std::optional<ColorName> outline_;
 };
 
+// `content` scrolling in a sunken well 150 points high.
+QWidget* sunkenWell(QWidget* content) {
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(content);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFixedHeight(150);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  auto* well = new RoundedPanel(ColorName::bgSunken, std::nullopt);
+  auto* wellLayout = new QVBoxLayout(well);
+  wellLayout->setContentsMargins(8, 8, 8, 8);
+  wellLayout->addWidget(scroll);
+  return well;
+}
+
 // The rows' fonts, looked up once: a sheet may hold many rows.
 struct RowFonts {
   QFont title = FairglowType::serif(17, QFont::Medium);
@@ -91,6 +107,24 @@ struct RowFonts {
 const RowFonts& rowFonts() {
   static const RowFonts fonts;
   return fonts;
+}
+
+// When an outside version was found: "Thu, Mar 5 at 14:07".
+QString foundAt(qint64 ms) {
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
+  return QObject::tr("%1 at %2").arg(SuiteFormatters::shortDay().format(at), SuiteFormatters::timeHHmm().format(at));
+}
+
+QString earlierNoteText(const QList<Revision>& earlier) {
+  if (earlier.size() == 1) {
+    return QObject::tr("An earlier version on disk was found %1. Keep Theirs keeps the version above; the earlier "
+                       "one stays in this entry's history.")
+        .arg(foundAt(earlier.first().recordedAt));
+  }
+  return QObject::tr("%1 earlier versions on disk were found, the latest %2. Keep Theirs keeps the version above; "
+                     "the earlier ones stay in this entry's history.")
+      .arg(earlier.size())
+      .arg(foundAt(earlier.first().recordedAt));
 }
 
 bool isOpen(const JournalFace& store, const QString& documentId) {
@@ -195,6 +229,7 @@ ConflictRow::ConflictRow(JournalFace& store, const JournalStore* journals, const
   column->addLayout(header);
   pages_->addWidget(buildVersions());  // the merge editor is made when first asked for
   column->addWidget(pages_);
+  column->addWidget(buildEarlier());  // beside the merge editor too, to take words from
   note_->setWordWrap(true);
   column->addWidget(note_);
   refresh(conflict, createdAt);
@@ -215,18 +250,7 @@ QWidget* ConflictRow::buildVersions() {
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(text);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(150);
-    scroll->viewport()->setAutoFillBackground(false);
-    text->setAutoFillBackground(false);
-    auto* well = new RoundedPanel(ColorName::bgSunken, std::nullopt);
-    auto* wellLayout = new QVBoxLayout(well);
-    wellLayout->setContentsMargins(8, 8, 8, 8);
-    wellLayout->addWidget(scroll);
-    box->addWidget(well);
+    box->addWidget(sunkenWell(text));
     QPushButton* button = ostrel::shell::makeProminentButton(keep, tint);
     box->addWidget(button, 0, Qt::AlignLeft);
     pair->addLayout(box, 1);
@@ -290,6 +314,67 @@ QWidget* ConflictRow::buildMergeEditor() {
   return page;
 }
 
+QWidget* ConflictRow::buildEarlier() {
+  earlier_ = new QWidget;
+  auto* column = new QVBoxLayout(earlier_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  auto* line = new QHBoxLayout;
+  line->setSpacing(8);
+  earlierNote_ = plainLabel(QString(), rowFonts().small, ColorName::fgMuted);
+  earlierNote_->setWordWrap(true);
+  showEarlier_ = new QPushButton(tr("Show"));
+  showEarlier_->setAutoDefault(false);
+  line->addWidget(earlierNote_, 1);
+  line->addWidget(showEarlier_, 0, Qt::AlignTop);
+  column->addLayout(line);
+
+  auto* holder = new QWidget;
+  earlierList_ = new QVBoxLayout(holder);
+  earlierList_->setContentsMargins(0, 0, 0, 0);
+  earlierList_->setSpacing(8);
+  earlierWell_ = sunkenWell(holder);
+  earlierWell_->hide();
+  column->addWidget(earlierWell_);
+
+  connect(showEarlier_, &QPushButton::clicked, this, [this] {
+    earlierWell_->setHidden(!earlierWell_->isHidden());
+    redraw();
+  });
+  return earlier_;
+}
+
+// The texts of the earlier outside versions, made again only when the versions change.
+void ConflictRow::fillEarlier() {
+  QStringList revs;
+  for (const Revision& revision : versions_.earlier) revs.append(revision.rev);
+  if (revs == earlierShown_) return;
+  earlierShown_ = revs;
+  while (QLayoutItem* item = earlierList_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (const Revision& revision : versions_.earlier) {
+    earlierList_->addWidget(plainLabel(tr("found %1").arg(foundAt(revision.recordedAt)), rowFonts().mono,
+                                       ColorName::fgFaint));
+    QLabel* text = plainLabel(revision.body, rowFonts().body, ColorName::fg);
+    text->setObjectName(QStringLiteral("earlierText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    earlierList_->addWidget(text);
+  }
+  earlierList_->addStretch(1);
+}
+
+QList<QLabel*> ConflictRow::earlierTexts() const {
+  QList<QLabel*> texts;
+  for (int i = 0; i < earlierList_->count(); ++i) {
+    auto* label = qobject_cast<QLabel*>(earlierList_->itemAt(i)->widget());
+    if (label && label->objectName() == QStringLiteral("earlierText")) texts.append(label);
+  }
+  return texts;
+}
+
 void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint64>& createdAt) {
   conflict_ = conflict;
   CoreResult<std::optional<QString>> mine = store_.storedBody(conflict_.documentId);
@@ -298,6 +383,9 @@ void ConflictRow::refresh(const OpenConflict& conflict, const std::optional<qint
   CoreResult<std::optional<QString>> theirs = store_.revisionBody(conflict_.theirsRev);
   versions_.theirs = theirs.value_or(std::nullopt);
   versions_.theirsUnread = theirs ? std::nullopt : std::optional(theirs.error());
+  CoreResult<QList<Revision>> earlier = store_.earlierOutside(conflict_);
+  versions_.earlier = earlier.value_or(QList<Revision>());
+  versions_.earlierUnread = earlier ? std::nullopt : std::optional(earlier.error());
   versions_.createdAt = createdAt;
   // A live entry the store lacks may belong to another journal; only its own journal can settle
   // it. Looked for once: an entry does not change journals while it is listed.
@@ -326,6 +414,10 @@ void ConflictRow::redraw() {
                  : versions_.mineUnread ? QStringLiteral("(unavailable)")
                                         : QStringLiteral("(no longer in the app)"));
   theirs_->setText(versions_.theirs.value_or(QStringLiteral("(unavailable)")));
+  earlier_->setVisible(!versions_.earlier.isEmpty());
+  earlierNote_->setText(versions_.earlier.isEmpty() ? QString() : earlierNoteText(versions_.earlier));
+  showEarlier_->setText(earlierWell_->isHidden() ? tr("Show") : tr("Hide"));
+  fillEarlier();
 
   const bool settlesHere = !versions_.otherJournal;
   const bool bothReadable = versions_.mine && versions_.theirs;
@@ -342,6 +434,10 @@ void ConflictRow::redraw() {
     setInk(note_, ColorName::danger);
   } else if (versions_.theirsUnread && note_->text().isEmpty()) {
     note_->setText(tr("The version on disk cannot be read from the journal database: %1.").arg(*versions_.theirsUnread));
+    setInk(note_, ColorName::danger);
+  } else if (versions_.earlierUnread && note_->text().isEmpty()) {
+    note_->setText(tr("The earlier versions on disk cannot be read from the journal database: %1.")
+                       .arg(*versions_.earlierUnread));
     setInk(note_, ColorName::danger);
   }
   note_->setVisible(!note_->text().isEmpty());

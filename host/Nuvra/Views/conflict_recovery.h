@@ -4,6 +4,8 @@
 //
 // The sheet shows every open conflict of the workspace, but only the journal that holds an entry
 // can settle it: a row of another journal's entry tells which journal to open and offers nothing.
+// An entry keeps one conflict, naming the latest outside version: a row also names the earlier
+// outside versions it replaced, and shows their texts when asked.
 // Both versions are read when the list or the store changes, never while painting. Main thread only.
 #pragma once
 
@@ -62,6 +64,8 @@ struct ConflictVersions {
   std::optional<QString> mineUnread;  // why the database's text could not be read
   std::optional<QString> theirs;  // the disk version's text
   std::optional<QString> theirsUnread;  // why the disk version's text could not be read
+  QList<Revision> earlier;  // the outside versions before the disk version, latest first
+  std::optional<QString> earlierUnread;  // why they could not be read
   std::optional<qint64> createdAt;  // the entry's, when the store's journal holds it
   std::optional<QString> otherJournal;  // the name of another journal that holds it
 };
@@ -85,6 +89,11 @@ class ConflictRow : public QFrame {
   QLabel* mineText() const { return mine_; }
   QLabel* theirsText() const { return theirs_; }
   QLabel* noteLabel() const { return note_; }
+  // What the row says of the earlier outside versions, the button that shows or hides their texts,
+  // and those texts as shown, one label each, latest first.
+  QLabel* earlierNote() const { return earlierNote_; }
+  QPushButton* showEarlierButton() const { return showEarlier_; }
+  QList<QLabel*> earlierTexts() const;
   QPushButton* keepMineButton() const { return keepMine_; }
   QPushButton* keepTheirsButton() const { return keepTheirs_; }
   QPushButton* keepBothButton() const { return keepBoth_; }
@@ -100,6 +109,8 @@ class ConflictRow : public QFrame {
  private:
   QWidget* buildVersions();
   QWidget* buildMergeEditor();
+  QWidget* buildEarlier();
+  void fillEarlier();
   void redraw();
   void startMerge();
   void showDraft(const std::optional<QString>& draft);
@@ -124,6 +135,12 @@ class ConflictRow : public QFrame {
   QPlainTextEdit* editor_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* saveMerge_ = nullptr;
+  QWidget* earlier_;
+  QLabel* earlierNote_;
+  QPushButton* showEarlier_;
+  QWidget* earlierWell_;
+  QVBoxLayout* earlierList_;
+  QStringList earlierShown_;  // the revisions earlierList_ holds
   QLabel* note_;
 };
 

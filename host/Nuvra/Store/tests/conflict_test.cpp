@@ -135,6 +135,53 @@ INSTANTIATE_TEST_SUITE_P(
         Resolution{"Merge", NuvraStore::Way::merge, " merged ", {" merged "}}),
     [](const ::testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
 
+// An entry keeps one conflict: a second outside edit before it is settled names the newer text, and
+// the earlier one is still offered beside it, and kept in the history, across a restart too.
+TEST_F(ConflictTest, ASecondOutsideEditBeforeTheFirstIsSettledKeepsTheFirstInView) {
+  makeConflict();
+  timers_.advance(1000);
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("their side", "their later side"));
+  reportOutsideChange({kTodayFile});
+  const auto check = [&](NuvraStore& store) {
+    ASSERT_EQ(store.openConflicts().size(), 1);
+    const OpenConflict latest = store.openConflicts().first();
+    EXPECT_EQ(store.revisionBody(latest.theirsRev).value_or(std::nullopt), "their later side");
+    const CoreResult<QList<Revision>> earlier = store.earlierOutside(latest);
+    ASSERT_TRUE(earlier);
+    ASSERT_EQ(earlier->size(), 1);
+    EXPECT_EQ(earlier->first().body, "their side");
+    EXPECT_EQ(earlier->first().rev, conflict_.theirsRev);
+    QStringList history;
+    for (const Revision& revision : store.revisions(id_)) history.append(revision.body);
+    history.sort();
+    EXPECT_EQ(history, QStringList({"database side", "mine", "their later side", "their side"}));
+  };
+  check(*store_);
+  store_.reset();
+  window_.reset();
+  store_ = makeStore();
+  check(*store_);
+
+  // Keeping theirs keeps the newest; the earlier one stays in the history.
+  timers_.advance(1000);
+  ASSERT_TRUE(resolved(*store_, NuvraStore::Way::keepTheirs, store_->openConflicts().first()));
+  EXPECT_EQ(bodies(stored()), QStringList({"their later side"}));
+  const QList<Revision> history = store_->revisions(id_);
+  EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const Revision& r) { return r.body == "their side"; }));
+
+  // The next conflict's file was written from the text kept: what came before it is not offered again.
+  timers_.advance(1000);
+  records_->update(id_.toStdString(), "database again", now(), now());
+  text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("their later side", "their third side"));
+  reportOutsideChange({kTodayFile});
+  ASSERT_EQ(store_->openConflicts().size(), 1);
+  const CoreResult<QList<Revision>> earlier = store_->earlierOutside(store_->openConflicts().first());
+  ASSERT_TRUE(earlier);
+  EXPECT_TRUE(earlier->isEmpty());
+}
+
 TEST_F(ConflictTest, AResolutionThatCannotBeStoredLeavesTheConflictOpen) {
   makeConflict();
   const auto reason = [](const NuvraStore::Resolution& done) { return done ? QString() : done.error(); };

@@ -355,6 +355,62 @@ TEST_F(ConflictViews, AnotherJournalsConflictIsListedButSettledOnlyInItsJournal)
   EXPECT_EQ(inWork.row(ids_[0])->noteLabel()->text(), "Open the journal “Journal” to resolve this.");
 }
 
+// An entry keeps one conflict: edited outside again before it is settled, its row shows the newest
+// disk text, names the earlier ones and shows them when asked, latest first.
+TEST_F(ConflictViews, ARowNamesAndShowsTheEarlierDiskVersionsItsConflictReplaced) {
+  makeConflicts(2);
+  ConflictRecoverySheet sheet(*store_, nullptr);
+  ConflictRow& row = *sheet.row(ids_[0]);
+  EXPECT_FALSE(row.earlierNote()->isVisibleTo(&row));
+  const auto editOutside = [&](const QString& from, const QString& to) {
+    timers_.advance(90 * 60'000);
+    QString text = *fileText(kTodayFile);
+    writeOutside(kTodayFile, text.replace(from, to));
+    reportOutsideChange({kTodayFile});
+  };
+  const QString keep = " Keep Theirs keeps the version above; the earlier %1 in this entry's history.";
+  const struct {
+    const char* from;
+    const char* to;
+    QString note;
+    QStringList earlier;
+  } cases[] = {
+      {"theirs 1", "theirs 1, later", "An earlier version on disk was found Thu, Mar 5 at 11:00." + keep.arg("one stays"),
+       {"theirs 1"}},
+      {"theirs 1, later", "theirs 1, latest",
+       "2 earlier versions on disk were found, the latest Thu, Mar 5 at 12:30." + keep.arg("ones stay"),
+       {"theirs 1, later", "theirs 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    editOutside(c.from, c.to);
+    ASSERT_EQ(sheet.row(ids_[0]), &row);
+    EXPECT_EQ(row.theirsText()->text(), c.to);
+    EXPECT_EQ(row.earlierNote()->text(), c.note);
+    EXPECT_TRUE(row.earlierNote()->isVisibleTo(&row));
+    EXPECT_EQ(row.earlierNote()->textFormat(), Qt::PlainText);
+    QStringList shown;
+    for (QLabel* text : row.earlierTexts()) shown.append(text->text());
+    EXPECT_EQ(shown, c.earlier);
+  }
+  EXPECT_FALSE(row.earlierTexts().first()->isVisibleTo(&row)) << "shown only when asked";
+  EXPECT_EQ(row.showEarlierButton()->text(), "Show");
+  row.showEarlierButton()->click();
+  EXPECT_TRUE(row.earlierTexts().first()->isVisibleTo(&row));
+  EXPECT_EQ(row.showEarlierButton()->text(), "Hide");
+  row.mergeButton()->click();
+  EXPECT_TRUE(row.earlierTexts().first()->isVisibleTo(&row)) << "beside the merge, to take words from";
+  EXPECT_EQ(row.mergeDraft(), QString("mine 1\n\n--- on disk ---\n\ntheirs 1, latest"));
+  EXPECT_FALSE(sheet.row(ids_[1])->earlierNote()->isVisibleTo(sheet.row(ids_[1]))) << "edited outside once";
+
+  row.backButton()->click();
+  row.keepTheirsButton()->click();
+  settle();
+  EXPECT_EQ(sorted(bodies(stored())), QStringList({"mine 2", "theirs 1, latest"}));
+  EXPECT_TRUE(revisionBodies(ids_[0]).contains("theirs 1, later"));
+  EXPECT_TRUE(revisionBodies(ids_[0]).contains("theirs 1"));
+}
+
 TEST_F(ConflictViews, TextsAreShownLiterally) {
   makeConflicts(1);
   records_->update(ids_[0].toStdString(), "<b>bold</b> & <i>more</i>", now(), now());
