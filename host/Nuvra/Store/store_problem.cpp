@@ -61,9 +61,10 @@ QString folderNotListed(const FolderMountError& error) {
 
 QString dayFilesLeft(const QString& from, const QString& to, const QStringList& left) {
   constexpr qsizetype kNamed = 5;
-  QString text = (left.size() == 1 ? tr("1 day file stayed in %2 as the journal's folder became %3:")
-                                    : tr("%1 day files stayed in %2 as the journal's folder became %3:"))
-                     .arg(QString::number(left.size()), from, to);
+  // The place markers are taken in order of their numbers: the count goes in first where it stands.
+  QString text = left.size() == 1 ? tr("1 day file stayed in %1 as the journal's folder became %2:").arg(from, to)
+                                  : tr("%1 day files stayed in %2 as the journal's folder became %3:")
+                                        .arg(QString::number(left.size()), from, to);
   for (const QString& one : left.first(std::min(kNamed, left.size()))) text += QLatin1Char(' ') + one;
   if (left.size() > kNamed) text += QLatin1Char(' ') + tr("And %1 more.").arg(left.size() - kNamed);
   return text;

@@ -246,6 +246,12 @@ TEST_F(JournalFolders, AMoveLeavesWhatItCannotCarryWhereItWas) {
     EXPECT_EQ(folderFileBytes(from), c.moves ? QByteArray("(none)") : c.bytes);
     EXPECT_EQ(folderFileBytes(to), c.moves ? c.bytes : c.atTarget.value_or("(none)"));
   }
+  // Moved again with one of them gone, the one left is named alone.
+  ASSERT_TRUE(QFile::remove(folder_.filePath("Journals/trip/2026/03/20260303_log.md")));
+  EXPECT_EQ(nuvra::JournalFolders::moveDayFiles(*session_.mount, "Journals/trip/", "Journals/travel/").problem,
+            "1 day file stayed in Journals/trip/ as the journal's folder became Journals/travel/: "
+            "Journals/trip/2026/03/20260302_log.md: Its place, Journals/travel/2026/03/20260302_log.md, holds another "
+            "text; both are kept.");
 }
 
 // A deleted journal's day file goes only when the default journal holds each of its entries with
