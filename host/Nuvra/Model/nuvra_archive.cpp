@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <tuple>
 
 #include "Nuvra/Model/entry_codec.h"
 #include "OstrelBinding/ostrel_markdown.h"
@@ -43,7 +44,29 @@ bool holdsMarkerLine(QStringView body) {
   return false;
 }
 
+// How far `text` takes the search for merge marks begun at `stage`: 0 none found yet, 1 the opening
+// line, 2 then the separator, 3 then the closing line.
+int mergeMarksFrom(QStringView text, int stage) {
+  static constexpr QStringView kMarks[] = {u"<<<<<<<", u"=======", u">>>>>>>"};
+  // Most texts hold no mark at all: they are not cut into lines.
+  for (qsizetype from = 0; stage < 3;) {
+    const QStringView mark = kMarks[stage];
+    const qsizetype at = text.indexOf(mark, from);
+    if (at < 0) return stage;
+    from = at + 1;
+    if (at > 0 && text[at - 1] != u'\n') continue;
+    QStringView rest = text.sliced(at + mark.size());
+    rest = rest.left(rest.indexOf(u'\n'));  // the whole rest when there is no LF
+    if (rest.endsWith(u'\r')) rest.chop(1);
+    // The separator stands alone; the other two may name their side after a space.
+    if (rest.isEmpty() || (stage != 1 && rest.startsWith(u' '))) ++stage;
+  }
+  return stage;
+}
+
 }  // namespace
+
+bool holdsMergeMarks(QStringView text) { return mergeMarksFrom(text, 0) == 3; }
 
 bool isMarkerLine(QStringView line) {
   if (!line.startsWith(kMarkerHead)) return false;
@@ -62,8 +85,33 @@ std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone&
   if (QStringView(entry.body).trimmed().isEmpty()) return refused(Kind::empty);
   if (entry.body.size() > kMaxBodyUnits) return refused(Kind::tooLarge);
   if (holdsMarkerLine(entry.body)) return refused(Kind::markerLine);
+  if (holdsMergeMarks(entry.body)) return refused(Kind::mergeMarks);
   return std::nullopt;
 }
+
+namespace {
+
+// Marks of a merge that only the day's bodies together hold, in the order the file writes them:
+// by creation time, then id.
+std::optional<Unwritable> mergeMarksAcross(const QList<JournalEntry>& entries) {
+  const auto holds = [&](QStringView mark) {
+    return std::any_of(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.body.contains(mark); });
+  };
+  if (entries.size() < 2 || !holds(u"<<<<<<<") || !holds(u">>>>>>>")) return std::nullopt;
+  QList<const JournalEntry*> inFile;
+  for (const JournalEntry& entry : entries) inFile.append(&entry);
+  std::stable_sort(inFile.begin(), inFile.end(), [](const JournalEntry* a, const JournalEntry* b) {
+    return std::tie(a->createdAt, a->id) < std::tie(b->createdAt, b->id);
+  });
+  int stage = 0;
+  for (const JournalEntry* entry : std::as_const(inFile)) {
+    stage = mergeMarksFrom(entry->body, stage);
+    if (stage == 3) return Unwritable{Unwritable::Kind::mergeMarks, entry->id, entry->body.size()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const QTimeZone& zone) {
   QSet<QString> ids;
@@ -74,7 +122,7 @@ std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const Q
     if (ids.contains(id)) return Unwritable{Unwritable::Kind::idTwice, entry.id, entry.body.size()};
     ids.insert(id);
   }
-  return std::nullopt;
+  return mergeMarksAcross(entries);
 }
 
 namespace {

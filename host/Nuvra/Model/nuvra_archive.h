@@ -31,6 +31,7 @@ struct Unwritable {
     empty,       // the body is blank
     tooLarge,    // the body is longer than kMaxBodyUnits
     markerLine,  // a line of the body reads as an entry marker, which would cut the entry in two
+    mergeMarks,  // the day's bodies, in file order, hold the marks of an unfinished merge
   };
   Kind kind;
   QString id;
@@ -42,10 +43,16 @@ struct Unwritable {
 // then a first " -->" with only spaces and tabs after it.
 bool isMarkerLine(QStringView line);
 
+// Whether `text` holds the marks an unfinished merge leaves, each a whole line: "<<<<<<<" (alone,
+// or a space and more after it), later "=======", later ">>>>>>>" (likewise); a CR before a line's
+// LF plays no part. A day file holding them is a merge to finish, not entries.
+bool holdsMergeMarks(QStringView text);
+
 // Why the day file of `entry` would not read back as that entry, or none.
 std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone& zone);
 // Why the day file of `entries`, all of one day, would not read back as them: the first entry
-// refused, in list order, or an id used twice.
+// refused, in list order, an id used twice, or the marks of a merge across bodies in file order
+// (the entry whose body completes them).
 std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const QTimeZone& zone);
 
 class BlockMemo;

@@ -426,6 +426,9 @@ class Reconcile {
       read_.refused.insert(DiskFiles::unlistedKey(unlisted), StoreProblem::folderNotListed(unlisted));
       refusedPaths_.insert(DiskFiles::unlistedKey(unlisted));
     }
+    // A copy is named, not read; it holds no day's file back.
+    read_.refused.insert(listing.copies);
+    read_.readable.append(listing.copiesGone);
     QStringList paths = std::move(listing.paths);
     paths.removeIf([&](const QString& path) { return !DiskFiles::isDayFile(path, journal_.archivePrefix); });
     // A full read takes the newest days first: a window following it shows the top of the journal at

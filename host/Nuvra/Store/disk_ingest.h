@@ -61,7 +61,9 @@ struct OnFilesRead {
 // still writing is left for the report of its close. A folder of the journal that cannot be listed
 // is listed as refused: no day file in it is taken in, written or removed, and the entries of its
 // days stay as the database has them. A file is rewritten or removed only while it still holds the
-// text this run read. Only day files (DiskFiles::isDayFile) are read.
+// text this run read. Only day files (DiskFiles::isDayFile) are read; copies of them that a sync
+// tool or a merge left (DiskFiles::isDayFileCopy) are listed as refused, never read, and a copy
+// reported gone is no longer refused.
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // returns the whole journal: the days it took in whole as their listings and plans tell, and the
 // rest listed only where the database counts more entries than those. When that listing fails, nothing is rewritten and the result has no

@@ -18,6 +18,15 @@ namespace md = ostrel::binding::markdown;
 
 namespace {
 
+QString lastName(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The name of a copy of a day file: the day file's name without ".md", then the date's parts.
+const QRegularExpression& copyName() {
+  static const QRegularExpression form(QRegularExpression::anchoredPattern(
+      QStringLiteral(R"((([0-9]{4})([0-9]{2})([0-9]{2})_log)(?:.+\.md|\.md.+))")));
+  return form;
+}
+
 std::optional<QDate> dateOfKey(const QString& key) {
   static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
   const QRegularExpressionMatch m = form.match(key);
@@ -25,6 +34,13 @@ std::optional<QDate> dateOfKey(const QString& key) {
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
   if (!date.isValid()) return std::nullopt;
   return date;
+}
+
+QString copyReason(const QString& path) {
+  const QString dayFile = copyName().match(lastName(path)).captured(1) + QStringLiteral(".md");
+  return QStringLiteral("It looks like a copy of \"%1\" left by a sync tool or a merge: its words are in no entry. "
+                        "Merge them into the day file by hand, then remove the copy.")
+      .arg(dayFile);
 }
 
 }  // namespace
@@ -36,15 +52,24 @@ DiskFiles::JournalPaths DiskFiles::scopedJournalPaths(const ostrel::shell::Folde
   if (!changedPaths) {
     // The journal's own folder alone: another folder beside it holds none of its files, and one
     // that cannot be listed there (lost+found, say) hides none of them.
-    ostrel::shell::FolderMount::Listing listed = mount.listMarkdownRecursive(archivePrefix);
+    // Copies of day files are listed by name alone, whatever their ending.
+    ostrel::shell::FolderMount::Listing listed =
+        mount.listMarkdownRecursive(archivePrefix, [](const QString& name) { return isDayFileCopy(name, QString()); });
     out.unlisted = std::move(listed.unlisted);
     // No folder of the listing is a link: below the root, a path is its own relative one unless the
     // file is a link, found where it leads. Resolving every path would look at each of its folders.
     const QString root = QDir::cleanPath(mount.url().value_or(QString())) + '/';
     for (const QString& absolute : std::as_const(listed.files)) {
+      std::optional<QString> relative;
       if (absolute.startsWith(root) && !QFileInfo(absolute).isSymLink()) {
-        out.paths.append(absolute.mid(root.size()));
-      } else if (const auto relative = mount.relativePath(absolute)) {
+        relative = absolute.mid(root.size());
+      } else {
+        relative = mount.relativePath(absolute);
+      }
+      if (!relative) continue;
+      if (isDayFileCopy(*relative, archivePrefix)) {
+        out.copies.insert(*relative, copyReason(*relative));
+      } else {
         out.paths.append(*relative);
       }
     }
@@ -53,11 +78,28 @@ DiskFiles::JournalPaths DiskFiles::scopedJournalPaths(const ostrel::shell::Folde
   if (!mount.isMounted()) return out;
   QSet<QString> seen;
   for (const QString& path : *changedPaths) {
-    if (!isDayFile(path, archivePrefix) || seen.contains(path)) continue;
-    seen.insert(path);
-    out.paths.append(path);
+    if (seen.contains(path)) continue;
+    if (isDayFile(path, archivePrefix)) {
+      seen.insert(path);
+      out.paths.append(path);
+    } else if (isDayFileCopy(path, archivePrefix)) {
+      seen.insert(path);
+      // Looked at, never read; one that cannot be looked at stays listed.
+      const auto size = mount.sizeOf(path);
+      if (size && !*size) {
+        out.copiesGone.append(path);
+      } else {
+        out.copies.insert(path, copyReason(path));
+      }
+    }
   }
   return out;
+}
+
+bool DiskFiles::isDayFileCopy(const QString& path, const QString& archivePrefix) {
+  if (!path.startsWith(archivePrefix)) return false;
+  const QRegularExpressionMatch m = copyName().match(lastName(path));
+  return m.hasMatch() && dateOfKey(m.captured(2) + '-' + m.captured(3) + '-' + m.captured(4)).has_value();
 }
 
 bool DiskFiles::isDayFile(const QString& path, const QString& archivePrefix) {
@@ -105,6 +147,7 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
   for (const ostrel::shell::FolderMountError& unlisted : listed.unlisted) {
     read.refused.insert(unlistedKey(unlisted), StoreProblem::folderNotListed(unlisted));
   }
+  read.refused.insert(listed.copies);
   for (const QString& path : listed.paths) {
     if (!isDayFile(path, prefix)) continue;
     const DayFile file = readDayFile(mount, path, ProseAsEntry{QString::fromLatin1(kRootJournalId), zone});
@@ -226,11 +269,17 @@ DiskFiles::DayFile DiskFiles::dayFileOf(ostrel::shell::FolderMount::FileRead rea
     file.refusal = refusalOfState(read.state);
     return file;
   }
-  file.parsed = md::parseDayFile(read.text.toStdString());
-  if (prose) takeProseIn(file.parsed, read.text, path, read.modifiedMs, *prose);
-  releaseAfterLargeDay(read.text.size());
-  file.refusal = refusalOf(file.parsed, &file.entries);
-  if (file.refusal) file.entries.clear();
+  // Whole lines of it are a merge's, wherever they stand: none of its words is read as an entry.
+  if (NuvraArchive::holdsMergeMarks(read.text)) {
+    file.refusal = QStringLiteral("It holds the marks of an unfinished merge (\"<<<<<<<\", \"=======\", \">>>>>>>\"). "
+                                  "Finish the merge in an editor or with git, and it is taken in.");
+  } else {
+    file.parsed = md::parseDayFile(read.text.toStdString());
+    if (prose) takeProseIn(file.parsed, read.text, path, read.modifiedMs, *prose);
+    releaseAfterLargeDay(read.text.size());
+    file.refusal = refusalOf(file.parsed, &file.entries);
+    if (file.refusal) file.entries.clear();
+  }
   file.text = std::move(read.text);
   file.stamp = read.stamp;
   return file;

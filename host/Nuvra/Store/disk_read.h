@@ -68,20 +68,30 @@ struct DiskRead {
 
 namespace DiskFiles {
 
-// The relative paths to read, and the folders that could not be listed.
+// The relative paths to read, the folders that could not be listed, and the copies of day files.
 struct JournalPaths {
   QStringList paths;
   QList<ostrel::shell::FolderMountError> unlisted;  // listFailed, by the folder's relative path
+  QHash<QString, QString> copies;                   // isDayFileCopy, there: path -> why it is not taken in
+  QStringList copiesGone;                           // isDayFileCopy, given and no longer there
 };
 // Every "*.md" file under `archivePrefix` (hidden ones skipped) when no paths are given, with the
-// folders there that could not be listed, whose files are not among them; else each given day file
-// of the journal (isDayFile), once, in order.
+// folders there that could not be listed, whose files are not among them, and the copies of day
+// files there; else each given day file of the journal (isDayFile), once, in order, and each given
+// copy, as there or gone. No copy is read.
 JournalPaths scopedJournalPaths(const ostrel::shell::FolderMount& mount, const std::optional<QStringList>& changedPaths,
                                 const QString& archivePrefix);
 
 // Whether `path` is one of the journal's day files: under `archivePrefix`, and named exactly as
 // one (dayKey gives its day). No other file is taken in, nor written over.
 bool isDayFile(const QString& path, const QString& archivePrefix);
+
+// Whether `path` is named as a copy of one of the journal's day files that a sync tool or a merge
+// leaves beside it: under `archivePrefix`, a real date's eight digits, "_log", more text and ".md"
+// ("20240105_log.sync-conflict-20240105-120000-ABCDEF.md", "20240105_log (conflict #1).md"), or a
+// day file's whole name and more text ("20240105_log.md.orig", "20240105_log.md~"). Its words are
+// the other side's: it is listed as not taken in, for the user to merge them by hand.
+bool isDayFileCopy(const QString& path, const QString& archivePrefix);
 
 // "YYYY-MM-DD" from a file name of exactly eight ASCII digits and "_log.md" that spell a real date;
 // else none.
@@ -112,8 +122,9 @@ struct ProseAsEntry {
 };
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
-// the app cannot read it exactly. A file another program has open for writing is not read; it is
-// refused as such until its writer closes it.
+// the app cannot read it exactly or it holds the marks of an unfinished merge (holdsMergeMarks). A
+// file another program has open for writing is not read; it is refused as such until its writer
+// closes it.
 // With `prose`, words without an entry marker (a file of plain prose, or prose before the first
 // entry) read as a new entry of the file's day, created at the file's modification time when that
 // falls on the day, else at the day's start; its id comes from the journal, the day and the words,
@@ -151,7 +162,8 @@ bool holdsUncarriedText(const QString& text);
 bool holdsUncarriedText(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
 // The entries of every day file under "Journal/", newest first, the prose of a day in `zone` among
-// them; files that are not taken in are skipped and listed. Files taken in are noted in the ledger.
+// them; files that are not taken in, and copies of day files, are skipped and listed. Files taken in
+// are noted in the ledger.
 DiskRead readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone);
 
 }  // namespace DiskFiles

@@ -47,10 +47,12 @@ struct ReadProgress {
   friend bool operator==(const ReadProgress&, const ReadProgress&) = default;
 };
 
-// A day file the store left as it is because it cannot read it exactly.
+// A day file the store left as it is because it cannot read it exactly, or a copy of one.
 struct NotTakenIn {
   QString path;    // relative to the mounted folder
   QString reason;  // a sentence
+  // A copy that a sync tool or a merge left beside a day file: it holds no day back.
+  bool copy = false;
   friend bool operator==(const NotTakenIn&, const NotTakenIn&) = default;
 };
 
@@ -66,7 +68,8 @@ class JournalFace : public QObject {
   virtual const QList<JournalEntry>& entries() const = 0;
   virtual const QList<OpenConflict>& openConflicts() const = 0;
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
-  // it changes; entries saved to its day meanwhile wait in the database.
+  // it changes; entries saved to its day meanwhile wait in the database. Copies of day files are
+  // listed too, never read, until they are gone; they hold no day back.
   virtual const QList<NotTakenIn>& notTakenIn() const = 0;
   // True while a first read of the folder has not been applied yet. Meanwhile the entries of the
   // files read so far show as they come.

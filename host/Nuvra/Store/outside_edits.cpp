@@ -17,7 +17,10 @@ bool OutsideEdits::noteRefusals(const DiskRead& read) {
 
 QList<NotTakenIn> OutsideEdits::notTakenIn() const {
   QList<NotTakenIn> list;
-  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) list.append({it.key(), it.value()});
+  for (auto it = notTakenIn_.cbegin(); it != notTakenIn_.cend(); ++it) {
+    // Only copies in the journal's folder are listed: their names tell them.
+    list.append({it.key(), it.value(), DiskFiles::isDayFileCopy(it.key(), QString())});
+  }
   std::sort(list.begin(), list.end(), [](const NotTakenIn& a, const NotTakenIn& b) { return a.path < b.path; });
   return list;
 }

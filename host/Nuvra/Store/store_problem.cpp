@@ -141,6 +141,9 @@ QString unwritable(const NuvraArchive::Unwritable& why) {
     case Kind::markerLine:
       return tr("a line of the entry reads as an entry marker (\"<!-- nuvra:entry … -->\"), which would cut it in "
                 "two in its day file");
+    case Kind::mergeMarks:
+      return tr("lines of the entry read as the marks of an unfinished merge (\"<<<<<<<\", \"=======\", "
+                "\">>>>>>>\"), for which its day file would not be taken in");
   }
   return {};
 }

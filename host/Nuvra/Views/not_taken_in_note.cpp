@@ -43,20 +43,40 @@ void NotTakenInNote::refresh() {
     label_->clear();
     return;
   }
-  // A folder that could not be listed is named with a closing "/".
-  const auto folders = std::count_if(files.begin(), files.end(), [](const NotTakenIn& f) { return f.path.endsWith('/'); });
-  const qsizetype dayFiles = files.size() - folders;
-  const QString ofFiles = dayFiles == 1 ? tr("1 day file") : tr("%1 day files").arg(dayFiles);
-  const QString ofFolders = folders == 1 ? tr("1 folder") : tr("%1 folders").arg(folders);
-  const QString what = folders == 0 ? ofFiles : dayFiles == 0 ? ofFolders : tr("%1 and %2").arg(ofFiles, ofFolders);
-  QStringList lines{files.size() > 1 ? tr("%1 not taken in. They are left exactly as they are, and entries written "
-                                          "to their days wait in the database until they can be read:")
-                                           .arg(what)
-                     : folders == 0 ? tr("1 day file not taken in. It is left exactly as it is, and entries written "
+  // A copy of a day file holds no day back: it is told apart from the files and folders that do.
+  QList<NotTakenIn> holding, copies;
+  for (const NotTakenIn& file : files) (file.copy ? copies : holding).append(file);
+  const auto listed = [](const QList<NotTakenIn>& of) {
+    QStringList lines;
+    for (const NotTakenIn& file : of) lines.append(QStringLiteral("%1 \u2014 %2").arg(file.path, file.reason));
+    return lines;
+  };
+  QStringList lines;
+  if (!holding.isEmpty()) {
+    // A folder that could not be listed is named with a closing "/".
+    const auto folders =
+        std::count_if(holding.begin(), holding.end(), [](const NotTakenIn& f) { return f.path.endsWith('/'); });
+    const qsizetype dayFiles = holding.size() - folders;
+    const QString ofFiles = dayFiles == 1 ? tr("1 day file") : tr("%1 day files").arg(dayFiles);
+    const QString ofFolders = folders == 1 ? tr("1 folder") : tr("%1 folders").arg(folders);
+    const QString what = folders == 0 ? ofFiles : dayFiles == 0 ? ofFolders : tr("%1 and %2").arg(ofFiles, ofFolders);
+    lines.append(holding.size() > 1 ? tr("%1 not taken in. They are left exactly as they are, and entries written "
+                                         "to their days wait in the database until they can be read:")
+                                          .arg(what)
+                 : folders == 0     ? tr("1 day file not taken in. It is left exactly as it is, and entries written "
                                          "to its day wait in the database until it can be read:")
                                     : tr("1 folder not taken in. It is left exactly as it is, and entries written to "
-                                         "its days wait in the database until it can be read:")};
-  for (const NotTakenIn& file : files) lines.append(QStringLiteral("%1 \u2014 %2").arg(file.path, file.reason));
+                                         "its days wait in the database until it can be read:"));
+    lines.append(listed(holding));
+  }
+  if (!copies.isEmpty()) {
+    lines.append(copies.size() == 1 ? tr("1 copy of a day file not taken in. It is left as it is, and its words are in "
+                                         "no entry until you merge them into the day file:")
+                                    : tr("%1 copies of day files not taken in. They are left as they are, and their "
+                                         "words are in no entry until you merge them into the day files:")
+                                          .arg(copies.size()));
+    lines.append(listed(copies));
+  }
   label_->setText(lines.join('\n'));
 }
 

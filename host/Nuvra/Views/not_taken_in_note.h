@@ -1,5 +1,6 @@
 // The note at the head of the journal window that lists the day files the journal store left as
-// they are because it cannot read them exactly, each with its reason. Hidden while there are none.
+// they are because it cannot read them exactly, each with its reason, and apart from them the
+// copies of day files a sync tool or a merge left beside them. Hidden while there are none.
 #pragma once
 
 #include <QFrame>

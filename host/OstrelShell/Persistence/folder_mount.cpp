@@ -624,7 +624,8 @@ QStringList FolderMount::listMarkdown() const {
 
 FolderMount::Listing FolderMount::listMarkdownRecursive() const { return listMarkdownRecursive(QString()); }
 
-FolderMount::Listing FolderMount::listMarkdownRecursive(const QString& relativeFolder) const {
+FolderMount::Listing FolderMount::listMarkdownRecursive(const QString& relativeFolder,
+                                                        const NameFilter& alsoKeep) const {
   const auto root = url();
   if (!root) return {};
   QString folder = *root;
@@ -646,9 +647,8 @@ FolderMount::Listing FolderMount::listMarkdownRecursive(const QString& relativeF
     }
     if (!S_ISDIR(st.st_mode)) return {};
   }
-  Listing listed = listMarkdownTree(folder, relative, [this](const QString& below) {
-    return fileFault_ ? fileFault_("list", below) : 0;
-  });
+  Listing listed = listMarkdownTree(
+      folder, relative, [this](const QString& below) { return fileFault_ ? fileFault_("list", below) : 0; }, alsoKeep);
   for (const FolderMountError& error : std::as_const(listed.unlisted)) mountLog().error(error.logDescription());
   return listed;
 }

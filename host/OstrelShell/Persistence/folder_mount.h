@@ -237,8 +237,8 @@ class FolderMount final : public QObject {
   using Listing = MarkdownListing;
   Listing listMarkdownRecursive() const;
   // The same for the tree of one folder inside the root; empty when it is not there, and the folder
-  // itself unlisted when that cannot be told.
-  Listing listMarkdownRecursive(const QString& relativeFolder) const;
+  // itself unlisted when that cannot be told. `alsoKeep` lists items of other names too.
+  Listing listMarkdownRecursive(const QString& relativeFolder, const NameFilter& alsoKeep = {}) const;
   // Removes the folder and the folders below it while they hold nothing else: a folder that holds a
   // file, a link or any other item stays, with every folder above it. A missing folder is no failure.
   void removeEmptyFolders(const QString& relativeFolder);

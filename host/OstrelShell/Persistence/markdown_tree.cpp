@@ -32,7 +32,7 @@ QString shownPath(const QString& relative) { return shownName(relative.toUtf8())
 
 class Walk {
  public:
-  explicit Walk(const ListFault& fault) : fault_(fault) {}
+  Walk(const ListFault& fault, const NameFilter& alsoKeep) : fault_(fault), alsoKeep_(alsoKeep) {}
 
   // Depth first, each folder's items before the folders below it; a folder read only in part
   // counts as not listed, so that none of its files is taken for missing.
@@ -59,7 +59,7 @@ class Walk {
         continue;
       }
       const QString path = folder + '/' + *name;
-      if (pathExtension(*name) == QLatin1String("md")) files.append(path);
+      if (pathExtension(*name) == QLatin1String("md") || (alsoKeep_ && alsoKeep_(*name))) files.append(path);
       if (isFolder(dir, *item)) folders.append(*name);
     }
     ::closedir(dir);
@@ -76,13 +76,15 @@ class Walk {
 
  private:
   const ListFault& fault_;
+  const NameFilter& alsoKeep_;
   MarkdownListing out_;
 };
 
 }  // namespace
 
-MarkdownListing listMarkdownTree(const QString& folder, const QString& relative, const ListFault& fault) {
-  Walk walk(fault);
+MarkdownListing listMarkdownTree(const QString& folder, const QString& relative, const ListFault& fault,
+                                 const NameFilter& alsoKeep) {
+  Walk walk(fault, alsoKeep);
   walk.list(folder, relative);
   return walk.take();
 }

@@ -35,6 +35,47 @@ TEST(DiskFiles, DayKeysComeOnlyFromRealDatesInFileNames) {
   for (const auto& [path, key] : cases) EXPECT_EQ(DiskFiles::dayKey(path), key) << path.toStdString();
 }
 
+TEST(DiskFiles, CopiesOfDayFilesAreToldByTheirNames) {
+  const std::pair<QString, bool> cases[] = {
+      {"Journal/2026/03/20260305_log.sync-conflict-20260305-120000-ABCDEF.md", true},
+      {"Journal/2026/03/20260305_log (conflict #1 on 2026-03-05).md", true},
+      {"Journal/2026/03/20260305_log.md.orig", true},
+      {"Journal/2026/03/20260305_log.md~", true},
+      {"Journal/20260305_log_LOCAL_42.md", true},
+      {"Journal/2026/03/20260305_log.md", false},  // the day file itself
+      {"Journals/work/2026/03/20260305_log.md.orig", false},  // another journal's
+      {"Journal/2026/03/20260230_log.md.orig", false},        // no such day
+      {"Journal/2026/03/20260305_log.txt", false},
+      {"Journal/2026/03/2026-03-05_log.md.orig", false},
+      {"Journal/2026/03/x20260305_log.md.orig", false},
+      {"Journal/2026/03/20260305_log.md.orig/inside.md", false},
+  };
+  for (const auto& [path, copy] : cases) {
+    EXPECT_EQ(DiskFiles::isDayFileCopy(path, "Journal/"), copy) << path.toStdString();
+    EXPECT_FALSE(copy && DiskFiles::isDayFile(path, "Journal/")) << path.toStdString();
+  }
+}
+
+// Whole lines, in order; the separator alone is a heading's underline.
+TEST(DiskFiles, MergeMarksAreWholeLinesInOrder) {
+  const std::pair<QString, bool> cases[] = {
+      {"<<<<<<< HEAD\na\n=======\nb\n>>>>>>> 0123abcd (theirs)\n", true},
+      {"<<<<<<<\n=======\n>>>>>>>", true},
+      {"<<<<<<< ours\na\n||||||| base\nz\n=======\nb\n>>>>>>> theirs\n", true},
+      {"<<<<<<< ours\r\na\r\n=======\r\nb\r\n>>>>>>> theirs\r\n", true},
+      {"<<<<<<< a\n>>>>>>> b\n=======\n>>>>>>> c", true},
+      {"Title\n=======\nwords", false},
+      {">>>>>>> a\n=======\n<<<<<<< b\n", false},
+      {" <<<<<<< a\n=======\n>>>>>>> b", false},
+      {"<<<<<<<< a\n=======\n>>>>>>> b", false},
+      {"<<<<<<<a\n=======\n>>>>>>> b", false},
+      {"<<<<<<< a\n======= \n>>>>>>> b", false},
+      {"<<<<<<< a\n=======\nb", false},
+      {"x <<<<<<< a\n=======\n>>>>>>> b", false},
+  };
+  for (const auto& [text, marked] : cases) EXPECT_EQ(NuvraArchive::holdsMergeMarks(text), marked) << text.toStdString();
+}
+
 TEST(DiskFiles, DayStartsAreLocalMidnightOfRealDates) {
   EXPECT_EQ(DiskFiles::dayStart("2026-03-05", kBerlin), berlin("2026-03-05T00:00:00"));
   EXPECT_EQ(DiskFiles::dayStart("2026-03-29", kBerlin), berlin("2026-03-29T00:00:00"));
@@ -65,6 +106,7 @@ TEST(DiskFiles, TheWriterRefusesWhatTheReaderWouldNotReadBack) {
   using Kind = NuvraArchive::Unwritable::Kind;
   const QString id = "6f9619ff-8b86-d011-b42d-00cf4fc964ff";
   const qint64 at = berlin("2026-03-05T10:00:00");
+  const QString other = "0b8e1c2a-4d6f-4a1b-9c3e-5f7a8b9c0d1e", third = "9a7b6c5d-4e3f-4a2b-8c1d-0e9f8a7b6c5d";
   const QString marker = "<!-- nuvra:entry " + id + " -->";
   const QString astral = QString::fromUcs4(U"\U0001F600");
   const struct {
@@ -89,14 +131,23 @@ TEST(DiskFiles, TheWriterRefusesWhatTheReaderWouldNotReadBack) {
       {"a marker inside a line", {{id, at, "see " + marker}}, std::nullopt},
       {"a marker after a space", {{id, at, " " + marker}}, std::nullopt},
       {"an id twice", {{id, at, "one"}, {id.toUpper(), at + 1, "two"}}, Kind::idTwice},
+      {"the marks of a merge", {{id, at, "a\n<<<<<<< HEAD\nb\n=======\nc\n>>>>>>> theirs"}}, Kind::mergeMarks},
+      {"the marks of a merge across the day, in file order",
+       {{other, at + 2, ">>>>>>> theirs"}, {id, at, "<<<<<<< HEAD"}, {third, at + 1, "Title\n======="}},
+       Kind::mergeMarks},
+      {"the same marks out of file order",
+       {{id, at, ">>>>>>> theirs"}, {third, at + 1, "Title\n======="}, {other, at + 2, "<<<<<<< HEAD"}},
+       std::nullopt},
+      {"a heading's underline", {{id, at, "Title\n======="}}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<NuvraArchive::Unwritable> refused = NuvraArchive::unwritable(c.day, kBerlin);
     EXPECT_EQ(refused ? std::optional(refused->kind) : std::nullopt, c.refused);
     const QString text = NuvraArchive::serializeDay(c.day, at, kBerlin);
-    const auto parsed = ostrel::binding::markdown::parseDayFile(text.toStdString());
-    const bool readsBack = !DiskFiles::refusalOf(parsed) && NuvraArchive::parseDay(text) == c.day;
+    using ostrel::shell::FolderMount;
+    const DiskFiles::DayFile read = DiskFiles::dayFileOf({FolderMount::FileState::text, text}, kTodayFile);
+    const bool readsBack = !read.refusal && NuvraArchive::parseDay(text) == c.day;
     EXPECT_EQ(readsBack, !c.refused);
   }
 }

@@ -108,6 +108,10 @@ TEST_F(UntakenFilesTest, AFileTheAppCannotReadExactlyOutlastsARunASaveAndARestar
       {"words before the first entry, under a front matter of keys the app does not write",
        "---\nmood: quiet\n---\nLoose words.\n\n" + blocksOf(validDay("Morning.", past)),
        "It holds text outside its entries."},
+      {"the marks of an unfinished merge",
+       validDay("Morning.", past) + "<<<<<<< HEAD\nmine\n=======\ntheirs\n>>>>>>> 0123abcd\n",
+       "It holds the marks of an unfinished merge (\"<<<<<<<\", \"=======\", \">>>>>>>\"). Finish the merge in an "
+       "editor or with git, and it is taken in."},
       {"one entry of 20 MB", validDay(QString(20'000'000, 'w'), past),
        "Body is 20000000 characters; the limit is 200000."},
   };

@@ -221,6 +221,10 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("Words from elsewhere, caf\xe9.\n");
   file.close();
+  // A copy a sync tool left beside it is told apart: it holds no day back.
+  QFile copy(folder.path() + '/' + path + ".orig");
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.close();
   // A folder whose name no path can reach is named beside it.
   ASSERT_EQ(::mkdir(QFile::encodeName(folder.path() + "/Journal/2026/").append('\xff').constData(), 0755), 0);
   ostrel::platform::MemoryDefaults defaults;
@@ -238,6 +242,10 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
   EXPECT_TRUE(window.notTakenInNote()->text().startsWith("1 day file and 1 folder not taken in."));
   EXPECT_TRUE(window.notTakenInNote()->text().contains("Journal/2026/\\xff/ \u2014 Its name is not UTF-8"));
   EXPECT_TRUE(window.notTakenInNote()->text().contains(path + " \u2014 It is not UTF-8 text."));
+  EXPECT_TRUE(window.notTakenInNote()->text().contains("\n1 copy of a day file not taken in."));
+  EXPECT_TRUE(window.notTakenInNote()->text().endsWith(path + ".orig \u2014 It looks like a copy of \"20260305_log.md\" "
+                                                       "left by a sync tool or a merge: its words are in no entry. "
+                                                       "Merge them into the day file by hand, then remove the copy."));
   window.setStore(nullptr, nullptr, QTimeZone::utc());
   EXPECT_TRUE(window.notTakenInNote()->isHidden());
 }
