@@ -65,10 +65,7 @@ void JournalFolderWork::move(const QString& journalId, const QString& from, cons
         JournalFolders::Outcome outcome = JournalFolders::moveDayFiles(*mount, from, to);
         // The tasks queued next may read and write the journal's new folder.
         if (outcome.complete && moves) moves->settled(journalId);
-        if (!outcome.complete) {
-          const QString unfinished = StoreProblem::moveUnfinished(from, to);
-          outcome.problem = outcome.problem.isEmpty() ? unfinished : outcome.problem + QLatin1Char(' ') + unfinished;
-        }
+        if (!outcome.complete) outcome.tell(StoreProblem::moveUnfinished(from, to));
         return outcome;
       },
       [this, journalId](const JournalFolders::Outcome& outcome) {

@@ -544,11 +544,12 @@ class Reconcile {
       heldForConflict_.insert(key);
       heldForOpen_.insert(key);
     }
-    EntryIds::keepForms(parsed, *docs, [&](const std::string& id) -> std::optional<std::string> {
+    const QHash<QString, QString> stored = EntryIds::storedForms(*docs);
+    EntryIds::keepForms(parsed, *docs, stored, [&](const std::string& id) -> std::optional<std::string> {
       const auto entry = JournalRows::loadEntry(in_.records, QString::fromStdString(id));
       return entry && *entry ? std::optional((*entry)->body.toStdString()) : std::nullopt;
     });
-    EntryIds::keepForms(day.file.entries, EntryIds::storedForms(*docs));
+    EntryIds::keepForms(day.file.entries, stored);
     const bool asEdit = proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
     auto plan = callCore([&] {
       if (in_.beforePlan) in_.beforePlan();

@@ -1,5 +1,7 @@
 #include "Nuvra/Store/entry_ids.h"
 
+#include <algorithm>
+
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
 
@@ -50,8 +52,16 @@ std::string formOf(const std::string& id, const QHash<QString, QString>& stored)
   return parseUuid(named) ? lower.toStdString() : id;
 }
 
-void keepForms(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, const StoredBody& storedBody) {
-  const QHash<QString, QString> stored = storedForms(docs);
+void keepForms(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, const QHash<QString, QString>& stored,
+               const StoredBody& storedBody) {
+  const auto upper = [](const std::string& id) {
+    return std::any_of(id.begin(), id.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  };
+  if (stored.isEmpty() &&
+      std::none_of(parsed.blocks.begin(), parsed.blocks.end(), [&](const auto& b) { return b.id && upper(*b.id); }) &&
+      std::none_of(parsed.tombstones.begin(), parsed.tombstones.end(), [&](const auto& t) { return upper(t.id); })) {
+    return;
+  }
   for (md::ParsedBlock& block : parsed.blocks) {
     if (!block.id) continue;
     std::string written = std::exchange(*block.id, formOf(*block.id, stored));

@@ -25,12 +25,14 @@ std::string formOf(const std::string& id, const QHash<QString, QString>& stored)
 // The body the database holds for an id as listed, none when it cannot tell.
 using StoredBody = std::function<std::optional<std::string>(const std::string& id)>;
 
-// Puts the parsed file's block and tombstone ids in the forms they are kept in. A block whose id
-// changes form keeps what its revision says: a revision computed over the id as written, of the
-// block's own body or of the body the database holds (`storedBody`, asked only then), becomes the
-// same revision over the id as kept.
+// Puts the parsed file's block and tombstone ids in the forms they are kept in (`stored`, the
+// storedForms of `docs`). A block whose id changes form keeps what its revision says: a revision
+// computed over the id as written, of the block's own body or of the body the database holds
+// (`storedBody`, asked only then), becomes the same revision over the id as kept. A day whose ids
+// are all in lower case, with none stored otherwise, is left at once.
 void keepForms(ostrel::binding::markdown::ParsedDayFile& parsed,
-               const std::vector<ostrel::binding::markdown::DbDoc>& docs, const StoredBody& storedBody);
+               const std::vector<ostrel::binding::markdown::DbDoc>& docs, const QHash<QString, QString>& stored,
+               const StoredBody& storedBody);
 
 // The entries with their ids in the forms they are kept in.
 void keepForms(QList<JournalEntry>& entries, const QHash<QString, QString>& stored);

@@ -100,10 +100,7 @@ JournalFolders::Outcome JournalFolders::moveDayFiles(FolderMount& mount, const Q
     ++(moved ? outcome.done : outcome.left);
   }
   mount.removeEmptyFolders(from);
-  if (!stayed.isEmpty()) {
-    const QString left = StoreProblem::dayFilesLeft(from, to, stayed);
-    outcome.problem = outcome.problem.isEmpty() ? left : outcome.problem + QLatin1Char(' ') + left;
-  }
+  if (!stayed.isEmpty()) outcome.tell(StoreProblem::dayFilesLeft(from, to, stayed));
   return outcome;
 }
 

@@ -28,6 +28,8 @@ struct Outcome {
   // Every file was tried, and none failed in a way that may pass (a listing, a write or a removal
   // that failed, a quit): what was left stays for good.
   bool complete = true;
+  // Adds a sentence after the problem told so far.
+  void tell(const QString& sentence) { problem = problem.isEmpty() ? sentence : problem + QLatin1Char(' ') + sentence; }
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

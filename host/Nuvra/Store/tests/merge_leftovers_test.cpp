@@ -16,17 +16,6 @@ const QStringList kMarks = {"<<<<<<<", "=======", ">>>>>>>", "|||||||"};
 
 class MergeLeftoversTest : public DatabaseFixture {
  protected:
-  // How many times `body` stands as a whole entry body in the journal's day files, and in the database.
-  int inFiles(const QString& body) const {
-    int count = 0;
-    QDirIterator files(root_ + "/Journal", {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      QFile file(files.next());
-      if (file.open(QIODevice::ReadOnly)) count += QString::fromUtf8(file.readAll()).count("\n" + body + "\n");
-    }
-    return count;
-  }
-  int inDatabase(const QString& body) { return int(bodies(stored()).count(body)); }
   // Stored entries whose words hold any mark of a merge.
   QStringList markedInDatabase() {
     QStringList marked = bodies(stored());

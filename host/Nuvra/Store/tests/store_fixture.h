@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -242,6 +243,19 @@ class DatabaseFixture : public StoreFixture {
   QList<JournalEntry> stored(const QString& journalId = kRootJournalId) {
     return JournalRows::loadAll(*records_, journalId).value_or(QList<JournalEntry>{});
   }
+
+  // How many times `body` stands as a whole entry body in the root journal's day files, and in the
+  // database.
+  int inFiles(const QString& body) const {
+    int count = 0;
+    QDirIterator files(root_ + "/Journal", {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (file.open(QIODevice::ReadOnly)) count += QString::fromUtf8(file.readAll()).count("\n" + body + "\n");
+    }
+    return count;
+  }
+  int inDatabase(const QString& body) { return int(bodies(stored()).count(body)); }
 
   QTemporaryDir dbDir_;
   QString dbPath_;

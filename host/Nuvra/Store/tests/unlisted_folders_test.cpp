@@ -82,18 +82,6 @@ class DeepTree {
 
 class UnlistedFolderTest : public DatabaseFixture {
  protected:
-  // How many times `body` stands in the journal's day files, and in the database.
-  int inFiles(const QString& body) const {
-    int count = 0;
-    QDirIterator files(root_ + "/Journal", {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      QFile file(files.next());
-      if (file.open(QIODevice::ReadOnly)) count += QString::fromUtf8(file.readAll()).count("\n" + body + "\n");
-    }
-    return count;
-  }
-  int inDatabase(const QString& body) { return int(bodies(stored()).count(body)); }
-
   static bool shows(const NuvraStore& store, const QString& body) { return bodies(store.entries()).contains(body); }
 
   // Saved yesterday by an earlier start, so that the database and its day file hold it, and written
