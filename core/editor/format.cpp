@@ -267,6 +267,13 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
   const size_t n = a.lines();
   size_t next_new = 0;  // the first rewritten line not yet output
   Assembler out(a, bytes);
+  // Whether line `line`, as it is output, starts with U+FEFF.
+  const auto opens_with_mark = [&](size_t line) {
+    if (next_new < a.rewritten.size() && a.rewritten.line(next_new) == line) {
+      return a.rewritten.text(next_new).starts_with(kByteOrderMark);
+    }
+    return bytes.substr(a.byte_start[line]).starts_with(kByteOrderMark);
+  };
   for (size_t i = 0; i < n;) {
     if (a.cls.classes[i] != LineClass::Blank) {
       const bool changed = next_new < a.rewritten.size() && a.rewritten.line(next_new) == i;
@@ -290,7 +297,8 @@ FormatResult format_valid(std::string_view bytes, FormatOpts opts) {
     auto kept = [&](size_t k) { return a.cls.protect[k] || a.cls.held[k]; };
     if (a.cls.held[i] || (i > 0 && ((kept(i - 1) && kept(b)) || a.cls.classes[i - 1] == LineClass::ListVerbatim))) {
       for (size_t k = i; k < b; ++k) out.line(k, std::nullopt);
-    } else if (!out.empty()) {
+    } else if (!out.empty() || opens_with_mark(b)) {
+      // A U+FEFF is text unless it is the document's first byte: a line keeps it off the front.
       out.line(i, std::string_view());
     }
     i = b;

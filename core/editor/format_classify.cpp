@@ -496,8 +496,9 @@ class Classifier {
       i = step(i, c);
     }
     out_.held = held_lines(lines_, out_);
+    const bool lone_cr = !rebulleted_.empty() && marker_after_lone_cr();
     for (const auto& [from, to] : rebulleted_) {
-      if (!dash_list_near(from, to) && !item_above(from) && !lone_cr_beside(from, to)) continue;
+      if (!dash_list_near(from, to) && !item_above(from) && !lone_cr) continue;
       for (size_t j = from; j < to; ++j) out_.bullet_pos[j].reset();
     }
     return std::move(out_);
@@ -908,20 +909,21 @@ class Classifier {
     return false;
   }
 
-  // Whether a line with a lone carriage return stands in the run [from, to) or the lines around it, up to
-  // blank lines: a renderer may read an item of the same list after that line end.
-  bool lone_cr_beside(size_t from, size_t to) const {
-    auto lone_cr = [&](size_t k) {
-      const size_t p = text(k).find(U'\r');
-      return p != ScalarView::npos && p + 1 < text(k).size();
-    };
-    for (size_t k = from; k < lines_.size() && (k < to || !md_blank(text(k))); ++k) {
-      if (lone_cr(k)) return true;
-    }
-    for (size_t k = from; k-- > 0 && !md_blank(text(k));) {
-      if (lone_cr(k)) return true;
-    }
-    return false;
+  // Whether a line end the line model does not see (a lone carriage return) starts a line that may
+  // hold a list item or a quote: a renderer may read a list going on there, or a new one, across blank
+  // lines too.
+  bool marker_after_lone_cr() const {
+    return std::any_of(lines_.begin(), lines_.end(), [](const Line& line) {
+      const ScalarView t = line.text;
+      for (size_t p = t.find(U'\r'); p != ScalarView::npos && p + 1 < t.size(); p = t.find(U'\r', p + 1)) {
+        const ScalarView piece = md_trim_start(t.substr(p + 1));
+        if (!piece.empty() && (piece[0] == U'-' || piece[0] == U'+' || piece[0] == U'*' || piece[0] == U'>' ||
+                               (piece[0] >= U'0' && piece[0] <= U'9'))) {
+          return true;
+        }
+      }
+      return false;
+    });
   }
 
   // Whether a list item stands in the lines right above line `from`, in a

@@ -217,6 +217,7 @@ bool read_otherwise(ScalarView t, const Marks& m) { return m.nul || m.lone_cr ||
 bool may_underline_piece(ScalarView t, const Marks& m) {
   if (may_underline(t)) return true;
   if (!m.lone_cr) return false;
+  if (may_underline(t.substr(0, t.find(U'\r')))) return true;
   for (const ScalarView piece : pieces_after_cr(t)) {
     if (may_underline(piece)) return true;
   }
@@ -245,10 +246,11 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
               (m.quote && i > 0 && !md_blank(lines[i - 1].text) && quoted_underline(lines[i - 1].text, t));
     // Such a tag may or may not interrupt the paragraph above.
     reaches_above[i] = held[i] && (may_underline_piece(t, m) || (m.angle && version_tag(t)));
-    // A fence a lone carriage return starts may run on to the end.
+    // A fence or HTML a lone carriage return starts may run on to the end, and where it ends decides
+    // how every later fence pairs.
     if (!m.lone_cr) continue;
     for (const ScalarView piece : pieces_after_cr(t)) {
-      if (fence_like(piece)) to_end = std::min(to_end, i);
+      if (fence_like(piece) || html_like(piece)) to_end = std::min(to_end, i);
     }
   }
   std::fill(held.begin() + static_cast<std::ptrdiff_t>(to_end), held.end(), true);
@@ -301,15 +303,9 @@ std::vector<bool> held_lines(const std::vector<Line>& lines, const Classified& c
   // top level, where it runs to its end marker past any blank line.
   for (size_t i = 0; i < n; ++i) {
     const ScalarView t = lines[i].text;
-    std::optional<HtmlStart> h = html_like(t);
+    const std::optional<HtmlStart> h = html_like(t);
     const bool opens = cls.classes[i] == LineClass::HtmlBlock && (i == 0 || cls.classes[i - 1] != LineClass::HtmlBlock);
-    if (h && t[0] == U'<' && opens && !version_tag(t)) continue;
-    if (!h && lone_cr(t)) {
-      for (const ScalarView piece : pieces_after_cr(t)) {
-        if (!h) h = html_like(piece);
-      }
-    }
-    if (!h) continue;
+    if (!h || (t[0] == U'<' && opens && !version_tag(t))) continue;
     size_t j = i;
     while (j < n && !html_block_ends(lines[j].text, *h)) held[j++] = true;
     if (j < n) held[j] = true;

@@ -592,6 +592,24 @@ TEST(FormatRendering, KeepsWhatDocumentsRenderTo) {
       "> [a]: u \"t \n> b\"\n>\n> [a]",
       // After a lone carriage return a renderer may read an item of the list above: its bullets stay.
       "+ a\nb\r- c",
+      // A byte order mark is one only at the first byte; anywhere else it is text.
+      "\n\uFEFF",
+      "a\n\n\uFEFFb  \nc",
+      "  \n \uFEFFa",
+      " \uFEFFa",
+      "\n\n\uFEFF-->-|-\n-|-",
+      // A lone carriage return ends a line: list markers beside it stay as written.
+      "\r- a\n\n*",
+      "+\n\n\r+",
+      "\r*\n\n*",
+      // Code and HTML opened behind a lone carriage return keep their trailing spaces.
+      "a\r" + F + "\nb  \n" + F,
+      "a\r<div>\nb  \n\nc",
+      "> a\r    b  \n",
+      "\t<!--+ > \n-->\r<pre>\r* _x_x  \n\r",
+      "* <!--\n\r-->\r<pre>x  \n\n",
+      // A delimiter row before a lone carriage return makes a table of the lines above.
+      "x  \nb  -|-b  * \n-|-\r<div>+ ",
   };
   for (const std::string& c : cases) {
     SCOPED_TRACE(c);

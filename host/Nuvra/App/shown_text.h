@@ -1,7 +1,8 @@
 // Text from outside the app (a link, an argument) as a message quotes it: each control character
-// written "\xHH", and each format character, which reorders or hides the text around it (the
-// bidirectional marks and overrides, joiners, tags), written "\uHHHH" or "\UHHHHHHHH" ("\xHH" below
-// 0x100), so that on a terminal or in a window it shows and drives nothing.
+// written "\xHH", and each character that reorders, hides or breaks the text around it (format
+// characters such as the bidirectional marks, overrides, joiners and tags; the line and paragraph
+// separators; the invisible fillers and variation selectors) written "\uHHHH" or "\UHHHHHHHH"
+// ("\xHH" below 0x100), so that on a terminal or in a window it shows and drives nothing.
 #pragma once
 
 #include <QString>

@@ -142,6 +142,9 @@ TEST_F(LaterLaunches, ARefusedLinkEndsTheLaunchWithItsReason) {
        "bwnuvra://date/2024-03-09\\x1B]0;X\\x07 does not name a day (bwnuvra://date/YYYY-MM-DD)"},
       {"bidirectional controls", QString::fromUtf8("bwnuvra://date/2026-01-0\u202Eevil"),
        "bwnuvra://date/2026-01-0\\u202Eevil does not name a day (bwnuvra://date/YYYY-MM-DD)"},
+      {"a line separator", QString::fromUtf8("bwnuvra://date/2026-01-0\u2028Opened day 2026-01-09 successfully.\u2028"),
+       "bwnuvra://date/2026-01-0\\u2028Opened day 2026-01-09 successfully.\\u2028 does not name a day "
+       "(bwnuvra://date/YYYY-MM-DD)"},
       {"longer than a request", tooLong,
        tooLong.left(119) + QString::fromUtf8("… is longer than a link may be (2,048 characters)")},
   };
