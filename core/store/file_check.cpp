@@ -49,6 +49,22 @@ StoreStatus quick_check(NativeStore& db) {
   return {};
 }
 
+// A file that already holds tables (or views, triggers), none of them the meta table of one of
+// `schemas`, belongs to someone else: migrating it would add this app's tables beside theirs. A
+// file without any (new, or emptied) is taken.
+StoreStatus ours(NativeStore& db, const std::vector<SchemaBundle>& schemas) {
+  auto objects = db.all("SELECT name FROM sqlite_master");
+  if (!objects) return err(std::move(objects).error());
+  if (objects->empty()) return {};
+  for (const Row& row : *objects) {
+    const std::string* name = row.value(0).as_text();
+    for (const SchemaBundle& bundle : schemas) {
+      if (name && *name == bundle.meta_table) return {};
+    }
+  }
+  return err(StoreError::backend("the file holds other tables and no schema of this app"));
+}
+
 }  // namespace
 
 StoreStatus check_file(const std::string& path, const std::vector<SchemaBundle>& schemas) {
@@ -69,14 +85,20 @@ StoreStatus check_file(const std::string& path, const std::vector<SchemaBundle>&
     return err(std::move(e));
   }
   if (StoreStatus checked = quick_check(*db); !checked) return checked;
+  if (StoreStatus owned = ours(*db, schemas); !owned) return owned;
   for (const SchemaBundle& bundle : schemas) {
     auto version = current_schema_version(*db, bundle.meta_table);
     if (!version) return err(std::move(version).error());
     const std::uint32_t known = newest_version(bundle);
     if (*version > known) return err(StoreError::schema_newer_than_app(*version, known));
   }
-  if (!is_uri(path) && ::access(path.c_str(), W_OK) != 0) {
-    return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_READONLY)) + ": " + path));
+  if (is_uri(path)) return {};
+  // SQLite opens a side file it may not write read-only, and every write then fails as if the
+  // database itself were read-only: the file named is the one to set right.
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    if (::access(file.c_str(), W_OK) != 0 && (file == path || errno != ENOENT)) {
+      return err(StoreError::backend(std::string(sqlite3_errstr(SQLITE_READONLY)) + ": " + file));
+    }
   }
   return {};
 }

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -56,6 +61,15 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
        "Storage backend error: database disk image is malformed"},
       {"not a database", [](const std::string& p) { testing::write_bytes(p, std::string(8192, 'z')); },
        "Storage backend error: file is not a database"},
+      {"another program's database",
+       [](const std::string& p) {
+         NativeStore db = must(NativeStore::open(p));
+         must(db.exec("CREATE TABLE songs(title TEXT); INSERT INTO songs VALUES ('one');"));
+       },
+       "Storage backend error: the file holds other tables and no schema of this app"},
+      {"an empty database",
+       [](const std::string& p) { must(must(NativeStore::open(p)).exec("PRAGMA user_version = 3")); },
+       nullptr},
       {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
        "Storage backend error: unable to open database file"},
   };
@@ -80,6 +94,49 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
     }
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::store
+
+namespace ostrel::store {
+namespace {
+
+// A database its user may not write, or whose side file they may not: refused, naming that file.
+// Rights do not stop root, so as root the check runs as another user, in a child.
+TEST(CheckFile, NamesTheFileItsUserMayNotWrite) {
+  const struct {
+    const char* name;
+    const char* read_only;  // made read-only: the database or a side file
+  } cases[] = {{"the database", ""}, {"its log", "-wal"}, {"its shared memory", "-shm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string folder = std::filesystem::path(dir.file("x")).parent_path().string();
+    const std::string path = dir.file("workspace.wheel");
+    make_database(path, "7");
+    testing::write_bytes(path + "-wal", "");
+    testing::write_bytes(path + "-shm", "");
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    for (const std::string& file : {folder, path, path + "-wal", path + "-shm"}) {
+      ASSERT_EQ(::chown(file.c_str(), user, user), 0);
+    }
+    const std::string read_only = path + c.read_only;
+    ASSERT_EQ(::chmod(read_only.c_str(), 0444), 0);
+    const std::string expected = "Storage backend error: attempt to write a readonly database: " + read_only;
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(2);
+      const std::string said = testing::failure(check_file(path, journal_schema()));
+      if (said != expected) std::fprintf(stderr, "said: %s\n", said.c_str());
+      ::_exit(said == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 

@@ -132,18 +132,18 @@ nullptr, environment.zone, servicesOf(environment)));
   shutDownAtQuit(*mount);
   // The starter entries in memory, over the same folder, whenever the database cannot be used. The
   // database is left as it is; the window says so, and no entry is taken that nothing keeps.
-  const auto fallback = [&](const QString& problem) {
+  const auto fallback = [&](const DatabaseRefusal& refusal) {
     NuvraStoreServices services = servicesOf(environment);
     services.keepOnlyWhatIsStored = true;
     auto store = makeJournal(std::nullopt, mount, environment.zone, services);
-    store->reportProblem(StoreProblem::databaseUnusable(problem, mount->url()));
+    store->reportProblem(StoreProblem::databaseUnusable(refusal.text, mount->url(), refusal.replaceable));
     return singleStoreSession(std::move(store), mount);
   };
   const PreparedDatabase& path = database.prepared;
   if (!path) return fallback(path.error());
   if (!database.records) {
-    return fallback(database.problems.value(
-        0, databaseText("The journal database \"%1\" cannot be opened.").arg(*path)));
+    return fallback({database.problems.value(
+        0, databaseText("The journal database \"%1\" cannot be opened.").arg(*path))});
   }
   const auto& records = database.records;
   const auto& conflicts = database.conflicts;
@@ -155,6 +155,7 @@ nullptr, environment.zone, servicesOf(environment)));
   services.moves = moves;
   NuvraSession session;
   session.mount = mount;
+  session.database = *path;
   session.primaryStore = makeJournal(records, conflicts, mount, environment.zone,
 QString::fromLatin1(kRootJournalId), std::nullopt, services);
   session.journals = std::make_shared<JournalStore>(database.journals, database.device);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Nuvra/App/journal_folder_work.h"
+#include "Nuvra/App/workspace_database.h"
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/State/shared_stores.h"
 #include "Nuvra/Store/journal_face.h"
@@ -29,6 +30,9 @@ struct NuvraSession {
   std::shared_ptr<SharedStores> stores;      // one store a journal, the primary one among them
   // Moves and clears the folders of renamed and deleted journals; none without a database.
   std::shared_ptr<JournalFolderWork> folderWork;
+  // The database file the session records to; empty when it works from memory, the file refused or
+  // unusable, and then nothing else may open it either.
+  QString database;
 };
 
 // What a session is made from; tests point it at temporary places.
@@ -54,7 +58,7 @@ NuvraSession makeSession(const QString& workspaceId, const SessionEnvironment& e
 
 // The workspace's database file checked and brought up to date, or why it cannot be used
 // (prepareWorkspaceDatabase()): the slow step of a session, which may run on any thread.
-using PreparedDatabase = ostrel::Result<QString, QString>;
+using PreparedDatabase = ostrel::Result<QString, DatabaseRefusal>;
 PreparedDatabase prepareSessionDatabase(const QString& workspaceId, const SessionEnvironment& environment);
 
 // The facades a session works through, opened over a prepared database file: the next slow step,

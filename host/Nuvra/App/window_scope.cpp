@@ -48,19 +48,32 @@ std::shared_ptr<const NuvraSession> NuvraWindowScope::sessionFor(const QString& 
   return scopes_.others->open(workspaceId, [&] { return makeSession(workspaceId, scopes_.environment); });
 }
 
+// Opening a connection writes to the file (its journal mode, its side files): a file the session
+// refused is not opened for the search either.
+std::optional<QString> NuvraWindowScope::unbackedWhy() const {
+  if (opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments)) return QString();
+  if (nuvraSession_->database.isEmpty()) {
+    return QCoreApplication::translate("WorkspaceDatabase", "the journal database cannot be used");
+  }
+  return std::nullopt;
+}
+
 std::unique_ptr<ostrel::shell::WorkspaceSearch> NuvraWindowScope::searchFor(const QString& workspaceId) const {
-  if (opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments)) {
-    return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
+  if (const std::optional<QString> why = unbackedWhy()) {
+    return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr, ostrel::shell::WorkspaceSearch::OffsetNow{},
+                                                            nullptr, *why);
   }
   return ostrel::shell::WorkspaceSearch::open(workspaceId, scopes_.environment.dataLocation);
 }
 
 std::unique_ptr<ostrel::shell::SearchWorker> NuvraWindowScope::workerFor(const QString& workspaceId) const {
   // The opener runs on the worker's threads: it copies what it needs, not the scope.
-  const bool unbacked = opening_ || ostrel::shell::ScreenshotMode::isActive(scopes_.environment.arguments);
   return std::make_unique<ostrel::shell::SearchWorker>(
-      [unbacked, workspaceId, dataLocation = scopes_.environment.dataLocation] {
-        if (unbacked) return std::make_unique<ostrel::shell::WorkspaceSearch>(nullptr);
+      [why = unbackedWhy(), workspaceId, dataLocation = scopes_.environment.dataLocation] {
+        if (why) {
+          return std::make_unique<ostrel::shell::WorkspaceSearch>(
+              nullptr, ostrel::shell::WorkspaceSearch::OffsetNow{}, nullptr, *why);
+        }
         return ostrel::shell::WorkspaceSearch::open(workspaceId, dataLocation);
       });
 }

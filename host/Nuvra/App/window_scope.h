@@ -43,7 +43,7 @@ class NuvraWindowScope : public QObject {
   ~NuvraWindowScope() override;
 
   const NuvraSession& nuvraSession() const { return *nuvraSession_; }
-  // Unbacked in screenshot mode, or when the workspace's database cannot be opened.
+  // Unbacked in screenshot mode, or when the session shown does not use the workspace's database.
   ostrel::shell::WorkspaceSearch& search() const { return *search_; }
   // Runs the window's searches off the UI thread over a search object of its own; made anew with
   // the search.
@@ -73,7 +73,11 @@ class NuvraWindowScope : public QObject {
   // Gives what the sessions let go freed back to the system, on the queue.
   void releaseFreed();
   ostrel::platform::SerialQueue& queue();
-  // Unbacked in screenshot mode and while the workspace's database is being opened.
+  // Why the window's search opens no database: none needed in screenshot mode and while the
+  // workspace's database is being opened, the reason when the session shown does not use it; nothing
+  // when the search opens it.
+  std::optional<QString> unbackedWhy() const;
+  // Unbacked as unbackedWhy() says, else over the session's database file.
   std::unique_ptr<ostrel::shell::WorkspaceSearch> searchFor(const QString& workspaceId) const;
   std::unique_ptr<ostrel::shell::SearchWorker> workerFor(const QString& workspaceId) const;
 

@@ -174,14 +174,25 @@ QString dayFileNotWritten(const QString& path, const std::optional<QString>& fol
   return tr("its day file \"%1\" could not be written in the folder \"%2\"").arg(path, folderName(folder));
 }
 
-QString databaseUnusable(const QString& problem, const std::optional<QString>& folder) {
+QString databaseUnusable(const QString& problem, const std::optional<QString>& folder, bool replaceable) {
   if (folder) {
-    return tr("%1 It is left as it is. New entries go only to the day files in the folder \"%2\", which still "
-              "hold the journal.")
-        .arg(problem, *folder);
+    const QString text = tr("%1 It is left as it is. New entries go only to the day files in the folder \"%2\", "
+                            "which still hold the journal.")
+                             .arg(problem, *folder);
+    if (!replaceable) return text;
+    // Only the default journal's days are taken in again: the other journals are listed in the
+    // database alone.
+    return text + QLatin1Char(' ') +
+           tr("Moved aside, the file gives way at the next start to a new journal database, which takes in "
+              "the default journal's day files; the revision history, the open conflicts and the list of the "
+              "other journals are not in the day files and start empty.");
   }
-  return tr("%1 It is left as it is. New entries cannot be kept until a folder for the day files is chosen.")
-      .arg(problem);
+  const QString text =
+      tr("%1 It is left as it is. New entries cannot be kept until a folder for the day files is chosen.").arg(problem);
+  if (!replaceable) return text;
+  return text + QLatin1Char(' ') +
+         tr("Moved aside, the file gives way at the next start to a new, empty journal database: nothing it "
+            "holds is carried over.");
 }
 
 }  // namespace nuvra::StoreProblem

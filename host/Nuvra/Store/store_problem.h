@@ -72,11 +72,12 @@ QString changedWhileMoving(const QString& target);
 // A store of a journal whose day files are still moving: its days are not written meanwhile.
 QString stillMoving(const QString& prefix);
 
-// The workspace database `problem` cannot be used; the session works from the day files in
-// `folder`, or keeps nothing without one.
 // `problems` with `message` last, once, and only the latest few kept.
 void addTo(QStringList& problems, const QString& message);
 
-QString databaseUnusable(const QString& problem, const std::optional<QString>& folder);
+// The workspace database `problem` cannot be used; the session works from the day files in
+// `folder`, or keeps nothing without one. A `replaceable` file (damaged, or not a journal database)
+// also says what moving it aside does: a new database at the next start, over the day files.
+QString databaseUnusable(const QString& problem, const std::optional<QString>& folder, bool replaceable = false);
 
 }  // namespace nuvra::StoreProblem

@@ -80,6 +80,7 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
     const char* name;
     Damage damage;
     const char* shown;  // in the window's text
+    bool replaceable;   // the window also says what moving the file aside does
   } cases[] = {
       {"newer schema",
        [](DatabaseFault&, const QString&, const QString& file) {
@@ -87,12 +88,12 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
          db->allJson("UPDATE nuvra_meta SET value = '8' WHERE key = 'schema_version'", "[]");
          return true;
        },
-       "newer version"},
+       "newer version", false},
       {"truncated",
        [](DatabaseFault&, const QString&, const QString& file) {
          return rewriteFile(file, [](QByteArray& bytes) { bytes.truncate(bytes.size() / 3); });
        },
-       "damaged"},
+       "damaged", true},
       {"4 KB garbled in the middle",
        [](DatabaseFault&, const QString&, const QString& file) {
          return rewriteFile(file, [](QByteArray& bytes) {
@@ -100,18 +101,27 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
            for (qsizetype i = 0; i < 4096; ++i) bytes[middle + i] = char((i * 7919) % 251);
          });
        },
-       "damaged"},
+       "damaged", true},
       {"a directory",
        [](DatabaseFault&, const QString&, const QString& file) {
          return QFile::remove(file) && QDir().mkpath(file);
        },
-       "cannot be used"},
+       "cannot be used", false},
       {"read-only",
        [](DatabaseFault&, const QString&, const QString& file) {
          const QString folder = QFileInfo(file).path();
          return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
        },
-       "readonly"},
+       "readonly", false},
+      {"another program's database",
+       [](DatabaseFault&, const QString&, const QString& file) {
+         if (!QFile::remove(file)) return false;
+         auto db = ostrel::binding::store::SqliteDb::open(file.toStdString());
+         db->allJson("CREATE TABLE songs(title TEXT)", "[]");
+         db->allJson("INSERT INTO songs VALUES ('one')", "[]");
+         return true;
+       },
+       "is not a journal database", true},
   };
   for (const auto& c : cases) {
     for (const bool withFolder : {false, true}) {
@@ -129,6 +139,7 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       JournalFace& store = *session.primaryStore;
       EXPECT_TRUE(store.problem().contains(c.shown)) << store.problem().toStdString();
       EXPECT_TRUE(store.problem().contains(file)) << store.problem().toStdString();
+      EXPECT_EQ(store.problem().contains("Moved aside"), c.replaceable) << store.problem().toStdString();
       EXPECT_TRUE(session.journals->journals().isEmpty());
       // The folder is read behind the window, as with a database.
       EXPECT_EQ(store.readingFolder(), withFolder);
@@ -210,4 +221,54 @@ TEST_F(DatabaseFault, AFacadeThatCannotBeOpenedSaysWhy) {
   const QString problem = session.primaryStore->problem();
   EXPECT_TRUE(problem.contains("\"" + file + "\" cannot be opened: ")) << problem.toStdString();
   EXPECT_TRUE(problem.contains("unable to open database file")) << problem.toStdString();
+}
+
+// What the window says of a damaged database holds: moved aside, it gives way at the next start to
+// a new database that takes the default journal's day files in again, and the file moved aside
+// stays as it was.
+TEST_F(DatabaseFault, ADamagedDatabaseMovedAsideIsBuiltAgainFromTheDayFiles) {
+  QTemporaryDir data, folder;
+  defaults_.setValue("nuvra.folderMount", folder.path());
+  const QString file = data.path() + "/Brackwheel/workspace.wheel";
+  const QStringList bodies = {"first words", "second words", "third words"};
+  {
+    const NuvraSession session = makeSession("default", environment(data.path()));
+    for (int i = 0; i < bodies.size(); ++i) ASSERT_TRUE(session.primaryStore->save(bodies[i], kAt + i));
+    ASSERT_TRUE(waitUntilTaken(*session.primaryStore));
+  }
+  ASSERT_TRUE(rewriteFile(file, [](QByteArray& bytes) { bytes.truncate(bytes.size() / 3); }));
+  {
+    const NuvraSession session = makeSession("default", environment(data.path()));
+    EXPECT_TRUE(session.primaryStore->problem().contains("damaged")) << session.primaryStore->problem().toStdString();
+  }
+  const QByteArray damaged = digest(file);
+  ASSERT_TRUE(QFile::rename(file, file + ".damaged"));
+
+  const NuvraSession session = makeSession("default", environment(data.path()));
+  JournalFace& store = *session.primaryStore;
+  EXPECT_TRUE(store.problem().isEmpty()) << store.problem().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.entries().size() == bodies.size(); }, 30'000));
+  QStringList shown;
+  for (const JournalEntry& entry : store.entries()) shown << entry.body;
+  shown.sort();
+  EXPECT_EQ(shown, QStringList({"first words", "second words", "third words"}));
+  EXPECT_EQ(digest(file + ".damaged"), damaged);
+}
+
+// A database cut short while the app uses it: the next save that reaches the damage says so in
+// the window, and its words are not lost.
+TEST_F(DatabaseFault, ADatabaseCutShortWhileInUseFailsTheNextSaveWithItsReason) {
+  QTemporaryDir data;
+  const QString file = databaseWithEntries(data.path(), 300);
+  const NuvraSession session = makeSession("default", environment(data.path()));
+  JournalFace& store = *session.primaryStore;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.entries().size() == 300; }, 30'000));
+  ASSERT_TRUE(rewriteFile(file, [](QByteArray& bytes) { bytes.truncate(bytes.size() / 3); }));
+
+  QStringList givenBack;
+  QObject::connect(&store, &JournalFace::unsaved, [&](const JournalEntry& entry) { givenBack << entry.body; });
+  ASSERT_TRUE(store.save("written after the cut", kAt + 5000));
+  ASSERT_TRUE(waitUntilTaken(store));
+  EXPECT_TRUE(store.problem().contains("malformed")) << store.problem().toStdString();
+  EXPECT_EQ(givenBack, QStringList{"written after the cut"});
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QPointer>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/workspace_sheets.h"
+#include "OstrelBinding/ostrel_store.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "OstrelShell/Chrome/sidebar_row.h"
 #include "OstrelShell/Workspace/app_workspace_coordinator.h"
@@ -250,6 +252,34 @@ TEST_F(Windows, ScreenshotModeSearchesNothing) {
   EXPECT_FALSE(window->findChild<WorkspaceWindowRoot*>()->scope().search().isBacked());
   EXPECT_EQ(app.defaultSession().primaryStore->entries().size(), 5);  // the fixed samples
   delete window;
+}
+
+// Opening a connection writes to a database file: a file the session refused is not opened for
+// the window's search either, and stays byte for byte as it was, without side files.
+TEST_F(Windows, TheSearchLeavesADatabaseTheSessionRefusedAsItIs) {
+  QTemporaryDir data;
+  ASSERT_TRUE(QDir().mkpath(data.filePath("Brackwheel")));
+  const QString file = data.filePath("Brackwheel/workspace.wheel");
+  ostrel::binding::store::SqliteDb::open(file.toStdString())->allJson("CREATE TABLE songs(title TEXT)", "[]");
+  const auto digest = [&] {
+    QFile read(file);
+    return read.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray("unreadable");
+  };
+  const QByteArray before = digest();
+  {
+    NuvraApp app(*qApp, {&settings_, &defaults_, data.path(), {"nuvra"}});
+    JournalWindow* window = app.makeWindow(std::nullopt);
+    const ostrel::shell::WorkspaceSearch& search = window->findChild<WorkspaceWindowRoot*>()->scope().search();
+    EXPECT_FALSE(search.isBacked());
+    const auto hits = search.all("songs", 10);
+    ASSERT_FALSE(hits);
+    EXPECT_EQ(hits.error(), "the journal database cannot be used");
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    EXPECT_FALSE(QFile::exists(file + "-shm"));
+    delete window;
+  }
+  EXPECT_EQ(digest(), before);
 }
 
 TEST_F(Windows, ScreenshotModeNeitherShowsNorTouchesTheKeptDrafts) {
