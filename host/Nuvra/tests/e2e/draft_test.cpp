@@ -260,12 +260,13 @@ TEST_F(DraftsOverRestarts, TheComposersDraftOutlivesTheSignalsThatEndTheApp) {
     ASSERT_TRUE(focusJournal());
     ASSERT_TRUE(keys({"ctrl+n"}));
     ASSERT_TRUE(type(c.words));
-    ASSERT_EQ(::kill(pid_t(first.processId()), c.signal), 0);
+    const pid_t pid = pid_t(first.processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
     QElapsedTimer ending;
     ending.start();
-    while (c.repeated && !first.waitForFinished(5) && ending.elapsed() < kDraftWaitMs) {
-      ::kill(pid_t(first.processId()), c.signal);
-    }
+    // Until QProcess has seen the end, the pid is the app's or its zombie's.
+    while (c.repeated && !first.waitForFinished(5) && ending.elapsed() < kDraftWaitMs) ::kill(pid, c.signal);
     ASSERT_TRUE(ends(first));
     EXPECT_LT(ending.elapsed(), kSignalEndMs);
     expectQuit(first);
