@@ -18,6 +18,7 @@
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
 #include "OstrelShell/Workspace/workspace_store.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 #include "platform/startup_answer.h"
 
@@ -119,6 +120,13 @@ int main(int argc, char** argv) {
       instance.reset();
     }
   }
+
+  // A desktop's logout or shutdown, a closed terminal and Ctrl+C in it end the app as its "Quit"
+  // does, keeping the drafts and the saves on their way; caught before a window can take typing,
+  // and for good, so that one coming while the app ends does not cut that short.
+  ostrel::platform::QuitSignals quitSignals;
+  if (!quitSignals.listening()) printLine(stderr, QStringLiteral("nuvra: a logout will end the app without its quit"));
+  QObject::connect(&quitSignals, &ostrel::platform::QuitSignals::requested, &application, &QCoreApplication::quit);
 
   QSettings settings;
   ostrel::platform::SettingsDefaults defaults;

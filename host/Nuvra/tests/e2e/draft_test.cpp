@@ -1,7 +1,9 @@
 // The composer's draft from real key presses through the display server (xdotool): what "Insert
 // Time" and "Add Tag" put in leaves the caret after it, and the words typed in the composer or the
-// quick-entry panel outlive a quit or a kill of the real program and are saved once.
+// quick-entry panel outlive a quit, the desktop's signals to end or a kill of the real program and
+// are saved once.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sqlite3.h>
 #include <memory>
 #include <vector>
 
+#include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
@@ -27,6 +32,12 @@ using namespace nuvra;
 namespace {
 
 constexpr int kDraftWaitMs = 30'000;
+// A signal to end ends the app within a couple of seconds; the bound is loose for a busy machine.
+#ifdef NUVRA_SANITIZED
+constexpr qint64 kSignalEndMs = 15'000;
+#else
+constexpr qint64 kSignalEndMs = 5'000;
+#endif
 
 bool canType() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") && !QStandardPaths::findExecutable("xdotool").isEmpty();
@@ -95,6 +106,9 @@ class DraftsOverRestarts : public testing::Test {
   }
 
   QString settingsFile() const { return program_.home.filePath(".config/Brackwheel/nuvra.conf"); }
+  QString keptDraft() const {
+    return QSettings(settingsFile(), QSettings::IniFormat).value(kComposerDraftKey).toString();
+  }
   QString dayFile() const {
     return folder_ + "/" +
            NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch(), QTimeZone::systemTimeZone(), "Journal/");
@@ -102,6 +116,24 @@ class DraftsOverRestarts : public testing::Test {
   static QString fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  // The live entry bodies in the workspace database, read over a connection of the test's own.
+  QStringList databaseBodies() const {
+    const QByteArray path = program_.home.filePath(".local/share/Brackwheel/workspace.wheel").toUtf8();
+    sqlite3* db = nullptr;
+    QStringList bodies;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT body FROM documents WHERE deleted_at IS NULL", -1, &statement, nullptr) ==
+          SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+          bodies << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return bodies;
   }
 
   QProcess& launch(const QStringList& arguments = {}) {
@@ -117,9 +149,16 @@ class DraftsOverRestarts : public testing::Test {
   }
   static bool focusJournal() { return focus("Default — nuvra"); }
 
+  static bool ends(QProcess& process) {
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kDraftWaitMs);
+  }
   static bool endsWell(QProcess& process) {
-    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kDraftWaitMs) &&
-           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return ends(process) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  }
+  // After `ends`: how the process ended, as a quit ends it or cut short.
+  static void expectQuit(const QProcess& process) {
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by signal " << process.exitCode();
+    EXPECT_EQ(process.exitCode(), 0);
   }
 
   // Types `text` into the journal window's composer and saves; true once it is in today's day file.
@@ -197,4 +236,74 @@ TEST_F(DraftsOverRestarts, TheQuickEntryDraftLeftWithEscapeOutlivesQuitInThePane
   EXPECT_EQ(fileText(dayFile()).count("a thought for later"), 1) << fileText(dayFile()).toStdString();
   ASSERT_TRUE(keys({"ctrl+q"}));
   ASSERT_TRUE(endsWell(second));
+}
+
+// What a desktop sends its programs at logout or shutdown (SIGTERM), what a closed terminal sends
+// (SIGHUP) and Ctrl+C in it (SIGINT): each ends the app as its Quit does, words typed a moment
+// before (not yet settled into the settings file) kept for the next start, also when the signal
+// comes again while the app ends.
+TEST_F(DraftsOverRestarts, TheComposersDraftOutlivesTheSignalsThatEndTheApp) {
+  const struct {
+    const char* name;
+    int signal;
+    const char* words;
+    bool repeated;  // sent again and again until the app has ended
+  } cases[] = {
+      {"SIGTERM", SIGTERM, "typed just before the logout came", false},
+      {"SIGHUP", SIGHUP, "typed just before the terminal went", false},
+      {"SIGINT", SIGINT, "typed just before Ctrl+C in a terminal", false},
+      {"SIGTERM while the app ends", SIGTERM, "typed before a logout that insisted", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess& first = launch();
+    ASSERT_TRUE(focusJournal());
+    ASSERT_TRUE(keys({"ctrl+n"}));
+    ASSERT_TRUE(type(c.words));
+    const pid_t pid = pid_t(first.processId());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    QElapsedTimer ending;
+    ending.start();
+    // Until QProcess has seen the end, the pid is the app's or its zombie's.
+    while (c.repeated && !first.waitForFinished(5) && ending.elapsed() < kDraftWaitMs) ::kill(pid, c.signal);
+    ASSERT_TRUE(ends(first));
+    EXPECT_LT(ending.elapsed(), kSignalEndMs);
+    expectQuit(first);
+    EXPECT_EQ(keptDraft().toStdString(), c.words) << "the draft was not kept";
+
+    QProcess& second = launch();
+    ASSERT_TRUE(focusJournal());
+    ASSERT_TRUE(keys({"ctrl+n", "ctrl+Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileText(dayFile()).contains(c.words); }, kDraftWaitMs))
+        << "the restarted composer was empty";
+    ASSERT_TRUE(keys({"ctrl+q"}));
+    ASSERT_TRUE(endsWell(second));
+  }
+}
+
+// A save the app took a moment before SIGTERM came is in the database when the app has ended,
+// and in its day file, once, after the next start.
+TEST_F(DraftsOverRestarts, ASaveTakenJustBeforeTheLogoutIsRecordedAsTheAppEnds) {
+  const QString words = "saved just before the logout came";
+  QProcess& first = launch();
+  ASSERT_TRUE(focusJournal());
+  ASSERT_TRUE(keys({"ctrl+n"}));
+  ASSERT_TRUE(type(words));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fileText(settingsFile()).contains(words); }, kDraftWaitMs));
+  ASSERT_TRUE(keys({"ctrl+Return"}));
+  // Taken: the draft is gone, the save kept on its way before that.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keptDraft().isEmpty(); }, kDraftWaitMs));
+  ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+  ASSERT_TRUE(ends(first));
+  expectQuit(first);
+  EXPECT_EQ(databaseBodies().count(words), 1);
+
+  QProcess& second = launch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fileText(dayFile()).contains(words); }, kDraftWaitMs));
+  ASSERT_TRUE(focusJournal());
+  ASSERT_TRUE(keys({"ctrl+q"}));
+  ASSERT_TRUE(endsWell(second));
+  EXPECT_EQ(fileText(dayFile()).count(words), 1) << fileText(dayFile()).toStdString();
+  EXPECT_EQ(databaseBodies().count(words), 1);
 }
