@@ -72,6 +72,7 @@ void JournalFolderWork::move(const QString& journalId, const QString& from, cons
         if (outcome.complete && moves_) moves_->forget(journalId);
         emit folderMoved(journalId, outcome);
       });
+  emit moveQueued(journalId);
 }
 
 void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {

@@ -1,8 +1,10 @@
 // What a rename or a delete of a journal means for its folder of day files, carried out on the
 // mounted folder's event queue so that the window stays responsive.
 //
-// Rename: once every window has let the journal's store go, the day files move to the journal's new
-// folder; then folderMoved tells the windows to open the journal again there. The move was recorded
+// Rename: once every window has let the journal's store go, the move of the day files to the
+// journal's new folder is queued, and moveQueued tells the windows to open the journal again
+// there at once: what its new store does, a save too, follows the move on the queue, so a save
+// made meanwhile shows pending and lands in the new folder. The move was recorded
 // (JournalMoves) before the database took the new name: it is forgotten once every file that can
 // move has moved, and the journal's stores, which meanwhile neither read nor write its folder, may
 // again from the next task of the queue on. A move stopped short (a quit, a kill, a failed write)
@@ -36,6 +38,8 @@ class JournalFolderWork final : public QObject {
                     QObject* parent = nullptr);
 
  signals:
+  // The journal's move is on the mount's queue: the tasks posted from here on run after it.
+  void moveQueued(const QString& journalId);
   // A move ended, or stopped short (`outcome.complete` false); its problem says what stayed, and why.
   void folderMoved(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);
   void folderCleared(const QString& journalId, const nuvra::JournalFolders::Outcome& outcome);

@@ -53,9 +53,10 @@ void followJournals(WindowSession& selection, const NuvraSession& session) {
   QObject::connect(journals, &JournalStore::journalDeleted, s, [s](const QString& id) {
     if (s->activeJournalId() == id) s->switchTo(QString::fromLatin1(kRootJournalId));
   });
-  QObject::connect(journals, &JournalStore::journalFolderMoving, s, [s](const QString& id) { s->hold(id); });
+  QObject::connect(journals, &JournalStore::journalFolderMoving, s,
+                   [s](const QString& id, const QString&, const QString& to) { s->hold(id, to); });
   if (session.folderWork) {
-    QObject::connect(session.folderWork.get(), &JournalFolderWork::folderMoved, s,
+    QObject::connect(session.folderWork.get(), &JournalFolderWork::moveQueued, s,
                      [s](const QString& id) { s->reopen(id); });
   }
 }

@@ -15,10 +15,12 @@ std::shared_ptr<JournalFace> SharedStores::open(const QString& journalId, const 
   return made;
 }
 
-std::shared_ptr<JournalFace> SharedStores::hold(const QString& journalId, const JournalFace& shown) {
+std::shared_ptr<JournalFace> SharedStores::hold(const QString& journalId, const JournalFace& shown,
+                                                const QString& to) {
   if (auto held = held_.value(journalId).lock()) return held;
   NuvraStoreServices services;
   services.keepOnlyWhatIsStored = true;
+  services.movingTo = to;
   auto held = makeJournal(shown.entries(), nullptr, shown.zone(), services);
   held_.insert(journalId, held);
   retire(journalId);

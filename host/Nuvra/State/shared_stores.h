@@ -25,10 +25,11 @@ class SharedStores {
   // The journal's store: the primary one for the default journal, else the one a holder keeps, else
   // a new one.
   std::shared_ptr<JournalFace> open(const QString& journalId, const QString& name);
-  // While the journal's day files move to another folder: one stand-in for every holder, with the
-  // entries `shown` had, neither database nor folder, and no new entry kept. The journal's own store
-  // takes nothing more in and is forgotten, so that the next open makes one on the new folder.
-  std::shared_ptr<JournalFace> hold(const QString& journalId, const JournalFace& shown);
+  // As the journal's day files begin to move to the folder `to`, until their move is queued: one
+  // stand-in for every holder, with the entries `shown` had, neither database nor folder, and a save
+  // refused at once, saying why. The journal's own store takes nothing more in and is forgotten, so
+  // that the next open makes one on the new folder.
+  std::shared_ptr<JournalFace> hold(const QString& journalId, const JournalFace& shown, const QString& to);
   // The journal is deleted: its store takes nothing more in, and is forgotten.
   void retire(const QString& journalId);
 

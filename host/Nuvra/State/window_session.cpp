@@ -22,9 +22,9 @@ void WindowSession::switchTo(const QString& journalId) {
   replaceStore(open(journalId));
 }
 
-void WindowSession::hold(const QString& journalId) {
+void WindowSession::hold(const QString& journalId, const QString& to) {
   if (journalId != activeJournalId_ || store_ == stores_->primary()) return;
-  replaceStore(stores_->hold(journalId, *store_));
+  replaceStore(stores_->hold(journalId, *store_, to));
 }
 
 void WindowSession::reopen(const QString& journalId) {

@@ -28,10 +28,11 @@ class WindowSession : public QObject {
   // Shows another journal, through its shared store; the store shown before is let go here, and
   // lives on while another holds it. The journal already shown changes nothing.
   void switchTo(const QString& journalId);
-  // While the shown journal's day files move to another folder, its store is let go: the window
-  // shows the journal's stand-in (SharedStores::hold). Any other journal changes nothing.
-  void hold(const QString& journalId);
-  // Once they moved: the journal's store on the folder its name now gives.
+  // As the shown journal's day files begin to move to the folder `to`, its store is let go: the
+  // window shows the journal's stand-in (SharedStores::hold). Any other journal changes nothing.
+  void hold(const QString& journalId, const QString& to);
+  // Once their move is queued: the journal's store on the folder its name now gives, whose reads
+  // and saves follow the move.
   void reopen(const QString& journalId);
 
  signals:

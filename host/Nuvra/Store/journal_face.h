@@ -166,6 +166,9 @@ struct NuvraStoreServices {
   // The zone the days are shown in, asked again every second, so that a change of the system's
   // zone moves today; none: the zone the store is made with. Day files stay in that one.
   std::function<QTimeZone()> zone = nullptr;
+  // For a stand-in of a journal whose day files are being moved to this folder, without a database
+  // or a folder: the reason it gives for refusing a save. Empty: none.
+  QString movingTo{};
   // The workspace's journal folders still moving: while the store's is, it neither reads nor
   // writes its day files. None: no folder moves.
   std::shared_ptr<const JournalMoves> moves = nullptr;

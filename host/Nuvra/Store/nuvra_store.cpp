@@ -39,7 +39,10 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       zone_(zone),
       now_(services.now ? std::move(services.now) : ostrel::platform::NowMs(ostrel::platform::wallClockMs)),
       opening_(services.opening),
-      holdsNothing_(services.keepOnlyWhatIsStored && !sink.records && !mount_),
+      refusal_(services.keepOnlyWhatIsStored && !sink.records && !mount_
+                   ? std::optional(services.movingTo.isEmpty() ? StoreProblem::noFolderAndNoDatabase()
+                                                               : StoreProblem::beingMoved(services.movingTo))
+                   : std::nullopt),
       ownQueue_(mount_ ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       ownTimers_(services.timers ? nullptr : std::make_unique<ostrel::platform::MainQueue>()),
       freezeTimer_(services.timers ? *services.timers : *ownTimers_, now_, [this] { emit changed(); }),
@@ -231,8 +234,8 @@ std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) 
   }
   // Refused at once, its words still in the writer's field: an answer from the queue could come
   // after this store is let go (a stand-in while day files move), with no one left to give them back.
-  if (holdsNothing_) {
-    reportProblem(StoreProblem::notSaved(StoreProblem::noFolderAndNoDatabase()));
+  if (refusal_) {
+    reportProblem(StoreProblem::notSaved(*refusal_));
     return std::nullopt;
   }
   const quint64 number = ++savesMade_;

@@ -190,8 +190,8 @@ class NuvraStore final : public JournalFace {
   QTimeZone zone_;  // of the day files
   ostrel::platform::NowMs now_;
   bool opening_ = false;
-  // Without a database or a folder, and keeping only what is stored: every save is refused.
-  bool holdsNothing_ = false;
+  // Without a database or a folder, and keeping only what is stored: why every save is refused.
+  std::optional<QString> refusal_;
   bool retired_ = false;
   std::unique_ptr<ostrel::platform::SerialQueue> ownQueue_;  // the engine's, without a mount
   std::unique_ptr<ostrel::platform::SerialQueue> ownTimers_;

@@ -168,6 +168,10 @@ QString notSaved(const QString& reason) {
   return tr("The entry was not saved: %1. Your text is still where you wrote it.").arg(reason);
 }
 
+QString beingMoved(const QString& prefix) {
+  return tr("the journal's day files are being moved to its new folder, %1; save it again in a moment").arg(prefix);
+}
+
 QString noFolderAndNoDatabase() { return tr("no folder is chosen and the journal database cannot be used"); }
 
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder) {

@@ -41,6 +41,8 @@ QString notSaved(const QString& reason);
 // Reasons for notSaved.
 QString noFolderAndNoDatabase();
 QString dayFileNotWritten(const QString& path, const std::optional<QString>& folder);
+// The journal's day files are being moved to its new folder `prefix`.
+QString beingMoved(const QString& prefix);
 
 // Why a conflict was not resolved, each a sentence shown under the way out chosen.
 QString resolutionRefused(const QString& reason);  // the database refused the write

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,9 +96,11 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   // Let go at once: what is shown meanwhile keeps no new entry and writes nowhere.
   EXPECT_EQ(shown->store().archivePrefix(), "Journal/");
   EXPECT_EQ(folderBodies(shown->store()), QStringList{"on the road"});
-  // Refused at once, its words still with the writer: the stand-in may be gone before a queue answers.
+  // Until the move is queued, refused at once with why, its words still with the writer: the
+  // stand-in may be gone before a queue answers.
   EXPECT_FALSE(shown->store().save("meanwhile", kFoldersAt + 1000));
-  EXPECT_TRUE(shown->store().problem().contains("no folder is chosen")) << shown->store().problem().toStdString();
+  EXPECT_TRUE(shown->store().problem().contains("being moved to its new folder, Journals/travel/"))
+      << shown->store().problem().toStdString();
   EXPECT_EQ(&other->store(), session_.primaryStore.get());
   EXPECT_EQ(&alsoShown->store(), &shown->store()) << "one stand-in for every window of the journal";
 
@@ -116,6 +120,45 @@ TEST_F(JournalFolders, ARenameMovesTheDayFilesAndTheWindowsFollowToTheNewFolder)
   const auto fresh = session_.stores->open(again->id, "Trip");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->readingFolder(); }, 10'000));
   EXPECT_TRUE(fresh->entries().isEmpty());
+}
+
+// A save made while the day files move waits for them, pending meanwhile, and lands in the new
+// folder beside the words moved there.
+TEST_F(JournalFolders, ASaveWhileTheDayFilesMoveLandsInTheNewFolderOnceTheyAreThere) {
+  const CoreResult<Journal> trip = session_.journals->create("Trip");
+  ASSERT_TRUE(trip);
+  auto shown = window();
+  ASSERT_NO_FATAL_FAILURE(saveInto(*shown, trip->id, "on the road"));
+  ASSERT_TRUE(shown->store().save("the day before", kFoldersAt - 86'400'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+
+  // The move cannot begin until the gate opens: the save is surely made while it is to come.
+  const auto gate = std::make_shared<QSemaphore>();
+  const auto open = qScopeGuard([gate] { gate->release(); });
+  session_.mount->post([gate] { gate->acquire(); });
+  QSignalSpy moved(session_.folderWork.get(), &JournalFolderWork::folderMoved);
+  ASSERT_TRUE(session_.journals->rename(trip->id, "Travel"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown->store().archivePrefix() == "Journals/travel/"; }, 2'000))
+      << "shown on its new folder while the files are still to move";
+  const std::optional<JournalEntry> meanwhile = shown->store().save("written meanwhile", kFoldersAt + 1000);
+  ASSERT_TRUE(meanwhile) << shown->store().problem().toStdString();
+  EXPECT_TRUE(shown->store().pendingIds().contains(meanwhile->id)) << "shown pending while it waits";
+  EXPECT_TRUE(moved.isEmpty());
+
+  gate->release();
+  ASSERT_TRUE(!moved.isEmpty() || moved.wait(10'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(shown->store()));
+  waitUntilRead(*shown);
+  EXPECT_TRUE(shown->store().problem().isEmpty()) << shown->store().problem().toStdString();
+  EXPECT_EQ(filesUnder("Journals/"),
+            (QStringList{NuvraArchive::dayFilePath(kFoldersAt - 86'400'000, QTimeZone::utc(), "Journals/travel/"),
+                         dayFile("Journals/travel/")}));
+  QFile file(folder_.filePath(dayFile("Journals/travel/")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString today = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(today.contains("on the road") && today.contains("written meanwhile")) << today.toStdString();
+  EXPECT_EQ(shown->store().storedBody(meanwhile->id).value_or(std::nullopt), "written meanwhile");
+  EXPECT_EQ(folderBodies(shown->store()), (QStringList{"written meanwhile", "on the road", "the day before"}));
 }
 
 TEST_F(JournalFolders, ADeleteShowsTheDefaultJournalInEveryWindowAndMovesTheDayFilesThere) {
