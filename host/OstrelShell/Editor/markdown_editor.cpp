@@ -18,6 +18,19 @@ namespace ostrel::shell {
 namespace Palette = MarkdownEditorPalette;
 using Fairglow::ColorName;
 
+namespace {
+
+bool holdsLongRun(QStringView text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > MarkdownEditor::kLongestWord) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 MarkdownEditor::MarkdownEditor(const QString& markdown, const MarkdownEditorConfig& config, QWidget* parent,
                                std::unique_ptr<SettleTimer> timer)
     : QTextEdit(parent), config_(config) {
@@ -85,9 +98,14 @@ void MarkdownEditor::setMarkdown(const QString& markdown) {
 }
 
 void MarkdownEditor::replaceText(const QString& markdown) {
+  // The wrap that lays a long run out quickly is set before the run is laid out, and given up only
+  // once the run is gone.
+  const bool anywhere = holdsLongRun(markdown);
+  if (anywhere) setWordWrapMode(QTextOption::WrapAnywhere);
   replacing_ = true;
   setPlainText(markdown);
   replacing_ = false;
+  if (!anywhere) setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 bool MarkdownEditor::isComposing() const {
@@ -98,6 +116,9 @@ bool MarkdownEditor::isComposing() const {
 void MarkdownEditor::textDidChange() {
   if (replacing_ || isComposing()) return;
   lastKnown_ = markdown();
+  if (wordWrapMode() != QTextOption::WrapAnywhere && holdsLongRun(lastKnown_)) {
+    setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   emit markdownChanged(lastKnown_);
   highlighter_->schedule();
 }
@@ -241,6 +262,11 @@ QMimeData* MarkdownEditor::createMimeDataFromSelection() const {
   auto* data = new QMimeData;
   data->setText(markdown().sliced(from, to - from));
   return data;
+}
+
+void MarkdownEditor::insertFromMimeData(const QMimeData* source) {
+  if (source->hasText() && holdsLongRun(source->text())) setWordWrapMode(QTextOption::WrapAnywhere);
+  QTextEdit::insertFromMimeData(source);
 }
 
 void MarkdownEditor::updateSheetInset() {
