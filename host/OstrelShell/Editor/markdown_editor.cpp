@@ -20,10 +20,13 @@ using Fairglow::ColorName;
 
 namespace {
 
+// White space a line may break at: the no-break spaces join their neighbours into one word.
+bool breaksLine(QChar c) { return c.isSpace() && c != u'\u00a0' && c != u'\u2007' && c != u'\u202f'; }
+
 bool holdsLongRun(QStringView text) {
   qsizetype run = 0;
   for (const QChar c : text) {
-    run = c.isSpace() ? 0 : run + 1;
+    run = breaksLine(c) ? 0 : run + 1;
     if (run > MarkdownEditor::kLongestWord) return true;
   }
   return false;

@@ -8,10 +8,10 @@
 //
 // Lines wrap at word boundaries, and a word longer than its line anywhere. Qt lays such a word out
 // in time that grows with the square of its length (a pasted blob of a megabyte stops the thread
-// for minutes), so a text holding a run of more than kLongestWord characters without white space
-// wraps anywhere instead: the run looks the same, only the words at the ends of its lines may
-// break. The text keeps that wrap until an outside change replaces it, since undo could bring the
-// run back.
+// for minutes), so a text holding a run of more than kLongestWord characters without a space to
+// break at wraps anywhere instead: the run looks the same, only the words at the ends of its lines
+// may break. The text keeps that wrap until an outside change replaces it, since undo could bring
+// the run back.
 #pragma once
 
 #include <QMarginsF>

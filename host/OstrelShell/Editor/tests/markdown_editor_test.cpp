@@ -359,6 +359,7 @@ TEST(MarkdownEditorTest, ATextHoldingARunLongerThanAnyLineWrapsAnywhere) {
       {"the longest word", u"a "_qs + longest + u"\tb"_qs, words},
       {"a longer run", u"a "_qs + run + u" b"_qs, anywhere},
       {"a run at the end", u"a\n"_qs + run, anywhere},
+      {"words joined by no-break spaces", longest.left(500) + u"\u00a0"_qs + longest.left(500), anywhere},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
