@@ -18,6 +18,22 @@ namespace ostrel::shell {
 namespace Palette = MarkdownEditorPalette;
 using Fairglow::ColorName;
 
+namespace {
+
+// White space a line may break at: the no-break spaces join their neighbours into one word.
+bool breaksLine(QChar c) { return c.isSpace() && c != u'\u00a0' && c != u'\u2007' && c != u'\u202f'; }
+
+bool holdsLongRun(QStringView text) {
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = breaksLine(c) ? 0 : run + 1;
+    if (run > MarkdownEditor::kLongestWord) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 MarkdownEditor::MarkdownEditor(const QString& markdown, const MarkdownEditorConfig& config, QWidget* parent,
                                std::unique_ptr<SettleTimer> timer)
     : QTextEdit(parent), config_(config) {
@@ -85,9 +101,14 @@ void MarkdownEditor::setMarkdown(const QString& markdown) {
 }
 
 void MarkdownEditor::replaceText(const QString& markdown) {
+  // The wrap that lays a long run out quickly is set before the run is laid out, and given up only
+  // once the run is gone.
+  const bool anywhere = holdsLongRun(markdown);
+  if (anywhere) setWordWrapMode(QTextOption::WrapAnywhere);
   replacing_ = true;
   setPlainText(markdown);
   replacing_ = false;
+  if (!anywhere) setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 bool MarkdownEditor::isComposing() const {
@@ -98,6 +119,9 @@ bool MarkdownEditor::isComposing() const {
 void MarkdownEditor::textDidChange() {
   if (replacing_ || isComposing()) return;
   lastKnown_ = markdown();
+  if (wordWrapMode() != QTextOption::WrapAnywhere && holdsLongRun(lastKnown_)) {
+    setWordWrapMode(QTextOption::WrapAnywhere);
+  }
   emit markdownChanged(lastKnown_);
   highlighter_->schedule();
 }
@@ -241,6 +265,11 @@ QMimeData* MarkdownEditor::createMimeDataFromSelection() const {
   auto* data = new QMimeData;
   data->setText(markdown().sliced(from, to - from));
   return data;
+}
+
+void MarkdownEditor::insertFromMimeData(const QMimeData* source) {
+  if (source->hasText() && holdsLongRun(source->text())) setWordWrapMode(QTextOption::WrapAnywhere);
+  QTextEdit::insertFromMimeData(source);
 }
 
 void MarkdownEditor::updateSheetInset() {

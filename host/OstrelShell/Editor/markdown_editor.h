@@ -5,6 +5,13 @@
 // text 150 ms after the last change; in task capture, facet tokens show as pills and every caret
 // move restyles at once. An input-method composition is never emitted before it is committed.
 // Undo and redo (keys and context menu) step over edits that only restyle.
+//
+// Lines wrap at word boundaries, and a word longer than its line anywhere. Qt lays such a word out
+// in time that grows with the square of its length (a pasted blob of a megabyte stops the thread
+// for minutes), so a text holding a run of more than kLongestWord characters without a space to
+// break at wraps anywhere instead: the run looks the same, only the words at the ends of its lines
+// may break. The text keeps that wrap until an outside change replaces it, since undo could bring
+// the run back.
 #pragma once
 
 #include <QMarginsF>
@@ -34,6 +41,9 @@ class MarkdownEditor : public QTextEdit {
   Q_OBJECT
 
  public:
+  // The longest run without white space that still wraps at word boundaries, in UTF-16 units.
+  static constexpr qsizetype kLongestWord = 1000;
+
   // Shows `markdown` styled at once with the caret at the start; an editable editor then takes
   // focus by itself. `timer` (tests) drives the settled restyle; it defaults to a QTimer.
   explicit MarkdownEditor(const QString& markdown, const MarkdownEditorConfig& config = {},
@@ -81,6 +91,8 @@ class MarkdownEditor : public QTextEdit {
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
+  // A paste or drop holding a long run wraps anywhere before it is laid out.
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   bool isComposing() const;

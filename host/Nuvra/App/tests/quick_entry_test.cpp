@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "Nuvra/tests/store_waits.h"
+#include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/window_root.h"
@@ -21,9 +22,12 @@
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Views/day_rail.h"
+#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/Views/store_problem_banner.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
 #include "OstrelShell/Editor/markdown_editor.h"
+#include "OstrelShell/Forms/capture_field.h"
 
 using namespace nuvra;
 
@@ -240,6 +244,40 @@ TEST_F(QuickEntry, TheTextComesBackAtTheNextStartUntilItIsSaved) {
 
   controller().show();
   EXPECT_EQ(controller().panel()->text(), "");
+}
+
+// Texts kept longer than an entry may be, each one unbroken run of letters (a pasted blob): they
+// come back whole in the composer and the panel, and Ctrl+Return refuses each with the reason and
+// keeps it, in its field and for the next start.
+TEST_F(QuickEntry, KeptTextsOverTheLimitComeBackWholeAndAreRefusedWithTheReason) {
+  const qsizetype length = NuvraArchive::kMaxBodyUnits + 50'000;
+  const QString composerText = QString(length, u'c');
+  const QString panelText = QString(length, u'p');
+  const QString reason = QStringLiteral("the entry is too large (250000 characters, at most 200000)");
+  defaults_.setValue(kComposerDraftKey, composerText);
+  defaults_.setValue(kQuickEntryDraftKey, panelText);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "next start");
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    ostrel::shell::MarkdownEditor* composer = window_->composer()->field()->editor();
+    EXPECT_TRUE(composer->markdown() == composerText);
+    QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(window_->problemBanner()->text().contains(reason)) << window_->problemBanner()->text().toStdString();
+    EXPECT_TRUE(composer->markdown() == composerText);
+    EXPECT_TRUE(app_->app().draft() == composerText);
+    root_->dismissProblem();
+
+    controller().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller().window()));
+    EXPECT_TRUE(controller().panel()->text() == panelText);
+    QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(controller().isVisible());
+    EXPECT_FALSE(controller().panel()->refusal()->isHidden());
+    EXPECT_TRUE(controller().panel()->refusal()->text().contains(reason));
+    EXPECT_TRUE(editor()->markdown() == panelText);
+    EXPECT_TRUE(root_->entries().isEmpty());
+    controller().hide();
+  }
 }
 
 TEST_F(QuickEntry, TogglingTwiceLeavesThePanelHiddenAndOnePanelServesEveryShow) {

@@ -343,6 +343,57 @@ TEST(MarkdownEditorTest, TwoReturnsMakeABlankLine) {
 }
 
 // The application's palette is the scheme: a new one reaches the text, both ways.
+// Qt lays a word longer than its line out in time that grows with the square of its length: a text
+// holding a run longer than any line wraps anywhere, however the run came in; words keep theirs.
+TEST(MarkdownEditorTest, ATextHoldingARunLongerThanAnyLineWrapsAnywhere) {
+  constexpr auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
+  constexpr auto anywhere = QTextOption::WrapAnywhere;
+  const QString longest(MarkdownEditor::kLongestWord, u'x');
+  const QString run = longest + u'y';
+  const struct {
+    const char* name;
+    QString text;
+    QTextOption::WrapMode wrap;
+  } cases[] = {
+      {"words and lines", u"a few words\nand lines"_qs, words},
+      {"the longest word", u"a "_qs + longest + u"\tb"_qs, words},
+      {"a longer run", u"a "_qs + run + u" b"_qs, anywhere},
+      {"a run at the end", u"a\n"_qs + run, anywhere},
+      {"words joined by no-break spaces", longest.left(500) + u"\u00a0"_qs + longest.left(500), anywhere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editing shown(c.text);
+    EXPECT_EQ(shown.editor->wordWrapMode(), c.wrap);
+    Editing replaced(u"before"_qs);
+    replaced.editor->setMarkdown(c.text);
+    EXPECT_EQ(replaced.editor->wordWrapMode(), c.wrap);
+    EXPECT_TRUE(replaced.editor->markdown() == c.text);
+  }
+}
+
+TEST(MarkdownEditorTest, APastedOrTypedRunWrapsAnywhereUntilAnOutsideChangeReplacesIt) {
+  Editing e(u"a "_qs);
+  e.caretAt(2);
+  QGuiApplication::clipboard()->setText(QString(MarkdownEditor::kLongestWord + 1, u'x'));
+  e.editor->paste();
+  EXPECT_EQ(e.editor->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(e.written.last().size(), MarkdownEditor::kLongestWord + 3);
+  // Erased, the run could come back through undo: the wrap stays.
+  e.editor->selectAll();
+  QTest::keyClick(e.editor, Qt::Key_Delete);
+  EXPECT_EQ(e.written.last(), u""_qs);
+  EXPECT_EQ(e.editor->wordWrapMode(), QTextOption::WrapAnywhere);
+  e.editor->setMarkdown(u"new words"_qs);
+  EXPECT_EQ(e.editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+  // Typed up to one past the longest word.
+  e.editor->setMarkdown(QString(MarkdownEditor::kLongestWord, u'x'));
+  e.editor->moveCursor(QTextCursor::End);
+  QTest::keyClick(e.editor, Qt::Key_Y);
+  EXPECT_EQ(e.editor->wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
 TEST(MarkdownEditorTest, TheTextTakesTheSchemeOfANewApplicationPalette) {
   Editing e(u"plain #tag"_qs);
   const QPalette system = QApplication::palette();
