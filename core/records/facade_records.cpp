@@ -58,15 +58,39 @@ std::optional<int64_t> widen_own_log_copy(store::Store& store) {
   return *was;
 }
 
-// Sets back what a bulk changed on its connection: its durability and its log's copy bound. The
-// first failure, if any.
-store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound) {
+// A large transaction writes thousands of entries, each touching a page of every index keyed at
+// random: with a small page cache those pages would spill to the log mid-transaction and be read
+// back at each. Its connection keeps up to this many KiB of pages (as it reads them) while it runs.
+constexpr int64_t kLargeWriteCacheKiB = 65536;
+
+// Widens the connection's page cache for a large write. The size to set back; none when it was not
+// widened.
+std::optional<int64_t> widen_page_cache(store::Store& store) {
+  const store::StoreResult<std::optional<store::Row>> size = store.get("PRAGMA cache_size");
+  const int64_t* was = size && *size && (*size)->size() == 1 ? (*size)->value(0).as_int() : nullptr;
+  if (!was || !store.exec("PRAGMA cache_size=-" + std::to_string(kLargeWriteCacheKiB))) return std::nullopt;
+  return *was;
+}
+
+// Sets the page cache back once the large write is over: the pages past its size go at once, so
+// an idle connection holds no more than it would have without the write.
+store::StoreStatus narrow_page_cache(store::Store& store, std::optional<int64_t> size) {
+  if (!size) return {};
+  return store.exec("PRAGMA cache_size=" + std::to_string(*size));
+}
+
+// Sets back what a bulk changed on its connection: its durability, its log's copy bound and its
+// page cache. The first failure, if any.
+store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound,
+                            std::optional<int64_t> cache) {
   store::StoreStatus back;
   if (synchronous) back = store.exec("PRAGMA synchronous=" + std::to_string(*synchronous));
   if (bound) {
     store::StoreStatus set = store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
     if (back) back = std::move(set);
   }
+  store::StoreStatus narrowed = narrow_page_cache(store, cache);
+  if (back) back = std::move(narrowed);
   return back;
 }
 
@@ -109,7 +133,13 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
                                                                       int64_t now_ms, int64_t lamport,
                                                                       const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return in_own_turn(s, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+    return in_own_turn(s, [&] {
+      // A bulk widened the cache for all its plans already.
+      const std::optional<int64_t> cache = s.bulk ? std::nullopt : widen_page_cache(*s.store);
+      auto applied = s.service.apply_reconcile(plan, now_ms, lamport, journal_id);
+      (void)narrow_page_cache(*s.store, cache);  // the plan stands, or failed, whatever the cache's size
+      return applied;
+    });
   });
 }
 
@@ -120,13 +150,15 @@ RecordsStatus RecordsFacade::begin_bulk() {
     const std::optional<int64_t> was = s.store->lower_synchronous();
     // Its owner copies the log beside it: a commit that copied it too would hold a save waiting.
     const std::optional<int64_t> bound = widen_own_log_copy(*s.store);
+    const std::optional<int64_t> cache = widen_page_cache(*s.store);
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
-      (void)set_back(*s.store, was, bound);
+      (void)set_back(*s.store, was, bound, cache);
       return err(store_error(begun.error()));
     }
     s.bulk = std::move(turn);
     s.bulk_synchronous = was;
     s.bulk_copy_bound = bound;
+    s.bulk_cache = cache;
     return {};
   });
 }
@@ -142,7 +174,8 @@ RecordsStatus RecordsFacade::end_bulk() {
     // A commit that fails leaves nothing of the transaction behind.
     if (!committed) (void)s.store->exec("ROLLBACK");
     store::StoreStatus back = set_back(*s.store, std::exchange(s.bulk_synchronous, std::nullopt),
-                                       std::exchange(s.bulk_copy_bound, std::nullopt));
+                                       std::exchange(s.bulk_copy_bound, std::nullopt),
+                                       std::exchange(s.bulk_cache, std::nullopt));
     s.bulk.reset();
     if (!committed) return err(store_error(committed.error()));
     return lifted(std::move(back));

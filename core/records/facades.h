@@ -38,11 +38,12 @@ class RecordsFacade final : public ffi::Shared {
     std::unique_ptr<store::Store> store;
     RecordsService service;  // works on *store
     std::shared_ptr<WriteGate> gate;
-    // While a bulk transaction is open: the turn it holds, and the durability and the log's copy
-    // bound to set back.
+    // While a bulk transaction is open: the turn it holds, and the durability, the log's copy
+    // bound and the page cache's size to set back.
     std::unique_ptr<WriteGate::Turn> bulk = nullptr;
     std::optional<int64_t> bulk_synchronous = std::nullopt;
     std::optional<int64_t> bulk_copy_bound = std::nullopt;
+    std::optional<int64_t> bulk_cache = std::nullopt;
   };
 
   // Opens the file (created when missing); runs no migration.
@@ -52,6 +53,8 @@ class RecordsFacade final : public ffi::Shared {
                                                   std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit RecordsFacade(State state) : lock_("records facade mutex poisoned", std::move(state)) {}
 
+  // A plan, and a bulk below, run with the connection's page cache widened to 64 MB, set back at
+  // their end: their transactions touch pages all over every index.
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);
