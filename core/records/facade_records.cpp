@@ -72,25 +72,22 @@ std::optional<int64_t> widen_page_cache(store::Store& store) {
   return *was;
 }
 
-// Sets the page cache back once the large write is over: the pages past its size go at once, so
-// an idle connection holds no more than it would have without the write.
+// Sets the page cache back once the large writes are over: the pages past its size go at once, so
+// an idle connection holds no more than it would have without them.
 store::StoreStatus narrow_page_cache(store::Store& store, std::optional<int64_t> size) {
   if (!size) return {};
   return store.exec("PRAGMA cache_size=" + std::to_string(*size));
 }
 
-// Sets back what a bulk changed on its connection: its durability, its log's copy bound and its
-// page cache. The first failure, if any.
-store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound,
-                            std::optional<int64_t> cache) {
+// Sets back what a bulk changed on its connection: its durability and its log's copy bound. The
+// first failure, if any.
+store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound) {
   store::StoreStatus back;
   if (synchronous) back = store.exec("PRAGMA synchronous=" + std::to_string(*synchronous));
   if (bound) {
     store::StoreStatus set = store.exec("PRAGMA wal_autocheckpoint=" + std::to_string(*bound));
     if (back) back = std::move(set);
   }
-  store::StoreStatus narrowed = narrow_page_cache(store, cache);
-  if (back) back = std::move(narrowed);
   return back;
 }
 
@@ -135,7 +132,7 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
   return lock_.with([&](State& s) {
     return in_own_turn(s, [&] {
       // A bulk widened the cache for all its plans already.
-      const std::optional<int64_t> cache = s.bulk ? std::nullopt : widen_page_cache(*s.store);
+      const std::optional<int64_t> cache = s.bulk || s.bulk_cache ? std::nullopt : widen_page_cache(*s.store);
       auto applied = s.service.apply_reconcile(plan, now_ms, lamport, journal_id);
       (void)narrow_page_cache(*s.store, cache);  // the plan stands, or failed, whatever the cache's size
       return applied;
@@ -150,15 +147,14 @@ RecordsStatus RecordsFacade::begin_bulk() {
     const std::optional<int64_t> was = s.store->lower_synchronous();
     // Its owner copies the log beside it: a commit that copied it too would hold a save waiting.
     const std::optional<int64_t> bound = widen_own_log_copy(*s.store);
-    const std::optional<int64_t> cache = widen_page_cache(*s.store);
+    if (!s.bulk_cache) s.bulk_cache = widen_page_cache(*s.store);
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
-      (void)set_back(*s.store, was, bound, cache);
+      (void)set_back(*s.store, was, bound);
       return err(store_error(begun.error()));
     }
     s.bulk = std::move(turn);
     s.bulk_synchronous = was;
     s.bulk_copy_bound = bound;
-    s.bulk_cache = cache;
     return {};
   });
 }
@@ -174,8 +170,7 @@ RecordsStatus RecordsFacade::end_bulk() {
     // A commit that fails leaves nothing of the transaction behind.
     if (!committed) (void)s.store->exec("ROLLBACK");
     store::StoreStatus back = set_back(*s.store, std::exchange(s.bulk_synchronous, std::nullopt),
-                                       std::exchange(s.bulk_copy_bound, std::nullopt),
-                                       std::exchange(s.bulk_cache, std::nullopt));
+                                       std::exchange(s.bulk_copy_bound, std::nullopt));
     s.bulk.reset();
     if (!committed) return err(store_error(committed.error()));
     return lifted(std::move(back));
@@ -184,6 +179,7 @@ RecordsStatus RecordsFacade::end_bulk() {
 
 RecordsStatus RecordsFacade::checkpoint() {
   constexpr const char* kCopy = "PRAGMA wal_checkpoint(PASSIVE)";
+  narrow_after_bulks();
   if (!log_copy_) {
     return lock_.with([&](State& s) { return in_own_turn(s, [&] { return lifted(s.store->exec(kCopy)); }); });
   }
@@ -194,6 +190,12 @@ RecordsStatus RecordsFacade::checkpoint() {
     log_copy_->store = std::move(opened).value();
   }
   return lifted(log_copy_->store->exec(kCopy));
+}
+
+void RecordsFacade::narrow_after_bulks() {
+  lock_.with([](State& s) {
+    if (!s.bulk) (void)narrow_page_cache(*s.store, std::exchange(s.bulk_cache, std::nullopt));
+  });
 }
 
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,

@@ -342,7 +342,8 @@ TEST(RecordsBulk, ACommitThatFailsLeavesNoneOfItsWrites) {
 }
 
 // A large write keeps its pages in memory while it runs, and its connection holds no more than
-// SQLite's own page cache once it is over: the bulk of a first read, or a plan applied alone.
+// SQLite's own page cache once it is over: a plan applied alone, or bulks (a first read's), whose
+// pages last for the bulks after them up to the log's next copy.
 TEST(RecordsLargeWrite, ItsPagesStayInMemoryOnlyWhileItRuns) {
   constexpr int kEntries = 2000;
   constexpr std::int64_t kMiB = 1 << 20;
@@ -359,6 +360,8 @@ TEST(RecordsLargeWrite, ItsPagesStayInMemoryOnlyWhileItRuns) {
          for (int i = 0; i < kEntries; ++i) ASSERT_TRUE(records.create(body, "e" + std::to_string(i), i, i));
          EXPECT_GT(sqlite3_memory_used() - before, 8 * kMiB) << "spilled before its commit";
          ASSERT_TRUE(records.end_bulk());
+         EXPECT_GT(sqlite3_memory_used() - before, 8 * kMiB) << "let go before the next bulk";
+         ASSERT_TRUE(records.checkpoint());
        }},
       {"plan alone",
        [&](RecordsFacade& records) {
