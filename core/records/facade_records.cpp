@@ -58,6 +58,27 @@ std::optional<int64_t> widen_own_log_copy(store::Store& store) {
   return *was;
 }
 
+// A large transaction writes thousands of entries, each touching a page of every index keyed at
+// random: with a small page cache those pages would spill to the log mid-transaction and be read
+// back at each. Its connection keeps up to this many KiB of pages (as it reads them) while it runs.
+constexpr int64_t kLargeWriteCacheKiB = 65536;
+
+// Widens the connection's page cache for a large write. The size to set back; none when it was not
+// widened.
+std::optional<int64_t> widen_page_cache(store::Store& store) {
+  const store::StoreResult<std::optional<store::Row>> size = store.get("PRAGMA cache_size");
+  const int64_t* was = size && *size && (*size)->size() == 1 ? (*size)->value(0).as_int() : nullptr;
+  if (!was || !store.exec("PRAGMA cache_size=-" + std::to_string(kLargeWriteCacheKiB))) return std::nullopt;
+  return *was;
+}
+
+// Sets the page cache back once the large writes are over: the pages past its size go at once, so
+// an idle connection holds no more than it would have without them.
+store::StoreStatus narrow_page_cache(store::Store& store, std::optional<int64_t> size) {
+  if (!size) return {};
+  return store.exec("PRAGMA cache_size=" + std::to_string(*size));
+}
+
 // Sets back what a bulk changed on its connection: its durability and its log's copy bound. The
 // first failure, if any.
 store::StoreStatus set_back(store::Store& store, std::optional<int64_t> synchronous, std::optional<int64_t> bound) {
@@ -109,7 +130,13 @@ Result<ReconcileApplied, RecordsError> RecordsFacade::apply_reconcile(const std:
                                                                       int64_t now_ms, int64_t lamport,
                                                                       const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) {
-    return in_own_turn(s, [&] { return s.service.apply_reconcile(plan, now_ms, lamport, journal_id); });
+    return in_own_turn(s, [&] {
+      // A bulk widened the cache for all its plans already.
+      const std::optional<int64_t> cache = s.bulk || s.bulk_cache ? std::nullopt : widen_page_cache(*s.store);
+      auto applied = s.service.apply_reconcile(plan, now_ms, lamport, journal_id);
+      (void)narrow_page_cache(*s.store, cache);  // the plan stands, or failed, whatever the cache's size
+      return applied;
+    });
   });
 }
 
@@ -120,6 +147,7 @@ RecordsStatus RecordsFacade::begin_bulk() {
     const std::optional<int64_t> was = s.store->lower_synchronous();
     // Its owner copies the log beside it: a commit that copied it too would hold a save waiting.
     const std::optional<int64_t> bound = widen_own_log_copy(*s.store);
+    if (!s.bulk_cache) s.bulk_cache = widen_page_cache(*s.store);
     if (store::StoreStatus begun = s.store->exec("BEGIN"); !begun) {
       (void)set_back(*s.store, was, bound);
       return err(store_error(begun.error()));
@@ -151,6 +179,7 @@ RecordsStatus RecordsFacade::end_bulk() {
 
 RecordsStatus RecordsFacade::checkpoint() {
   constexpr const char* kCopy = "PRAGMA wal_checkpoint(PASSIVE)";
+  narrow_after_bulks();
   if (!log_copy_) {
     return lock_.with([&](State& s) { return in_own_turn(s, [&] { return lifted(s.store->exec(kCopy)); }); });
   }
@@ -161,6 +190,12 @@ RecordsStatus RecordsFacade::checkpoint() {
     log_copy_->store = std::move(opened).value();
   }
   return lifted(log_copy_->store->exec(kCopy));
+}
+
+void RecordsFacade::narrow_after_bulks() {
+  lock_.with([](State& s) {
+    if (!s.bulk) (void)narrow_page_cache(*s.store, std::exchange(s.bulk_cache, std::nullopt));
+  });
 }
 
 Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, std::string_view id, int64_t now_ms,

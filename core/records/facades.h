@@ -43,6 +43,8 @@ class RecordsFacade final : public ffi::Shared {
     std::unique_ptr<WriteGate::Turn> bulk = nullptr;
     std::optional<int64_t> bulk_synchronous = std::nullopt;
     std::optional<int64_t> bulk_copy_bound = std::nullopt;
+    // The page cache's size to set back, from a bulk's start until the log's next copy after it.
+    std::optional<int64_t> bulk_cache = std::nullopt;
   };
 
   // Opens the file (created when missing); runs no migration.
@@ -52,6 +54,9 @@ class RecordsFacade final : public ffi::Shared {
                                                   std::shared_ptr<WriteGate> gate = std::make_shared<WriteGate>());
   explicit RecordsFacade(State state) : lock_("records facade mutex poisoned", std::move(state)) {}
 
+  // A plan runs with the connection's page cache widened to 64 MB, set back at its end: its
+  // transaction touches pages all over every index. Bulks below widen it too, and keep it so for
+  // the bulks that follow, up to the log's next copy (checkpoint), which sets it back.
   Result<ReconcileApplied, RecordsError> apply_reconcile(const std::vector<markdown::ReconcileItem>& plan,
                                                          int64_t now_ms, int64_t lamport,
                                                          const std::optional<std::string>& journal_id);
@@ -94,6 +99,9 @@ class RecordsFacade final : public ffi::Shared {
     std::mutex mutex;
     std::unique_ptr<store::Store> store;  // opened at the first copy
   };
+
+  // Sets the page cache back to its size before the bulks, unless one is open.
+  void narrow_after_bulks();
 
   FacadeLock<State> lock_;
   std::unique_ptr<LogCopy> log_copy_;  // none: the copy runs on the facade's own connection

@@ -17,11 +17,10 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
 constexpr int kBusyTimeoutMs = 5000;
 // auto_vacuum comes first: switching a new file to WAL writes its first page,
 // after which SQLite no longer lets the auto-vacuum mode change. Nested
-// savepoints copy pages to the temporary store, which memory serves far faster. A first read
-// of a large folder writes thousands of entries in one transaction, each touching a page of every
-// index keyed at random: with a small page cache those pages would spill to the log mid-transaction
-// and be read back at each, so a connection may keep up to 64 MB of pages (as it reads them; a
-// small journal never fills it). Such a transaction also outgrows SQLite's 4 MB log before its
+// savepoints copy pages to the temporary store, which memory serves far faster. A connection keeps
+// SQLite's own page cache: a session holds several, and each would otherwise keep what it ever
+// read; the writer of a large transaction widens its own for that transaction's span only
+// (RecordsFacade). A first read's transaction also outgrows SQLite's 4 MB log before its
 // checkpoint: the log may hold 32 MB, so the pages of one large commit are not copied back at each.
 // A log that grew past that is cut back to it once copied and started over, not kept at its peak.
 constexpr const char* kPragmas =
@@ -29,7 +28,6 @@ constexpr const char* kPragmas =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA foreign_keys=ON;"
     "PRAGMA temp_store=MEMORY;"
-    "PRAGMA cache_size=-65536;"
     "PRAGMA wal_autocheckpoint=8000;"
     "PRAGMA journal_size_limit=33554432;"
     "PRAGMA incremental_vacuum(64);";

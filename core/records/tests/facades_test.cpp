@@ -3,6 +3,7 @@
 #include "records/facades.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "records/tests/documents_fixture.h"
 #include "records/tests/workspace_fixture.h"
@@ -337,6 +339,51 @@ TEST(RecordsBulk, ACommitThatFailsLeavesNoneOfItsWrites) {
   ASSERT_TRUE(records->create("two", "b", 2, 2));
   store::NativeStore reader = store::testing::must(store::NativeStore::open(path));
   EXPECT_EQ(countIn(reader, "SELECT count(*) FROM documents WHERE id = 'b'"), 1);
+}
+
+// A large write keeps its pages in memory while it runs, and its connection holds no more than
+// SQLite's own page cache once it is over: a plan applied alone, or bulks (a first read's), whose
+// pages last for the bulks after them up to the log's next copy.
+TEST(RecordsLargeWrite, ItsPagesStayInMemoryOnlyWhileItRuns) {
+  constexpr int kEntries = 2000;
+  constexpr std::int64_t kMiB = 1 << 20;
+  const std::string body(4000, 'w');  // some 20 MB of pages in all, with revisions and search rows
+  struct Road {
+    const char* name;
+    std::function<void(RecordsFacade&)> write;
+  };
+  const Road roads[] = {
+      {"bulk",
+       [&](RecordsFacade& records) {
+         const std::int64_t before = sqlite3_memory_used();
+         ASSERT_TRUE(records.begin_bulk());
+         for (int i = 0; i < kEntries; ++i) ASSERT_TRUE(records.create(body, "e" + std::to_string(i), i, i));
+         EXPECT_GT(sqlite3_memory_used() - before, 8 * kMiB) << "spilled before its commit";
+         ASSERT_TRUE(records.end_bulk());
+         EXPECT_GT(sqlite3_memory_used() - before, 8 * kMiB) << "let go before the next bulk";
+         ASSERT_TRUE(records.checkpoint());
+       }},
+      {"plan alone",
+       [&](RecordsFacade& records) {
+         std::vector<markdown::ReconcileItem> plan;
+         for (int i = 0; i < kEntries; ++i) {
+           plan.emplace_back(markdown::item::Create{"e" + std::to_string(i), body, std::nullopt});
+         }
+         ASSERT_TRUE(records.apply_reconcile(plan, 1, 1, std::nullopt));
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    const store::testing::TempDir dir;
+    const std::string path = dir.file("workspace.wheel");
+    testing::open_workspace(path);
+    auto records = std::move(RecordsFacade::open(path, "dev-1", testing::journal_table())).value();
+    const std::int64_t before = sqlite3_memory_used();
+    road.write(*records);
+    EXPECT_LT(sqlite3_memory_used() - before, 4 * kMiB) << "pages kept after the write";
+    store::NativeStore reader = store::testing::must(store::NativeStore::open(path));
+    EXPECT_EQ(countIn(reader, "SELECT count(*) FROM documents"), kEntries);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,16 @@ long peakRssKb() {
   return usage.ru_maxrss;
 }
 
+// The process's resident memory now, from the "VmRSS:" line of its status; 0 when unread.
+long residentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  }
+  return 0;
+}
+
 class FirstPaint : public QObject {
  public:
   FirstPaint(QWidget& window, const JournalFace& store, QString path)
@@ -127,6 +137,7 @@ class FirstPaint : public QObject {
     std::printf("longest-gap-ms %.1f %.1f\n", gap.wallMs, gap.cpuMs);
     std::printf("accessibility %d\n", QAccessible::isActive() ? 1 : 0);
     std::printf("peak-rss-kb %ld\n", peakRssKb());
+    std::printf("idle-rss-kb %ld\n", residentKb());
     std::fflush(stdout);
     const bool saved = window_ && window_->grab().save(path_);
     QCoreApplication::exit(saved ? 0 : 1);

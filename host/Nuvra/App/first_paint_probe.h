@@ -7,8 +7,9 @@
 // and prints "idle-after-ms <milliseconds after read-done>", then "longest-gap-ms <wall>
 // <processor>", the longest stretch the main thread went without coming back to its event loop
 // since the first paint (MainThreadGaps), "accessibility 1" when a screen reader's bridge was
-// serving the window ("accessibility 0" else), and "peak-rss-kb <kilobytes>", the process's peak
-// resident memory; then it saves a picture of the window and quits.
+// serving the window ("accessibility 0" else), "peak-rss-kb <kilobytes>", the process's peak
+// resident memory, and "idle-rss-kb <kilobytes>", its resident memory once idle; then it saves a
+// picture of the window and quits.
 #pragma once
 
 #include <QStringList>

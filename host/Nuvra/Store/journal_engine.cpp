@@ -9,6 +9,7 @@
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/journal_rows.h"
 #include "Nuvra/Store/store_problem.h"
+#include "platform/freed_memory.h"
 #include "platform/unified_log.h"
 
 namespace nuvra {
@@ -445,6 +446,7 @@ void JournalEngine::apply(DiskRead read) {
       });
     }
   }
+  if (read.fullScan && read.rewriteBehind.isEmpty()) releaseFreedMemory();
   if (!read.rewriteBehind.isEmpty()) {
     // Shown first, then written, oldest first: each day only while its file still holds what the
     // read found, so a save or an outside edit made meanwhile stands.
@@ -510,9 +512,16 @@ void JournalEngine::rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, 
     });
     return;
   }
+  releaseFreedMemory();
   // A file changed since the read would keep declaring the revisions it had then, and the next
   // edit of it would look like a conflict: it is read again, and written from the database.
   if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
+}
+
+void JournalEngine::releaseFreedMemory() {
+  if (!output_.aside) return;
+  // After the events queued now, beside them: the read's and rewrites' buffers are gone by then.
+  output_.post([aside = output_.aside] { aside([] { ostrel::platform::releaseFreedMemory(); }); });
 }
 
 void JournalEngine::refreshConflictsAfterRead() {

@@ -183,6 +183,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
   void rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile);
+  // Once a full read and its rewrites are over: the free pages of the memory their parsing, plans
+  // and writes used go back to the system, which the allocator would otherwise keep at their peak.
+  void releaseFreedMemory();
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
   bool progressDue() const;
   // Whether a slice of the first read ends now, with `planned` items to apply; and their pace.
