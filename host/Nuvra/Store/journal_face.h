@@ -121,9 +121,11 @@ class JournalFace : public QObject {
   // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
   // list that cannot be read is reported.
   virtual std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) = 0;
-  // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
-  // is reported.
-  virtual QList<Revision> revisions(const QString& documentId) = 0;
+  // Reads the entry's revisions, latest first, on the journal's queue (off the main thread while a
+  // folder is mounted), after every change the views were told of; `answered` hears them on the
+  // main thread, unless the store goes first. A failure is reported too.
+  virtual void readRevisions(const QString& documentId,
+                             std::function<void(CoreResult<QList<Revision>>)> answered) = 0;
   // The outside versions of the conflict's entry that an outside edit made before its own, since the
   // revision its file was based on, latest first; or why they could not be read. The conflict names
   // only the latest: these are the earlier ones it replaced, kept in the entry's history.

@@ -330,6 +330,17 @@ std::optional<QString> NuvraStore::journalHolding(const QString& documentId, con
                                       [this](const QString& why) { reportProblem(why); });
 }
 
+void NuvraStore::readRevisions(const QString& documentId,
+                               std::function<void(CoreResult<QList<Revision>>)> answered) {
+  run([conflicts = conflicts_, documentId, answered = std::move(answered), self = QPointer(this)](JournalEngine&) {
+    onMain([self, answered, listed = EntryHistory::revisions(conflicts.get(), documentId)] {
+      if (!self) return;
+      if (!listed) self->reportProblem(listed.error());
+      answered(listed);
+    });
+  });
+}
+
 QList<Revision> NuvraStore::revisions(const QString& documentId) {
   CoreResult<QList<Revision>> listed = EntryHistory::revisions(conflicts_.get(), documentId);
   if (!listed) reportProblem(listed.error());

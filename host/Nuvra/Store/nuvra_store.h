@@ -147,9 +147,12 @@ class NuvraStore final : public JournalFace {
   // The first of `journalIds` whose live entries hold `documentId`; none when no list holds it. A
   // list that cannot be read is reported.
   std::optional<QString> journalHolding(const QString& documentId, const QStringList& journalIds) override;
-  // The entry's revisions, latest first; empty when it has none, or when they cannot be read, which
-  // is reported.
-  QList<Revision> revisions(const QString& documentId) override;
+  // On the engine's queue, after what is queued there.
+  void readRevisions(const QString& documentId,
+                     std::function<void(CoreResult<QList<Revision>>)> answered) override;
+  // Test only: the entry's revisions, latest first, read on the calling thread; empty when it has
+  // none, or when they cannot be read, which is reported.
+  QList<Revision> revisions(const QString& documentId);
   // The outside versions of the conflict's entry before its own, since the revision its file was
   // based on, latest first; or why they could not be read. None without a database.
   CoreResult<QList<Revision>> earlierOutside(const OpenConflict& conflict) const override;

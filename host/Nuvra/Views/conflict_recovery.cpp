@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +128,17 @@ QString earlierNoteText(const QList<Revision>& earlier) {
       .arg(earlier.size())
       .arg(foundAt(earlier.first().recordedAt));
 }
+
+// Takes the clicks meant for what lies under it; the wheel goes through to the list.
+class ClickShield : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 bool isOpen(const JournalFace& store, const QString& documentId) {
   const QList<OpenConflict>& open = store.openConflicts();
@@ -454,6 +467,9 @@ void ConflictRow::showDraft(const std::optional<QString>& draft) {
   mergeDraft_ = draft;
   pages_->setCurrentIndex(draft ? 1 : 0);
   redraw();
+  if (!draft) return;
+  editor_->setFocus(Qt::OtherFocusReason);
+  emit wantsInView(pages_->currentWidget());
 }
 
 void ConflictRow::resolve(JournalFace::Way way, const QString& merged) {
@@ -484,6 +500,8 @@ ConflictRecoverySheet::ConflictRecoverySheet(JournalFace& store, const JournalSt
       journals_(journals),
       list_(new QVBoxLayout),
       scroll_(new QScrollArea),
+      shield_(new ClickShield(scroll_->viewport())),
+      still_(new QTimer(this)),
       empty_(new QWidget),
       done_(new QPushButton(tr("Done"))),
       wasEmpty_(store.openConflicts().isEmpty()) {
@@ -522,6 +540,9 @@ ConflictRecoverySheet::ConflictRecoverySheet(JournalFace& store, const JournalSt
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   column->addWidget(scroll_, 1);
+  shield_->hide();
+  still_->setSingleShot(true);
+  connect(still_, &QTimer::timeout, shield_, &QWidget::hide);
 
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setSpacing(8);
@@ -556,17 +577,20 @@ void ConflictRecoverySheet::sync() {
   }
 
   QSet<QString> listed;
+  bool moved = false;
   for (qsizetype i = 0; i < open.size(); ++i) {
     const OpenConflict& conflict = open[i];
     listed.insert(conflict.documentId);
     ConflictRow* row = rows_.value(conflict.documentId);
     if (!row) {
       row = new ConflictRow(store_, journals_, conflict, createdAt.value(conflict.documentId));
+      connect(row, &ConflictRow::wantsInView, this, &ConflictRecoverySheet::showWhole);
       rows_.insert(conflict.documentId, row);
     } else {
       row->refresh(conflict, createdAt.value(conflict.documentId));
     }
     if (list_->indexOf(row) != i) {
+      moved = true;
       list_->removeWidget(row);
       list_->insertWidget(static_cast<int>(i), row);
     }
@@ -577,12 +601,17 @@ void ConflictRecoverySheet::sync() {
       continue;
     }
     if (*it) {
+      moved = true;
+      // Hidden with the focus, it would hand it to the next card, which the list would scroll to.
+      if (QWidget* focus = focusWidget(); focus && (*it)->isAncestorOf(focus)) done_->setFocus(Qt::OtherFocusReason);
       list_->removeWidget(*it);
       (*it)->hide();
       (*it)->deleteLater();  // it may be the row whose button started this
     }
     it = rows_.erase(it);
   }
+  if (moved && synced_) holdStill();
+  synced_ = true;
 
   const bool isEmpty = open.isEmpty();
   scroll_->setVisible(!isEmpty);
@@ -590,6 +619,18 @@ void ConflictRecoverySheet::sync() {
   const bool emptied = isEmpty && !wasEmpty_;
   wasEmpty_ = isEmpty;
   if (emptied) accept();
+}
+
+void ConflictRecoverySheet::showWhole(QWidget* part) {
+  scroll_->widget()->layout()->activate();  // the row's new page has its place before it is scrolled to
+  scroll_->ensureWidgetVisible(part, 0, 16);
+}
+
+void ConflictRecoverySheet::holdStill() {
+  shield_->setGeometry(scroll_->viewport()->rect());
+  shield_->raise();
+  shield_->show();
+  still_->start(kStillMs);
 }
 
 }  // namespace nuvra

@@ -6,7 +6,10 @@
 // can settle it: a row of another journal's entry tells which journal to open and offers nothing.
 // An entry keeps one conflict, naming the latest outside version: a row also names the earlier
 // outside versions it replaced, and shows their texts when asked.
-// Both versions are read when the list or the store changes, never while painting. Main thread only.
+// Both versions are read when the list or the store changes, never while painting.
+// The list holds still under the pointer: for a moment after cards come, go or change places, a
+// click on the list does nothing, so that the click after a resolution never lands on the card that
+// slid into its place; nor does the focus of a card that goes scroll the list. Main thread only.
 #pragma once
 
 #include <QAbstractButton>
@@ -28,6 +31,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace nuvra {
@@ -103,6 +107,10 @@ class ConflictRow : public QFrame {
   QPushButton* backButton() const { return back_; }
   QPushButton* saveMergeButton() const { return saveMerge_; }
 
+ signals:
+  // `part` of the row is to be seen whole: the merge editor, just opened.
+  void wantsInView(QWidget* part);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -158,18 +166,26 @@ class ConflictRecoverySheet : public QDialog {
   ConflictRow* row(const QString& documentId) const { return rows_.value(documentId); }
   QPushButton* doneButton() const { return done_; }
   QWidget* emptyState() const { return empty_; }
+  // How long the list takes no click after it moved.
+  static constexpr int kStillMs = 600;
 
  private:
   void sync();
+  void showWhole(QWidget* part);
+  // Takes the clicks on the list for kStillMs from now.
+  void holdStill();
 
   JournalFace& store_;
   const JournalStore* journals_;
   QHash<QString, QPointer<ConflictRow>> rows_;  // by document id, so a row keeps its draft
   QVBoxLayout* list_;
   QScrollArea* scroll_;
+  QWidget* shield_;  // over the list while it holds still
+  QTimer* still_;
   QWidget* empty_;
   QPushButton* done_;
   bool wasEmpty_;
+  bool synced_ = false;
 };
 
 }  // namespace nuvra

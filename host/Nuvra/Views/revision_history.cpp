@@ -7,12 +7,14 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/rail_icons.h"
@@ -61,6 +63,9 @@ QScrollArea* scrollOf(QWidget* content) {
   content->setAutoFillBackground(false);
   return scroll;
 }
+
+// The sheet's pages.
+constexpr int kEmpty = 0, kBlank = 1, kList = 2;
 
 OsSheet::Style sheetStyle(const JournalEntry& entry) {
   return {.subtitle = ostrel::shell::SuiteFormatters::longDate().format(QDateTime::fromMSecsSinceEpoch(entry.createdAt)),
@@ -187,6 +192,7 @@ RevisionHistorySheet::RevisionHistorySheet(JournalFace& store, AppModel& app, co
                          Qt::AlignHCenter);
   emptyColumn->addStretch(1);
   pages_->addWidget(empty);
+  pages_->addWidget(new QWidget);  // blank until the first answer
 
   auto* split = new QWidget;
   auto* columns = new QHBoxLayout(split);
@@ -229,19 +235,62 @@ RevisionHistorySheet::RevisionHistorySheet(JournalFace& store, AppModel& app, co
   done_->setAutoDefault(false);
   connect(use_, &QPushButton::clicked, this, &RevisionHistorySheet::useThisVersion);
   connect(done_, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
-  reload();
+  connect(&store_, &JournalFace::changed, this, &RevisionHistorySheet::follow);
+  pages_->setCurrentIndex(kBlank);
+  showActive();
+  follow();
 }
 
 void RevisionHistorySheet::setEntry(const JournalEntry& entry) {
-  if (entry == entry_) return;
+  if (entry.id == entry_.id) return;
   entry_ = entry;
   setSubtitle(sheetStyle(entry_).subtitle);
-  reload();
+  revisions_.clear();
+  selected_ = 0;
+  marked_.reset();
+  showRows();
+  pages_->setCurrentIndex(kBlank);
+  follow();
 }
 
-void RevisionHistorySheet::reload() {
-  revisions_ = store_.revisions(entry_.id.toLower());
-  selected_ = 0;
+void RevisionHistorySheet::follow() {
+  const QList<JournalEntry>& entries = store_.entries();
+  const auto held = std::find_if(entries.begin(), entries.end(), [&](const JournalEntry& e) { return e.id == entry_.id; });
+  if (held != entries.end()) entry_ = *held;
+  read();
+}
+
+void RevisionHistorySheet::read() {
+  if (reading_) {
+    readAgain_ = true;
+    return;
+  }
+  reading_ = true;
+  const QString documentId = entry_.id.toLower();
+  store_.readRevisions(documentId, [sheet = QPointer(this), documentId](const CoreResult<QList<Revision>>& listed) {
+    if (sheet) sheet->take(documentId, listed);
+  });
+}
+
+void RevisionHistorySheet::take(const QString& documentId, const CoreResult<QList<Revision>>& listed) {
+  reading_ = false;
+  // A list that could not be read again leaves the last one shown; the store reports why.
+  const bool shows = documentId == entry_.id.toLower() && (listed || !marked_);
+  if (shows && (listed.value_or(QList<Revision>()) != revisions_ || marked_ != entry_.body)) {
+    const Revision* was = active();
+    const QString wasRev = was ? was->rev : QString();
+    revisions_ = listed.value_or(QList<Revision>());
+    const auto kept = std::find_if(revisions_.begin(), revisions_.end(), [&](const Revision& r) { return r.rev == wasRev; });
+    selected_ = kept == revisions_.end() ? 0 : static_cast<int>(kept - revisions_.begin());
+    marked_ = entry_.body;
+    showRows();
+  }
+  if (std::exchange(readAgain_, false)) read();
+}
+
+void RevisionHistorySheet::showRows() {
+  // A row with the keyboard focus hands it to the row of the same revision.
+  const bool hadFocus = std::any_of(rows_.begin(), rows_.end(), [](const RevisionRow* row) { return row->hasFocus(); });
   qDeleteAll(rows_);
   rows_.clear();
   while (QLayoutItem* item = list_->takeAt(0)) delete item;
@@ -253,8 +302,9 @@ void RevisionHistorySheet::reload() {
   }
   list_->addStretch(1);
   setBodyPadding(revisions_.isEmpty() ? std::optional(24.0) : std::nullopt);
-  pages_->setCurrentIndex(revisions_.isEmpty() ? 0 : 1);
+  pages_->setCurrentIndex(revisions_.isEmpty() ? kEmpty : kList);
   showActive();
+  if (hadFocus && !rows_.isEmpty()) rows_[std::min<qsizetype>(selected_, rows_.size() - 1)]->setFocus();
 }
 
 void RevisionHistorySheet::select(int index) {
@@ -267,7 +317,7 @@ const Revision* RevisionHistorySheet::active() const {
   return selected_ >= 0 && selected_ < revisions_.size() ? &revisions_[selected_] : &revisions_.first();
 }
 
-QWidget* RevisionHistorySheet::emptyState() const { return pages_->widget(0); }
+QWidget* RevisionHistorySheet::emptyState() const { return pages_->widget(kEmpty); }
 
 void RevisionHistorySheet::showActive() {
   for (qsizetype i = 0; i < rows_.size(); ++i) rows_[i]->setSelected(i == selected_);

@@ -1,12 +1,17 @@
 // The revision history of one journal entry: every stored revision, newest first, with the text of
 // the selected one beside the list. It never changes the entry: "Use this version" copies the text
 // into the composer's draft, asking first when that would replace a draft already written.
+// It follows the journal: whenever the store changes, the entry's text is taken from the store and
+// its revisions are read again, on the store's queue, the selection staying on its revision.
 // Main thread only.
 #pragma once
 
 #include <QAbstractButton>
 #include <QList>
 
+#include <optional>
+
+#include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/entry_codec.h"
 #include "Nuvra/State/app_model.h"
 #include "OstrelShell/Chrome/os_sheet.h"
@@ -66,8 +71,10 @@ class RevisionHistorySheet : public ostrel::shell::OsSheet {
   // `store` and `app` must outlive the sheet.
   RevisionHistorySheet(JournalFace& store, AppModel& app, const JournalEntry& entry, QWidget* parent = nullptr);
 
-  // Shows another entry's history: loads its revisions and selects the first.
+  // Shows another entry's history: reads its revisions and selects the first. The same entry
+  // changes nothing: the sheet follows it by itself.
   void setEntry(const JournalEntry& entry);
+  // The entry as the store last showed it.
   const JournalEntry& entry() const { return entry_; }
 
   const QList<Revision>& revisions() const { return revisions_; }
@@ -86,7 +93,12 @@ class RevisionHistorySheet : public ostrel::shell::OsSheet {
   void useThisVersion();
 
  private:
-  void reload();
+  // Takes the entry's text from the store, and asks for its revisions: one read at a time, the
+  // latest change asking again once it is answered.
+  void follow();
+  void read();
+  void take(const QString& documentId, const CoreResult<QList<Revision>>& listed);
+  void showRows();
   void showActive();
   void apply(const QString& body);
   const Revision* active() const;
@@ -96,6 +108,9 @@ class RevisionHistorySheet : public ostrel::shell::OsSheet {
   JournalEntry entry_;
   QList<Revision> revisions_;
   int selected_ = 0;
+  bool reading_ = false;
+  bool readAgain_ = false;
+  std::optional<QString> marked_;  // the text the rows' "Current" marks were set against; none before the first answer
   QList<RevisionRow*> rows_;
   QStackedWidget* pages_;
   QVBoxLayout* list_;

@@ -2,9 +2,13 @@
 #include "Nuvra/Views/conflict_recovery.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +424,90 @@ TEST_F(ConflictViews, TextsAreShownLiterally) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
   }
   EXPECT_EQ(row.mineText()->text(), "<b>bold</b> & <i>more</i>");
+}
+
+// The sheet as the pointer finds it: shown, active, clicked through its window at a point of it.
+class PointedSheet : public ConflictViews {
+ protected:
+  ConflictRecoverySheet* showSheet(JournalWindow& window) {
+    app_.setShowingConflictRecovery(true);
+    ConflictRecoverySheet* sheet = window.conflictSheet();
+    if (!sheet) return nullptr;
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    return sheet;
+  }
+  static QPoint centreOf(QWidget* widget, QWidget* sheet) {
+    return widget->mapTo(sheet, widget->rect().center());
+  }
+  static void clickAt(ConflictRecoverySheet* sheet, QPoint at) {
+    QTest::mouseClick(sheet->windowHandle(), Qt::LeftButton, {}, at);
+  }
+  static int scrolled(ConflictRecoverySheet* sheet) {
+    return sheet->findChild<QScrollArea*>()->verticalScrollBar()->value();
+  }
+  // With NUVRA_TEST_SHOTS set to a folder, a picture of the sheet as it is now.
+  static void shot(ConflictRecoverySheet* sheet, const QString& name) {
+    const QString folder = qEnvironmentVariable("NUVRA_TEST_SHOTS");
+    if (!folder.isEmpty()) sheet->grab().save(folder + '/' + name + ".png");
+  }
+};
+
+// A click settles the card under the pointer; the cards that stay never bring a button of theirs
+// under the still pointer for the next click at once, nor does the list jump.
+TEST_F(PointedSheet, ResolvingACardLeavesNoOtherCardsButtonUnderTheStillPointer) {
+  makeConflicts(3);
+  auto window = openWindow(*store_);
+  ConflictRecoverySheet* sheet = showSheet(*window);
+  ASSERT_TRUE(sheet);
+  ConflictRow* top = sheet->rows().first();
+  const QString second = sheet->rows()[1]->conflict().documentId;
+  const QPoint pointer = centreOf(top->keepMineButton(), sheet);
+  shot(sheet, "conflicts-before");
+  QElapsedTimer sinceClick;
+  sinceClick.start();
+  clickAt(sheet, pointer);
+  settle();
+  ASSERT_EQ(store_->openConflicts().size(), 2);
+  ASSERT_EQ(sheet->rows().size(), 2);
+  shot(sheet, "conflicts-after-keep-mine");
+  EXPECT_EQ(scrolled(sheet), 0) << "the list jumped";
+
+  if (sinceClick.elapsed() >= ConflictRecoverySheet::kStillMs) GTEST_SKIP() << "too slow to click again within the moment";
+  clickAt(sheet, pointer);  // the same spot, at once: a double click, or a hand that did not move
+  settle();
+  EXPECT_EQ(store_->openConflicts().size(), 2) << "the next click settled another conflict";
+  EXPECT_TRUE(sheet->row(second));
+
+  // A moment later the card under the pointer takes clicks again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().first()->keepMineButton() == sheet->childAt(pointer); }, 5'000));
+  clickAt(sheet, pointer);
+  settle();
+  EXPECT_EQ(store_->openConflicts().size(), 1);
+  EXPECT_FALSE(sheet->row(second));
+}
+
+// Merge… shows its editor whole, the caret in it, wherever the card stands in the list.
+TEST_F(PointedSheet, MergeScrollsItsEditorIntoViewWithTheCaretInIt) {
+  makeConflicts(3);
+  auto window = openWindow(*store_);
+  ConflictRecoverySheet* sheet = showSheet(*window);
+  ASSERT_TRUE(sheet);
+  auto* scroll = sheet->findChild<QScrollArea*>();
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    ConflictRow* row = sheet->rows()[i];
+    scroll->ensureWidgetVisible(row->mergeButton());
+    clickAt(sheet, centreOf(row->mergeButton(), sheet));
+    ASSERT_TRUE(row->mergeEditor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->mergeEditor()->hasFocus(); }, 5'000)) << "the caret is elsewhere";
+    QApplication::processEvents();
+    const QRect editor(row->mergeEditor()->mapTo(scroll->viewport(), QPoint(0, 0)), row->mergeEditor()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(editor))
+        << "editor at " << editor.y() << ".." << editor.bottom() << " of " << scroll->viewport()->height();
+    shot(sheet, QString("conflicts-merge-%1").arg(i));
+    row->backButton()->click();
+  }
 }
 
 TEST_F(ConflictViews, AnEmptySheetWaitsForDone) {

@@ -51,6 +51,7 @@ TEST_F(RevisionHistory, AnOutsideEditListsNewestFirstAndOffersTheEarlierText) {
   const JournalEntry entry = editedOutside();
   RevisionHistorySheet sheet(*store_, app_, entry);
   sheet.show();
+  settle();  // the revisions are read on the store's queue
   EXPECT_EQ(sheet.titleLabel()->text(), "Revision history");
   EXPECT_EQ(sheet.subtitleLabel()->text(), "March 5, 2026");
   EXPECT_EQ(sheet.size(), QSize(720, 520));
@@ -77,6 +78,7 @@ TEST_F(RevisionHistory, EachAccessibleActionOfARowSelectsItAsAClickDoes) {
   const JournalEntry entry = editedOutside();
   RevisionHistorySheet sheet(*store_, app_, entry);
   sheet.show();
+  settle();
   QAccessibleInterface* row = QAccessible::queryAccessibleInterface(sheet.rows()[1]);
   ASSERT_TRUE(row && row->actionInterface());
   const QStringList actions = row->actionInterface()->actionNames();
@@ -104,6 +106,7 @@ TEST_F(RevisionHistory, TiesKeepTheStoresOrder) {
   records_->update(saved->id.toStdString(), "two", now(), now());
   records_->update(saved->id.toStdString(), "three", now(), now());  // recorded at the same instant
   RevisionHistorySheet sheet(*store_, app_, *saved);
+  settle();
   const QList<Revision> listed = store_->revisions(saved->id);
   ASSERT_GE(listed.size(), 2);
   EXPECT_EQ(sheet.revisions(), listed);
@@ -125,6 +128,7 @@ TEST_F(RevisionHistory, AStoreWithoutADatabaseShowsTheEmptyState) {
   const JournalEntry entry{newEntryId(), now(), "x"};
   RevisionHistorySheet sheet(offline, app_, entry);
   sheet.show();
+  settle();
   EXPECT_TRUE(sheet.emptyState()->isVisible());
   EXPECT_EQ(sheet.content()->geometry().topLeft(), QPoint(24, 24));
   EXPECT_FALSE(sheet.currentNote()->isVisible());
@@ -150,6 +154,7 @@ TEST_F(RevisionHistory, UseThisVersionReplacesTheDraftAskingFirstWhenOneIsWritte
     app_.setRevisionHistoryEntry(entry);
     const qint64 focusBefore = app_.composerFocusRequests();
     RevisionHistorySheet sheet(*store_, app_, entry);
+    settle();
     sheet.select(1);
     sheet.useButton()->click();
     auto* ask = sheet.findChild<QMessageBox*>("replaceDraft");
@@ -175,6 +180,62 @@ TEST_F(RevisionHistory, UseThisVersionReplacesTheDraftAskingFirstWhenOneIsWritte
   }
 }
 
+// The open sheet follows the journal: a change of its entry (an outside edit, a resolution) reads
+// its revisions and its current text again, the selection staying on the revision it was on.
+TEST_F(RevisionHistory, AnOpenSheetFollowsChangesOfItsEntry) {
+  const JournalEntry entry = editedOutside();
+  JournalWindow window(app_, [this] { return now(); });
+  window.setStore(store_.get(), nullptr, kBerlin);
+  app_.setRevisionHistoryEntry(entry);
+  settle();
+  RevisionHistorySheet* sheet = window.historySheet();
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->rows().size(), 2);
+  sheet->select(1);  // "first"
+
+  timers_.advance(60'000);
+  QString text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("second", "third"));
+  reportOutsideChange({kTodayFile});
+  settle();
+  ASSERT_EQ(sheet, window.historySheet());
+  QStringList shown;
+  for (const Revision& revision : sheet->revisions()) shown.append(revision.body);
+  EXPECT_EQ(shown, QStringList({"third", "second", "first"}));
+  EXPECT_EQ(sheet->entry().body, "third");
+  for (qsizetype i = 0; i < sheet->rows().size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sheet->rows()[i]->currentMark()->isVisibleTo(sheet->rows()[i]), i == 0);
+  }
+  EXPECT_EQ(sheet->selected(), 2) << "the selection stays on the revision it was on";
+  EXPECT_EQ(sheet->preview()->text(), "first");
+  EXPECT_TRUE(sheet->useButton()->isVisibleTo(sheet));
+
+  sheet->select(0);
+  EXPECT_EQ(sheet->preview()->text(), "third");
+  EXPECT_TRUE(sheet->currentNote()->isVisibleTo(sheet));
+  EXPECT_FALSE(sheet->useButton()->isVisibleTo(sheet));
+
+  // A conflict settled with the disk's text makes that text current.
+  records_->update(entry.id.toStdString(), "mine", now(), now());
+  timers_.advance(60'000);
+  text = *fileText(kTodayFile);
+  writeOutside(kTodayFile, text.replace("third", "theirs"));
+  reportOutsideChange({kTodayFile});
+  ASSERT_EQ(store_->openConflicts().size(), 1);
+  store_->resolve(JournalFace::Way::keepTheirs, store_->openConflicts().first(), {}, [](auto) {});
+  settle();
+  ASSERT_TRUE(store_->openConflicts().isEmpty());
+  EXPECT_EQ(sheet->entry().body, "theirs");
+  shown.clear();
+  for (const Revision& revision : sheet->revisions()) shown.append(revision.body);
+  EXPECT_TRUE(shown.contains("mine")) << shown.join(", ").toStdString();
+  for (qsizetype i = 0; i < sheet->rows().size(); ++i) {
+    SCOPED_TRACE(shown[i].toStdString());
+    EXPECT_EQ(sheet->rows()[i]->currentMark()->isVisibleTo(sheet->rows()[i]), shown[i] == "theirs");
+  }
+}
+
 TEST_F(RevisionHistory, EveryWindowPresentsTheSheetAndReloadsForAnotherEntry) {
   const JournalEntry entry = editedOutside();
   const auto other = store_->save("other", now() - 2 * kHour);
@@ -185,10 +246,12 @@ TEST_F(RevisionHistory, EveryWindowPresentsTheSheetAndReloadsForAnotherEntry) {
   one.setStore(store_.get(), nullptr, kBerlin);
   two.setStore(store_.get(), nullptr, kBerlin);
   app_.setRevisionHistoryEntry(entry);
+  settle();
   ASSERT_TRUE(one.historySheet() && two.historySheet());
   EXPECT_EQ(one.historySheet()->revisions().size(), 2);
   one.historySheet()->select(1);
   app_.setRevisionHistoryEntry(*other);
+  settle();
   EXPECT_EQ(one.historySheet()->entry(), *other);
   EXPECT_EQ(one.historySheet()->selected(), 0);
   EXPECT_EQ(origins(*one.historySheet()), QStringList({"You"}));

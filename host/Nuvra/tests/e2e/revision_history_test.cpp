@@ -26,7 +26,7 @@ TEST(RevisionHistory, TheSelectedRowStandsApartFromTheSheetInBothAppearances) {
     RevisionHistorySheet* sheet = m.window->historySheet();
     ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
     QTest::qWait(100);
-    ASSERT_EQ(sheet->rows().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 1; }, 30'000));
     RevisionRow* row = sheet->rows().first();
     ASSERT_TRUE(row->isSelected());
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(row);

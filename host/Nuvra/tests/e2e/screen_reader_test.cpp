@@ -201,7 +201,7 @@ TEST_F(ScreenReader, PressingARevisionRowSelectsItAsAClickDoes) {
   m_.app->app().setRevisionHistoryEntry(entry);
   RevisionHistorySheet* sheet = m_.window->historySheet();
   ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
-  ASSERT_EQ(sheet->rows().size(), 2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 2; }, kReaderWaitMs));
   const std::optional<BusObject> top = window("Revision history");
   ASSERT_TRUE(top);
   const std::optional<Node> you = find(walk(*top), QString(), "You");

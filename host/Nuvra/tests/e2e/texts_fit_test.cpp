@@ -113,7 +113,7 @@ TEST_F(TextsFit, EveryRevisionRowShowsWhoWhetherCurrentAndWhen) {
     RevisionHistorySheet* sheet = m_.window->historySheet();
     ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet));
     QTest::qWait(100);
-    ASSERT_EQ(sheet->rows().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 2; }, kTextsWaitMs));
     for (RevisionRow* row : sheet->rows()) {
       for (const QLabel* label : {row->originLabel(), row->timeLabel()}) EXPECT_TRUE(shown(label));
     }
