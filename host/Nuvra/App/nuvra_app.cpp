@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QScreen>
 #include <QWindow>
 #include <QSystemTrayIcon>
 
 #include "Nuvra/App/day_link.h"
 #include "Nuvra/App/settings_view.h"
+#include "Nuvra/App/window_place.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/journal_window.h"
 #include "Nuvra/Views/store_problem_banner.h"
@@ -53,24 +53,6 @@ void tell(QWidget* window, const QString& message) {
   }
   box->setText(message);
   raise(*box);
-}
-
-// Centres `window` on `over`, moved whole onto the screen `over` is on, and makes it a dialog
-// transient for `over`, so that the desktop keeps it above that window. Before `window` first shows.
-void placeOver(QWidget& window, QWidget* over) {
-  if (!over || !over->windowHandle()) return;
-  window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);  // only a dialog has a transient parent on X11
-  window.winId();
-  window.windowHandle()->setTransientParent(over->windowHandle());
-  // Its frame is not known before it shows: that of `over` stands in for it.
-  const QSize frameExtra = over->frameGeometry().size() - over->size();
-  QRect frame(QPoint(), window.size() + frameExtra);
-  frame.moveCenter(over->frameGeometry().center());
-  const QRect screen = over->screen()->availableGeometry();
-  frame.moveLeft(std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
-  frame.moveTop(std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
-  // Before it first shows, a window manager puts the client, not its frame, where asked.
-  window.move(frame.topLeft() + (over->geometry().topLeft() - over->frameGeometry().topLeft()));
 }
 
 Q_LOGGING_CATEGORY(trayLog, "com.brackwheel.nuvra.tray")
@@ -164,6 +146,7 @@ void NuvraApp::finishLaunching() {
 
 JournalWindow* NuvraApp::makeWindow(const std::optional<QString>& workspaceID) {
   auto* window = new JournalWindow(app_);
+  placeCascaded(*window, mostRecentWindow());
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setPreferences(preferences_);
   connect(window, &JournalWindow::settingsRequested, this, [this, window] { showSettings(false, window); });

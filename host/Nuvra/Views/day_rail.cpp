@@ -198,6 +198,11 @@ void DayRowList::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+QVariant DayRowList::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle && current_ >= 0 && current_ < days_.size()) return rowRect(current_);
+  return QWidget::inputMethodQuery(query);
+}
+
 void DayRowList::setView(const NuvraView& view) {
   const qsizetype before = selected_;
   selected_ = -1;

@@ -96,6 +96,9 @@ class DayRowList : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // The current row is where the keyboard is: a scroll area bringing the list into view at a move
+  // of the focus shows that row, not the middle of years of days.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  private:
   // Every row is as tall as a day's sidebar row: measured once, not at every use.

@@ -5,6 +5,7 @@
 
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
+#include "OstrelShell/Fairglow/shown_name.h"
 
 namespace nuvra {
 
@@ -92,7 +93,7 @@ void MountRow::paintEvent(QPaintEvent*) {
     p.setPen(Fairglow::color(ColorName::fgMuted));
   }
   const QRect textRect(iconRect.right() + 9, 0, right - iconRect.right() - 9, height());
-  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font).elidedText(text(), Qt::ElideRight, textRect.width()));
+  p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, ostrel::shell::shownName(text(), QFontMetrics(font), textRect.width()));
 }
 
 }  // namespace nuvra

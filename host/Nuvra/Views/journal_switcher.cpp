@@ -8,10 +8,20 @@
 #include "Nuvra/State/window_session.h"
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/shown_name.h"
 
 namespace nuvra {
 
 using ostrel::shell::Fairglow::ColorName;
+
+namespace {
+
+// The room a journal's name has, in pixels: in the toolbar it leaves the window's other controls
+// theirs, in the menu it keeps the menu on the screen.
+constexpr int kLabelRoom = 200;
+constexpr int kItemRoom = 360;
+
+}  // namespace
 
 JournalSwitcherMenu::JournalSwitcherMenu(QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
   setMenu(menu_);
@@ -35,7 +45,7 @@ void JournalSwitcherMenu::rebuild() {
   const QColor muted = ostrel::shell::Fairglow::color(ColorName::fgMuted);
   const QString active = session_ ? session_->activeJournalId() : QString();
   // A journal no longer listed (deleted through another window) reads as the fallback name.
-  setText(journals_ ? journals_->name(active) : tr("Journal"));
+  setText(ostrel::shell::shownName(journals_ ? journals_->name(active) : tr("Journal"), fontMetrics(), kLabelRoom));
   setIcon(RailIcons::book(muted));
 
   // Later: the item being triggered may be what rebuilds the menu.
@@ -49,7 +59,7 @@ void JournalSwitcherMenu::rebuild() {
   group->setExclusive(true);
   if (journals_) {
     for (const Journal& journal : journals_->journals()) {
-      QAction* item = menu_->addAction(journal.name);
+      QAction* item = menu_->addAction(ostrel::shell::menuItemName(journal.name, menu_->fontMetrics(), kItemRoom));
       item->setCheckable(true);
       item->setChecked(journal.id == active);
       item->setData(journal.id);

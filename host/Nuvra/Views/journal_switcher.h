@@ -1,5 +1,5 @@
 // The journal menu at the toolbar's leading end: its label names the window's journal beside a
-// book; its items pick another journal of the workspace, one checked, then "New Journal…" and
+// book (a name shows isolated from the text around it and cut to its room, as in the items); its items pick another journal of the workspace, one checked, then "New Journal…" and
 // "Manage Journals…". It follows the journal list and the window's selection at once, so every
 // window of a workspace shows a journal made, renamed or deleted in any of them.
 #pragma once

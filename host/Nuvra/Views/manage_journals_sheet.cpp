@@ -18,6 +18,7 @@
 #include "Nuvra/Views/rail_icons.h"
 #include "OstrelShell/Fairglow/fairglow.h"
 #include "OstrelShell/Fairglow/fairglow_type.h"
+#include "OstrelShell/Fairglow/shown_name.h"
 
 namespace nuvra {
 
@@ -135,8 +136,11 @@ QHBoxLayout* ManageJournalsSheet::displayLine(const Journal& journal) {
   auto* icon = new QLabel;
   icon->setPixmap(RailIcons::book(muted).pixmap(14, 14));
   layout->addWidget(icon);
-  auto* name = new QLabel(journal.name);
+  auto* name = new QLabel;
+  name->setTextFormat(Qt::PlainText);
   name->setFont(FairglowType::sans(13));
+  constexpr int kNameRoom = 200;  // of the sheet's 360, beside the book and the two buttons
+  name->setText(ostrel::shell::shownName(journal.name, name->fontMetrics(), kNameRoom));
   layout->addWidget(name, 1);
   if (journal.id == QLatin1StringView(kRootJournalId)) {
     layout->addWidget(journalBadge(tr("Default")));

@@ -3,11 +3,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <variant>
 
 #include "OstrelShell/Fairglow/fairglow_type.h"
+#include "OstrelShell/Fairglow/shown_name.h"
 
 namespace ostrel::shell {
 namespace {
@@ -15,10 +19,11 @@ namespace {
 using Fairglow::ColorName;
 
 const QString kMinus = QStringLiteral("\u2212");
+constexpr int kWheelStep = 48;  // pixels the row moves for one notch of the wheel
 
 QString fromUtf8(const std::string& s) { return QString::fromStdString(s); }
 
-// The chip's text as a flat button in mono 12.
+// The chip's text as a flat button in mono 12, cut with an ellipsis when the chip has less room.
 class ChipToggle : public QAbstractButton {
  public:
   ChipToggle(const QString& text, ColorName color, QWidget* parent) : QAbstractButton(parent), color_(color) {
@@ -26,10 +31,16 @@ class ChipToggle : public QAbstractButton {
     setFont(FairglowType::mono(12));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   QSize sizeHint() const override {
+    // Rounded up: a width rounded down would cut the last letter off.
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))), static_cast<int>(std::ceil(metrics.height()))};
+  }
+  QSize minimumSizeHint() const override {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()), metrics.height()};
+    return {metrics.horizontalAdvance(QStringLiteral("#\u2026")), metrics.height()};
   }
 
  protected:
@@ -37,7 +48,7 @@ class ChipToggle : public QAbstractButton {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(Fairglow::color(color_));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shownName(text(), fontMetrics(), width()));
   }
 
  private:
@@ -121,7 +132,7 @@ void ChipView::paintEvent(QPaintEvent*) {
 }
 
 ChipBar::ChipBar(QWidget* parent) : QScrollArea(parent) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* row = new QHBoxLayout(transparentContent(this));
   row->setContentsMargins(16, 0, 16, 8);
@@ -145,8 +156,42 @@ void ChipBar::setChips(const std::vector<SearchFacet>& facets, const std::vector
     views_.push_back(view);
   }
   row->addStretch(1);
+  fitChips();
+}
+
+// A chip is never wider than the bar shows, so its cross can always be seen; the row is as tall
+// as its chips, and the scroll bar under them while they do not all fit.
+void ChipBar::fitChips() {
+  auto* row = static_cast<QHBoxLayout*>(widget()->layout());
+  const QMargins margins = row->contentsMargins();
+  const int room = std::max(0, width() - margins.left() - margins.right());
+  int wanted = margins.left() + margins.right() - row->spacing();
+  for (ChipView* view : views_) {
+    const int chipWidth = std::min(view->sizeHint().width(), room);
+    view->setMinimumWidth(chipWidth);  // the row scrolls rather than squeeze a chip that fits
+    view->setMaximumWidth(room);
+    wanted += chipWidth + row->spacing();
+  }
   const int chipHeight = views_.empty() ? 0 : views_.front()->sizeHint().height();
-  setFixedHeight(chipHeight + row->contentsMargins().bottom());
+  const bool overflows = !views_.empty() && wanted > width();
+  setFixedHeight(chipHeight + margins.bottom() + (overflows ? horizontalScrollBar()->sizeHint().height() : 0));
+}
+
+void ChipBar::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  fitChips();
+}
+
+// The wheel's turn, either way, moves the row along.
+void ChipBar::wheelEvent(QWheelEvent* event) {
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  const auto along = [](QPoint d) { return std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y(); };
+  const int step = !pixels.isNull() ? along(pixels) : along(angle) * kWheelStep / 120;
+  QScrollBar* bar = horizontalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before - step);
+  event->setAccepted(bar->value() != before);  // at an end the sidebar takes the turn
 }
 
 ChipView* ChipBar::chipAt(int index) const {
@@ -254,7 +299,7 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
   for (const Piece& piece : pieces(width())) {
     painter.setFont(piece.font);
     painter.setPen(Fairglow::color(piece.color));
-    painter.drawText(piece.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, piece.text);
+    painter.drawText(piece.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, isolatedName(piece.text));
   }
   if (const std::optional<QString> count = countText()) {
     painter.setFont(FairglowType::mono(12));

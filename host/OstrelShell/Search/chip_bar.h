@@ -44,7 +44,9 @@ class ChipView : public QWidget {
   QAbstractButton* remove_;
 };
 
-// The chips in a horizontal row that scrolls without bars.
+// The chips in a horizontal row. While they do not all fit, a thin scroll bar shows under them and
+// the wheel, turned either way, moves the row; a chip is cut with an ellipsis rather than be wider
+// than the bar, so its remove control can always be brought into view.
 class ChipBar : public QScrollArea {
   Q_OBJECT
 
@@ -59,7 +61,13 @@ class ChipBar : public QScrollArea {
   void cycle(int index);
   void remove(int index);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
  private:
+  void fitChips();
+
   std::vector<ChipView*> views_;
 };
 

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "OstrelShell/Fairglow/shown_name.h"
 #include "OstrelShell/Workspace/workspace_registry.h"
 #include "OstrelShell/Workspace/workspace_tile.h"
 #include "OstrelShell/Workspace/workspace_window_session.h"
@@ -45,7 +46,9 @@ QMenu* WorkspaceMenuBuilder::build(WorkspaceRegistry& registry, const QString& c
   menu->addAction(QObject::tr("Workspaces"))->setEnabled(false);
   int position = 0;
   for (const WorkspaceInfo& info : registry.byRecency()) {
-    QAction* item = addRow(*menu, info.name, {info.id, WorkspaceMenuRow::Kind::switchInPlace}, target);
+    constexpr int kNameRoom = 360;
+    QAction* item = addRow(*menu, shell::menuItemName(info.name, menu->fontMetrics(), kNameRoom),
+                           {info.id, WorkspaceMenuRow::Kind::switchInPlace}, target);
     if (const auto key = workspaceShortcut(++position)) item->setShortcut(*key);
     item->setIcon(workspaceTileIcon(info.identity(), 16));
     item->setCheckable(true);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMenu>
 
+#include "OstrelShell/Fairglow/shown_name.h"
 #include "OstrelShell/Workspace/workspace_menu.h"
 #include "OstrelShell/Workspace/workspace_tile.h"
 
@@ -30,7 +31,8 @@ void WorkspaceSwitcher::setCurrent(const WorkspaceInfo& current) {
 
 void WorkspaceSwitcher::refresh() {
   setIcon(workspaceTileIcon(current_.identity(), 18));
-  setText(QStringLiteral(" ") + current_.name + QStringLiteral("  \u2304"));
+  constexpr int kNameRoom = 160;  // of the sidebar's least 220, beside the tile and the mark
+  setText(QStringLiteral(" ") + shell::shownName(current_.name, fontMetrics(), kNameRoom) + QStringLiteral("  \u2304"));
   setAccessibleName(tr("Workspace: %1").arg(current_.name));
 }
 

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "OstrelShell/Fairglow/fairglow.h"
+#include "OstrelShell/Fairglow/shown_name.h"
 #include "OstrelShell/Workspace/app_workspace_coordinator.h"
 #include "OstrelShell/Workspace/workspace_tile.h"
 #include "OstrelShell/Workspace/workspace_window_session.h"
@@ -104,7 +105,9 @@ void WorkspaceTitlebarAccessory::setInfo(const std::optional<WorkspaceInfo>& inf
     return;
   }
   tile_->setIdentity(info_->identity());
-  name_->setText(info_->name);
+  constexpr int kNameRoom = 160;  // leaves the toolbar its other controls
+  name_->setTextFormat(Qt::PlainText);
+  name_->setText(shell::shownName(info_->name, name_->fontMetrics(), kNameRoom));
   setAccessibleName(tr("Workspace: %1").arg(info_->name));
 }
 
@@ -139,7 +142,9 @@ void WorkspaceIdentityEdge::changeEvent(QEvent* event) {
 }
 
 void applyWorkspaceIdentity(QMainWindow& window, const WorkspaceInfo& info, const QString& appName) {
-  window.setWindowTitle(info.name + QStringLiteral(" — ") + appName);
+  // The desktop cuts a long title at its end, where the name would take the application's part.
+  constexpr int kNameRoom = 480;
+  window.setWindowTitle(shell::shownName(info.name, window.fontMetrics(), kNameRoom) + QStringLiteral(" — ") + appName);
   installAccessory(window, info);
   installIdentityEdge(window, resolveWorkspaceSwatch(info.id, info.color));
 }

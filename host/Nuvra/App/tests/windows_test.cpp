@@ -10,11 +10,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "Nuvra/App/kept_draft.h"
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/settings_view.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/journal_switcher.h"
@@ -348,5 +352,109 @@ TEST_F(Windows, AWorkspaceSwitchGivesTheJournalMenuTheNewWorkspacesJournals) {
   EXPECT_EQ(journalItemsOf(window), (QStringList{"Journal", "Ideas"}));
   root->windowSession().switchTo(notes->journals().value(1).id);
   EXPECT_EQ(window->journalSwitcher()->text(), "Ideas");
+  delete window;
+}
+
+// On the offscreen platform's 800 x 600 screen a journal window's own 1100 x 720 does not fit.
+TEST_F(Windows, EveryWindowLiesWhollyOnTheScreenOfTheWindowItComesFrom) {
+  JournalWindow* first = app_.makeWindow(std::nullopt);
+  first->show();
+  QApplication::setActiveWindow(first);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+  first->findChild<WorkspaceWindowRoot*>()->scope().actions().openInNewWindow("default");
+  JournalWindow* second = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<JournalWindow*>(widget); window && window != first) second = window;
+  }
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+  app_.showSettings(false, second);
+  const QRect screen = first->screen()->availableGeometry();
+  const struct {
+    const char* name;
+    QWidget* window;
+  } cases[] = {{"first", first}, {"opened from it", second}, {"settings", app_.settingsWindow()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.window, nullptr);
+    EXPECT_TRUE(screen.contains(c.window->frameGeometry()))
+        << c.window->frameGeometry().x() << "," << c.window->frameGeometry().y() << " "
+        << c.window->frameGeometry().width() << "x" << c.window->frameGeometry().height();
+  }
+  EXPECT_NE(second->frameGeometry().topLeft(), first->frameGeometry().topLeft()) << "the second hides the first";
+  if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) {
+    first->screen()->grabWindow(0).save(QString::fromUtf8(shot) + "-windows.png");
+  }
+  delete second;
+  delete first;
+}
+
+namespace {
+
+// Whether `shown` holds `shownAs` between a first-strong isolate and its pop, whole or cut with an
+// ellipsis at its end.
+bool showsIsolated(const QString& shown, const QString& shownAs) {
+  const qsizetype from = shown.indexOf(QChar(0x2068));
+  const qsizetype to = shown.lastIndexOf(QChar(0x2069));
+  if (from < 0 || to < from) return false;
+  const QString inner = shown.mid(from + 1, to - from - 1);
+  return inner == shownAs || (inner.endsWith(QChar(0x2026)) && shownAs.startsWith(inner.chopped(1)));
+}
+
+}  // namespace
+
+TEST_F(Windows, NamesShowIsolatedFromTheirSurroundingsAndCutToTheirRoom) {
+  JournalWindow* window = app_.makeWindow(std::nullopt);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* root = window->findChild<WorkspaceWindowRoot*>();
+  const std::shared_ptr<JournalStore> journals = root->scope().nuvraSession().journals;
+  const struct {
+    const char* name;
+    QString given;
+    QString shownAs;
+  } cases[] = {{"right-to-left override", QStringLiteral("\u202Eevil"), QStringLiteral("evil")},
+               {"ten thousand characters", QStringLiteral("\u05D0") + QString(10'000, QLatin1Char('n')),
+                QStringLiteral("\u05D0") + QString(10'000, QLatin1Char('n'))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CoreResult<Journal> journal = journals->create(c.given);
+    ASSERT_TRUE(journal);
+    root->windowSession().switchTo(journal->id);
+    root->scope().actions().manageWorkspaces();
+    ManageWorkspacesSheet* sheet = root->manageWorkspacesSheet();
+    ASSERT_TRUE(sheet);
+    sheet->list()->setCurrentRow(0);  // the default workspace
+    sheet->nameField()->setText(c.given);
+    sheet->renameSelected();
+    delete sheet;
+    EXPECT_EQ(journals->name(journal->id), c.given);  // kept as given
+    QApplication::processEvents();
+    auto* workspaceSwitcher = window->findChild<ostrel::workspace::WorkspaceSwitcher*>();
+    ASSERT_NE(workspaceSwitcher, nullptr);
+    const QStringList items = journalItemsOf(window);
+    const struct {
+      const char* where;
+      QString text;
+    } shown[] = {{"journal menu", window->journalSwitcher()->text()},
+                 {"journal item", items.value(items.size() - 1)},
+                 {"workspace menu", workspaceSwitcher->text()},
+                 {"workspace in the toolbar",
+                  window->findChild<ostrel::workspace::WorkspaceTitlebarAccessory*>()->nameLabel()->text()},
+                 {"title", window->windowTitle()}};
+    for (const auto& s : shown) {
+      SCOPED_TRACE(s.where);
+      EXPECT_TRUE(showsIsolated(s.text, c.shownAs)) << s.text.left(40).toStdString();
+    }
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" — nuvra")));
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+      const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+      EXPECT_FALSE(more && more->isVisible()) << "the toolbar's controls went into its overflow";
+    }
+    EXPECT_LE(window->journalSwitcher()->width(), 300);
+    if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) {
+      window->grab().save(QString::fromUtf8(shot) + "-names-" + QString::number(c.given.size()) + ".png");
+    }
+  }
   delete window;
 }

@@ -1,6 +1,8 @@
 #include "Nuvra/Views/journal_window.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QCalendarWidget>
@@ -522,4 +524,50 @@ TEST(JournalWindow, ClosingTheWindowDuringASearchNeitherCrashesNorDelivers) {
   QCoreApplication::processEvents();
   EXPECT_EQ(app.view(), NuvraView::today());
   EXPECT_FALSE(app.showingAdvancedSearch());
+}
+
+namespace {
+
+// One notch of a mouse wheel turned towards the user, over `area`'s view.
+void wheelDown(QAbstractScrollArea* area) {
+  const QPointF at = area->viewport()->rect().center();
+  QWheelEvent turn(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area->viewport(), &turn);
+}
+
+}  // namespace
+
+TEST(JournalWindow, EveryChipsRemoveControlCanBeWheeledWholeIntoTheWidestSidebar) {
+  const struct {
+    const char* name;
+    const char* query;
+    int chips;
+  } cases[] = {{"three dates and a tag", "#health before:2020-01-01 after:2019-06-01", 3},
+               {"a tag longer than the sidebar", "#a-tag-that-goes-on-and-on-well-past-the-sidebars-edge #b", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppModel app;
+    JournalWindow window(app, [] { return kMar5; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.splitter()->setSizes({320, 780});  // the splitter at its widest
+    app.setQuery(c.query);
+    auto* bar = window.suiteSidebar()->searchField()->chipBar();
+    ASSERT_EQ(bar->count(), c.chips);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() && bar->horizontalScrollBar()->isVisible(); }))
+        << "nothing shows that the chips go on past the edge";
+    for (int i = 0; i < c.chips; ++i) {
+      SCOPED_TRACE(i);
+      QWidget* remove = bar->chipAt(i)->removeButton();
+      const auto whole = [&] {
+        return bar->viewport()->rect().contains(QRect(remove->mapTo(bar->viewport(), QPoint()), remove->size()));
+      };
+      for (int turns = 0; !whole() && turns < 30; ++turns) wheelDown(bar);
+      EXPECT_TRUE(whole());
+    }
+    if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) {
+      window.grab().save(QString::fromUtf8(shot) + "-chips-" + QString::number(c.chips) + ".png");
+    }
+  }
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
 
@@ -175,4 +176,30 @@ TEST_F(KeyboardWindow, ARowListsItsBodysLinksInOrder) {
   EXPECT_EQ(linked->links(), QStringList{u"https://example.com/docs"_qs});
   const EntryRow* tagged = window_.todayStream()->entryStream()->dayViews().at(0)->rows().at(0);
   EXPECT_EQ(tagged->links(), QStringList{u"bwtag://plan"_qs});
+}
+
+// Years of days: the rail is far taller than the sidebar.
+TEST_F(ViewsFixture, ShiftTabFromTheComposerShowsTheRailsCurrentDayInView) {
+  QList<JournalEntry> entries;
+  for (int i = 0; i < 1000; ++i) entries.append(entry(kDec9 - i * kDay + 9 * kHour, u"day"_qs));
+  const std::unique_ptr<NuvraStore> store = makeStore(entries);
+  JournalWindow window(app_, clock());
+  window.setStore(store.get(), nullptr, QTimeZone::utc());
+  window.setDays(store->days(QTimeZone::utc(), now()));
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  app_.focusComposer();
+  ASSERT_TRUE(window.composer()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  DayRowList* list = window.rail()->dayList();
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(list->currentIndex(), 0);  // the newest day, none being chosen
+  QScrollArea* area = window.suiteSidebar()->scrollArea();
+  const QRect row = list->rowRect(list->currentIndex()).translated(list->mapTo(area->viewport(), QPoint()));
+  EXPECT_TRUE(area->viewport()->rect().contains(row)) << "the current day is at " << row.y() << " of "
+                                                      << area->viewport()->height();
+  if (const QByteArray shot = qgetenv("NUVRA_TEST_SHOT"); !shot.isEmpty()) {
+    window.grab().save(QString::fromUtf8(shot) + "-focus.png");
+  }
 }

@@ -122,7 +122,8 @@ TEST(ChipBar, TheBarAndTheListShowWhatLiesBehindThem) {
   EXPECT_EQ(list.rowAt(1)->y(), list.rowAt(0)->height() + 1);
 }
 
-TEST(ChipBar, ChipsWiderThanTheBarScrollWithoutABar) {
+// The bar under them shows there is more; the row keeps its chips' whole height above it.
+TEST(ChipBar, ChipsWiderThanTheBarScrollUnderAVisibleBar) {
   ChipBar bar;
   std::vector<SearchChip> chips;
   for (const char* name : {"one", "two", "three", "four", "five", "six", "seven"}) chips.push_back(tagChip(name));
@@ -131,8 +132,9 @@ TEST(ChipBar, ChipsWiderThanTheBarScrollWithoutABar) {
   bar.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   EXPECT_GT(bar.horizontalScrollBar()->maximum(), 0);
-  EXPECT_FALSE(bar.horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(bar.horizontalScrollBar()->isVisible());
   EXPECT_FALSE(bar.verticalScrollBar()->isVisible());
+  EXPECT_GE(bar.viewport()->height(), bar.chipAt(0)->height());
 }
 
 TEST(SuggestionList, EveryRowTheLastIncludedIsFollowedByADivider) {
