@@ -176,12 +176,6 @@ std::vector<ScalarView> pieces_after_cr(ScalarView t) {
   return out;
 }
 
-// Whether a carriage return stands before the end of the line: a renderer ends a line there.
-bool lone_cr(ScalarView t) {
-  const size_t p = t.find(U'\r');
-  return p != ScalarView::npos && p + 1 < t.size();
-}
-
 // What a line holds of the characters the doubts look for, found in one look at each.
 struct Marks {
   bool control = false;  // a line tab or a form feed
