@@ -1,5 +1,6 @@
 // The appearance picked in the settings window while the app runs, end to end: every open window
 // looks at once as one opened in that appearance does.
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ TEST(AppearanceSwitch, EveryOpenWindowLooksAtOnceAsOneOpenedInThePickedAppearanc
     opened->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dayHeader(opened) != nullptr; }, 30'000));
+    // The windows cascade: the pointer is taken off them all, so no row shows its hover buttons.
+    QCursor::setPos(-1000, -1000);
     // The caret blinks: no editor holds the focus while the pictures are compared.
     for (JournalWindow* window : windows + QList{opened})
       if (QWidget* focus = window->focusWidget()) focus->clearFocus();

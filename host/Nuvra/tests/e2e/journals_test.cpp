@@ -140,8 +140,9 @@ TEST(Journals, MadeRenamedAndDeletedEachKeepTheirOwnFolder) {
   manage->doneButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return journalSelectionOf(window).store().archivePrefix() == "Journals/travel/"; }, 30'000));
   EXPECT_EQ(window->journalSwitcher()->text(), QStringLiteral("Travel"));
-  EXPECT_EQ(journalsFilesUnder(m.folder + "/Journals"), QStringList{m.folder + "/" + journalsTodayFile("Journals/travel/")});
+  // The window shows the new folder as soon as the move is queued; the files follow behind it.
   ASSERT_TRUE(QTest::qWaitFor([&] { return journalShowsEntry(journalSelectionOf(window).store(), "Packed the tent"); }, 30'000));
+  EXPECT_EQ(journalsFilesUnder(m.folder + "/Journals"), QStringList{m.folder + "/" + journalsTodayFile("Journals/travel/")});
   ASSERT_TRUE(nuvra::waitUntilTaken(journalSelectionOf(window).store()));
   EXPECT_EQ(journalOfEntry(database, "Packed the tent"), tripId);
 
