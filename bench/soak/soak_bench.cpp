@@ -10,8 +10,11 @@
 // figures at the start, at the end of the warm-up (the first five minutes, or a third of a shorter
 // run) and at the end, and the largest after the warm-up; what memory grows by after the warm-up
 // should be only the saved entries' share, given per save after the warm-up. Beside resident
-// memory, the heap the allocator has handed out (mallinfo2): resident memory growing above it is
-// memory freed and kept, not memory held. --soak_minutes=N (default 30) sets the length. Runs
+// memory, the heap the allocator has handed out (mallinfo2), and every arena's held and handed-out
+// memory (malloc_info): resident memory growing above what is handed out is memory freed and kept,
+// not memory held. --soak_minutes=N (default 30) sets the length; --soak_load= any of "s" (saves),
+// "w" (outside writes), "j" (journal and workspace switches), all by default, splits the load;
+// --soak_home=DIR keeps the home, so a later run starts on the journals an earlier one grew. Runs
 // headless unless a platform is named.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +39,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -61,6 +66,19 @@ int& soakMinutes() {
   return minutes;
 }
 
+// Which loads run: "s" saves, "w" outside writes, "j" journal and workspace switches.
+std::string& soakLoad() {
+  static std::string load = "swj";
+  return load;
+}
+bool loads(char kind) { return soakLoad().find(kind) != std::string::npos; }
+
+// A kept home instead of a temporary one: a later run starts on the journals an earlier one grew.
+QString& soakHome() {
+  static QString home;
+  return home;
+}
+
 struct Sample {
   double seconds = 0;
   double rssMb = 0;
@@ -70,10 +88,38 @@ struct Sample {
   int files = 0;
   int threads = 0;
   int saves = 0;
+  // Every arena's (malloc_info; mallinfo2 counts the main one only): what they hold from the
+  // system, and of it what is handed out.
+  double arenasMb = 0, arenasUsedMb = 0;
+  int arenas = 0;
 };
 
 int entriesIn(const QString& folder) {
   return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// Sums malloc_info's per-arena figures: "system current" and the free "fast" and "rest" chunks.
+void sampleArenas(Sample& sample) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return;
+  malloc_info(0, out);
+  std::fclose(out);
+  static const QRegularExpression heap(QStringLiteral("<heap nr=\"\\d+\">(.*?)</heap>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression figure(QStringLiteral("<(total|system) type=\"(fast|rest|current)\"[^>]*size=\"(\\d+)\""));
+  const QString xml = QString::fromUtf8(text, static_cast<qsizetype>(size));
+  std::free(text);
+  double held = 0, spare = 0;
+  for (const QRegularExpressionMatch& arena : heap.globalMatch(xml)) {
+    ++sample.arenas;
+    for (const QRegularExpressionMatch& f : figure.globalMatch(arena.captured(1))) {
+      (f.captured(2) == QLatin1String("current") ? held : spare) += f.captured(3).toDouble();
+    }
+  }
+  sample.arenasMb = held / (1024 * 1024);
+  sample.arenasUsedMb = (held - spare) / (1024 * 1024);
 }
 
 Sample sampleNow(double seconds, int saves) {
@@ -81,6 +127,7 @@ Sample sampleNow(double seconds, int saves) {
   Sample sample{seconds, 0, 0, double(heap.uordblks + heap.hblkhd) / (1024 * 1024),
                 double(sqlite3_memory_used()) / (1024 * 1024), entriesIn("/proc/self/fd"), entriesIn("/proc/self/task"),
                 saves};
+  sampleArenas(sample);
   QFile status(QStringLiteral("/proc/self/status"));
   if (status.open(QIODevice::ReadOnly)) {
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -94,7 +141,8 @@ Sample sampleNow(double seconds, int saves) {
 // The app with one window, on the default workspace and on "Other", each with its root journal and
 // a journal "Side", their folders in a temporary home.
 struct SoakHome {
-  QTemporaryDir dir;
+  QTemporaryDir temporary;
+  QDir dir{soakHome().isEmpty() ? temporary.path() : soakHome()};
   QSettings settings{dir.filePath("nuvra.ini"), QSettings::IniFormat};
   ostrel::platform::MemoryDefaults defaults;
   std::unique_ptr<NuvraApp> app;
@@ -108,7 +156,7 @@ struct SoakHome {
     defaults.setValue("nuvra.folderMount.other", dir.filePath("other"));
     app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, dir.filePath("data"), {"nuvra"}});
     app->finishLaunching();
-    if (!app->workspaces().registry().add("Other").ok()) qFatal("cannot add a workspace");
+    if (!app->workspaces().registry().get("other") && !app->workspaces().registry().add("Other").ok()) qFatal("cannot add a workspace");
     window = app->makeWindow(std::nullopt);
     window->resize(1100, 720);
     window->show();
@@ -116,7 +164,9 @@ struct SoakHome {
     for (const char* id : {"other", "default"}) {
       switchWorkspace(id);
       if (journals().journals().size() < 2 && !journals().create("Side")) qFatal("cannot add a journal");
-      for (const Journal& journal : journals().journals()) seedYesterday(journal);
+      for (const Journal& journal : journals().journals()) {
+        if (!QFile::exists(pastFile(journal, 1))) seedYesterday(journal);
+      }
     }
     workspaceSwitches = 0;
   }
@@ -273,16 +323,16 @@ void BM_Soak(benchmark::State& state) {
       if (turn % kSampleEvery == 0) {
         const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3, home.saves);
         if (turn % kCycle == 0) samples.push_back(s);
-        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  anon %6.1f MB  heap %6.1f MB  sqlite %5.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
-                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.anonMb, s.heapMb, s.sqliteMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
+        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  anon %6.1f MB  heap %6.1f MB  sqlite %5.1f MB  arenas %d %6.1f MB used %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
+                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.anonMb, s.heapMb, s.sqliteMb, s.arenas, s.arenasMb, s.arenasUsedMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
                      home.workspaceSwitches);
       }
-      if (turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
-      if (turn % 10 == 9) home.switchJournal();
-      turn % 4 == 3 ? home.quickSave() : home.save();
+      if (loads('j') && turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
+      if (loads('j') && turn % 10 == 9) home.switchJournal();
+      if (loads('s')) turn % 4 == 3 ? home.quickSave() : home.save();
       for (int write = 0; write < 3; ++write) {
         QTest::qWait(kTurnMs / 3);
-        home.writeOutside();
+        if (loads('w')) home.writeOutside();
       }
     }
     report(state, samples, warmSeconds);
@@ -302,6 +352,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--soak_minutes=", 15) == 0) {
       soakMinutes() = std::max(1, std::atoi(argv[i] + 15));
+    } else if (std::strncmp(argv[i], "--soak_load=", 12) == 0) {
+      soakLoad() = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--soak_home=", 12) == 0) {
+      soakHome() = QString::fromLocal8Bit(argv[i] + 12);
     } else {
       args.push_back(argv[i]);
     }
