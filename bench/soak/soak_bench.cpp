@@ -1,7 +1,8 @@
 // A long run of the app in this process, offscreen, as a busy user has it: one window on two
-// workspaces of two journals each, taking a save through the composer every second, an outside
-// write to a day file every second (in place and by rename, in turn, to an entry of yesterday in the
-// journal shown), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
+// workspaces of two journals each, taking a save every second, typed key by key into the composer
+// (every fourth into the quick-entry panel instead), three outside writes a second from eight
+// writers, each with a past day file of its own in the journal shown (in place and by rename, in
+// turn), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
 // process's resident memory (VmRSS), open files (/proc/self/fd) and threads (/proc/self/task) are
 // sampled and printed on standard error. The window shows another workspace or journal for parts of
 // each cycle, whose files and threads come and go with it: the counters compare the samples taken
@@ -9,8 +10,11 @@
 // figures at the start, at the end of the warm-up (the first five minutes, or a third of a shorter
 // run) and at the end, and the largest after the warm-up; what memory grows by after the warm-up
 // should be only the saved entries' share, given per save after the warm-up. Beside resident
-// memory, the heap the allocator has handed out (mallinfo2): resident memory growing above it is
-// memory freed and kept, not memory held. --soak_minutes=N (default 30) sets the length. Runs
+// memory, the heap the allocator has handed out (mallinfo2), and every arena's held and handed-out
+// memory (malloc_info): resident memory growing above what is handed out is memory freed and kept,
+// not memory held. --soak_minutes=N (default 30) sets the length; --soak_load= any of "s" (saves),
+// "w" (outside writes), "j" (journal and workspace switches), all by default, splits the load;
+// --soak_home=DIR keeps the home, so a later run starts on the journals an earlier one grew. Runs
 // headless unless a platform is named.
 #include <benchmark/benchmark.h>
 
@@ -31,20 +35,27 @@
 #include <QTest>
 
 #include <malloc.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "Nuvra/App/nuvra_app.h"
+#include "Nuvra/App/quick_entry_controller.h"
 #include "Nuvra/App/window_root.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_switcher.h"
 #include "Nuvra/Views/journal_window.h"
+#include "OstrelShell/Chrome/quick_add_panel.h"
+#include "OstrelShell/Editor/markdown_editor.h"
+#include "OstrelShell/Forms/capture_field.h"
 
 namespace {
 
@@ -55,27 +66,73 @@ int& soakMinutes() {
   return minutes;
 }
 
+// Which loads run: "s" saves, "w" outside writes, "j" journal and workspace switches.
+std::string& soakLoad() {
+  static std::string load = "swj";
+  return load;
+}
+bool loads(char kind) { return soakLoad().find(kind) != std::string::npos; }
+
+// A kept home instead of a temporary one: a later run starts on the journals an earlier one grew.
+QString& soakHome() {
+  static QString home;
+  return home;
+}
+
 struct Sample {
   double seconds = 0;
   double rssMb = 0;
+  double anonMb = 0;  // of rssMb, what no file backs: the rest is mostly the libraries' and fonts' pages
   double heapMb = 0;  // what the allocator has handed out and not had back: RSS above it is kept free memory
+  double sqliteMb = 0;  // of heapMb, SQLite's: mostly the page caches of the open connections
   int files = 0;
   int threads = 0;
   int saves = 0;
+  // Every arena's (malloc_info; mallinfo2 counts the main one only): what they hold from the
+  // system, and of it what is handed out.
+  double arenasMb = 0, arenasUsedMb = 0;
+  int arenas = 0;
 };
 
 int entriesIn(const QString& folder) {
   return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
+// Sums malloc_info's per-arena figures: "system current" and the free "fast" and "rest" chunks.
+void sampleArenas(Sample& sample) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return;
+  malloc_info(0, out);
+  std::fclose(out);
+  static const QRegularExpression heap(QStringLiteral("<heap nr=\"\\d+\">(.*?)</heap>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression figure(QStringLiteral("<(total|system) type=\"(fast|rest|current)\"[^>]*size=\"(\\d+)\""));
+  const QString xml = QString::fromUtf8(text, static_cast<qsizetype>(size));
+  std::free(text);
+  double held = 0, spare = 0;
+  for (const QRegularExpressionMatch& arena : heap.globalMatch(xml)) {
+    ++sample.arenas;
+    for (const QRegularExpressionMatch& f : figure.globalMatch(arena.captured(1))) {
+      (f.captured(2) == QLatin1String("current") ? held : spare) += f.captured(3).toDouble();
+    }
+  }
+  sample.arenasMb = held / (1024 * 1024);
+  sample.arenasUsedMb = (held - spare) / (1024 * 1024);
+}
+
 Sample sampleNow(double seconds, int saves) {
   const struct mallinfo2 heap = mallinfo2();
-  Sample sample{seconds, 0, double(heap.uordblks + heap.hblkhd) / (1024 * 1024), entriesIn("/proc/self/fd"),
-                entriesIn("/proc/self/task"), saves};
+  Sample sample{seconds, 0, 0, double(heap.uordblks + heap.hblkhd) / (1024 * 1024),
+                double(sqlite3_memory_used()) / (1024 * 1024), entriesIn("/proc/self/fd"), entriesIn("/proc/self/task"),
+                saves};
+  sampleArenas(sample);
   QFile status(QStringLiteral("/proc/self/status"));
   if (status.open(QIODevice::ReadOnly)) {
     for (const QByteArray& line : status.readAll().split('\n')) {
       if (line.startsWith("VmRSS:")) sample.rssMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+      if (line.startsWith("RssAnon:")) sample.anonMb = line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024;
     }
   }
   return sample;
@@ -84,7 +141,8 @@ Sample sampleNow(double seconds, int saves) {
 // The app with one window, on the default workspace and on "Other", each with its root journal and
 // a journal "Side", their folders in a temporary home.
 struct SoakHome {
-  QTemporaryDir dir;
+  QTemporaryDir temporary;
+  QDir dir{soakHome().isEmpty() ? temporary.path() : soakHome()};
   QSettings settings{dir.filePath("nuvra.ini"), QSettings::IniFormat};
   ostrel::platform::MemoryDefaults defaults;
   std::unique_ptr<NuvraApp> app;
@@ -98,7 +156,7 @@ struct SoakHome {
     defaults.setValue("nuvra.folderMount.other", dir.filePath("other"));
     app = std::make_unique<NuvraApp>(*qApp, NuvraEnvironment{&settings, &defaults, dir.filePath("data"), {"nuvra"}});
     app->finishLaunching();
-    if (!app->workspaces().registry().add("Other").ok()) qFatal("cannot add a workspace");
+    if (!app->workspaces().registry().get("other") && !app->workspaces().registry().add("Other").ok()) qFatal("cannot add a workspace");
     window = app->makeWindow(std::nullopt);
     window->resize(1100, 720);
     window->show();
@@ -106,7 +164,9 @@ struct SoakHome {
     for (const char* id : {"other", "default"}) {
       switchWorkspace(id);
       if (journals().journals().size() < 2 && !journals().create("Side")) qFatal("cannot add a journal");
-      for (const Journal& journal : journals().journals()) seedYesterday(journal);
+      for (const Journal& journal : journals().journals()) {
+        if (!QFile::exists(pastFile(journal, 1))) seedYesterday(journal);
+      }
     }
     workspaceSwitches = 0;
   }
@@ -138,38 +198,56 @@ struct SoakHome {
     qFatal("no other journal in the menu");
   }
 
+  // Typed key by key, as the user writes, then saved by the button.
   void save() {
-    app->app().setDraft(QStringLiteral("Soak save %1 in %2 #soak").arg(++saves).arg(workspace()));
+    window->composer()->field()->editor()->setFocus();
+    QTest::keyClicks(window->composer()->field()->editor(),
+                     QStringLiteral("Soak save %1 in %2 #soak").arg(++saves).arg(workspace()));
     window->composer()->saveButton()->click();
   }
 
-  // Yesterday's day file of `journal`, in the shown workspace's folder.
-  QString yesterdayFile(const Journal& journal) const {
-    const QString prefix = Journals::archivePrefix(journal.id, journal.name);
-    return QDir(folder()).filePath(NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch() - 86'400'000, zone, prefix));
+  // Into the default workspace's root journal, whatever the window shows: the panel shown, typed
+  // into and committed, which hides it.
+  void quickSave() {
+    QuickEntryController& quick = app->quickEntry();
+    quick.show();
+    QTest::keyClicks(quick.panel()->field()->editor(), QStringLiteral("Quick save %1 #quick").arg(++saves));
+    quick.panel()->commit();
   }
 
+  static constexpr int kWriters = 8;
+
+  // The day file of `journal`, `daysBack` days ago, in the shown workspace's folder.
+  QString pastFile(const Journal& journal, int daysBack) const {
+    const QString prefix = Journals::archivePrefix(journal.id, journal.name);
+    return QDir(folder()).filePath(
+        NuvraArchive::dayFilePath(QDateTime::currentMSecsSinceEpoch() - daysBack * 86'400'000LL, zone, prefix));
+  }
+
+  // A day file for each writer, one to kWriters days ago.
   void seedYesterday(const Journal& journal) {
-    const qint64 at = QDateTime::currentMSecsSinceEpoch() - 86'400'000;
-    QList<JournalEntry> entries;
-    for (int i = 0; i < 3; ++i) entries.append({newEntryId(), at - i * 60'000, QStringLiteral("Outside edit 0 #outside")});
-    const QString path = yesterdayFile(journal);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(NuvraArchive::serializeDay(entries, at, zone).toUtf8()) < 0) {
-      qFatal("cannot write a day file");
+    for (int back = 1; back <= kWriters; ++back) {
+      const qint64 at = QDateTime::currentMSecsSinceEpoch() - back * 86'400'000LL;
+      QList<JournalEntry> entries;
+      for (int i = 0; i < 3; ++i) entries.append({newEntryId(), at - i * 60'000, QStringLiteral("Outside edit 0 #outside")});
+      const QString path = pastFile(journal, back);
+      QDir().mkpath(QFileInfo(path).path());
+      QFile file(path);
+      if (!file.open(QIODevice::WriteOnly) || file.write(NuvraArchive::serializeDay(entries, at, zone).toUtf8()) < 0) {
+        qFatal("cannot write a day file");
+      }
     }
   }
 
-  // Another program edits an entry of yesterday's day file of the shown journal, which the app does
-  // not write meanwhile, so the file keeps its size; in place and by rename, in turn.
+  // The next of the eight writers edits an entry of its day file in the shown journal, which the
+  // app does not write meanwhile, so the file keeps its size; in place and by rename, in turn.
   void writeOutside() {
     const Journal* journal = nullptr;
     for (const Journal& j : journals().journals()) {
       if (j.id == journalId()) journal = &j;
     }
     if (!journal) return;
-    const QString path = yesterdayFile(*journal);
+    const QString path = pastFile(*journal, 1 + writes % kWriters);
     QFile current(path);
     if (!current.open(QIODevice::ReadOnly)) return;
     QString text = QString::fromUtf8(current.readAll());
@@ -218,6 +296,11 @@ void report(benchmark::State& state, const std::vector<Sample>& samples, double 
   const double savedAfter = std::max(1, end.saves - warm.saves);
   state.counters["rss_kb_per_save"] = (end.rssMb - warm.rssMb) * 1024 / savedAfter;
   state.counters["heap_kb_per_save"] = (end.heapMb - warm.heapMb) * 1024 / savedAfter;
+  state.counters["sqlite_kb_per_save"] = (end.sqliteMb - warm.sqliteMb) * 1024 / savedAfter;
+  // Resident memory per minute after the warm-up: flat is 0 beyond the saved entries' share.
+  const double minutesAfter = std::max(1.0, end.seconds - warm.seconds) / 60;
+  state.counters["rss_mb_per_min"] = (end.rssMb - warm.rssMb) / minutesAfter;
+  state.counters["heap_mb_per_min"] = (end.heapMb - warm.heapMb) / minutesAfter;
   state.counters["files_start"] = samples.front().files;
   state.counters["files_warm"] = warm.files;
   state.counters["files_end"] = end.files;
@@ -240,16 +323,17 @@ void BM_Soak(benchmark::State& state) {
       if (turn % kSampleEvery == 0) {
         const Sample s = sampleNow(static_cast<double>(clock.elapsed()) / 1e3, home.saves);
         if (turn % kCycle == 0) samples.push_back(s);
-        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  heap %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
-                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.heapMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
+        std::fprintf(stderr, "soak%s %6.0f s  rss %6.1f MB  anon %6.1f MB  heap %6.1f MB  sqlite %5.1f MB  arenas %d %6.1f MB used %6.1f MB  files %3d  threads %2d  saves %d  writes %d  journals %d  workspaces %d\n",
+                     turn % kCycle == 0 ? "*" : " ", s.seconds, s.rssMb, s.anonMb, s.heapMb, s.sqliteMb, s.arenas, s.arenasMb, s.arenasUsedMb, s.files, s.threads, home.saves, home.writes, home.journalSwitches,
                      home.workspaceSwitches);
       }
-      if (turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
-      if (turn % 10 == 9) home.switchJournal();
-      home.save();
-      QTest::qWait(kTurnMs / 2);
-      home.writeOutside();
-      QTest::qWait(kTurnMs / 2);
+      if (loads('j') && turn % 25 == 24) home.switchWorkspace(home.workspace() == "default" ? "other" : "default");
+      if (loads('j') && turn % 10 == 9) home.switchJournal();
+      if (loads('s')) turn % 4 == 3 ? home.quickSave() : home.save();
+      for (int write = 0; write < 3; ++write) {
+        QTest::qWait(kTurnMs / 3);
+        if (loads('w')) home.writeOutside();
+      }
     }
     report(state, samples, warmSeconds);
     state.counters["saves"] = home.saves;
@@ -268,6 +352,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--soak_minutes=", 15) == 0) {
       soakMinutes() = std::max(1, std::atoi(argv[i] + 15));
+    } else if (std::strncmp(argv[i], "--soak_load=", 12) == 0) {
+      soakLoad() = argv[i] + 12;
+    } else if (std::strncmp(argv[i], "--soak_home=", 12) == 0) {
+      soakHome() = QString::fromLocal8Bit(argv[i] + 12);
     } else {
       args.push_back(argv[i]);
     }

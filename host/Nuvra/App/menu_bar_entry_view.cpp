@@ -78,7 +78,9 @@ void MenuBarEntryView::commit() {
     popover_->setNotice(problem.isEmpty() ? tr("The entry was not saved.") : problem);
     return;
   }
-  saved_.insert(saved->id);
+  // Only a pending save can come back; the ones stored since are let go.
+  saved_.intersect(store_->pendingIds());
+  if (store_->pendingIds().contains(saved->id)) saved_.insert(saved->id);
   popover_->setNotice({});
   text_.clear();
   popover_->captureField()->setText({});

@@ -66,7 +66,7 @@ class MenuBarEntryView : public QWidget {
   ostrel::platform::NowMs now_;
   Actions actions_;
   QString text_;
-  QSet<QString> saved_;  // ids saved here: one taken back out later gives its words back
+  QSet<QString> saved_;  // ids saved here, still pending: one taken back out gives its words back
   ostrel::shell::MenuBarPopover* popover_;
 };
 

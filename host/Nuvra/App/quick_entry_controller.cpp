@@ -66,7 +66,9 @@ void QuickEntryController::makePanel() {
       QuickAddPanel::CaptureMode::note, tr("Today"),
       [this](const QString& text) -> std::optional<QString> {
         if (const std::optional<JournalEntry> saved = store_->save(text, now_())) {
-          saved_.insert(saved->id);
+          // Only a pending save can come back; the ones stored since are let go.
+          saved_.intersect(store_->pendingIds());
+          if (store_->pendingIds().contains(saved->id)) saved_.insert(saved->id);
           if (draft_) draft_->keep({});
           return std::nullopt;
         }

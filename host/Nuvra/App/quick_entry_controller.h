@@ -90,7 +90,7 @@ class QuickEntryController : public QObject {
   QPointer<QWidget> window_;
   ostrel::shell::QuickAddPanel* panel_ = nullptr;
   std::unique_ptr<KeptDraft> draft_;  // none unless asked to keep it
-  QSet<QString> saved_;  // the ids of the entries saved here
+  QSet<QString> saved_;  // the ids of the entries saved here that are still pending
   std::unique_ptr<ostrel::platform::GlobalHotKey> hotKey_;
   ostrel::platform::Preferences* preferences_ = nullptr;
   std::optional<QKeySequence> appliedChord_;  // none before the first
