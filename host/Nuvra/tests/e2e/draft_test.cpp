@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <memory>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/database_bodies.h"
 #include "Nuvra/tests/e2e/program_home.h"
 #include "Nuvra/tests/e2e/xdotool.h"
 #include "platform/defaults.h"
@@ -118,22 +118,8 @@ class DraftsOverRestarts : public testing::Test {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
-  // The live entry bodies in the workspace database, read over a connection of the test's own.
   QStringList databaseBodies() const {
-    const QByteArray path = program_.home.filePath(".local/share/Brackwheel/workspace.wheel").toUtf8();
-    sqlite3* db = nullptr;
-    QStringList bodies;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT body FROM documents WHERE deleted_at IS NULL", -1, &statement, nullptr) ==
-          SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-          bodies << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return bodies;
+    return e2e::databaseBodies(program_.home.filePath(".local/share/Brackwheel/workspace.wheel"));
   }
 
   QProcess& launch(const QStringList& arguments = {}) {

@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/e2e/database_bodies.h"
 #include "Nuvra/tests/e2e/mounted_app.h"
 #include "OstrelShell/Editor/markdown_editor.h"
 
@@ -26,23 +26,6 @@ namespace {
 QString readAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The live entry bodies in the workspace database, read over a connection of the test's own.
-QStringList databaseBodies(const QString& path) {
-  sqlite3* db = nullptr;
-  QStringList bodies;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT body FROM documents WHERE deleted_at IS NULL", -1, &statement, nullptr) ==
-        SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW)
-        bodies << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return bodies;
 }
 
 bool windowShows(const QWidget& window, const QString& text) {
@@ -66,7 +49,7 @@ TEST(FirstEntry, SavedToTheDayFileAndTheDatabaseAndOutsideEditsShowInTheWindow) 
                                        .arg(today.month(), 2, 10, QLatin1Char('0'))
                                        .arg(today.toString(QStringLiteral("yyyyMMdd")));
   EXPECT_TRUE(readAll(dayFile).contains(QStringLiteral("Walked to the river #outside"))) << dayFile.toStdString();
-  EXPECT_EQ(databaseBodies(home.filePath("data/Brackwheel/workspace.wheel")),
+  EXPECT_EQ(e2e::databaseBodies(home.filePath("data/Brackwheel/workspace.wheel")),
             QStringList{QStringLiteral("Walked to the river #outside")});
   ASSERT_TRUE(QTest::qWaitFor([&] { return windowShows(*window, QStringLiteral("Walked to the river")); }, 30'000));
 
