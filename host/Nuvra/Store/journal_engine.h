@@ -59,6 +59,7 @@
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"
 #include "Nuvra/Store/touched_days.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "platform/clock.h"
 
@@ -85,8 +86,8 @@ struct JournalSnapshot {
 // Always held by a shared_ptr: a task it posts to itself finds it gone, or there.
 class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
  public:
-  using RecordsFacade = DiskIngest::RecordsFacade;
-  using ConflictFacade = DiskIngest::ConflictFacade;
+  using RecordsFacade = ostrel::binding::records::RecordsFacade;
+  using ConflictFacade = ostrel::binding::records::ConflictFacade;
   using Resolution = JournalFace::Resolution;
   using Way = JournalFace::Way;
 

@@ -32,6 +32,7 @@
 #include "Nuvra/Store/journal_sync.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "Nuvra/Store/shown_entries.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "platform/clock.h"
 #include "platform/notification_center.h"
@@ -43,8 +44,8 @@ class NuvraStore final : public JournalFace {
   Q_OBJECT
 
  public:
-  using RecordsFacade = DiskIngest::RecordsFacade;
-  using ConflictFacade = DiskIngest::ConflictFacade;
+  using RecordsFacade = ostrel::binding::records::RecordsFacade;
+  using ConflictFacade = ostrel::binding::records::ConflictFacade;
 
   // Posted after every write of a database-backed store: see JournalSync.
   static constexpr const char* kJournalDidChange = JournalSync::kJournalDidChange;
