@@ -59,6 +59,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 #include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/journal_window.h"
+#include "Nuvra/tests/session_store.h"
 #include "platform/defaults.h"
 
 namespace {
@@ -464,7 +465,7 @@ struct WindowOnFolder {
     window = app->makeWindow(std::nullopt);
     window->resize(1100, 720);
     window->show();
-    store = dynamic_cast<NuvraStore*>(app->defaultSession().primaryStore.get());  // the outside edit is handed to it
+    store = &primaryStoreOf(app->defaultSession());  // the outside edit is handed to it
     const bool read = store && QTest::qWaitForWindowExposed(window) &&
                       QTest::qWaitFor([&] { return !store->readingFolder() && store->entries().size() == entries; },
                                       kRunLimitMs);

@@ -58,11 +58,10 @@ std::string replace_all(const Regex& re, std::string_view text, F replace) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  RegexMatch m;
-  while (copied < text.size() && re.find(text, copied, m)) {
-    out.append(text, copied, m.begin - copied);
-    replace(out, m);
-    copied = m.end;
+  for (auto m = re.find(text); m; m = re.find(text, copied)) {
+    out.append(text, copied, m->begin() - copied);
+    replace(out, *m);
+    copied = m->end();
   }
   out.append(text, copied);
   return out;
@@ -83,9 +82,8 @@ std::pair<std::string_view, std::string_view> split_first_line(std::string_view 
 std::vector<std::string> extract_mentions(std::string_view text, const Regex& pattern) {
   const std::string t = strip_code_regions(text);
   std::vector<std::string> names;
-  RegexMatch m;
-  for (std::size_t from = 0; from < t.size() && pattern.find(t, from, m); from = m.end) {
-    std::string name = lower_name(std::string_view(t).substr(m.group_begin, m.group_end - m.group_begin));
+  for (auto m = pattern.find(t); m; m = pattern.find(t, m->end())) {
+    std::string name = lower_name(m->group(t, 1));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   return names;
@@ -106,9 +104,9 @@ std::optional<std::string> extract_title(std::string_view body) {
 
 std::optional<std::string> extract_title(ostrel::text::ValidUtf8 body) {
   const std::string_view first = split_first_line(body.bytes()).first;
-  RegexMatch m;
-  if (!title_re().find(first, 0, m)) return std::nullopt;
-  return std::string(first.substr(m.group_begin, m.group_end - m.group_begin));
+  const std::optional<RegexMatch> m = title_re().find(first);
+  if (!m) return std::nullopt;
+  return std::string(m->group(first, 1));
 }
 
 std::optional<JournalHeading> journal_heading(std::string_view body) {
@@ -148,20 +146,19 @@ std::vector<HashtagSpan> hashtag_spans(ostrel::text::ValidUtf8 body) {
   // Byte ranges of code: fences first, then inline code in the text with fences blanked
   // byte for byte, so positions do not move.
   std::vector<std::pair<std::size_t, std::size_t>> code;
-  RegexMatch m;
-  for (std::size_t from = 0; from < text.size() && fence_re().find(text, from, m); from = m.end) {
-    code.emplace_back(m.begin, m.end);
+  for (auto m = fence_re().find(text); m; m = fence_re().find(text, m->end())) {
+    code.emplace_back(m->begin(), m->end());
   }
   if (!code.empty()) {
     const std::string no_fences = replace_all(fence_re(), text, [](std::string& out, const RegexMatch& f) {
-      out.append(f.end - f.begin, ' ');
+      out.append(f.end() - f.begin(), ' ');
     });
-    for (std::size_t from = 0; from < no_fences.size() && inline_re().find(no_fences, from, m); from = m.end) {
-      code.emplace_back(m.begin, m.end);
+    for (auto m = inline_re().find(no_fences); m; m = inline_re().find(no_fences, m->end())) {
+      code.emplace_back(m->begin(), m->end());
     }
   } else {
-    for (std::size_t from = 0; from < text.size() && inline_re().find(text, from, m); from = m.end) {
-      code.emplace_back(m.begin, m.end);
+    for (auto m = inline_re().find(text); m; m = inline_re().find(text, m->end())) {
+      code.emplace_back(m->begin(), m->end());
     }
   }
   std::sort(code.begin(), code.end());
@@ -185,11 +182,11 @@ std::vector<HashtagSpan> hashtag_spans(ostrel::text::ValidUtf8 body) {
 
   std::vector<HashtagSpan> spans;
   std::size_t counted_bytes = 0, counted_scalars = 0;
-  for (std::size_t from = 0; from < blanked.size() && hashtag_re().find(blanked, from, m); from = m.end) {
-    const std::size_t hash = m.group_begin - 1;
+  for (auto m = hashtag_re().find(blanked); m; m = hashtag_re().find(blanked, m->end())) {
+    const std::size_t hash = m->spans[1].begin - 1;
     counted_scalars += utf8::scalar_count(std::string_view(blanked).substr(counted_bytes, hash - counted_bytes));
     counted_bytes = hash;
-    const std::string_view name = std::string_view(blanked).substr(m.group_begin, m.group_end - m.group_begin);
+    const std::string_view name = m->group(blanked, 1);
     spans.push_back(HashtagSpan{static_cast<std::uint32_t>(counted_scalars),
                                 static_cast<std::uint32_t>(1 + utf8::scalar_count(name)), lower_name(name)});
   }

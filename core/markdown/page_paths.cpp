@@ -4,11 +4,10 @@
 #include <unordered_map>
 
 #include "markdown/page_text.h"
+#include "markdown/regex.h"
 
 namespace ostrel::markdown {
 namespace {
-
-using page_text::Regex;
 
 const Regex& whitespace_re() {
   static const Regex re(R"(\p{White_Space}+)");
@@ -26,6 +25,20 @@ const Regex& control_re() {
 const Regex& trailing_dots_spaces_re() {
   static const Regex re(R"((?<![. ])[. ]+$)");
   return re;
+}
+
+// `text` with the first match of `re`, or every match, replaced by `with`. `re` never matches
+// the empty text.
+std::string replaced(const Regex& re, std::string_view text, std::string_view with, bool all) {
+  std::string out;
+  std::size_t pos = 0;
+  for (auto m = re.find(text); m; m = all ? re.find(text, pos) : std::nullopt) {
+    out.append(text.substr(pos, m->begin() - pos));
+    out.append(with);
+    pos = m->end();
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
 bool is_reserved_device_stem(std::string_view stem) {
@@ -90,9 +103,9 @@ std::string sanitize_page_segment(std::optional<std::string_view> title) {
   std::string s(page_text::valid_utf8(title.value_or(std::string_view()), storage));
   std::replace(s.begin(), s.end(), '/', '-');
   std::replace(s.begin(), s.end(), '\\', '-');
-  s = whitespace_re().replace(s, " ", /*all=*/true);
-  s = control_re().replace(s, "", /*all=*/true);
-  s = trailing_dots_spaces_re().replace(page_text::trim_white_space(s), "", /*all=*/false);
+  s = replaced(whitespace_re(), s, " ", /*all=*/true);
+  s = replaced(control_re(), s, "", /*all=*/true);
+  s = replaced(trailing_dots_spaces_re(), page_text::trim_white_space(s), "", /*all=*/false);
   if (s.empty()) return "Untitled";
   const std::size_t dot = s.find('.');
   const std::string_view stem = std::string_view(s).substr(0, dot);

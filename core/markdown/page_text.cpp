@@ -1,8 +1,5 @@
 #include "markdown/page_text.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -353,61 +350,6 @@ std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char32_t c : lower_scalars(text)) append_utf8(out, c);
-  return out;
-}
-
-Regex::Regex(const char* pattern) {
-  int error = 0;
-  PCRE2_SIZE offset = 0;
-  code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                        PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
-  // The patterns are fixed texts of this library; one that does not compile
-  // is a build fault, not an input error.
-  if (code_ == nullptr) std::abort();
-}
-
-Regex::~Regex() { pcre2_code_free(code_); }
-
-std::optional<Regex::Groups> Regex::find(std::string_view subject) const {
-  if (!is_valid_utf8(subject)) return std::nullopt;
-  return find_valid(subject, 0);
-}
-
-std::optional<Regex::Groups> Regex::find_valid(std::string_view subject, std::size_t start) const {
-  pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
-  if (data == nullptr) return std::nullopt;
-  const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, PCRE2_NO_UTF_CHECK, data, nullptr);
-  std::optional<Groups> result;
-  if (rc > 0) {
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    const uint32_t groups = pcre2_get_ovector_count(data);
-    result.emplace();
-    for (uint32_t g = 0; g < groups; ++g) {
-      if (g >= static_cast<uint32_t>(rc) || ovector[2 * g] == PCRE2_UNSET) {
-        result->push_back(std::nullopt);
-      } else {
-        result->push_back(Span{ovector[2 * g], ovector[2 * g + 1]});
-      }
-    }
-  }
-  pcre2_match_data_free(data);
-  return result;
-}
-
-std::string Regex::replace(std::string_view subject, std::string_view with, bool all) const {
-  if (!is_valid_utf8(subject)) return std::string(subject);
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < subject.size()) {
-    const auto m = find_valid(subject, pos);
-    if (!m || (*m)[0]->end == (*m)[0]->begin) break;
-    out.append(subject.substr(pos, (*m)[0]->begin - pos));
-    out.append(with);
-    pos = (*m)[0]->end;
-    if (!all) break;
-  }
-  out.append(subject.substr(pos));
   return out;
 }
 

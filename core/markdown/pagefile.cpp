@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "markdown/page_text.h"
+#include "markdown/regex.h"
 
 namespace ostrel::markdown {
 namespace {
-
-using page_text::Regex;
 
 constexpr std::string_view kFence = "---";
 

@@ -67,8 +67,7 @@ Result<std::string, RevError> canonicalize_content(const RevContent& content) {
   const std::string_view created_at = ostrel::text::sanitize(content.created_at, at_storage);
   const std::string_view body = ostrel::text::sanitize(content.body, body_storage);
 
-  RegexMatch m;
-  if (!tz_suffix_re().find(created_at, 0, m)) {
+  if (!tz_suffix_re().matches(created_at)) {
     return err(RevError{RevError::Kind::MissingTimezone, std::string(created_at)});
   }
   const auto instant = parse_rfc3339(created_at);

@@ -1,12 +1,13 @@
 #include "markdown/wikilink.h"
 
 #include "markdown/page_text.h"
+#include "markdown/regex.h"
 
 namespace ostrel::markdown {
 namespace {
 
-const page_text::Regex& link_re() {
-  static const page_text::Regex re(R"(\[\[([^\]|]+)(?:\|([^\]]*))?\]\])");
+const Regex& link_re() {
+  static const Regex re(R"(\[\[([^\]|]+)(?:\|([^\]]*))?\]\])");
   return re;
 }
 
@@ -26,13 +27,10 @@ std::vector<WikiLink> parse_wiki_links(std::string_view raw) {
     if (close + 1 < text.size() && text[close + 1] == ']') {
       const std::string_view stretch = text.substr(from, close + 2 - from);
       if (const auto m = link_re().find(stretch)) {
-        const auto part = [&](std::size_t g) {
-          const auto& span = (*m)[g];
-          return page_text::trim_white_space(stretch.substr(span->begin, span->end - span->begin));
-        };
+        const auto part = [&](std::size_t g) { return page_text::trim_white_space(m->group(stretch, g)); };
         WikiLink link;
         link.id = std::string(part(1));
-        link.title = (*m)[2] && !part(2).empty() ? std::string(part(2)) : link.id;
+        link.title = m->has(2) && !part(2).empty() ? std::string(part(2)) : link.id;
         links.push_back(std::move(link));
         from = close + 2;
         continue;

@@ -5,6 +5,7 @@
 
 #include "records/columns.h"
 #include "records/conflict_repo.h"
+#include "records/journals.h"
 #include "records/records_service.h"
 
 namespace ostrel::records {
@@ -189,7 +190,7 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
                                                                        int64_t now_ms, int64_t lamport,
                                                                        const std::optional<std::string>& journal_id) {
   const std::optional<std::string> journal =
-      journal_id && *journal_id != "root-journal" ? journal_id : std::optional<std::string>();
+      journal_id && *journal_id != kDefaultJournalId ? journal_id : std::optional<std::string>();
 
   auto changed_in_db = changed_without_revision(plan);
   if (!changed_in_db) return err(std::move(changed_in_db).error());

@@ -1,5 +1,6 @@
 #include "records/document.h"
 
+#include "records/journals.h"
 #include "records/json_strict.h"
 #include "store/render.h"
 
@@ -36,7 +37,7 @@ std::optional<DocumentKind> document_kind_from_wire(std::string_view name) {
   return std::nullopt;
 }
 
-bool is_reserved_root(std::string_view id) { return id == "root-journal" || id == "root-drafts"; }
+bool is_reserved_root(std::string_view id) { return id == kDefaultJournalId || id == kDraftsRootId; }
 
 DocResult<Document> row_to_document(const store::Row& row) {
   Document d;

@@ -7,6 +7,7 @@
 #include "model/record_json.h"
 #include "records/columns.h"
 #include "records/conflict_repo.h"
+#include "records/journals.h"
 
 namespace ostrel::records {
 namespace {
@@ -17,7 +18,6 @@ using store::SqlValue;
 using store::Store;
 using store::StoreStatus;
 
-constexpr const char* kRootJournal = "root-journal";
 constexpr const char* kColumns = "SELECT id, body, title, created_at, updated_at, deleted_at, device_id, lamport FROM ";
 
 RecordsError storage(const store::StoreError& e) { return RecordsError::store(e.message()); }
@@ -41,7 +41,7 @@ struct JournalScope {
 
 std::optional<JournalScope> journal_scope_clause(const std::optional<std::string>& journal_id) {
   if (!journal_id) return std::nullopt;
-  if (*journal_id == kRootJournal) return JournalScope{"journal_id IS NULL", std::nullopt};
+  if (*journal_id == kDefaultJournalId) return JournalScope{"journal_id IS NULL", std::nullopt};
   return JournalScope{"journal_id = ?", *journal_id};
 }
 
@@ -158,7 +158,7 @@ Result<Record, RecordsError> RecordsService::create_with_journal(std::string_vie
                                                                  int64_t now_ms, int64_t lamport,
                                                                  const std::optional<std::string>& journal_id,
                                                                  Durability durability) {
-  const bool root = !journal_id || *journal_id == kRootJournal;
+  const bool root = !journal_id || *journal_id == kDefaultJournalId;
   if (root && durability == Durability::synced) return create(body, id, now_ms, lamport);
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
   // The journal column is not in the full-text row: its update leaves that row as create wrote it.
@@ -335,7 +335,7 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs
 }
 
 RecordsStatus RecordsService::journal_live(const std::optional<std::string>& journal_id) {
-  if (!journal_id || *journal_id == kRootJournal) return {};
+  if (!journal_id || *journal_id == kDefaultJournalId) return {};
   auto row = store_->get("SELECT deleted_at FROM journals WHERE id = ?", {*journal_id});
   if (!row) return err(storage(row.error()));
   if (*row && opt_int(**row, "deleted_at")) return err(RecordsError::journal_deleted(*journal_id));

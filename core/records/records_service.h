@@ -31,10 +31,10 @@ struct RecordTable {
   std::optional<std::string> revisions_table;   // revision history
 };
 
-// What applying a reconcile plan did, counted per decision.
 // Whether a write's commit waits for the disk, or need not: what it writes is on disk already.
 enum class Durability { synced, held_on_disk };
 
+// What applying a reconcile plan did, counted per decision.
 struct ReconcileApplied {
   uint32_t ingested = 0;   // file versions taken in
   uint32_t created = 0;    // entries new in the file

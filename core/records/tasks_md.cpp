@@ -4,14 +4,16 @@
 #include <array>
 #include <cstdio>
 
+#include "markdown/regex.h"
 #include "records/calendar.h"
 #include "records/items.h"
 #include "records/json_strict.h"
-#include "records/regex.h"
 #include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
+
+using markdown::Regex;
 
 // Words joined by single spaces.
 std::string join_words(const std::vector<std::string_view>& words, size_t begin, size_t end) {
@@ -177,7 +179,7 @@ TaskLine parse_task_body(std::string_view body, bool checked) {
   TaskLine task;
   std::string_view main = body;
   if (const auto m = trailer_re().find(body)) {
-    main = body.substr(0, m->spans[0].first);
+    main = body.substr(0, m->begin());
     for (std::string_view word : text::split_white_space(m->group(body, 1))) {
       std::string_view rest;
       if (take_prefix(word, "id:", rest)) {

@@ -39,6 +39,7 @@
 #include "OstrelShell/Editor/markdown_editor.h"
 #include "OstrelShell/Workspace/workspace_switcher.h"
 #include "OstrelShell/Workspace/workspace_store.h"
+#include "Nuvra/tests/session_store.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   nuvra::JournalWindow* window = app.makeWindow(std::nullopt);
   window->show();
   // The pictures put conflicts in the database itself, past what a window may do.
-  auto& store = static_cast<nuvra::NuvraStore&>(*app.defaultSession().primaryStore);
+  nuvra::NuvraStore& store = nuvra::primaryStoreOf(app.defaultSession());
   const QSize sizes[] = {{1100, 720}, {720, 480}};
   const auto save = [&](QWidget* widget, const QString& file) {
     QTest::qWait(400);  // layout and the lazily made rows settle

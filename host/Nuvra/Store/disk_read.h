@@ -34,7 +34,7 @@ struct DayRewrite {
   NuvraArchive::Bases bases = {};  // the bases the read learned of the day's entries
 };
 
-// What one read of the folder hands to the store on the main thread.
+// What one read of the folder hands to the engine, on its thread.
 struct DiskRead {
   // The journal's entries, newest first; none when they could not be listed, so that what the
   // store shows stays as it is.

@@ -13,7 +13,7 @@ namespace {
 const QString kOutsideDevice = QStringLiteral("external");
 }  // namespace
 
-CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records, const QString& documentId) {
+CoreResult<std::optional<QString>> storedBody(RecordsFacade* records, const QString& documentId) {
   if (!records) return std::optional<QString>();
   CoreResult<std::optional<JournalEntry>> entry = JournalRows::loadEntry(*records, documentId);
   if (!entry) return ostrel::err(entry.error());
@@ -21,7 +21,7 @@ CoreResult<std::optional<QString>> storedBody(DiskIngest::RecordsFacade* records
   return std::optional(std::move((*entry)->body));
 }
 
-std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const QString& documentId,
+std::optional<QString> journalHolding(RecordsFacade* records, const QString& documentId,
                                       const QStringList& journalIds, const std::function<void(QString)>& unread) {
   if (!records) return std::nullopt;
   for (const QString& journalId : journalIds) {
@@ -38,7 +38,7 @@ std::optional<QString> journalHolding(DiskIngest::RecordsFacade* records, const 
   return std::nullopt;
 }
 
-CoreResult<std::optional<QString>> revisionBody(DiskIngest::ConflictFacade* conflicts, const QString& rev) {
+CoreResult<std::optional<QString>> revisionBody(ConflictFacade* conflicts, const QString& rev) {
   if (!conflicts) return std::optional<QString>();
   const auto body = callCore([&] { return conflicts->revisionBody(rev.toStdString()); });
   if (!body) return ostrel::err(body.error());
@@ -46,7 +46,7 @@ CoreResult<std::optional<QString>> revisionBody(DiskIngest::ConflictFacade* conf
   return std::optional(QString::fromStdString(**body));
 }
 
-CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, const QString& documentId) {
+CoreResult<QList<Revision>> revisions(ConflictFacade* conflicts, const QString& documentId) {
   if (!conflicts) return QList<Revision>();
   const auto json = callCore([&] { return conflicts->listRevisions(documentId.toStdString()); });
   CoreResult<QList<Revision>> listed = json ? decoded(decodeRevisions(*json)) : ostrel::err(json.error());
@@ -54,7 +54,7 @@ CoreResult<QList<Revision>> revisions(DiskIngest::ConflictFacade* conflicts, con
   return listed;
 }
 
-CoreResult<QList<Revision>> earlierOutside(DiskIngest::ConflictFacade* conflicts, const OpenConflict& conflict) {
+CoreResult<QList<Revision>> earlierOutside(ConflictFacade* conflicts, const OpenConflict& conflict) {
   CoreResult<QList<Revision>> listed = revisions(conflicts, conflict.documentId);
   if (!listed) return listed;
   const auto base = std::find_if(listed->cbegin(), listed->cend(),

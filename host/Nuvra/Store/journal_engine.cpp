@@ -215,7 +215,7 @@ QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
 void JournalEngine::reportProblem(const QString& message, quint64 number) {
   const Event event(*this);
   problemsSeen_ = std::max(problemsSeen_, number);
-  static const ostrel::platform::UnifiedLogger log("com.brackwheel.nuvra", "NuvraStore");
+  static const ostrel::platform::UnifiedLogger log("com.brackwheel.nuvra", "JournalEngine");
   log.error(message);
   StoreProblem::addTo(problems_, message);
 }

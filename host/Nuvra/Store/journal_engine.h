@@ -12,8 +12,20 @@
 // Every event (a save, a folder change, another store's write, a resolution, a reload) runs to its
 // end before the next begins: a read of the folder never races a save, so no count of changes is
 // compared between a read's start and end. After each event the engine hands what the window shows
-// to its Output, once the state is whole again. Only the copies of the database's log back into its
-// file run beside that thread, touching nothing of the engine's.
+// to its Output, once the state is whole again.
+//
+// The threads a journal's store runs, and what each may touch:
+//   - the engine's queue (the mount's event queue; without a folder, the store's own queue on the
+//     main thread's event loop): everything the engine owns;
+//   - the main thread: the store's adapter (NuvraStore) and what it shows; it counts each event it
+//     posts (`eventComing`). A save's ticket that the queue drops untaken records its entry in the
+//     database on the thread that drops it, touching nothing of the engine's;
+//   - the read-ahead thread of one ingest run (FilesAhead): reads and parses day files through a
+//     reading of its own, and touches nothing else;
+//   - a pool thread (`Output::aside`): copies the database's log back into its file, counting the
+//     copies asked (`copiesAsked_`), and gives freed memory back to the system;
+//   - the mount's sync threads: sync the files the day rewrites staged, which the queue puts in
+//     place once each is synced.
 //
 // Where the entries are kept besides their day files is the engine's Sink: the database's facades,
 // or none. While the journal's day files move to another folder, the engine neither reads nor
@@ -21,8 +33,10 @@
 // and `opening` stands in while the workspace's database is checked: it reads and saves nothing.
 //
 // Failures: every fallible step gives its reason; what is not the answer to a call of the window (a
-// day not written, a failed listing, a held day) goes to the problems the Snapshot carries. The day
-// file is written before the database row, on every road.
+// day not written, a failed listing, a held day) goes to the problems the Snapshot carries. A save's
+// day file is written before its database row, and so is that of keeping mine or both; a merge and
+// keeping theirs settle the database first (see `resolve`), and a save's ticket dropped untaken as
+// the app quits writes only the database, whose entry the next read writes into its day file.
 #pragma once
 
 #include <QHash>
@@ -45,6 +59,7 @@
 #include "Nuvra/Store/outside_edits.h"
 #include "Nuvra/Store/pending_saves.h"
 #include "Nuvra/Store/touched_days.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "platform/clock.h"
 
@@ -71,8 +86,8 @@ struct JournalSnapshot {
 // Always held by a shared_ptr: a task it posts to itself finds it gone, or there.
 class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
  public:
-  using RecordsFacade = DiskIngest::RecordsFacade;
-  using ConflictFacade = DiskIngest::ConflictFacade;
+  using RecordsFacade = ostrel::binding::records::RecordsFacade;
+  using ConflictFacade = ostrel::binding::records::ConflictFacade;
   using Resolution = JournalFace::Resolution;
   using Way = JournalFace::Way;
 
@@ -261,12 +276,13 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   double commitMsPerItem_ = 0;          // what its last commit took, by item
   bool paced_ = false;                  // a first read's part was applied and committed: both paces are known
   size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
-  std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);  // not made yet, aside
+  // Copies of the log asked for and not made yet: counted up here, down on the pool thread.
+  std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
   std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
-  std::atomic<quint64> eventsComing_ = 0;  // events posted (the only member set off the engine's thread)
+  std::atomic<quint64> eventsComing_ = 0;  // events posted, counted on the posting thread
   quint64 eventsSeen_ = 0;                 // the latest of them taken
   quint64 readsSeen_ = 0;
   quint64 problemsSeen_ = 0;

@@ -139,7 +139,8 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   connect(sync_, &JournalSync::reloadSome, this, [this](const QStringList& changed, const QStringList& created) {
     run([changed, created](JournalEngine& engine) { engine.reloadEntries(changed, created); });
   });
-  connect(sync_, &JournalSync::conflictsChanged, this, &NuvraStore::refreshConflicts);
+  connect(sync_, &JournalSync::conflictsChanged, this,
+          [this] { run([](JournalEngine& engine) { engine.refreshConflicts(); }); });
   sync_->listen();
 }
 

@@ -32,6 +32,7 @@
 #include "Nuvra/Store/journal_sync.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "Nuvra/Store/shown_entries.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 #include "platform/clock.h"
 #include "platform/notification_center.h"
@@ -43,8 +44,8 @@ class NuvraStore final : public JournalFace {
   Q_OBJECT
 
  public:
-  using RecordsFacade = DiskIngest::RecordsFacade;
-  using ConflictFacade = DiskIngest::ConflictFacade;
+  using RecordsFacade = ostrel::binding::records::RecordsFacade;
+  using ConflictFacade = ostrel::binding::records::ConflictFacade;
 
   // Posted after every write of a database-backed store: see JournalSync.
   static constexpr const char* kJournalDidChange = JournalSync::kJournalDidChange;
@@ -65,10 +66,6 @@ class NuvraStore final : public JournalFace {
   ~NuvraStore() override;
 
   const QList<JournalEntry>& entries() const override { return shown_.entries(); }
-  // Replaces the entries, writes back every day whose entries changed.
-  void setEntries(QList<JournalEntry> entries) {
-    run([entries = std::move(entries)](JournalEngine& engine) mutable { engine.setEntries(std::move(entries)); });
-  }
   const QList<OpenConflict>& openConflicts() const override { return snapshot_.openConflicts; }
   // The journal's day files that were not taken in, by path. Each stays byte for byte as it is until
   // it changes; entries saved to its day meanwhile wait in the database.
@@ -77,9 +74,6 @@ class NuvraStore final : public JournalFace {
   // files read so far show as they come.
   bool readingFolder() const override { return opening_ || snapshot_.reading || readsAsked_ > snapshot_.readsSeen; }
   ReadProgress readProgress() const override { return snapshot_.progress; }
-  // How many day-file blocks (each with its revision hash) the store derived itself so far; the
-  // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
-  qsizetype blocksDerived() const { return snapshot_.blocksDerived; }
 
   const QString& journalId() const override { return journalId_; }
   const QString& archivePrefix() const override { return archivePrefix_; }
@@ -119,25 +113,14 @@ class NuvraStore final : public JournalFace {
 
   // Mounts another folder and takes in its day files, readingFolder() meanwhile.
   void openFolder(const QString& folder) override;
-  // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
-  // have changed) when it touches this store's journal: what the mount's watch does with each batch.
-  void takeOutsideChanges(const QStringList& paths);
   // Takes nothing more in from the folder, for a store being let go while others may still hold it
   // for a moment, so that a journal deleted or moved meanwhile does not get its files' entries back.
   void retire() override;
-  // Rewrites the day file of the entry with `documentId` from the entries.
-  void reserializeDay(const QString& documentId) {
-    run([documentId](JournalEngine& engine) { engine.reserializeDay(documentId); });
-  }
 
   // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
   // and marks the conflict resolved together, keeping first in the entry's history the database's
   // text when no revision holds it; when it cannot, it says why and the conflict stays open.
-  ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
-  // Reads the open conflicts again; a failure empties the list and is reported.
-  void refreshConflicts() {
-    run([](JournalEngine& engine) { engine.refreshConflicts(); });
-  }
+  //
   // The entry's body as the database holds it, or why it could not be read; none without a database
   // and for an entry that is deleted or not there.
   CoreResult<std::optional<QString>> storedBody(const QString& documentId) const override;
@@ -150,9 +133,6 @@ class NuvraStore final : public JournalFace {
   // On the engine's queue, after what is queued there.
   void readRevisions(const QString& documentId,
                      std::function<void(CoreResult<QList<Revision>>)> answered) override;
-  // Test only: the entry's revisions, latest first, read on the calling thread; empty when it has
-  // none, or when they cannot be read, which is reported.
-  QList<Revision> revisions(const QString& documentId);
   // The outside versions of the conflict's entry before its own, since the revision its file was
   // based on, latest first; or why they could not be read. None without a database.
   CoreResult<QList<Revision>> earlierOutside(const OpenConflict& conflict) const override;
@@ -160,6 +140,32 @@ class NuvraStore final : public JournalFace {
   // main thread once the views show the outcome, unless the store goes first.
   void resolve(Way way, OpenConflict conflict, const QString& merged,
                std::function<void(Resolution)> answered) override;
+
+  // --- For tests, tools and benchmarks only; nothing of the app calls these. Reached from a session
+  // through Nuvra/tests/session_store.h, never by downcasting the face elsewhere.
+  // Replaces the entries, writes back every day whose entries changed.
+  void setEntries(QList<JournalEntry> entries) {
+    run([entries = std::move(entries)](JournalEngine& engine) mutable { engine.setEntries(std::move(entries)); });
+  }
+  // Rewrites the day file of the entry with `documentId` from the entries.
+  void reserializeDay(const QString& documentId) {
+    run([documentId](JournalEngine& engine) { engine.reserializeDay(documentId); });
+  }
+  // Takes in a batch of outside changes (paths relative to the mounted folder; none: anything may
+  // have changed) when it touches this store's journal, as the mount's watch would.
+  void takeOutsideChanges(const QStringList& paths);
+  // Reads the open conflicts again; a failure empties the list and is reported.
+  void refreshConflicts() {
+    run([](JournalEngine& engine) { engine.refreshConflicts(); });
+  }
+  // The database's conflicts, to put conflicts there past what a window may do; none without one.
+  ConflictFacade* conflictsFacade() const { return conflicts_.get(); }
+  // How many day-file blocks (each with its revision hash) the store derived itself so far; the
+  // blocks of the entries a read of the folder wrote or compared are reused, never derived again.
+  qsizetype blocksDerived() const { return snapshot_.blocksDerived; }
+  // The entry's revisions, latest first, read on the calling thread; empty when it has none, or
+  // when they cannot be read, which is reported.
+  QList<Revision> revisions(const QString& documentId);
 
  private:
   NuvraStore(JournalEngine::Sink sink, std::shared_ptr<ostrel::shell::FolderMount> mount, const QString& journalId,

@@ -2,7 +2,7 @@
 // app: the files it did not take in, and the days a read brings back.
 //
 // A day file the app cannot read exactly stays listed, and byte for byte as it is, until a read
-// finds it readable or gone, or a full read no longer refuses it. Main thread only.
+// finds it readable or gone, or a full read no longer refuses it. The engine's thread only.
 #pragma once
 
 #include <QDate>

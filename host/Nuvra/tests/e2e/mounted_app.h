@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Nuvra/Store/nuvra_store.h"
+#include "Nuvra/tests/session_store.h"
 #include "Nuvra/tests/store_waits.h"
 #include "Nuvra/App/nuvra_app.h"
 #include "Nuvra/App/settings_view.h"
@@ -55,7 +56,7 @@ inline void startAndSave(MountedApp& m, const QString& text) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(m.window));
   // Ctrl+Return is a window shortcut: it fires only once the window is active.
   ASSERT_TRUE(QTest::qWaitForWindowActive(m.window, 30'000));
-  m.store = static_cast<NuvraStore*>(m.app->defaultSession().primaryStore.get());
+  m.store = &primaryStoreOf(m.app->defaultSession());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m.store->readingFolder(); }, 30'000));
 
   m.editor = m.window->composer()->field()->editor();
