@@ -4,7 +4,6 @@
 
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/journal_face.h"
-#include "Nuvra/Store/journal_sync.h"
 #include "Nuvra/Store/store_problem.h"
 
 #include <algorithm>
@@ -14,12 +13,12 @@ namespace nuvra {
 JournalFolderWork::JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
                                      std::shared_ptr<ostrel::binding::records::RecordsFacade> records,
                                      JournalStore& journals, std::shared_ptr<JournalMoves> moves,
-                                     ostrel::platform::NotificationCenter* notifications, QObject* parent)
+                                     std::weak_ptr<JournalFace> defaultJournal, QObject* parent)
     : QObject(parent),
       mount_(std::move(mount)),
       records_(std::move(records)),
       moves_(std::move(moves)),
-      notifications_(notifications ? notifications : &ostrel::platform::NotificationCenter::defaultCenter()) {
+      defaultJournal_(std::move(defaultJournal)) {
   resume(journals);
   // Queued: every window lets the journal's store go, or leaves the deleted journal, first.
   connect(&journals, &JournalStore::journalFolderMoving, this, &JournalFolderWork::move, Qt::QueuedConnection);
@@ -76,11 +75,9 @@ void JournalFolderWork::move(const QString& journalId, const QString& from, cons
 }
 
 void JournalFolderWork::clear(const QString& journalId, const QString& prefix) {
-  // The default journal's stores take the entries in and write their days, on the mount's queue
-  // ahead of what is posted here, before anything goes.
-  notifications_->post(QString::fromLatin1(JournalSync::kJournalDidChange),
-                       {{QStringLiteral("journalId"), QString::fromLatin1(kRootJournalId)},
-                        {QStringLiteral("behind"), true}});
+  // The default journal takes the entries in and writes their days, on the mount's queue ahead of
+  // what is posted here, before anything goes.
+  if (const auto taking = defaultJournal_.lock()) taking->takeInBehind();
   ostrel::shell::FolderMount* mount = mount_.get();
   ostrel::binding::records::RecordsFacade* records = records_.get();
   onQueue([mount, records, prefix] { return JournalFolders::removeTakenOver(*mount, *records, prefix); },

@@ -22,19 +22,21 @@
 
 #include "Nuvra/Model/journal_store.h"
 #include "Nuvra/Store/journal_folders.h"
-#include "platform/notification_center.h"
 
 namespace nuvra {
+
+class JournalFace;
 
 class JournalFolderWork final : public QObject {
   Q_OBJECT
 
  public:
   // Finishes the moves `moves` holds from an earlier run, then follows the journal list's renames
-  // and deletes. Main thread.
+  // and deletes; a deleted journal's entries are taken in by `defaultJournal`, the store of the
+  // workspace's default journal. Main thread.
   JournalFolderWork(std::shared_ptr<ostrel::shell::FolderMount> mount,
                     std::shared_ptr<ostrel::binding::records::RecordsFacade> records, JournalStore& journals,
-                    std::shared_ptr<JournalMoves> moves, ostrel::platform::NotificationCenter* notifications = nullptr,
+                    std::shared_ptr<JournalMoves> moves, std::weak_ptr<JournalFace> defaultJournal,
                     QObject* parent = nullptr);
 
  signals:
@@ -56,7 +58,7 @@ class JournalFolderWork final : public QObject {
   std::shared_ptr<ostrel::shell::FolderMount> mount_;
   std::shared_ptr<ostrel::binding::records::RecordsFacade> records_;
   std::shared_ptr<JournalMoves> moves_;
-  ostrel::platform::NotificationCenter* notifications_;
+  std::weak_ptr<JournalFace> defaultJournal_;
 };
 
 }  // namespace nuvra

@@ -11,6 +11,7 @@
 #include "Nuvra/Store/store_problem.h"
 #include "Nuvra/Model/core_call.h"
 #include "OstrelShell/Appearance/screenshot_mode.h"
+#include "platform/notification_center.h"
 
 namespace nuvra {
 
@@ -57,6 +58,15 @@ void shutDownAtQuit(ostrel::shell::FolderMount& mount) {
 NuvraStoreServices servicesOf(const SessionEnvironment& environment) {
   NuvraStoreServices services;
   services.zone = environment.zoneNow;
+  return services;
+}
+
+// The stores over the mount are the workspace's: they tell each other of their writes through a
+// centre of their own, which lives as long as the mount every one of them holds. Another
+// workspace's stores, over another database, hear none of it.
+NuvraStoreServices servicesOf(const SessionEnvironment& environment, ostrel::shell::FolderMount& mount) {
+  NuvraStoreServices services = servicesOf(environment);
+  services.notifications = new ostrel::platform::NotificationCenter(&mount);
   return services;
 }
 
@@ -133,7 +143,7 @@ nullptr, environment.zone, servicesOf(environment)));
   // The starter entries in memory, over the same folder, whenever the database cannot be used. The
   // database is left as it is; the window says so, and no entry is taken that nothing keeps.
   const auto fallback = [&](const DatabaseRefusal& refusal) {
-    NuvraStoreServices services = servicesOf(environment);
+    NuvraStoreServices services = servicesOf(environment, *mount);
     services.keepOnlyWhatIsStored = true;
     auto store = makeJournal(std::nullopt, mount, environment.zone, services);
     store->reportProblem(StoreProblem::databaseUnusable(refusal.text, mount->url(), refusal.replaceable));
@@ -149,7 +159,7 @@ nullptr, environment.zone, servicesOf(environment)));
   const auto& conflicts = database.conflicts;
 
   // The window shows at once; the journal is listed and its folder taken in behind it.
-  NuvraStoreServices services = servicesOf(environment);
+  NuvraStoreServices services = servicesOf(environment, *mount);
   services.keptSaves = std::make_shared<KeptSaves>(*environment.defaults, KeptSaves::keyOf(workspaceId));
   const auto moves = std::make_shared<JournalMoves>(*environment.defaults, JournalMoves::keyOf(workspaceId));
   services.moves = moves;
@@ -171,7 +181,8 @@ QString::fromLatin1(kRootJournalId), std::nullopt, services);
   });
   session.journals->setMoves(moves);
   // Before any store of another journal is made: a move an earlier run left goes first on the queue.
-  session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals, moves);
+  session.folderWork = std::make_shared<JournalFolderWork>(mount, records, *session.journals, moves,
+                                                          session.primaryStore);
   // The day files a delete or a rename had to leave say why in the default journal's windows.
   const auto tell = [store = session.primaryStore.get()](const QString&, const JournalFolders::Outcome& outcome) {
     if (!outcome.problem.isEmpty()) store->reportProblem(outcome.problem);

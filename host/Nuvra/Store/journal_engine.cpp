@@ -167,7 +167,7 @@ void JournalEngine::restore(const QList<JournalEntry>& saves, std::function<void
 bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFailure>& refused) {
   if (!refused) {
     saves_.markStored(entry.id);
-    output_.wrote({}, {}, false);
+    output_.wrote({}, {entry.id}, false);
     return true;
   }
   if (dayFileHolds(entry)) {
@@ -865,7 +865,7 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   if (bulk_ && dayDate.isValid()) changedMidBulk_.insert(dayDate);
   if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
-  output_.wrote({conflict.documentId}, created, false);
+  output_.wrote({conflict.documentId}, created, true);
   return done;
 }
 

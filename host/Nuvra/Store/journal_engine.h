@@ -105,8 +105,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // What the engine tells; each is called on the engine's thread.
   struct Output {
     std::function<void(const JournalSnapshot&)> publish;
-    // The engine wrote these entries (both empty: the journal), or only the conflicts changed.
-    std::function<void(const QStringList& changed, const QStringList& created, bool onlyConflicts)> wrote;
+    // The engine wrote these entries, and the open conflicts changed too when `conflicts` is set;
+    // both lists empty: only the conflicts changed.
+    std::function<void(const QStringList& changed, const QStringList& created, bool conflicts)> wrote;
     // Runs `task` on the engine's thread after what is queued there.
     std::function<void(std::function<void()> task)> post;
     // Runs `task` on the engine's thread `delayMs` from now (none: the engine waits for no time).

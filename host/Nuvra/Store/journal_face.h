@@ -111,6 +111,10 @@ class JournalFace : public QObject {
   virtual void openFolder(const QString& folder) = 0;
   // Takes nothing more in from the folder, for a store being let go while others may still hold it.
   virtual void retire() = 0;
+  // Many of the journal's entries changed in the database at once (a deleted journal's taken over):
+  // lists the journal and its conflicts again and writes its changed days, on the journal's queue
+  // ahead of what is posted there next, so that the window never waits on the files.
+  virtual void takeInBehind() = 0;
 
   // Conflicts and revisions; all nothing without a database.
   // The entry's body as the database holds it, or why it could not be read; none for an entry that
@@ -154,7 +158,9 @@ class JournalFace : public QObject {
 struct NuvraStoreServices {
   ostrel::platform::NowMs now;                                  // default: the wall clock
   ostrel::platform::SerialQueue* timers = nullptr;              // main-thread timers; default: the store's own
-  ostrel::platform::NotificationCenter* notifications = nullptr;  // default: the process's centre
+  // Where the stores of one workspace tell each other of their writes (JournalSync); a workspace
+  // session gives its stores one of their own. Default: the process's centre.
+  ostrel::platform::NotificationCenter* notifications = nullptr;
   // A store without a database takes a new entry only when its day file holds it; otherwise the
   // entry lives in memory only (sample and test stores).
   bool keepOnlyWhatIsStored = false;

@@ -1,10 +1,10 @@
-// JournalSync: what stores tell each other through the notification centre.
+// JournalSync: what the stores of one workspace tell each other through its notification centre.
 //
-// A store posts after every write it makes; every other store, whatever its journal, refreshes the
-// workspace's open conflicts, and another store of the journal named reloads what it names. The
-// windows of one journal share its one store, so no notice goes between them: another store of the
-// journal is one of another workspace (each has a default journal), which reloads from its own
-// database, or a post made for the folder work. Main thread only.
+// A store posts after every write it makes, naming the entries written: another store of the
+// journal named reloads those, and when the open conflicts changed, every other store, whatever its
+// journal, refreshes the workspace's conflicts. The windows of one journal share its one store, so
+// no notice goes between them, and a workspace's stores are given a centre of their own, so no
+// notice reaches another workspace, whose database did not change. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -20,29 +20,29 @@ class JournalSync final : public QObject {
 
  public:
   // Posted after every write of a database-backed store; user info "journalId" (text) and "sender"
-  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed. Every
-  // store refreshes its conflicts on it; the other stores of the journal also reload their entries,
-  // only those named in "documentIds" and "createdIds" (text lists) when these are there. With
-  // "behind" (true) instead, many days may have changed at once: they list the journal and write
-  // its changed days on the mount's event queue, so that the window never waits on the files.
+  // (the posting store as a QObject*). Without "journalId" only the open conflicts changed; with it,
+  // "conflicts" (true) says they changed too. Every store refreshes its conflicts when they changed;
+  // the other stores of the journal reload their entries, only those named in "documentIds" and
+  // "createdIds" (text lists) when these are there.
   static constexpr const char* kJournalDidChange = "BrackwheelNuvra.journalDidChange";
 
   // Posts as `store`, its parent, and ignores the posts of `store`.
   JournalSync(ostrel::platform::NotificationCenter& center, const QString& journalId, QObject* store);
 
-  // The journal changed: the other stores reload the entries named, or all of them when none is.
-  void postJournalChanged(const QStringList& changedIds = {}, const QStringList& createdIds = {});
+  // The journal changed: the other stores reload the entries named, or all of them when none is;
+  // `conflicts`: the open conflicts changed too.
+  void postJournalChanged(const QStringList& changedIds = {}, const QStringList& createdIds = {},
+                          bool conflicts = false);
   // Only the open conflicts changed: no journal is named.
   void postConflictsChanged();
   // From now on the other stores' posts are heard through the signals below.
   void listen();
 
  signals:
-  // For a post of another store of this journal, one of these three, then conflictsChanged().
+  // For a post of another store of this journal, one of these two.
   void reloadAll();
   void reloadSome(const QStringList& changedIds, const QStringList& createdIds);
-  void reloadBehind();
-  // For every post of another store, whatever its journal.
+  // After a post of another store, whatever its journal, that says the conflicts changed.
   void conflictsChanged();
 
  private:

@@ -69,11 +69,11 @@ NuvraStore::NuvraStore(JournalEngine::Sink sink, std::shared_ptr<FolderMount> mo
       if (self) self->show(snapshot);
     });
   };
-  output.wrote = [self = QPointer(this)](const QStringList& changed, const QStringList& created, bool onlyConflicts) {
-    onMain([self, changed, created, onlyConflicts] {
+  output.wrote = [self = QPointer(this)](const QStringList& changed, const QStringList& created, bool conflicts) {
+    onMain([self, changed, created, conflicts] {
       if (!self) return;
-      if (onlyConflicts) return self->sync_->postConflictsChanged();
-      self->sync_->postJournalChanged(changed, created);
+      if (changed.isEmpty() && created.isEmpty()) return self->sync_->postConflictsChanged();
+      self->sync_->postJournalChanged(changed, created, conflicts);
     });
   };
   output.post = [post = poster(), alive = std::weak_ptr(alive_)](std::function<void()> task) {
@@ -133,9 +133,7 @@ NuvraStore::NuvraStore(std::shared_ptr<RecordsFacade> records, std::shared_ptr<C
   run([](JournalEngine& engine) { engine.start({}); });
   if (mount_ && mount_->isMounted()) askRead();
   restoreKeptSaves();
-  const auto reload = [this] { run([](JournalEngine& engine) { engine.reload(); }); };
-  connect(sync_, &JournalSync::reloadAll, this, reload);
-  connect(sync_, &JournalSync::reloadBehind, this, reload);
+  connect(sync_, &JournalSync::reloadAll, this, [this] { run([](JournalEngine& engine) { engine.reload(); }); });
   connect(sync_, &JournalSync::reloadSome, this, [this](const QStringList& changed, const QStringList& created) {
     run([changed, created](JournalEngine& engine) { engine.reloadEntries(changed, created); });
   });
@@ -296,6 +294,13 @@ void NuvraStore::takeOutsideChanges(const QStringList& paths) {
   if (!ours) return;
   run([paths](JournalEngine& engine) {
     engine.folderChanged(paths.isEmpty() ? std::nullopt : std::optional(paths));
+  });
+}
+
+void NuvraStore::takeInBehind() {
+  run([](JournalEngine& engine) {
+    engine.reload();
+    engine.refreshConflicts();
   });
 }
 

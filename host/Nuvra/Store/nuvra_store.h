@@ -9,8 +9,8 @@
 // database then.
 //
 // A journal of a workspace database has one store, shared by whatever shows it or saves to it. The
-// store hears the notices of other stores (JournalSync), and wakes the views when the next entry
-// freezes.
+// store hears the notices of the other stores of its workspace (JournalSync), and wakes the views
+// when the next entry freezes.
 #pragma once
 
 #include <QObject>
@@ -116,6 +116,7 @@ class NuvraStore final : public JournalFace {
   // Takes nothing more in from the folder, for a store being let go while others may still hold it
   // for a moment, so that a journal deleted or moved meanwhile does not get its files' entries back.
   void retire() override;
+  void takeInBehind() override;
 
   // Conflicts and revisions; all nothing without a database. A resolution stores the version chosen
   // and marks the conflict resolved together, keeping first in the entry's history the database's

@@ -121,6 +121,30 @@ TEST_F(Session, TheStoreShownBeforeGoesOnlyOnceTheWindowTookTheNextOne) {
   EXPECT_TRUE(work.isNull());
 }
 
+TEST_F(Session, ASaveInOneWorkspaceLeavesAnotherWorkspaceAlone) {
+  QTemporaryDir folderA, folderB;
+  defaults_.setValue("nuvra.folderMount", folderA.path());
+  const NuvraSession a = makeSession("default", environment(data_.path()));
+  defaults_.setValue("nuvra.folderMount", folderB.path());
+  const NuvraSession b = makeSession("notes", environment(data_.path()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.primaryStore->readingFolder() && !b.primaryStore->readingFolder(); },
+                              10'000));
+  // What was queued on B's journal before this answers has been shown.
+  const auto settled = [&] {
+    bool answered = false;
+    b.primaryStore->readRevisions("none", [&](auto) { answered = true; });
+    return QTest::qWaitFor([&] { return answered; }, 10'000);
+  };
+  ASSERT_TRUE(settled());
+  int shown = 0;
+  QObject::connect(b.primaryStore.get(), &JournalFace::changed, [&] { ++shown; });
+
+  ASSERT_TRUE(a.primaryStore->save("only here", 1'772'700'000'000));
+  ASSERT_TRUE(nuvra::waitUntilTaken(*a.primaryStore));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(shown, 0);
+}
+
 // Rewrites an entry body of a day file as another program would.
 void rewrite(const QString& path, const QString& before, const QString& after) {
   QFile file(path);

@@ -12,7 +12,6 @@ struct Heard {
   QStringList events;
   void follow(JournalSync& sync) {
     QObject::connect(&sync, &JournalSync::reloadAll, [this] { events << "all"; });
-    QObject::connect(&sync, &JournalSync::reloadBehind, [this] { events << "behind"; });
     QObject::connect(&sync, &JournalSync::reloadSome, [this](const QStringList& changed, const QStringList& created) {
       events << "some " + changed.join(',') + " / " + created.join(',');
     });
@@ -29,12 +28,13 @@ TEST(JournalSync, AnotherStoresPostReloadsWhatItNames) {
     QVariantMap info;
     QStringList heard;
   } cases[] = {
-      {"whole journal", name, {{"journalId", "j1"}}, {"all", "conflicts"}},
+      {"whole journal", name, {{"journalId", "j1"}}, {"all"}},
       {"named entries", name, {{"journalId", "j1"}, {"documentIds", QStringList{"a"}}, {"createdIds", QStringList{}}},
-       {"some a / ", "conflicts"}},
-      {"behind", name, {{"journalId", "j1"}, {"behind", true}}, {"behind", "conflicts"}},
-      {"ids not lists", name, {{"journalId", "j1"}, {"documentIds", "a"}, {"createdIds", "b"}}, {"all", "conflicts"}},
-      {"another journal", name, {{"journalId", "j2"}}, {"conflicts"}},
+       {"some a / "}},
+      {"journal and conflicts", name, {{"journalId", "j1"}, {"conflicts", true}}, {"all", "conflicts"}},
+      {"ids not lists", name, {{"journalId", "j1"}, {"documentIds", "a"}, {"createdIds", "b"}}, {"all"}},
+      {"another journal", name, {{"journalId", "j2"}}, {}},
+      {"another journal and conflicts", name, {{"journalId", "j2"}, {"conflicts", true}}, {"conflicts"}},
       {"conflicts only", name, {}, {"conflicts"}},
       {"another name", "Other.notification", {{"journalId", "j1"}}, {}},
   };
@@ -66,9 +66,10 @@ TEST(JournalSync, PostsReachTheOtherStoresNotItsOwn) {
 
   a->postJournalChanged();
   a->postJournalChanged({"x"}, {"y"});
+  a->postJournalChanged({"x"}, {}, true);
   a->postConflictsChanged();
   EXPECT_TRUE(heardA.events.isEmpty());
-  EXPECT_EQ(heardB.events, (QStringList{"all", "conflicts", "some x / y", "conflicts", "conflicts"}));
+  EXPECT_EQ(heardB.events, (QStringList{"all", "some x / y", "some x / ", "conflicts", "conflicts"}));
 }
 
 TEST(JournalSync, ASilentStoreHearsNothing) {
