@@ -143,6 +143,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
     held = settle(entry, sink_.records ? saves_.record(entry, now_(), onDisk)
                                        : std::optional(CoreFailure(StoreProblem::noFolderAndNoDatabase())));
   }
+  releaseAfterSaves();
   return held;
 }
 
@@ -522,6 +523,20 @@ void JournalEngine::releaseFreedMemory() {
   if (!output_.aside) return;
   // After the events queued now, beside them: the read's and rewrites' buffers are gone by then.
   output_.post([aside = output_.aside] { aside([] { ostrel::platform::releaseFreedMemory(); }); });
+}
+
+void JournalEngine::releaseAfterSaves() {
+  if (releaseArmed_ || !output_.postAfter) return;
+  releaseArmed_ = true;
+  const qint64 wait = releasedAt_ ? *releasedAt_ + kReleaseEveryMs - now_() : 0;
+  output_.postAfter(std::max(wait, kReleaseIdleMs), [weak = weak_from_this()] {
+    const auto engine = weak.lock();
+    if (!engine) return;
+    engine->releaseArmed_ = false;
+    if (engine->eventWaiting()) return engine->releaseAfterSaves();
+    engine->releasedAt_ = engine->now_();
+    engine->releaseFreedMemory();
+  });
 }
 
 void JournalEngine::refreshConflictsAfterRead() {

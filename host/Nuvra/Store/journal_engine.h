@@ -202,6 +202,12 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // Once a full read and its rewrites are over: the free pages of the memory their parsing, plans
   // and writes used go back to the system, which the allocator would otherwise keep at their peak.
   void releaseFreedMemory();
+  // After saves, once no event waits, at most every kReleaseEveryMs: what they freed goes back too.
+  // A save's writes free their buffers in the arena of the engine's thread, which the allocator
+  // keeps for that thread alone, and a run of saves grows it a little each.
+  void releaseAfterSaves();
+  static constexpr qint64 kReleaseIdleMs = 1000;
+  static constexpr qint64 kReleaseEveryMs = 60000;
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
   bool progressDue() const;
   // Whether a slice of the first read ends now, with `planned` items to apply; and their pace.
@@ -256,6 +262,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool away_ = false;         // the folder chosen was not there when last looked at
   bool retryArmed_ = false;
   qint64 retryDelayMs_ = kFirstRetryMs;
+  bool releaseArmed_ = false;
+  std::optional<qint64> releasedAt_;  // when saves' freed memory last went back
   std::shared_ptr<DayFileLedger> ledger_ = std::make_shared<DayFileLedger>();
   PendingSaves saves_;
   TouchedDays touched_;
