@@ -8,6 +8,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/journal_rows.h"
+#include "Nuvra/Store/pacing.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/freed_memory.h"
 #include "platform/unified_log.h"
@@ -17,32 +18,6 @@ namespace nuvra {
 using ostrel::shell::FolderMount;
 
 namespace {
-
-// Entries listed ahead of the whole journal: more than a window shows at first.
-constexpr qsizetype kNewestShownFirst = 50;
-// How often a read of the whole folder tells the window how far it has come.
-constexpr qint64 kProgressEveryMs = 100;
-// How long bulk work runs before the events queued meanwhile are taken. An event of the window's
-// ends a slice at once: this bounds what the rest waits for (an outside change, the engine's own).
-constexpr qint64 kSliceMs = 25;
-// The same for a first read, its commit included. Each commit writes every index page its entries
-// touched, and waits for the disk: a read commits seldom, since no event of the window waits for
-// its budget. Its first days are shown soon.
-constexpr qint64 kReadSliceMs = 1000;
-constexpr qint64 kFirstReadSliceMs = 70;
-// What a save may wait for behind a first read: the rest of the items being applied, then the
-// commit of what the read holds open, each at the pace of those before. A commit writes every page
-// its entries touched, and the random keys of the indexes touch most of them whatever the items'
-// number: the read holds its items open across parts until their commit would take half of this,
-// someone waits, or the window is due to hear of them.
-constexpr qint64 kReadCommitMs = 80;
-// What a first read commits before the database's log is copied back into its file, beside the
-// queue, where no save waits for it (the read's commits leave it to these copies): a few thousand
-// pages, an item writing one and a half or so, so that the log is copied back as the read goes.
-constexpr size_t kCopyLogItems = 3000;
-// Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
-// it, a checkout of an older one.
-constexpr qsizetype kManyFiles = 16;
 
 // Whether `entries`, newest first, hold one with the entry's id and time.
 bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
@@ -98,7 +73,7 @@ void JournalEngine::start(QList<JournalEntry> initial) {
   }
   // The newest days first, which the stream shows, then the whole journal behind them. A failure
   // here is the whole listing's too, which says why.
-  auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
+  auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), Pacing::kNewestShownFirst);
   if (newest && *newest) {
     assign(std::move((*newest)->entries), false);
     publish();
@@ -263,7 +238,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   }
   const bool first = reading_ && !paths;
   // Bulk work within bulk work, between two of its slices, runs whole.
-  const bool many = paths && paths->size() >= kManyFiles && !bulk_;
+  const bool many = paths && paths->size() >= Pacing::kManyFiles && !bulk_;
   DiskRead read;
   if (!sink_.records) {
     read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
@@ -282,7 +257,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
         // The events queued meanwhile go first, before the report: after the listing of the files
         // too, and after the last file, before the journal's listing and the days' writes.
         takeWaiting();
-        if (itemsToCopy_ >= kCopyLogItems && !eventWaiting()) checkpoint();
+        if (itemsToCopy_ >= Pacing::kCopyLogItems && !eventWaiting()) checkpoint();
         showFilesRead(std::move(files), last || progressDue());
       };
       bulk_ = true;
@@ -296,7 +271,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
       sliceStart_ = now_();
     }
     read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
-                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts(),
+                                         {paths, now_(), onFilesRead, Pacing::kPlanPartAlone, knownConflicts(),
                                           onFilesRead ? endSlices() : DiskIngest::Slices()});
     if (onFilesRead) {
       bulk_ = false;
@@ -336,11 +311,11 @@ bool JournalEngine::readSliceDone(size_t planned) {
   const double waitMs = static_cast<double>(planned) * applyMsPerItem_ +
                         static_cast<double>(applied_ + planned) * commitMsPerItem_;
   // The window hears at once how many files there are, soon of the first days, then seldom.
-  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
+  const qint64 budget = progress_.done > 0 ? Pacing::kReadSliceMs : Pacing::kFirstReadSliceMs;
   // Until a commit has set the pace, what a save would wait for is not known: the part is kept small.
-  const bool unpacedFull = !paced_ && planned >= DiskIngest::kPlanPart;
+  const bool unpacedFull = !paced_ && planned >= Pacing::kPlanPart;
   if (progressShownAt_ && !eventWaiting() && !unpacedFull && now - sliceStart_ + waitMs < budget &&
-      waitMs < kReadCommitMs)
+      waitMs < Pacing::kReadCommitMs)
     return false;
   applying_ = {now, planned};
   return true;
@@ -354,11 +329,11 @@ bool JournalEngine::readCommitDue() {
     // Weighed with the pace before: one part held up by the disk does not halve the next.
     applyMsPerItem_ = applyMsPerItem_ > 0 ? (applyMsPerItem_ + msPerItem) / 2 : msPerItem;
   }
-  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
+  const qint64 budget = progress_.done > 0 ? Pacing::kReadSliceMs : Pacing::kFirstReadSliceMs;
   const auto othersWait = [this] {
     return callCore([&] { return sink_.records->bulkWaitedOn(); }).value_or(true);
   };
-  const bool heldEnough = static_cast<double>(applied_) * commitMsPerItem_ >= kReadCommitMs / 2;
+  const bool heldEnough = static_cast<double>(applied_) * commitMsPerItem_ >= Pacing::kReadCommitMs / 2;
   if (progressShownAt_ && paced_ && !heldEnough && !eventWaiting() && now - sliceStart_ < budget && !othersWait())
     return false;
   committing_ = {now, std::exchange(applied_, 0)};
@@ -394,10 +369,10 @@ void JournalEngine::checkpoint() {
 }
 
 bool JournalEngine::progressDue() const {
-  return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs;
+  return !progressShownAt_ || now_() - *progressShownAt_ >= Pacing::kProgressEveryMs;
 }
 
-bool JournalEngine::sliceOver(qint64 start) const { return eventWaiting() || now_() - start >= kSliceMs; }
+bool JournalEngine::sliceOver(qint64 start) const { return eventWaiting() || now_() - start >= Pacing::kSliceMs; }
 
 void JournalEngine::takeWaiting() {
   if (output_.runWaiting) output_.runWaiting();

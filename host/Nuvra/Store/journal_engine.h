@@ -54,6 +54,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/core_call.h"
+#include "Nuvra/Store/day_rewrites.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Store/outside_edits.h"
