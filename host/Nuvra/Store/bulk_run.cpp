@@ -158,4 +158,35 @@ void BulkRun::takeWaiting() {
   sliceStart_ = hooks_.now();
 }
 
+void BulkRun::rewriteBehind(QList<DayRewrite> days, Behind behind) {
+  hooks_.post([this, days = std::move(days), behind = std::move(behind)]() mutable {
+    ostrel::shell::FolderMount* mount = behind.reachable();
+    if (!mount) return;
+    auto run = std::make_shared<DiskIngest::DayRewrites>(*mount, behind.ledger, behind.zone, std::move(days));
+    rewriteSlice(std::move(run), {}, std::move(behind));
+  });
+}
+
+void BulkRun::rewriteSlice(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile, Behind behind) {
+  if (!behind.reachable()) return;  // the files hold their days already, only in another form
+  if (behind.letGo()) {
+    (void)run->stop();  // what the slices before replaced lasts
+    return;
+  }
+  const qint64 start = hooks_.now();
+  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
+  // after each one.
+  std::optional<DiskIngest::Rewritten> done = run->next([&] { return sliceOver(start); });
+  if (!done) return;
+  behind.settled(*done);
+  changedMeanwhile += done->changedMeanwhile;
+  if (!run->finished()) {
+    hooks_.post([this, run = std::move(run), changedMeanwhile, behind = std::move(behind)]() mutable {
+      rewriteSlice(std::move(run), std::move(changedMeanwhile), std::move(behind));
+    });
+    return;
+  }
+  behind.finished(changedMeanwhile);
+}
+
 }  // namespace nuvra

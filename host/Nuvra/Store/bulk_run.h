@@ -1,7 +1,8 @@
 // BulkRun: when the engine's bulk work yields. A first read of the folder and a large ingest run
 // in slices, with the events queued meanwhile taken between two; this type decides where a slice
 // ends, when what a first read applied is committed, and when the database's log is copied back
-// into its file. What is kept, shown and written stays the engine's: this decides only when.
+// into its file, and writes the days a full read left behind in slices. What is kept, shown and
+// written stays the engine's: this decides only when.
 //
 // Thread: made, used and destroyed on the engine's thread, as a member of one engine; only
 // eventComing is called from other threads, and the copies of the log run beside the engine's
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QTimeZone>
 #include <algorithm>
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <utility>
 
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Store/day_rewrites.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "platform/clock.h"
 
@@ -78,6 +81,19 @@ class BulkRun {
   // Copies the database's log back into its file, beside the engine's thread where it can.
   void checkpoint();
 
+  // What the rewrites left behind a full read work with.
+  struct Behind {
+    DayFileLedger& ledger;
+    QTimeZone zone;
+    std::function<ostrel::shell::FolderMount*()> reachable;  // none: the files are left as they are
+    std::function<bool()> letGo;  // the journal is let go: the rewrites stop where they are
+    std::function<void(DiskIngest::Rewritten& done)> settled;      // after each slice
+    std::function<void(const QStringList& changedMeanwhile)> finished;  // every day looked at
+  };
+  // Writes `days` after the events queued now, a slice at a time, each its own task: what is queued
+  // meanwhile goes between two, while the days staged in one are synced and put in place in the next.
+  void rewriteBehind(QList<DayRewrite> days, Behind behind);
+
  private:
   // Whether a slice of the first read ends now, with `planned` items to apply; and their pace.
   bool readSliceDone(size_t planned);
@@ -87,6 +103,7 @@ class BulkRun {
   bool progressDue() const;
   // Between two slices: the events queued meanwhile are taken now.
   void takeWaiting();
+  void rewriteSlice(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile, Behind behind);
 
   Hooks hooks_;
   bool underWay_ = false;

@@ -317,17 +317,9 @@ void JournalEngine::apply(DiskRead read) {
     }
   }
   if (read.fullScan && read.rewriteBehind.isEmpty()) releaseFreedMemory();
-  if (!read.rewriteBehind.isEmpty()) {
-    // Shown first, then written, oldest first: each day only while its file still holds what the
-    // read found, so a save or an outside edit made meanwhile stands.
-    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
-      const auto engine = weak.lock();
-      FolderMount* mount = engine ? engine->reachable() : nullptr;
-      if (!mount) return;
-      engine->rewriteBehind(
-          std::make_shared<DiskIngest::DayRewrites>(*mount, *engine->ledger_, engine->zone_, std::move(days)), {});
-    });
-  }
+  // Shown first, then written, oldest first: each day only while its file still holds what the
+  // read found, so a save or an outside edit made meanwhile stands.
+  if (!read.rewriteBehind.isEmpty()) bulk_.rewriteBehind(std::move(read.rewriteBehind), behind());
   // Taken between two slices of bulk work, whose end leaves these days to this read.
   if (read.onlyDays) bulk_.noteChanged(*read.onlyDays);
   outsideEdits_.noteRefusals(read);
@@ -359,33 +351,19 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile) {
-  if (!reachable()) return;  // the files hold their days already, only in another form
-  if (retired_ || deleted_) {
-    (void)run->stop();  // what the slices before replaced lasts
-    return;
-  }
-  // A slice at a time, each its own task: what is queued meanwhile goes between two, while the
-  // days staged in one are synced and put in place in the next.
-  const qint64 start = now_();
-  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
-  // after each one.
-  std::optional<DiskIngest::Rewritten> done = run->next([&] { return bulk_.sliceOver(start); });
-  if (!done) return;
-  touched_.blocks().adopt(std::move(done->blocks));
-  reportUnwritten(done->notWritten);
-  for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
-  changedMeanwhile += done->changedMeanwhile;
-  if (!run->finished()) {
-    output_.post([weak = weak_from_this(), run = std::move(run), changedMeanwhile]() mutable {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(run), std::move(changedMeanwhile));
-    });
-    return;
-  }
-  releaseFreedMemory();
-  // A file changed since the read would keep declaring the revisions it had then, and the next
-  // edit of it would look like a conflict: it is read again, and written from the database.
-  if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
+BulkRun::Behind JournalEngine::behind() {
+  return {*ledger_, zone_, [this] { return reachable(); }, [this] { return retired_ || deleted_; },
+          [this](DiskIngest::Rewritten& done) {
+            touched_.blocks().adopt(std::move(done.blocks));
+            reportUnwritten(done.notWritten);
+            for (const auto& failure : std::as_const(done.failed)) writeFailed(failure);
+          },
+          [this](const QStringList& changedMeanwhile) {
+            releaseFreedMemory();
+            // A file changed since the read would keep declaring the revisions it had then, and the
+            // next edit of it would look like a conflict: it is read again, and written from the database.
+            if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
+          }};
 }
 
 void JournalEngine::releaseFreedMemory() {

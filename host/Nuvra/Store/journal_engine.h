@@ -198,7 +198,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
-  void rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile);
+  // What the rewrites left behind a full read do with the engine.
+  BulkRun::Behind behind();
   // Once a full read and its rewrites are over: the free pages of the memory their parsing, plans
   // and writes used go back to the system, which the allocator would otherwise keep at their peak.
   void releaseFreedMemory();
