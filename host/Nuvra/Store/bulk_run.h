@@ -64,7 +64,10 @@ class BulkRun {
   // events queued now.
   void ended();
   // The first read is applied: the next one starts its reports afresh.
-  void readApplied() { progressShownAt_.reset(), filesShown_ = 0; }
+  void readApplied() {
+    progressShownAt_.reset();
+    filesShown_ = 0;
+  }
 
   // The local days the events taken between two slices changed: the run's end leaves them to those
   // events, and lists them again. Noted only while a run is under way.

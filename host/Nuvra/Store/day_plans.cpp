@@ -100,8 +100,8 @@ PlanBatch::PlanBatch(RecordsFacade& records, const ostrel::shell::FolderMount& m
 
 PlanBatch::~PlanBatch() { commit(); }
 
-void PlanBatch::add(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted, Plan plan,
-                    QList<JournalEntry> entries, Listed listed) {
+void PlanBatch::add(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted,
+                    Plan plan, QList<JournalEntry> entries, Listed listed) {
   if (items_.size() + plan.size() > part_) flush();
   for (const auto& item : plan) {
     const auto* deleted = std::get_if<md::reconcile_item::Delete>(&item);

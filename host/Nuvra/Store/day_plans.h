@@ -58,8 +58,8 @@ class PlanBatch {
     JournalRows::ReadDays& read;   // the days applied whole, and the entries the database now holds as read
     QStringList& problems;
   };
-  PlanBatch(ostrel::binding::records::RecordsFacade& records, const ostrel::shell::FolderMount& mount, const std::string& journalId,
-            qint64 nowMs, qint64& lamport, Sets sets, size_t part, bool held = false);
+  PlanBatch(ostrel::binding::records::RecordsFacade& records, const ostrel::shell::FolderMount& mount,
+            const std::string& journalId, qint64 nowMs, qint64& lamport, Sets sets, size_t part, bool held = false);
   // What is held open is committed: a run that ends early keeps what it took in.
   ~PlanBatch();
 

@@ -110,7 +110,9 @@ void DiskIngest::DayRewrites::handOver(Rewritten& done) {
   finishStaged(0, done);
   done.left = days_.mid(at_);
   at_ = days_.size();
-  if (!done.left.isEmpty() && folderOf(done.left.first().path) == unsynced_) done.unsynced = std::exchange(unsynced_, {});
+  if (!done.left.isEmpty() && folderOf(done.left.first().path) == unsynced_) {
+    done.unsynced = std::exchange(unsynced_, {});
+  }
   syncReplaced(done);
 }
 

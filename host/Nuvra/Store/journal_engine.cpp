@@ -252,15 +252,17 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   } else {
     DiskIngest::OnFilesRead onFilesRead;
     if (first && showProgress_) {
-      onFilesRead = bulk_.firstRead([this](DiskIngest::FilesRead files, bool shown) { showFilesRead(std::move(files), shown); });
+      onFilesRead = bulk_.firstRead(
+          [this](DiskIngest::FilesRead files, bool shown) { showFilesRead(std::move(files), shown); });
     } else if (many) {
       onFilesRead = bulk_.manyFiles();
     }
     // Let go meanwhile: no day file of the journal is written any more.
+    const auto goOn = [this] { return !retired_ && !deleted_ && !quitting(); };
     read = DiskIngest::reconcileFromDisk(
         {*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
         {paths, now_(), onFilesRead, Pacing::kPlanPartAlone, knownConflicts(),
-         onFilesRead ? bulk_.endSlices([this] { return !retired_ && !deleted_ && !quitting(); }) : DiskIngest::Slices()});
+         onFilesRead ? bulk_.endSlices(goOn) : DiskIngest::Slices()});
     if (onFilesRead) {
       bulk_.ended();
       if (bulk_.takeFullReadAsked()) {
