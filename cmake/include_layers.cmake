@@ -39,7 +39,7 @@ set(rules
 # (Nuvra/Store/journal_face.h): no file of theirs reaches, through any chain of includes, the
 # engine's side of the store or, for a view, the folder mount and the confined file calls; the
 # face itself reaches neither those nor the bindings and the interface list.
-set(engine_side "^Nuvra/Store/(nuvra_store|journal_engine|disk_ingest|disk_read|files_ahead|pending_saves|touched_days|outside_edits|day_write_back|day_file_ledger)\\.h$")
+set(engine_side "^Nuvra/Store/(nuvra_store|journal_engine|bulk_run|day_rewrites|day_plans|pacing|disk_ingest|disk_read|files_ahead|pending_saves|touched_days|outside_edits|day_write_back|day_file_ledger)\\.h$")
 set(reach_rules
     "host/Nuvra/State|${engine_side}"
     "host/Nuvra/App|${engine_side}"

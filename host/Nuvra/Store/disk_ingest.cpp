@@ -11,11 +11,14 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Store/day_plans.h"
+#include "Nuvra/Store/day_rewrites.h"
 #include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/entry_history.h"
 #include "Nuvra/Store/entry_ids.h"
 #include "Nuvra/Store/files_ahead.h"
 #include "Nuvra/Store/journal_rows.h"
+#include "Nuvra/Store/pacing.h"
 #include "Nuvra/Store/store_problem.h"
 #include "OstrelBinding/ostrel_markdown.h"
 
@@ -24,10 +27,10 @@ namespace md = ostrel::binding::markdown;
 
 namespace {
 
-QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
+using DiskIngest::Plan;
+using DiskIngest::PlanBatch;
 
-// The days of a sliced listing of the journal listed at a time: a few milliseconds' work.
-constexpr qsizetype kListedDays = 64;
+QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
@@ -43,88 +46,6 @@ bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
   return inFile == listed;
 }
 
-
-using Plan = std::vector<ostrel::binding::records::ReconcileItem>;
-using Applied = CoreResult<ostrel::binding::records::ReconcileApplied>;
-
-template <class Item>
-qsizetype countOf(const Plan& plan) {
-  return std::count_if(plan.begin(), plan.end(), [](const auto& item) { return std::holds_alternative<Item>(item); });
-}
-
-// The ids of the day's entries in conflict: those the plan finds changed on both sides, and those
-// whose conflict is still open.
-QSet<QString> conflictIds(const std::vector<md::DbDoc>& docs, const Plan& plan, const QSet<QString>& open) {
-  QSet<QString> ids;
-  for (const md::DbDoc& doc : docs) {
-    if (const QString id = QString::fromStdString(doc.id); open.contains(id)) ids.insert(id);
-  }
-  for (const auto& item : plan) {
-    if (const auto* c = std::get_if<md::reconcile_item::Conflict>(&item)) ids.insert(QString::fromStdString(c->id));
-  }
-  return ids;
-}
-
-// The file's blocks of those entries, to be written again as the file has them: the outside
-// version stays on disk until the conflict is resolved.
-NuvraArchive::KeptBlocks blocksOf(const md::ParsedDayFile& parsed, const QSet<QString>& ids) {
-  NuvraArchive::KeptBlocks kept;
-  for (const md::ParsedBlock& block : parsed.blocks) {
-    if (!block.id || !ids.contains(QString::fromStdString(*block.id))) continue;
-    const std::string createdAt = block.createdAt.value_or("");
-    kept.insert(QString::fromStdString(*block.id), {*block.id, createdAt, block.updatedAt.value_or(createdAt),
-                                                    block.rev.value_or(""), block.base, block.tags, block.body});
-  }
-  return kept;
-}
-
-// Whether the entry `id` was first taken in from the prose of the day `key`: one of its versions
-// is the prose its id was made from.
-bool takenFromProse(DiskIngest::ConflictFacade* conflicts, const std::string& id, const QString& journalId,
-                    const QString& key) {
-  const CoreResult<QList<Revision>> revisions = EntryHistory::revisions(conflicts, QString::fromStdString(id));
-  const QString wanted = QString::fromStdString(id);
-  return revisions && std::any_of(revisions->begin(), revisions->end(), [&](const Revision& revision) {
-           return DiskFiles::proseId(journalId, key, revision.body) == wanted;
-         });
-}
-
-// A file of prose alone, on a day whose one entry was taken in from prose: an editor that loaded
-// the prose before the app wrote the entry back in its block saved its buffer again. That is an
-// edit of the entry, from the revision the database holds, not another entry of the same words.
-// True when it made the block such an edit.
-bool proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, DiskIngest::ConflictFacade* conflicts,
-                 const QString& journalId, const QString& key) {
-  if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return false;
-  md::ParsedBlock& block = parsed.blocks.front();
-  const md::DbDoc& doc = docs.front();
-  if (!block.id || block.rev || *block.id == doc.id) return false;
-  const QString proseId = DiskFiles::proseId(journalId, key, QString::fromStdString(block.body));
-  if (QString::fromStdString(*block.id) != proseId) return false;
-  if (!takenFromProse(conflicts, doc.id, journalId, key)) return false;
-  block.id = doc.id;
-  block.rev = doc.rev;
-  block.createdAt = doc.createdAt;
-  return true;
-}
-
-// The file's entries the database holds as the file has them once the plan is applied: those in
-// sync, and those the plan takes in (an edit, or an entry the database did not know).
-QList<JournalEntry> heldAsRead(const Plan& plan, const QList<JournalEntry>& entries) {
-  QSet<QString> ids;
-  for (const auto& item : plan) {
-    if (const auto* s = std::get_if<md::reconcile_item::InSync>(&item)) ids.insert(QString::fromStdString(s->id));
-    if (const auto* e = std::get_if<md::reconcile_item::FfDb>(&item)) ids.insert(QString::fromStdString(e->id));
-    const auto* c = std::get_if<md::reconcile_item::Create>(&item);
-    if (c && c->id) ids.insert(QString::fromStdString(*c->id));
-  }
-  QList<JournalEntry> held;
-  for (const JournalEntry& entry : entries) {
-    if (ids.contains(entry.id)) held.append(entry);
-  }
-  return held;
-}
-
 // Whether the day's listed entries hold every kept block's entry, so that none is dropped.
 bool holdsAll(const QList<JournalEntry>& day, const NuvraArchive::KeptBlocks& kept) {
   qsizetype found = 0;
@@ -132,216 +53,11 @@ bool holdsAll(const QList<JournalEntry>& day, const NuvraArchive::KeptBlocks& ke
   return found == kept.size();
 }
 
-// The plans of several days applied together, in one transaction, while they hold no more than
-// `part` items between them: a first mount commits once per many day files, and a save on the
-// main thread waits for one part at most. A day of more items is applied alone, in parts. A day
-// whose plan was applied is noted in the ledger; one whose application failed is held, with the
-// reason among the problems, and one whose plan records a conflict is held for it.
-// With `held`, the parts join one transaction until commit(): a day is noted in the ledger, handed
-// on and listed as taken in only once that stands, and held when it fails.
-class PlanBatch {
- public:
-  struct Sets {
-    QSet<QString>& held;
-    QSet<QString>& heldForConflict;
-    DayFileLedger& ledger;
-    QList<JournalEntry>& takenIn;  // the entries of the days applied
-    JournalRows::ReadDays& read;   // the days applied whole, and the entries the database now holds as read
-    QStringList& problems;
-  };
-  PlanBatch(DiskIngest::RecordsFacade& records, const ostrel::shell::FolderMount& mount, const std::string& journalId,
-            qint64 nowMs, qint64& lamport, Sets sets, size_t part, bool held = false)
-      : records_(records),
-        mount_(mount),
-        journalId_(journalId),
-        nowMs_(nowMs),
-        lamport_(lamport),
-        sets_(sets),
-        part_(part),
-        held_(held) {}
-  // What is held open is committed: a run that ends early keeps what it took in.
-  ~PlanBatch() { commit(); }
-
-  // What the database listed for a day, before its plan.
-  struct Listed {
-    JournalRows::Span span;
-    std::vector<md::DbDoc> docs;
-  };
-
-  // `noted`: what the ledger keeps of the day file's text, none without a file.
-  void add(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted, Plan plan,
-           QList<JournalEntry> entries, Listed listed) {
-    if (items_.size() + plan.size() > part_) flush();
-    for (const auto& item : plan) {
-      const auto* deleted = std::get_if<md::reconcile_item::Delete>(&item);
-      if (deleted) sets_.read.doubtful.insert(QString::fromStdString(deleted->id));
-    }
-    if (plan.size() > part_) return applyInParts(key, path, noted, plan, std::move(entries), std::move(listed));
-    const qsizetype conflicts = countOf<md::reconcile_item::Conflict>(plan);
-    conflicts_ += conflicts;
-    QList<JournalEntry> held = heldAsRead(plan, entries);
-    days_.append({key, path, noted, conflicts > 0, countOf<md::reconcile_item::FfDb>(plan) > 0, std::move(entries),
-                  std::move(held), std::move(listed)});
-    items_.insert(items_.end(), std::make_move_iterator(plan.begin()), std::make_move_iterator(plan.end()));
-  }
-
-  size_t planned() const { return items_.size(); }
-  // The database refused a plan as the journal's, deleted meanwhile.
-  bool journalDeleted() const { return journalDeleted_; }
-
-  void flush() {
-    if (days_.isEmpty()) return;
-    // A transaction that cannot be opened leaves each part to commit on its own.
-    if (held_ && !open_) open_ = bool(callCore([&] { records_.beginBulk(); }));
-    const std::optional<Applied> applied =
-        items_.empty() ? std::optional(Applied(ostrel::binding::records::ReconcileApplied{})) : apply(items_);
-    const bool unforeseen = applied && *applied && (*applied)->conflicts > conflicts_;
-    for (const Day& day : std::as_const(days_)) {
-      if (!applied || !*applied) {
-        sets_.held.insert(day.key);
-        if (applied) sets_.problems.append(StoreProblem::dayNotTakenIn(day.path, applied->error()));
-        continue;
-      }
-      if (day.conflicts) sets_.heldForConflict.insert(day.key);
-      // An edit the database found changed on its side too: which entry is not told, so the day is
-      // left as its file has it.
-      const bool asRead = !unforeseen || !day.edits;
-      if (!asRead) {
-        sets_.held.insert(day.key);
-        sets_.heldForConflict.insert(day.key);
-      }
-      settle({day.key, day.path, day.noted, day.entries, asRead ? std::optional(day.heldAsRead) : std::nullopt,
-              day.listed});
-    }
-    days_.clear();
-    items_.clear();
-    conflicts_ = 0;
-  }
-
-  // Commits what is held open: its days stand, or each is held with why.
-  void commit() {
-    if (!std::exchange(open_, false)) return;
-    const CoreResult<void> ended = callCore([&] { records_.endBulk(); });
-    for (Settled& day : uncommitted_) {
-      if (ended) {
-        stand(day);
-      } else {
-        sets_.held.insert(day.key);
-        sets_.problems.append(StoreProblem::dayNotTakenIn(day.path, ended.error()));
-      }
-    }
-    uncommitted_.clear();
-  }
-
- private:
-  struct Day {
-    QString key;
-    QString path;
-    std::optional<DayFileLedger::Noted> noted;
-    bool conflicts = false;
-    bool edits = false;  // the plan takes in an edit of an entry the database holds
-    QList<JournalEntry> entries;
-    QList<JournalEntry> heldAsRead;
-    Listed listed;
-  };
-
-  // A day taken in; `heldAsRead` when it was applied whole: the database holds what it listed
-  // then, as the plan changed it.
-  struct Settled {
-    QString key;
-    QString path;
-    std::optional<DayFileLedger::Noted> noted;
-    QList<JournalEntry> entries;
-    std::optional<QList<JournalEntry>> heldAsRead;
-    Listed listed;
-  };
-
-  void settle(Settled day) {
-    if (open_) return uncommitted_.append(std::move(day));
-    stand(day);
-  }
-
-  void stand(const Settled& day) {
-    if (day.heldAsRead) {
-      sets_.read.known.append(*day.heldAsRead);
-      sets_.read.days.append(day.listed.span);
-      sets_.read.listed.insert(sets_.read.listed.end(), day.listed.docs.begin(), day.listed.docs.end());
-    }
-    // Taken in: a conflicting outside version is kept as the conflict's revision.
-    sets_.ledger.noteKept(day.path, day.noted);
-    sets_.takenIn.append(day.entries);
-  }
-
-  // None for a journal deleted meanwhile: the database took nothing into it, and the day is held.
-  std::optional<Applied> apply(const Plan& items) {
-    Applied applied = callCore([&] { return records_.applyReconcile(items, nowMs_, lamport_, journalId_); });
-    if (!applied && isJournalDeleted(applied.error())) {
-      journalDeleted_ = true;
-      return std::nullopt;
-    }
-    if (applied) lamport_ += qint64{applied->ingested} + applied->created + applied->deleted;
-    if (applied) {
-      for (const std::string& id : applied->keptCreatedAt) sets_.read.doubtful.insert(QString::fromStdString(id));
-    }
-    return applied;
-  }
-
-  // A part that fails holds the day; what the parts before it took in stands, and the next run
-  // finds those entries in sync. Quitting ends a large day between two parts the same way.
-  void applyInParts(const QString& key, const QString& path, const std::optional<DayFileLedger::Noted>& noted,
-                    const Plan& plan, const QList<JournalEntry>& entries, const Listed& listed) {
-    bool unforeseen = false;
-    for (size_t at = 0; at < plan.size(); at += part_) {
-      if (mount_.stopping()) {
-        sets_.held.insert(key);
-        return;
-      }
-      const Plan part(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                      plan.begin() + static_cast<std::ptrdiff_t>(std::min(plan.size(), at + part_)));
-      const std::optional<Applied> applied = apply(part);
-      if (!applied || !*applied) {
-        sets_.held.insert(key);
-        if (applied) sets_.problems.append(StoreProblem::dayNotTakenIn(path, applied->error()));
-        return;
-      }
-      if ((*applied)->conflicts > 0) sets_.heldForConflict.insert(key);
-      if ((*applied)->conflicts > countOf<md::reconcile_item::Conflict>(part)) {
-        sets_.held.insert(key);
-        unforeseen = true;
-      }
-    }
-    settle({key, path, noted, entries, unforeseen ? std::nullopt : std::optional(heldAsRead(plan, entries)), listed});
-  }
-
-  DiskIngest::RecordsFacade& records_;
-  const ostrel::shell::FolderMount& mount_;
-  const std::string& journalId_;
-  const qint64 nowMs_;
-  qint64& lamport_;
-  Sets sets_;
-  const size_t part_;
-  const bool held_;
-  bool open_ = false;              // a transaction is held open
-  QList<Settled> uncommitted_;     // the days applied in it
-  QList<Day> days_;
-  Plan items_;
-  qsizetype conflicts_ = 0;  // the conflicts the plans of `days_` hold
-  bool journalDeleted_ = false;
-};
-
-}  // namespace
-
-namespace {
-
 DiskRead deletedMeanwhile() {
   DiskRead read;
   read.journalDeleted = true;
   return read;
 }
-
-}  // namespace
-
-namespace {
 
 // One run of reconcileFromDisk, step by step: list the day files, take each in through its plan,
 // list what the database then holds, and write back the days it touched.
@@ -550,19 +266,19 @@ class Reconcile {
       return entry && *entry ? std::optional((*entry)->body.toStdString()) : std::nullopt;
     });
     EntryIds::keepForms(day.file.entries, stored);
-    const bool asEdit = proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
+    const bool asEdit = DiskIngest::proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
     auto plan = callCore([&] {
       if (in_.beforePlan) in_.beforePlan();
       return md::reconcileDay(*docs, parsed);
     });
     if (!plan) return hold(key, StoreProblem::dayNotTakenIn(path, plan.error()));
-    const QSet<QString> inConflict = conflictIds(*docs, *plan, conflicted_);
+    const QSet<QString> inConflict = DiskIngest::conflictIds(*docs, *plan, conflicted_);
     for (const auto& item : *plan) {
       const auto* c = std::get_if<md::reconcile_item::Conflict>(&item);
       if (c && c->declaredRev == c->observedRev) maybeBehind_.insert(QString::fromStdString(c->id));
     }
     noteBases(parsed, *plan);
-    if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, blocksOf(parsed, inConflict));
+    if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, DiskIngest::blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
     if (run_.onFilesRead || !run_.changedPaths) {
       // As the read made them, unless the prose became an edit of the stored entry.
@@ -698,7 +414,7 @@ class Reconcile {
   // The spans between the days taken in, newest first, joined into a few: a span holding some of
   // those days counts them too.
   static QList<JournalRows::Span> fewSpans(const QList<JournalRows::Span>& gaps) {
-    const qsizetype each = (gaps.size() + kListedDays - 1) / kListedDays;
+    const qsizetype each = (gaps.size() + Pacing::kListedDays - 1) / Pacing::kListedDays;
     QList<JournalRows::Span> spans;
     for (qsizetype at = 0; at < gaps.size(); at += each) {
       const qsizetype last = std::min(gaps.size(), at + each) - 1;
@@ -750,7 +466,7 @@ class Reconcile {
     }
     std::sort(starts.begin(), starts.end(), std::greater<>());
     QList<qint64> bounds;
-    for (qsizetype at = kListedDays - 1; at < starts.size(); at += kListedDays) bounds.append(starts[at]);
+    for (qsizetype at = Pacing::kListedDays - 1; at < starts.size(); at += Pacing::kListedDays) bounds.append(starts[at]);
     return bounds;
   }
 
@@ -881,126 +597,6 @@ class Reconcile {
 
 DiskRead DiskIngest::reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run) {
   return Reconcile(sources, zone, journal, std::move(run)).run();
-}
-
-namespace {
-
-QString folderOf(const QString& path) { return path.left(path.lastIndexOf('/')); }
-
-// How many days a rewrite writes ahead of the one it puts in place: their syncs run side by side,
-// and a slice waits for none of them at its end.
-constexpr qsizetype kStagedAhead = 16;
-
-}  // namespace
-
-DiskIngest::DayRewrites::DayRewrites(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, QTimeZone zone,
-                                     QList<DayRewrite> days)
-    : mount_(mount), ledger_(ledger), zone_(std::move(zone)), days_(std::move(days)), staged_(mount, ledger) {
-  // By folder: each folder is synced once, after the last of its files is replaced.
-  const auto byPath = [](const DayRewrite& a, const DayRewrite& b) { return a.path < b.path; };
-  if (!std::is_sorted(days_.cbegin(), days_.cend(), byPath)) std::sort(days_.begin(), days_.end(), byPath);
-}
-
-bool DiskIngest::DayRewrites::finished() const {
-  return at_ == days_.size() && staged_.size() == 0 && unsynced_.isEmpty();
-}
-
-void DiskIngest::DayRewrites::syncReplaced(Rewritten& done) {
-  if (unsynced_.isEmpty()) return;
-  const auto synced = mount_.syncFolder(std::exchange(unsynced_, {}));
-  if (!synced) done.failed.append(synced.error());
-}
-
-void DiskIngest::DayRewrites::settle(const QString& path, const DayWritten& wrote, Rewritten& done) {
-  if (!wrote) return done.failed.append(wrote.error());
-  if (*wrote == DayWrite::unseen) done.changedMeanwhile.append(path);
-  if (*wrote != DayWrite::written) return;
-  // Files are replaced in order of path: one in another folder comes after the last of the one before.
-  const QString folder = folderOf(path);
-  if (folder != unsynced_) syncReplaced(done);
-  unsynced_ = folder;
-}
-
-void DiskIngest::DayRewrites::finishStaged(qsizetype ahead, Rewritten& done) {
-  while (staged_.size() > ahead) {
-    const StagedDays::Finished finished = staged_.finishOldest();
-    settle(finished.path, finished.written, done);
-  }
-}
-
-void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderMount::Reading& reading,
-                                   Rewritten& done) {
-  using ostrel::shell::FolderSync;
-  if (day.entries.isEmpty()) {
-    const DayWritten removed = writeDayIfStill(mount_, ledger_, day.path, std::nullopt, day.expected);
-    if (!removed) done.failed.append(removed.error());
-    if (removed && *removed == DayWrite::unseen) done.changedMeanwhile.append(day.path);
-    return;
-  }
-  if (auto refused = NuvraArchive::unwritable(day.entries, zone_)) {
-    done.notWritten.insert(day.path, std::move(*refused));
-    return;
-  }
-  const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone_, &done.blocks,
-                                                  day.kept.isEmpty() ? nullptr : &day.kept, &day.bases);
-  // The file as the read found and noted it: nothing to write, nor to read again.
-  const QByteArray digest = DayFileLedger::digest(text);
-  if (day.expected && *day.expected == digest) return;
-  // A file read too soon after its last change to be stamped then is stamped now, and staged too.
-  const auto seen = day.seen || !day.expected ? day.seen : stampIfStill(reading, day.path, *day.expected);
-  if (seen && day.expected) {
-    if (auto now = staged_.stage(day.path, text, digest, *day.expected, *seen)) settle(day.path, *now, done);
-    finishStaged(kStagedAhead, done);
-    return;
-  }
-  finishStaged(0, done);  // replaced in order of path
-  settle(day.path, writeDayIfStill(mount_, ledger_, day.path, text, day.expected, FolderSync::byCaller), done);
-}
-
-std::optional<DiskIngest::Rewritten> DiskIngest::DayRewrites::next(const std::function<bool()>& enough) {
-  Rewritten done;
-  ostrel::shell::FolderMount::Reading reading(mount_);  // for the files looked at again
-  for (const qsizetype first = at_; at_ < days_.size(); ++at_) {
-    if (at_ > first && enough && enough()) {
-      // Another program may move a folder meanwhile: the next slice finds its folders again.
-      staged_.pause();
-      return done;
-    }
-    if (mount_.stopping()) {
-      finishStaged(0, done);
-      syncReplaced(done);
-      return std::nullopt;
-    }
-    // Let go once looked at: a long run does not hold every day's entries to its end.
-    take(std::exchange(days_[at_], {}), reading, done);
-  }
-  finishStaged(0, done);
-  syncReplaced(done);
-  return done;
-}
-
-DiskIngest::Rewritten DiskIngest::DayRewrites::stop() {
-  Rewritten done;
-  staged_.letGo();
-  syncReplaced(done);
-  at_ = days_.size();
-  return done;
-}
-
-std::optional<DiskIngest::Rewritten> DiskIngest::rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger,
-                                                             const QTimeZone& zone, QList<DayRewrite> days,
-                                                             const std::function<bool()>& enough, QString unsynced) {
-  DayRewrites run(mount, ledger, zone, std::move(days));
-  run.unsynced_ = std::move(unsynced);
-  std::optional<Rewritten> done = run.next(enough);
-  if (!done || run.finished()) return done;
-  // Nothing stays staged past this call; a folder the rest goes on with is synced once, after its
-  // last file, by the call that writes the rest.
-  run.finishStaged(0, *done);
-  done->left = run.days_.mid(run.at_);
-  if (folderOf(done->left.first().path) == run.unsynced_) done->unsynced = std::exchange(run.unsynced_, {});
-  run.syncReplaced(*done);
-  return done;
 }
 
 }  // namespace nuvra

@@ -14,8 +14,8 @@
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_file_ledger.h"
-#include "Nuvra/Store/day_write_back.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/pacing.h"
 #include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
 
@@ -73,11 +73,8 @@ struct OnFilesRead {
 // A full scan reads the newest day first; `onFilesRead`, when given, follows it, and the rewrites of
 // files that hold their day's entries already, only in another form, are then left to
 // `rewriteBehind`, for rewriteDays once the window shows what was taken in.
-// The plans of many days are applied in one transaction while they hold at most `planPart` items:
-// each commit writes every page its entries touched, but a save waits for a whole part.
-constexpr size_t kPlanPart = 200;
-// For a read no save can wait on, on the thread saves are made on.
-constexpr size_t kPlanPartAlone = 5000;
+// The plans of many days are applied in one transaction while they hold at most `planPart` items
+// (Pacing::kPlanPart).
 // What a run reads and writes through.
 struct Sources {
   ostrel::shell::FolderMount& mount;
@@ -103,65 +100,11 @@ struct Run {
   std::optional<QStringList> changedPaths;
   qint64 nowMs = 0;
   OnFilesRead onFilesRead = {};
-  size_t planPart = kPlanPart;
+  size_t planPart = Pacing::kPlanPart;
   // The documents the caller knows to be in open conflict; none: the run lists them.
   std::optional<QSet<QString>> openConflicts = std::nullopt;
   Slices slices = {};
 };
 DiskRead reconcileFromDisk(const Sources& sources, const QTimeZone& zone, const Journal& journal, Run run);
-
-// What rewriteDays did not write, and the blocks of the days it wrote or compared.
-struct Rewritten {
-  QHash<QString, NuvraArchive::Unwritable> notWritten;  // would not read back as their entries
-  NuvraArchive::BlockMemo blocks;
-  QStringList changedMeanwhile;  // left as they are: another program changed them since the read
-  QList<ostrel::shell::FolderMountError> failed;  // writes, removals and folder syncs that failed
-  QList<DayRewrite> left;                         // not looked at: `enough` said so first
-  QString unsynced;  // with `left`: the folder it begins in, whose files replaced so far are not synced yet
-};
-// Brings each day file in line with its entries, while it still holds the text the read found;
-// a file changed since is left as it is. Each folder is synced once, after its last file. None
-// when the mount began to shut down meanwhile: each day is replaced whole or not at all, and the
-// next full read goes on. `enough`, when given, is asked before each day but the first: once it
-// says so, the days not yet looked at are left, in order of path; a folder split between the two
-// parts is synced once, by the call that writes the rest (`unsynced`, from the earlier one).
-std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone,
-                                     QList<DayRewrite> days, const std::function<bool()>& enough = {},
-                                     QString unsynced = {});
-
-// rewriteDays cut into slices that carry the days written ahead from one to the next: a slice that
-// ends waits for none of their syncs, and the disk stays busy while the queue takes what waits
-// between two. A staged day is put in place in a later slice only while its file still holds what
-// the read found, so a save or an outside edit made between the two stands. Let go unfinished
-// (`stop`, or destroyed), the staged days' files stay as they were.
-class DayRewrites {
- public:
-  DayRewrites(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, QTimeZone zone, QList<DayRewrite> days);
-  // One slice: goes on until `enough`, asked before each day but the first, says so, or until
-  // every day is put in place and its folder synced (`finished`). What it settled; `left` and
-  // `unsynced` stay empty. None when the mount began to shut down: the staged days are put in
-  // place, what was replaced is synced, and nothing more is written.
-  std::optional<Rewritten> next(const std::function<bool()>& enough);
-  bool finished() const;
-  // Ends the run where it is: the staged days are let go, what was replaced is synced.
-  Rewritten stop();
-
- private:
-  friend std::optional<Rewritten> rewriteDays(ostrel::shell::FolderMount&, DayFileLedger&, const QTimeZone&,
-                                              QList<DayRewrite>, const std::function<bool()>&, QString);
-  void settle(const QString& path, const DayWritten& wrote, Rewritten& done);
-  void finishStaged(qsizetype ahead, Rewritten& done);
-  void syncReplaced(Rewritten& done);
-  // One day looked at: written, staged, or settled as it is.
-  void take(const DayRewrite& day, ostrel::shell::FolderMount::Reading& reading, Rewritten& done);
-
-  ostrel::shell::FolderMount& mount_;
-  DayFileLedger& ledger_;
-  QTimeZone zone_;
-  QList<DayRewrite> days_;  // by path
-  qsizetype at_ = 0;        // the first day not looked at
-  StagedDays staged_;
-  QString unsynced_;  // the folder of the files replaced last, not synced yet
-};
 
 }  // namespace nuvra::DiskIngest

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "Nuvra/Store/pacing.h"
+
 namespace nuvra {
 
 namespace {
@@ -73,7 +75,7 @@ FilesAhead::~FilesAhead() {
 }
 
 bool FilesAhead::mayRead() const {
-  return next_ < paths_.size() && next_ < limit_ && (ready_.empty() || bytes_ < kAheadBytes);
+  return next_ < paths_.size() && next_ < limit_ && (ready_.empty() || bytes_ < Pacing::kFilesAheadBytes);
 }
 
 std::map<qsizetype, FileAhead>::iterator FilesAhead::toCheck() {
@@ -127,7 +129,7 @@ FileAhead FilesAhead::take(qsizetype at) {
   if (!ended_) {
     paused_ = false;
     next_ = std::max(next_, at);
-    limit_ = at + 1 + kAhead;
+    limit_ = at + 1 + Pacing::kFilesAhead;
     cv_.notify_all();
     cv_.wait(lock, [&] {
       const auto found = ready_.find(at);

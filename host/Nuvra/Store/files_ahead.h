@@ -4,7 +4,7 @@
 // Thread: made, used and destroyed on the engine's thread. With `onThread`, one worker thread of
 // its own reads and parses through a Reading of its own, and touches nothing else: the mount's
 // reads may run beside the engine's thread, and the parse shares no state. The worker holds at
-// most kAhead files, or kAheadBytes of text, that the engine has not taken yet; it starts at the
+// most Pacing::kFilesAhead files, or Pacing::kFilesAheadBytes of text, that the engine has not taken yet; it starts at the
 // first `take`, and pauses at each `drop` (between two slices of the run, while the events queued
 // meanwhile are taken). Those events may change the files read ahead, so once they are taken each
 // such file is read again and kept as parsed only while its text and time are as they were.
@@ -39,8 +39,6 @@ struct FileAhead {
 class FilesAhead {
  public:
   using FolderMount = ostrel::shell::FolderMount;
-  static constexpr qsizetype kAhead = 256;
-  static constexpr qsizetype kAheadBytes = qsizetype{16} << 20;  // of the files' text
 
   // The mount outlives this; `prose` as readDayFile takes it.
   FilesAhead(const FolderMount& mount, QStringList paths, std::optional<DiskFiles::ProseAsEntry> prose, bool onThread);

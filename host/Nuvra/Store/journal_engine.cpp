@@ -8,6 +8,7 @@
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/journal_rows.h"
+#include "Nuvra/Store/pacing.h"
 #include "Nuvra/Store/store_problem.h"
 #include "platform/freed_memory.h"
 #include "platform/unified_log.h"
@@ -17,32 +18,6 @@ namespace nuvra {
 using ostrel::shell::FolderMount;
 
 namespace {
-
-// Entries listed ahead of the whole journal: more than a window shows at first.
-constexpr qsizetype kNewestShownFirst = 50;
-// How often a read of the whole folder tells the window how far it has come.
-constexpr qint64 kProgressEveryMs = 100;
-// How long bulk work runs before the events queued meanwhile are taken. An event of the window's
-// ends a slice at once: this bounds what the rest waits for (an outside change, the engine's own).
-constexpr qint64 kSliceMs = 25;
-// The same for a first read, its commit included. Each commit writes every index page its entries
-// touched, and waits for the disk: a read commits seldom, since no event of the window waits for
-// its budget. Its first days are shown soon.
-constexpr qint64 kReadSliceMs = 1000;
-constexpr qint64 kFirstReadSliceMs = 70;
-// What a save may wait for behind a first read: the rest of the items being applied, then the
-// commit of what the read holds open, each at the pace of those before. A commit writes every page
-// its entries touched, and the random keys of the indexes touch most of them whatever the items'
-// number: the read holds its items open across parts until their commit would take half of this,
-// someone waits, or the window is due to hear of them.
-constexpr qint64 kReadCommitMs = 80;
-// What a first read commits before the database's log is copied back into its file, beside the
-// queue, where no save waits for it (the read's commits leave it to these copies): a few thousand
-// pages, an item writing one and a half or so, so that the log is copied back as the read goes.
-constexpr size_t kCopyLogItems = 3000;
-// Changed day files that are taken in in slices, as a first read is: a copy of a folder back over
-// it, a checkout of an older one.
-constexpr qsizetype kManyFiles = 16;
 
 // Whether `entries`, newest first, hold one with the entry's id and time.
 bool holdsEntry(const QList<JournalEntry>& entries, const JournalEntry& entry) {
@@ -63,7 +38,14 @@ JournalEngine::JournalEngine(Sink sink, FolderMount* mount, QString journalId, Q
       journal_{journalId_, archivePrefix_},
       output_(std::move(output)),
       saves_(sink_.records, journalId_),
-      touched_(ledger_, zone_, archivePrefix_) {}
+      touched_(ledger_, zone_, archivePrefix_),
+      bulk_({now_, sink_.records,
+             [this](std::function<void()> task) {
+               output_.post([weak = weak_from_this(), task = std::move(task)] {
+                 if (const auto engine = weak.lock()) task();
+               });
+             },
+             output_.runWaiting, output_.aside}) {}
 
 JournalEngine::~JournalEngine() = default;
 
@@ -98,7 +80,7 @@ void JournalEngine::start(QList<JournalEntry> initial) {
   }
   // The newest days first, which the stream shows, then the whole journal behind them. A failure
   // here is the whole listing's too, which says why.
-  auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), kNewestShownFirst);
+  auto newest = JournalRows::loadNewest(*sink_.records, journalId_, zone_, now_(), Pacing::kNewestShownFirst);
   if (newest && *newest) {
     assign(std::move((*newest)->entries), false);
     publish();
@@ -120,9 +102,9 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   savesSeen_ = std::max(savesSeen_, number);
   // Taken between two slices of the first read or of a large ingest, which write the other days at
   // their end: this day is taken in first, so that its file is then written whole, the new entry in it.
-  const bool midRead = (reading_ || bulk_) && sink_.records;
+  const bool midRead = (reading_ || bulk_.underWay()) && sink_.records;
   if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
-  if (bulk_) changedMidBulk_.insert(localDate(entry.createdAt, zone_));
+  bulk_.noteChanged(localDate(entry.createdAt, zone_));
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
   if (days) NuvraDay::add(*days, entry, zone_);
@@ -258,58 +240,33 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   FolderMount* mount = reachable();
   if (!mount) return;
   // A full read asked for while one runs, between two of its slices, follows it.
-  if (bulk_ && !paths) {
-    fullReadWaiting_ = true;
+  if (bulk_.underWay() && !paths) {
+    bulk_.askFullRead();
     return;
   }
   const bool first = reading_ && !paths;
   // Bulk work within bulk work, between two of its slices, runs whole.
-  const bool many = paths && paths->size() >= kManyFiles && !bulk_;
+  const bool many = paths && paths->size() >= Pacing::kManyFiles && !bulk_.underWay();
   DiskRead read;
   if (!sink_.records) {
     read = DiskFiles::readFromDisk(*mount, *ledger_, zone_);
   } else {
     DiskIngest::OnFilesRead onFilesRead;
     if (first && showProgress_) {
-      // A window hears of the read now and then, and once it is whole, not once a file: a window
-      // closed meanwhile would work through every report before quitting.
-      // It runs in slices: between two, what was committed is shown when due, and the events
-      // queued meanwhile (a save, an outside edit, another journal's store) are taken.
-      onFilesRead.due = [this](size_t planned) { return readSliceDone(planned); };
-      onFilesRead.commitDue = [this] { return readCommitDue(); };
-      onFilesRead.heard = [this](DiskIngest::FilesRead files) {
-        commitTaken();
-        const bool last = files.done >= files.total;
-        // The events queued meanwhile go first, before the report: after the listing of the files
-        // too, and after the last file, before the journal's listing and the days' writes.
-        takeWaiting();
-        if (itemsToCopy_ >= kCopyLogItems && !eventWaiting()) checkpoint();
-        showFilesRead(std::move(files), last || progressDue());
-      };
-      bulk_ = true;
-      sliceStart_ = now_();
+      onFilesRead = bulk_.firstRead(
+          [this](DiskIngest::FilesRead files, bool shown) { showFilesRead(std::move(files), shown); });
     } else if (many) {
-      onFilesRead.due = [this](size_t) { return sliceOver(sliceStart_); };
-      onFilesRead.heard = [this](const DiskIngest::FilesRead& files) {
-        if (files.done > 0) takeWaiting();
-      };
-      bulk_ = true;
-      sliceStart_ = now_();
+      onFilesRead = bulk_.manyFiles();
     }
-    read = DiskIngest::reconcileFromDisk({*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
-                                         {paths, now_(), onFilesRead, DiskIngest::kPlanPartAlone, knownConflicts(),
-                                          onFilesRead ? endSlices() : DiskIngest::Slices()});
+    // Let go meanwhile: no day file of the journal is written any more.
+    const auto goOn = [this] { return !retired_ && !deleted_ && !quitting(); };
+    read = DiskIngest::reconcileFromDisk(
+        {*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
+        {paths, now_(), onFilesRead, Pacing::kPlanPartAlone, knownConflicts(),
+         onFilesRead ? bulk_.endSlices(goOn) : DiskIngest::Slices()});
     if (onFilesRead) {
-      bulk_ = false;
-      applying_.reset();  // the last part's items, committed with the read's end
-      applied_ = 0;
-      changedMidBulk_.clear();
-      // What the read committed since the last copy, its last commit among it, is copied back after
-      // the events queued now.
-      output_.post([weak = weak_from_this()] {
-        if (const auto engine = weak.lock()) engine->checkpoint();
-      });
-      if (std::exchange(fullReadWaiting_, false)) {
+      bulk_.ended();
+      if (bulk_.takeFullReadAsked()) {
         output_.post([weak = weak_from_this()] {
           if (const auto engine = weak.lock()) engine->folderChanged(std::nullopt);
         });
@@ -321,92 +278,7 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
   apply(std::move(read));
 }
 
-DiskIngest::Slices JournalEngine::endSlices() {
-  return {[this] { return sliceOver(sliceStart_); },
-          [this] {
-            takeWaiting();
-            // Let go meanwhile: no day file of the journal is written any more.
-            return !retired_ && !deleted_ && !quitting();
-          },
-          [this] { return std::exchange(changedMidBulk_, {}); }};
-}
-
-bool JournalEngine::readSliceDone(size_t planned) {
-  const qint64 now = now_();
-  // What a save coming now would wait for: the items planned applied, then the commit of all held.
-  const double waitMs = static_cast<double>(planned) * applyMsPerItem_ +
-                        static_cast<double>(applied_ + planned) * commitMsPerItem_;
-  // The window hears at once how many files there are, soon of the first days, then seldom.
-  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
-  // Until a commit has set the pace, what a save would wait for is not known: the part is kept small.
-  const bool unpacedFull = !paced_ && planned >= DiskIngest::kPlanPart;
-  if (progressShownAt_ && !eventWaiting() && !unpacedFull && now - sliceStart_ + waitMs < budget &&
-      waitMs < kReadCommitMs)
-    return false;
-  applying_ = {now, planned};
-  return true;
-}
-
-bool JournalEngine::readCommitDue() {
-  const qint64 now = now_();
-  if (const auto applying = std::exchange(applying_, std::nullopt); applying && applying->second > 0) {
-    applied_ += applying->second;
-    const double msPerItem = static_cast<double>(now - applying->first) / static_cast<double>(applying->second);
-    // Weighed with the pace before: one part held up by the disk does not halve the next.
-    applyMsPerItem_ = applyMsPerItem_ > 0 ? (applyMsPerItem_ + msPerItem) / 2 : msPerItem;
-  }
-  const qint64 budget = progress_.done > 0 ? kReadSliceMs : kFirstReadSliceMs;
-  const auto othersWait = [this] {
-    return callCore([&] { return sink_.records->bulkWaitedOn(); }).value_or(true);
-  };
-  const bool heldEnough = static_cast<double>(applied_) * commitMsPerItem_ >= kReadCommitMs / 2;
-  if (progressShownAt_ && paced_ && !heldEnough && !eventWaiting() && now - sliceStart_ < budget && !othersWait())
-    return false;
-  committing_ = {now, std::exchange(applied_, 0)};
-  return true;
-}
-
-void JournalEngine::commitTaken() {
-  if (!committing_) return;
-  const auto [since, items] = *std::exchange(committing_, std::nullopt);
-  if (items == 0) return;
-  itemsToCopy_ += items;
-  paced_ = true;
-  // Scaled from the last commit: a larger one costs less by item, so the estimate errs long.
-  commitMsPerItem_ = static_cast<double>(now_() - since) / static_cast<double>(items);
-}
-
-void JournalEngine::checkpoint() {
-  if (!sink_.records) return;
-  itemsToCopy_ = 0;
-  // A copy that fails loses nothing: the log stays, and the next copy takes it.
-  const auto copy = [records = sink_.records] { (void)callCore([&] { records->checkpoint(); }); };
-  if (!output_.aside) return copy();
-  // Beside the queue, on a connection of the facade's own: an event that comes meanwhile, or the
-  // read's next commit, is not held up by it. One at a time: a copy asked for meanwhile is made
-  // after the one under way, by the same thread.
-  if (copiesAsked_->fetch_add(1) > 0) return;
-  output_.aside([copy, asked = copiesAsked_] {
-    for (int seen = asked->load(); ; seen = asked->load()) {
-      copy();
-      if (asked->fetch_sub(seen) == seen) return;
-    }
-  });
-}
-
-bool JournalEngine::progressDue() const {
-  return !progressShownAt_ || now_() - *progressShownAt_ >= kProgressEveryMs;
-}
-
-bool JournalEngine::sliceOver(qint64 start) const { return eventWaiting() || now_() - start >= kSliceMs; }
-
-void JournalEngine::takeWaiting() {
-  if (output_.runWaiting) output_.runWaiting();
-  sliceStart_ = now_();
-}
-
 void JournalEngine::showFilesRead(DiskIngest::FilesRead read, bool shown) {
-  if (shown) progressShownAt_ = now_();
   progress_ = {read.done, read.total};
   // Shown, not written back: the read's own result replaces them. The entries not shown yet are
   // merged in; the journal is neither copied nor sorted again for each report.
@@ -439,7 +311,7 @@ void JournalEngine::apply(DiskRead read) {
   // A read of some days, taken between two slices of the first, leaves it under way.
   if ((read.fullScan || !sink_.records) && std::exchange(reading_, false)) {
     progress_ = {};
-    progressShownAt_.reset();
+    bulk_.readApplied();
     // After this event: the read's entries are shown first.
     for (auto& restoring : std::exchange(restoring_, {})) {
       output_.post([weak = weak_from_this(), saves = restoring.first, stored = restoring.second] {
@@ -448,19 +320,11 @@ void JournalEngine::apply(DiskRead read) {
     }
   }
   if (read.fullScan && read.rewriteBehind.isEmpty()) releaseFreedMemory();
-  if (!read.rewriteBehind.isEmpty()) {
-    // Shown first, then written, oldest first: each day only while its file still holds what the
-    // read found, so a save or an outside edit made meanwhile stands.
-    output_.post([weak = weak_from_this(), days = std::move(read.rewriteBehind)]() mutable {
-      const auto engine = weak.lock();
-      FolderMount* mount = engine ? engine->reachable() : nullptr;
-      if (!mount) return;
-      engine->rewriteBehind(
-          std::make_shared<DiskIngest::DayRewrites>(*mount, *engine->ledger_, engine->zone_, std::move(days)), {});
-    });
-  }
+  // Shown first, then written, oldest first: each day only while its file still holds what the
+  // read found, so a save or an outside edit made meanwhile stands.
+  if (!read.rewriteBehind.isEmpty()) bulk_.rewriteBehind(std::move(read.rewriteBehind), behind());
   // Taken between two slices of bulk work, whose end leaves these days to this read.
-  if (bulk_ && read.onlyDays) changedMidBulk_.unite(*read.onlyDays);
+  if (read.onlyDays) bulk_.noteChanged(*read.onlyDays);
   outsideEdits_.noteRefusals(read);
   reportUnwritten(read.notWritten);
   for (const QString& problem : std::as_const(read.problems)) reportProblem(problem);
@@ -490,33 +354,19 @@ void JournalEngine::apply(DiskRead read) {
   refreshConflictsAfterRead();
 }
 
-void JournalEngine::rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile) {
-  if (!reachable()) return;  // the files hold their days already, only in another form
-  if (retired_ || deleted_) {
-    (void)run->stop();  // what the slices before replaced lasts
-    return;
-  }
-  // A slice at a time, each its own task: what is queued meanwhile goes between two, while the
-  // days staged in one are synced and put in place in the next.
-  const qint64 start = now_();
-  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
-  // after each one.
-  std::optional<DiskIngest::Rewritten> done = run->next([&] { return sliceOver(start); });
-  if (!done) return;
-  touched_.blocks().adopt(std::move(done->blocks));
-  reportUnwritten(done->notWritten);
-  for (const auto& failure : std::as_const(done->failed)) writeFailed(failure);
-  changedMeanwhile += done->changedMeanwhile;
-  if (!run->finished()) {
-    output_.post([weak = weak_from_this(), run = std::move(run), changedMeanwhile]() mutable {
-      if (const auto engine = weak.lock()) engine->rewriteBehind(std::move(run), std::move(changedMeanwhile));
-    });
-    return;
-  }
-  releaseFreedMemory();
-  // A file changed since the read would keep declaring the revisions it had then, and the next
-  // edit of it would look like a conflict: it is read again, and written from the database.
-  if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
+BulkRun::Behind JournalEngine::behind() {
+  return {*ledger_, zone_, [this] { return reachable(); }, [this] { return retired_ || deleted_; },
+          [this](DiskIngest::Rewritten& done) {
+            touched_.blocks().adopt(std::move(done.blocks));
+            reportUnwritten(done.notWritten);
+            for (const auto& failure : std::as_const(done.failed)) writeFailed(failure);
+          },
+          [this](const QStringList& changedMeanwhile) {
+            releaseFreedMemory();
+            // A file changed since the read would keep declaring the revisions it had then, and the
+            // next edit of it would look like a conflict: it is read again, and written from the database.
+            if (!changedMeanwhile.isEmpty()) folderChanged(changedMeanwhile);
+          }};
 }
 
 void JournalEngine::releaseFreedMemory() {
@@ -533,7 +383,7 @@ void JournalEngine::releaseAfterSaves() {
     const auto engine = weak.lock();
     if (!engine) return;
     engine->releaseArmed_ = false;
-    if (engine->eventWaiting()) return engine->releaseAfterSaves();
+    if (engine->bulk_.eventWaiting()) return engine->releaseAfterSaves();
     engine->releasedAt_ = engine->now_();
     engine->releaseFreedMemory();
   });
@@ -715,21 +565,9 @@ void JournalEngine::reload() {
   // An empty list here would remove every day file.
   if (!loaded) return reportProblem(StoreProblem::notListed(loaded.error()));
   QList<JournalEntry> merged = saves_.mergedInto(std::move(*loaded), zone_);
-  if (bulk_) noteChangedMidBulk(merged);
+  bulk_.noteChanged(entries_, merged, zone_);
   // Never written back when first listed: the files were never compared with it.
   assign(std::move(merged), std::exchange(loaded_, true));
-}
-
-void JournalEngine::noteChangedMidBulk(const QList<JournalEntry>& loaded) {
-  QHash<QString, const JournalEntry*> shown;
-  for (const JournalEntry& entry : entries_) shown.insert(entry.id, &entry);
-  for (const JournalEntry& entry : loaded) {
-    const JournalEntry* was = shown.take(entry.id);
-    if (was && *was == entry) continue;
-    changedMidBulk_.insert(localDate(entry.createdAt, zone_));
-    if (was) changedMidBulk_.insert(localDate(was->createdAt, zone_));
-  }
-  for (const JournalEntry* gone : std::as_const(shown)) changedMidBulk_.insert(localDate(gone->createdAt, zone_));
 }
 
 void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringList& createdIds) {
@@ -745,8 +583,8 @@ void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringLi
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
     // Taken between two slices of bulk work: its end, which vouches for the days its files held,
     // lists these days again.
-    if (bulk_ && it != next.end()) changedMidBulk_.insert(localDate(it->createdAt, zone_));
-    if (bulk_ && live) changedMidBulk_.insert(localDate(live->createdAt, zone_));
+    if (it != next.end()) bulk_.noteChanged(localDate(it->createdAt, zone_));
+    if (live) bulk_.noteChanged(localDate(live->createdAt, zone_));
     if (it != next.end() && live && it->createdAt == live->createdAt) {
       *it = std::move(*live);  // in place: the order stays
       continue;
@@ -842,7 +680,7 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   // Taken between two slices of bulk work, as a save is: the entry's day is taken in first and its
   // file then written whole, under the revision chosen; left to the bulk work's end, it would keep
   // declaring the old one, and the next outside edit would be a conflict nobody caused.
-  const bool midRead = reading_ || bulk_;
+  const bool midRead = reading_ || bulk_.underWay();
   const std::optional<qint64> day = midRead ? timeOf(conflict.documentId) : std::nullopt;
   if (day) folderChanged(QStringList{NuvraArchive::dayFilePath(*day, zone_, archivePrefix_)});
   const QDate dayDate = day ? localDate(*day, zone_) : QDate();
@@ -877,7 +715,7 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   }
   if (!done) return done;
   // Taken between two slices of bulk work: its end lists the entry's day again.
-  if (bulk_ && dayDate.isValid()) changedMidBulk_.insert(dayDate);
+  if (dayDate.isValid()) bulk_.noteChanged(dayDate);
   if (way == Way::merge || way == Way::keepTheirs) reloadEntries({conflict.documentId});
   refreshConflicts();
   output_.wrote({conflict.documentId}, created, true);

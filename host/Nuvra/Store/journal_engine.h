@@ -23,7 +23,7 @@
 //   - the read-ahead thread of one ingest run (FilesAhead): reads and parses day files through a
 //     reading of its own, and touches nothing else;
 //   - a pool thread (`Output::aside`): copies the database's log back into its file, counting the
-//     copies asked (`copiesAsked_`), and gives freed memory back to the system;
+//     copies asked (in its BulkRun), and gives freed memory back to the system;
 //   - the mount's sync threads: sync the files the day rewrites staged, which the queue puts in
 //     place once each is synced.
 //
@@ -44,8 +44,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
-#include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +52,8 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Model/core_call.h"
+#include "Nuvra/Store/bulk_run.h"
+#include "Nuvra/Store/day_rewrites.h"
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Store/outside_edits.h"
@@ -140,8 +140,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // Any thread: an event of the window's (a save, a resolution, a switch, a reload) is on its way to
   // the engine's queue; its number goes with it to `eventTaken`. Bulk work under way ends its slice
   // after the file at hand, so that no event waits for the slice's budget.
-  quint64 eventComing() { return eventsComing_.fetch_add(1, std::memory_order_relaxed) + 1; }
-  void eventTaken(quint64 number) { eventsSeen_ = std::max(eventsSeen_, number); }
+  quint64 eventComing() { return bulk_.eventComing(); }
+  void eventTaken(quint64 number) { bulk_.eventTaken(number); }
   // Saves again the entries an earlier run saved and never reported stored, once the first read is
   // applied: each whose id the database holds is dropped, each other saved; `stored` hears of both.
   void restore(const QList<JournalEntry>& saves, std::function<void(const QString& id)> stored);
@@ -198,7 +198,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   std::optional<std::string> journalArgument() const;
   QList<JournalEntry> entriesOn(qint64 ms) const;
   void apply(DiskRead read);
-  void rewriteBehind(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile);
+  // What the rewrites left behind a full read do with the engine.
+  BulkRun::Behind behind();
   // Once a full read and its rewrites are over: the free pages of the memory their parsing, plans
   // and writes used go back to the system, which the allocator would otherwise keep at their peak.
   void releaseFreedMemory();
@@ -208,26 +209,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void releaseAfterSaves();
   static constexpr qint64 kReleaseIdleMs = 1000;
   static constexpr qint64 kReleaseEveryMs = 60000;
+  // The files a first read took in so far, shown; with `shown`, published too.
   void showFilesRead(DiskIngest::FilesRead read, bool shown);
-  bool progressDue() const;
-  // Whether a slice of the first read ends now, with `planned` items to apply; and their pace.
-  bool readSliceDone(size_t planned);
-  // Whether what the first read applied is committed now, and the window told; and the commit timed.
-  bool readCommitDue();
-  // The slices of the end of bulk work (its listing, planning and writes), with events between two.
-  DiskIngest::Slices endSlices();
-  void commitTaken();
-  // Copies the database's log back into its file, beside the engine's thread where it can.
-  void checkpoint();
-  // Taken between two slices of bulk work: the days where `loaded` differs from what is shown are
-  // listed again at its end.
-  void noteChangedMidBulk(const QList<JournalEntry>& loaded);
-  // Between two slices of bulk work: the events queued meanwhile are taken now.
-  void takeWaiting();
-  // An event of the window's is on its way that the engine has not taken yet.
-  bool eventWaiting() const { return eventsComing_.load(std::memory_order_relaxed) > eventsSeen_; }
-  // A slice of bulk work begun at `start` ends: its time is up, or an event waits.
-  bool sliceOver(qint64 start) const;
   bool replaceDays(const QList<JournalEntry>& days, const QSet<QDate>& dates);
   // Both give the day files they wrote back, each synced to the disk.
   QSet<QString> assign(QList<JournalEntry> entries, bool writeBack, std::optional<QList<EntryDay>> days = std::nullopt);
@@ -273,31 +256,18 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   bool showProgress_ = false;
   bool inSync_ = false;   // a write-back is running
   bool retired_ = false;
-  bool bulk_ = false;              // a first read or a large ingest is under way, taking events between its slices
-  bool fullReadWaiting_ = false;   // a full read asked for meanwhile, made once it is done
   bool writingMidRead_ = false;    // a save or resolution between two slices of the first read writes its day
-  QSet<QDate> changedMidBulk_;     // local days changed by the events taken between two slices of bulk work
-  qint64 sliceStart_ = 0;
-  std::optional<std::pair<qint64, size_t>> applying_;  // since when, and how many items
-  double applyMsPerItem_ = 0;
-  size_t applied_ = 0;                  // items applied by a first read since its last commit
-  std::optional<std::pair<qint64, size_t>> committing_;  // since when, and how many items
-  double commitMsPerItem_ = 0;          // what its last commit took, by item
-  bool paced_ = false;                  // a first read's part was applied and committed: both paces are known
-  size_t itemsToCopy_ = 0;  // committed by a first read since the database's log was last copied back
-  // Copies of the log asked for and not made yet: counted up here, down on the pool thread.
-  std::shared_ptr<std::atomic<int>> copiesAsked_ = std::make_shared<std::atomic<int>>(0);
   bool deleted_ = false;  // the database refused the journal as deleted: its day files are the delete's
   ReadProgress progress_;
-  std::optional<qint64> progressShownAt_;
   quint64 savesSeen_ = 0;
-  std::atomic<quint64> eventsComing_ = 0;  // events posted, counted on the posting thread
-  quint64 eventsSeen_ = 0;                 // the latest of them taken
   quint64 readsSeen_ = 0;
   quint64 problemsSeen_ = 0;
   int depth_ = 0;  // events under way
   // Saves of an earlier run waiting for the first read, with whom to tell.
   QList<std::pair<QList<JournalEntry>, std::function<void(const QString&)>>> restoring_;
+  // When bulk work yields to the events queued meanwhile; the only member used off the engine's
+  // thread (its count of events coming, and its copies of the log).
+  BulkRun bulk_;
 };
 
 }  // namespace nuvra

@@ -746,7 +746,7 @@ TEST_F(DatabaseStoreTest, AFirstReadCommitsASmallPartBeforeItKnowsItsPace) {
   ASSERT_FALSE(store->readingFolder());
   EXPECT_EQ(store->entries().size(), kFiles * kPerFile);
   EXPECT_GT(beforeFirstCommit, 0u);
-  EXPECT_LE(beforeFirstCommit, DiskIngest::kPlanPart + kPerFile);
+  EXPECT_LE(beforeFirstCommit, Pacing::kPlanPart + kPerFile);
 }
 
 // An ingest of many changed day files (a checkout of an older folder) takes turns with the window:
