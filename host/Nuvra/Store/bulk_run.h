@@ -24,6 +24,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_rewrites.h"
 #include "Nuvra/Store/disk_ingest.h"
+#include "OstrelBinding/ostrel_records.h"
 #include "platform/clock.h"
 
 namespace nuvra {
@@ -32,7 +33,7 @@ class BulkRun {
  public:
   struct Hooks {
     ostrel::platform::NowMs now;
-    std::shared_ptr<DiskIngest::RecordsFacade> records;  // none: no database, no log to copy
+    std::shared_ptr<ostrel::binding::records::RecordsFacade> records;  // none: no database, no log to copy
     // Runs `task` on the engine's thread after what is queued there, while the engine lives.
     std::function<void(std::function<void()> task)> post;
     // Runs what is queued on the engine's thread now (none: nothing).
