@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "markdown/regex.h"
 #include "markdown/utf8.h"
+#include "text/regex.h"
 #include "text/utf8.h"
 
 namespace ostrel::markdown {
+
+using text::Regex;
+using text::RegexMatch;
+
 namespace {
 
 // The whitespace a title neither starts nor ends with (U+FEFF in, U+0085 out).

@@ -4,9 +4,12 @@
 #include <unordered_map>
 
 #include "markdown/page_text.h"
-#include "markdown/regex.h"
+#include "text/regex.h"
 
 namespace ostrel::markdown {
+
+using text::Regex;
+
 namespace {
 
 const Regex& whitespace_re() {

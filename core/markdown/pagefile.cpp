@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "markdown/page_text.h"
-#include "markdown/regex.h"
+#include "text/regex.h"
 
 namespace ostrel::markdown {
+
+using text::Regex;
+
 namespace {
 
 constexpr std::string_view kFence = "---";

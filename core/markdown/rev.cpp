@@ -6,11 +6,14 @@
 #include <openssl/sha.h>
 
 #include "markdown/local_time.h"
-#include "markdown/regex.h"
 #include "markdown/utf8.h"
+#include "text/regex.h"
 #include "text/utf8.h"
 
 namespace ostrel::markdown {
+
+using text::Regex;
+
 namespace {
 
 const Regex& tz_suffix_re() {

@@ -1,9 +1,12 @@
 #include "markdown/wikilink.h"
 
 #include "markdown/page_text.h"
-#include "markdown/regex.h"
+#include "text/regex.h"
 
 namespace ostrel::markdown {
+
+using text::Regex;
+
 namespace {
 
 const Regex& link_re() {

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "markdown/regex.h"
+#include "text/regex.h"
 #include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
 
-using markdown::Regex;
+using text::Regex;
 
 // Controls, format, unassigned, private-use, separators other than the plain space, and marks.
 bool needs_escape(std::string_view encoded) {

@@ -4,16 +4,16 @@
 #include <array>
 #include <cstdio>
 
-#include "markdown/regex.h"
 #include "records/calendar.h"
 #include "records/items.h"
 #include "records/json_strict.h"
+#include "text/regex.h"
 #include "text/utf8.h"
 
 namespace ostrel::records {
 namespace {
 
-using markdown::Regex;
+using text::Regex;
 
 // Words joined by single spaces.
 std::string join_words(const std::vector<std::string_view>& words, size_t begin, size_t end) {

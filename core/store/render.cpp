@@ -1,8 +1,5 @@
 #include "store/render.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +7,7 @@
 #include <system_error>
 
 #include "store/utf8.h"
+#include "text/regex.h"
 
 namespace ostrel::store {
 namespace {
@@ -17,20 +15,8 @@ namespace {
 // Non-ASCII characters shown as \u{...}: controls, format characters, private
 // use, unassigned, separators, and combining marks that would fuse with what precedes them.
 bool needs_escape(std::string_view character) {
-  static pcre2_code* const pattern = [] {
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    return pcre2_compile(
-        reinterpret_cast<PCRE2_SPTR>(R"(\A[\p{Cc}\p{Cf}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}\p{M}])"),
-        PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
-  }();
-  if (pattern == nullptr) return true;
-  pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
-  if (match == nullptr) return true;
-  const int rc = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(character.data()), character.size(), 0,
-                             PCRE2_NO_UTF_CHECK, match, nullptr);
-  pcre2_match_data_free(match);
-  return rc > 0;
+  static const text::Regex pattern(R"(\A[\p{Cc}\p{Cf}\p{Co}\p{Cn}\p{Zl}\p{Zp}\p{Zs}\p{M}])");
+  return pattern.matches(character);
 }
 
 char32_t decode(std::string_view s) {

@@ -4,9 +4,19 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/files_ahead.h"
 #include "Nuvra/Store/pacing.h"
 
 namespace nuvra {
+
+DiskIngest::ReadAhead BulkRun::readAhead() {
+  return [](const ostrel::shell::FolderMount& mount, QStringList paths, DiskFiles::ProseAsEntry prose) {
+    // Read and parsed beside the engine's thread when there is more than one, their folders held
+    // open until the last file.
+    const bool onThread = paths.size() > 1;
+    return std::make_unique<FilesAhead>(mount, std::move(paths), std::move(prose), onThread);
+  };
+}
 
 DiskIngest::OnFilesRead BulkRun::firstRead(std::function<void(DiskIngest::FilesRead, bool)> show) {
   DiskIngest::OnFilesRead onFilesRead;

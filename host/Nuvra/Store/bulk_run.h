@@ -1,12 +1,14 @@
 // BulkRun: when the engine's bulk work yields. A first read of the folder and a large ingest run
 // in slices, with the events queued meanwhile taken between two; this type decides where a slice
 // ends, when what a first read applied is committed, and when the database's log is copied back
-// into its file, and writes the days a full read left behind in slices. What is kept, shown and
-// written stays the engine's: this decides only when.
+// into its file, makes what reads each run's day files ahead of it, and writes the days a full read
+// left behind in slices. What is kept, shown and written stays the engine's: this decides only when
+// and how.
 //
 // Thread: made, used and destroyed on the engine's thread, as a member of one engine; only
-// eventComing is called from other threads, and the copies of the log run beside the engine's
-// thread, on a thread of `aside`'s, touching only the facade and their own count.
+// eventComing is called from other threads. The copies of the log run beside the engine's thread,
+// on a thread of `aside`'s, touching only the facade and their own count; the day files of a run
+// are read and parsed on a thread of the run's FilesAhead, touching only its own reading.
 #pragma once
 
 #include <QDate>
@@ -49,6 +51,11 @@ class BulkRun {
   void eventTaken(quint64 number) { eventsSeen_ = std::max(eventsSeen_, number); }
   // An event of the window's is on its way that the engine has not taken yet.
   bool eventWaiting() const { return eventsComing_.load(std::memory_order_relaxed) > eventsSeen_; }
+
+  // What reads the day files of a run of the ingest: ahead of the engine's thread, on a thread of its
+  // own, when the run has more than one (FilesAhead, within Pacing::kFilesAhead files and
+  // Pacing::kFilesAheadBytes of text); else in turn, on the engine's thread.
+  static DiskIngest::ReadAhead readAhead();
 
   // A first read or a large ingest is under way, taking events between its slices.
   bool underWay() const { return underWay_; }

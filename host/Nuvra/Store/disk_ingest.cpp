@@ -163,9 +163,7 @@ class Reconcile {
       conflicted_ = open.value_or({});
     }
     const QStringList all = paths();
-    // Read and parsed beside this thread when there is more than one, their folders held open until
-    // the last file.
-    FilesAhead ahead(in_.mount, all, {{journal_.id, zone_}}, all.size() > 1);
+    const std::unique_ptr<FilesAhead> ahead = in_.readAhead(in_.mount, all, {journal_.id, zone_});
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all.size(), std::exchange(takenIn, {})}); };
@@ -180,12 +178,12 @@ class Reconcile {
         if (!heard.commitDue || heard.commitDue()) {
           batch.commit();
           // The events taken meanwhile may change the files read ahead, or move a folder.
-          ahead.drop();
+          ahead->drop();
           report(at);
         }
       }
       if (in_.mount.stopping()) return DiskRead{};  // quitting: what is taken in so far stays, the next start goes on
-      std::optional<DayRead> day = readDay(all[at], ahead.take(at));
+      std::optional<DayRead> day = readDay(all[at], ahead->take(at));
       if (day && !planDay(all[at], std::move(*day), batch)) return deletedMeanwhile();
     }
     batch.flush();

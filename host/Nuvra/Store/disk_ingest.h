@@ -1,6 +1,8 @@
 // Taking a journal's day files, changed outside the app, into the workspace database through the
 // core's reconcile plan, and rewriting the day files the plan leaves behind. Static functions that
-// see only their arguments: outside changes are taken in on the mount's event queue.
+// see only their arguments: outside changes are taken in on the mount's event queue. A run asks for
+// its day files read and parsed, one after another; how they are read ahead is its caller's
+// (Sources::readAhead).
 #pragma once
 
 #include <QDate>
@@ -9,12 +11,14 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Store/day_file_ledger.h"
 #include "Nuvra/Store/disk_read.h"
+#include "Nuvra/Store/files_ahead.h"
 #include "Nuvra/Store/pacing.h"
 #include "OstrelBinding/ostrel_records.h"
 #include "OstrelShell/Persistence/folder_mount.h"
@@ -75,12 +79,19 @@ struct OnFilesRead {
 // `rewriteBehind`, for rewriteDays once the window shows what was taken in.
 // The plans of many days are applied in one transaction while they hold at most `planPart` items
 // (Pacing::kPlanPart).
+// Makes what hands a run its day files, `paths` in the order the run takes them, each read and
+// parsed (FilesAhead); how far ahead of the run, and on which thread, is the maker's. The run takes
+// each file once, in order, and drops what is read ahead before it reports (the report may take
+// events that change the files).
+using ReadAhead = std::function<std::unique_ptr<FilesAhead>(const ostrel::shell::FolderMount& mount, QStringList paths,
+                                                            DiskFiles::ProseAsEntry prose)>;
 // What a run reads and writes through.
 struct Sources {
   ostrel::shell::FolderMount& mount;
   RecordsFacade& records;
   ConflictFacade* conflicts;  // none: no conflict is open
   DayFileLedger& ledger;
+  ReadAhead readAhead;  // BulkRun::readAhead
   std::function<void()> beforePlan = nullptr;  // a throw fails a day's plan (tests)
 };
 // Who cuts the run's end (the listing of what the database holds, the planning of the rewrites

@@ -1,15 +1,16 @@
 // FilesAhead: the day files of one run of the ingest, read and parsed in order ahead of the engine's
-// thread, so that the thread spends its time on the database.
+// thread, so that the thread spends its time on the database. BulkRun::readAhead makes one for
+// each run; the run holds it while it takes its files.
 //
 // Thread: made, used and destroyed on the engine's thread. With `onThread`, one worker thread of
 // its own reads and parses through a Reading of its own, and touches nothing else: the mount's
 // reads may run beside the engine's thread, and the parse shares no state. The worker holds at
-// most Pacing::kFilesAhead files, or Pacing::kFilesAheadBytes of text, that the engine has not taken yet; it starts at the
-// first `take`, and pauses at each `drop` (between two slices of the run, while the events queued
-// meanwhile are taken). Those events may change the files read ahead, so once they are taken each
-// such file is read again and kept as parsed only while its text and time are as they were.
-// Destruction, and a mount that shuts down, stop the worker after the file at hand; the engine
-// never waits on more than that file.
+// most Pacing::kFilesAhead files, or Pacing::kFilesAheadBytes of text, that the engine has not
+// taken yet; it starts at the first `take`, and pauses at each `drop` (between two slices of the
+// run, while the events queued meanwhile are taken). Those events may change the files read ahead,
+// so once they are taken each such file is read again and kept as parsed only while its text and
+// time are as they were. Destruction, and a mount that shuts down, stop the worker after the file
+// at hand; the engine never waits on more than that file.
 #pragma once
 
 #include <QByteArray>

@@ -261,7 +261,8 @@ void JournalEngine::folderChanged(const std::optional<QStringList>& paths) {
     // Let go meanwhile: no day file of the journal is written any more.
     const auto goOn = [this] { return !retired_ && !deleted_ && !quitting(); };
     read = DiskIngest::reconcileFromDisk(
-        {*mount, *sink_.records, sink_.conflicts.get(), *ledger_, sink_.beforePlan}, zone_, journal_,
+        {*mount, *sink_.records, sink_.conflicts.get(), *ledger_, BulkRun::readAhead(), sink_.beforePlan}, zone_,
+        journal_,
         {paths, now_(), onFilesRead, Pacing::kPlanPartAlone, knownConflicts(),
          onFilesRead ? bulk_.endSlices(goOn) : DiskIngest::Slices()});
     if (onFilesRead) {

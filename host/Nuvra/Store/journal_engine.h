@@ -20,8 +20,8 @@
 //   - the main thread: the store's adapter (NuvraStore) and what it shows; it counts each event it
 //     posts (`eventComing`). A save's ticket that the queue drops untaken records its entry in the
 //     database on the thread that drops it, touching nothing of the engine's;
-//   - the read-ahead thread of one ingest run (FilesAhead): reads and parses day files through a
-//     reading of its own, and touches nothing else;
+//   - the read-ahead thread of one ingest run (a FilesAhead its BulkRun makes): reads and parses
+//     day files through a reading of its own, and touches nothing else;
 //   - a pool thread (`Output::aside`): copies the database's log back into its file, counting the
 //     copies asked (in its BulkRun), and gives freed memory back to the system;
 //   - the mount's sync threads: sync the files the day rewrites staged, which the queue puts in

@@ -7,6 +7,7 @@
 
 #include "Nuvra/Model/journal_moves.h"
 #include "Nuvra/Model/wire_json.h"
+#include "Nuvra/Store/bulk_run.h"
 #include "Nuvra/Store/kept_saves.h"
 #include "OstrelBinding/ostrel_store.h"
 #include "Nuvra/Store/tests/store_fixture.h"
@@ -1410,8 +1411,9 @@ TEST_F(DatabaseStoreTest, TheBlocksOfADayComeWithTheReadThatWroteIt) {
     for (int i = 0; i < count; ++i) outside.prepend({newEntryId(), berlin("2026-03-05T01:00:00") + i * 1000, QString("n%1").arg(i)});
     writeDay(kTodayFile, outside);
     DayFileLedger ledger;
-    DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
-                                                  {kRootJournalId, "Journal/"}, {std::nullopt, now()});
+    DiskRead read = DiskIngest::reconcileFromDisk(
+        {*mount_, *records_, conflicts_.get(), ledger, BulkRun::readAhead()}, kBerlin,
+        {kRootJournalId, "Journal/"}, {std::nullopt, now()});
     ASSERT_TRUE(read.entries);
     ASSERT_EQ(read.entries->size(), count);
     NuvraArchive::BlockMemo memo;
@@ -1437,8 +1439,9 @@ TEST_F(DatabaseStoreTest, AFolderMovedOutDuringTheReadIsNotReadWhereItWent) {
     }
   };
   DayFileLedger ledger;
-  DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
-                                                {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
+  DiskRead read = DiskIngest::reconcileFromDisk(
+      {*mount_, *records_, conflicts_.get(), ledger, BulkRun::readAhead()}, kBerlin,
+      {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
   ASSERT_TRUE(read.entries);
   EXPECT_EQ(bodies(*read.entries), QStringList{"today"});
   EXPECT_EQ(bodies(stored()), QStringList{"today"});
@@ -1467,8 +1470,9 @@ TEST_F(DatabaseStoreTest, ADayEditedBetweenTwoSlicesAfterItWasReadAheadIsTakenIn
       if (files.done == 3) writeOutside(paths[7], fileText(paths[7])->replace("day 8", "edited 8"));
     };
     DayFileLedger ledger;
-    DiskRead read = DiskIngest::reconcileFromDisk({*mount_, *records_, conflicts_.get(), ledger}, kBerlin,
-                                                  {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
+    DiskRead read = DiskIngest::reconcileFromDisk(
+        {*mount_, *records_, conflicts_.get(), ledger, BulkRun::readAhead()}, kBerlin,
+        {kRootJournalId, "Journal/"}, {std::nullopt, now(), onFilesRead});
     ASSERT_TRUE(read.entries);
     EXPECT_EQ(asked, 12);
     EXPECT_TRUE(bodies(*read.entries).contains("edited 8"));

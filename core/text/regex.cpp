@@ -1,4 +1,4 @@
-#include "markdown/regex.h"
+#include "text/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace ostrel::markdown {
+namespace ostrel::text {
 
 Regex::Regex(std::string_view pattern) {
   pcre2_compile_context* ctx = pcre2_compile_context_create(nullptr);
@@ -52,4 +52,4 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t from
   return match;
 }
 
-}  // namespace ostrel::markdown
+}  // namespace ostrel::text

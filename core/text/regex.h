@@ -11,7 +11,7 @@
 
 struct pcre2_real_code_8;
 
-namespace ostrel::markdown {
+namespace ostrel::text {
 
 // Byte ranges of one match: `spans[0]` the whole match, then one per capture group, whose `begin`
 // is npos when it took no part.
@@ -49,4 +49,4 @@ class Regex {
   pcre2_real_code_8* code_;
 };
 
-}  // namespace ostrel::markdown
+}  // namespace ostrel::text
