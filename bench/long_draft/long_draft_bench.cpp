@@ -5,12 +5,16 @@
 // - `nuvra --quick-entry` with such a draft kept for the panel: the start, the window and the panel
 //   shown;
 // - a save of 199,000 letters from the panel over the window (Ctrl+Return), up to the panel closed,
-//   the entry stored and shown.
-// Target: the window and the panel answer within a frame or two whatever the text's length.
+//   the entry stored and shown;
+// - in the window shown with such a draft and its composer focused: a key typed at the draft's end,
+//   up to the text restyled and the draft kept; and the caret left blinking over it.
+// Target: the window and the panel answer within a frame or two whatever the text's length. The
+// draft of 100 letters is the reference: the start's own stop, whatever the draft.
 //
 // Counters, the longest over the runs: longest_gap_ms in wall time, longest_gap_cpu_ms in the main
 // thread's own processor time (on a busy machine the wall time also counts the turns the thread
-// waited for a core); shown_ms, from the start (or the save) to the window or panel shown (or closed).
+// waited for a core); shown_ms, from the start (or the save or key) to the window or panel shown (or
+// closed, or the key in the draft).
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -28,12 +32,14 @@
 #include "Nuvra/Store/journal_face.h"
 #include "Nuvra/Views/journal_window.h"
 #include "OstrelShell/Chrome/quick_add_panel.h"
+#include "OstrelShell/Editor/markdown_editor.h"
 
 namespace {
 
 using namespace nuvra;
 
 constexpr int kSettleMs = 400;  // past the settled restyle and the first layouts
+constexpr int kKeptMs = 1500;   // past the restyle, the draft kept and a caret blink or two
 constexpr int kLimitMs = 10 * 60 * 1000;
 
 QString unbrokenRun(qsizetype length) {
@@ -126,12 +132,14 @@ void BM_StartWithComposerDraft(benchmark::State& state) { start(state, kComposer
 void BM_QuickEntryWithKeptDraft(benchmark::State& state) { start(state, kQuickEntryDraftKey, true); }
 
 BENCHMARK(BM_StartWithComposerDraft)
+    ->Arg(100)
     ->Arg(200'000)
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_QuickEntryWithKeptDraft)
+    ->Arg(100)
     ->Arg(200'000)
     ->Arg(1'000'000)
     ->UseManualTime()
@@ -172,5 +180,57 @@ void BM_SaveFromQuickEntry(benchmark::State& state) {
   longest.report(state);
 }
 BENCHMARK(BM_SaveFromQuickEntry)->Arg(199'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// In the window shown with the kept draft, its composer focused: with `key`, a letter typed at the
+// draft's end and the time until the draft holds it; without, the caret left over the text.
+void inFocusedComposer(benchmark::State& state, bool key) {
+  const QString draft = unbrokenRun(state.range(0));
+  Longest longest;
+  for (auto _ : state) {
+    Home home(kComposerDraftKey, draft);
+    auto app = std::make_unique<NuvraApp>(*qApp, home.environment());
+    app->finishLaunching();
+    JournalWindow* window = app->makeWindow(std::nullopt);
+    window->resize(1100, 720);
+    window->show();
+    if (!QTest::qWaitForWindowActive(window, kLimitMs)) return state.SkipWithError("no window");
+    auto* editor = window->findChild<ostrel::shell::MarkdownEditor*>(QStringLiteral("composer-editor"));
+    if (!editor) return state.SkipWithError("no composer");
+    editor->setFocus();
+    QTest::qWait(kSettleMs);
+    if (!editor->hasFocus()) return state.SkipWithError("the composer has no focus");
+
+    MainThreadGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    if (key) {
+      QTest::keyClick(editor, Qt::Key_X);
+      if (!waitFor([&] { return app->app().draft() == draft + u'x'; })) return state.SkipWithError("no key");
+    }
+    const double keyedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    QTest::qWait(kKeptMs);
+    gaps.stop();
+    state.SetIterationTime(std::max(keyedMs, 1e-3) / 1e3);
+    longest.add(gaps.longest(), keyedMs);
+  }
+  longest.report(state);
+}
+
+void BM_KeyIntoComposerDraft(benchmark::State& state) { inFocusedComposer(state, true); }
+void BM_CaretOverComposerDraft(benchmark::State& state) { inFocusedComposer(state, false); }
+
+BENCHMARK(BM_KeyIntoComposerDraft)
+    ->Arg(200'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CaretOverComposerDraft)
+    ->Arg(200'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

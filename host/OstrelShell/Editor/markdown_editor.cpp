@@ -57,6 +57,8 @@ MarkdownEditor::MarkdownEditor(const QString& markdown, const MarkdownEditorConf
   applyScheme();
   updateSheetInset();
 
+  connect(document(), &QTextDocument::contentsChange, this,
+          [this](int from, int, int added) { keepLongLayouts(from, added); });
   connect(this, &QTextEdit::textChanged, this, &MarkdownEditor::textDidChange);
   connect(this, &QTextEdit::cursorPositionChanged, this, &MarkdownEditor::selectionDidChange);
   connect(this, &QTextEdit::selectionChanged, this, &MarkdownEditor::selectionDidChange);
@@ -101,10 +103,11 @@ void MarkdownEditor::setMarkdown(const QString& markdown) {
 }
 
 void MarkdownEditor::replaceText(const QString& markdown) {
-  // The wrap that lays a long run out quickly is set before the run is laid out, and given up only
-  // once the run is gone.
+  // The wrap that lays a long run out quickly, and the scroll bar of a long text, are set before
+  // the text is laid out; the wrap is given up only once the run is gone.
   const bool anywhere = holdsLongRun(markdown);
   if (anywhere) setWordWrapMode(QTextOption::WrapAnywhere);
+  setVerticalScrollBarPolicy(markdown.size() > kLongestUnscrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
   replacing_ = true;
   setPlainText(markdown);
   replacing_ = false;
@@ -268,7 +271,9 @@ QMimeData* MarkdownEditor::createMimeDataFromSelection() const {
 }
 
 void MarkdownEditor::insertFromMimeData(const QMimeData* source) {
-  if (source->hasText() && holdsLongRun(source->text())) setWordWrapMode(QTextOption::WrapAnywhere);
+  const QString text = source->hasText() ? source->text() : QString();
+  if (holdsLongRun(text)) setWordWrapMode(QTextOption::WrapAnywhere);
+  if (text.size() > kLongestUnscrolled) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QTextEdit::insertFromMimeData(source);
 }
 
@@ -283,6 +288,14 @@ void MarkdownEditor::updateSheetInset() {
   sheetInset_ = inset;
   // Viewport margins rather than root-frame margins: a frame format change is an undo step.
   setViewportMargins(inset.toMargins());
+}
+
+void MarkdownEditor::keepLongLayouts(int from, int added) {
+  const QTextBlock last = document()->findBlock(from + added);
+  for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+    if (block.length() > kShortestCachedLine) block.layout()->setCacheEnabled(true);
+    if (block == last) break;
+  }
 }
 
 void MarkdownEditor::applyScheme() {

@@ -12,6 +12,14 @@
 // break at wraps anywhere instead: the run looks the same, only the words at the ends of its lines
 // may break. The text keeps that wrap until an outside change replaces it, since undo could bring
 // the run back.
+//
+// A long line is laid out once per change, not once per look at it: Qt throws a line's shaped
+// glyphs away after each layout and shapes the whole line again for every caret drawn (each blink)
+// or asked for, so a line of kShortestCachedLine characters or more keeps them (about 36 bytes a
+// character, some 35 MB for a million). A text of more than kLongestUnscrolled characters shows
+// its scroll bar from the start, as it overflows any view: a bar that appears after the first
+// layout narrows the text and lays it all out again. The bar stays until an outside change
+// replaces the text.
 #pragma once
 
 #include <QMarginsF>
@@ -43,6 +51,10 @@ class MarkdownEditor : public QTextEdit {
  public:
   // The longest run without white space that still wraps at word boundaries, in UTF-16 units.
   static constexpr qsizetype kLongestWord = 1000;
+  // The shortest line whose layout is kept, and the longest text whose scroll bar shows only when
+  // needed, in UTF-16 units.
+  static constexpr int kShortestCachedLine = 10'000;
+  static constexpr qsizetype kLongestUnscrolled = 100'000;
 
   // Shows `markdown` styled at once with the caret at the start; an editable editor then takes
   // focus by itself. `timer` (tests) drives the settled restyle; it defaults to a QTimer.
@@ -91,7 +103,8 @@ class MarkdownEditor : public QTextEdit {
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   QMimeData* createMimeDataFromSelection() const override;
-  // A paste or drop holding a long run wraps anywhere before it is laid out.
+  // A paste or drop holding a long run wraps anywhere, and a long one shows the scroll bar, before
+  // it is laid out.
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
@@ -100,6 +113,8 @@ class MarkdownEditor : public QTextEdit {
   void selectionDidChange();
   void replaceText(const QString& markdown);
   void updateSheetInset();
+  void keepLongLayouts(int from, int added);
+
   void applyScheme();
   // Undo and redo pass over the steps that leave the source unchanged (pills, line heights).
   void undoEdit();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <random>
@@ -392,6 +393,59 @@ TEST(MarkdownEditorTest, APastedOrTypedRunWrapsAnywhereUntilAnOutsideChangeRepla
   e.editor->moveCursor(QTextCursor::End);
   QTest::keyClick(e.editor, Qt::Key_Y);
   EXPECT_EQ(e.editor->wordWrapMode(), QTextOption::WrapAnywhere);
+}
+
+// Qt shapes a line afresh for every caret it draws unless the line keeps its layout: a long line
+// keeps it, however it came in, and a short one does not.
+TEST(MarkdownEditorTest, ALongLineKeepsItsLayout) {
+  const QString longest(MarkdownEditor::kShortestCachedLine - 1, u'x');  // not cached
+  const QString longer = longest + u'y';
+  const auto kept = [](const MarkdownEditor& editor) {
+    QList<bool> kept;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+      kept.append(block.layout()->cacheEnabled());
+    }
+    return kept;
+  };
+  Editing shown(u"short\n"_qs + longest + u'\n' + longer);
+  EXPECT_EQ(kept(*shown.editor), (QList<bool>{false, false, true}));
+
+  Editing replaced(u"short"_qs);
+  replaced.editor->setMarkdown(longer + u"\nshort"_qs);
+  EXPECT_EQ(kept(*replaced.editor), (QList<bool>{true, false}));
+
+  Editing pasted(u"short\n"_qs);
+  pasted.caretAt(6);
+  QGuiApplication::clipboard()->setText(longer);
+  pasted.editor->paste();
+  EXPECT_EQ(kept(*pasted.editor), (QList<bool>{false, true}));
+
+  Editing typed(longest);
+  typed.editor->moveCursor(QTextCursor::End);
+  QTest::keyClick(typed.editor, Qt::Key_Y);
+  EXPECT_EQ(kept(*typed.editor), (QList<bool>{true}));
+}
+
+// A scroll bar that shows after the first layout narrows the text, which is laid out again: a text
+// too long for any view is laid out once, with its bar; a short one that replaces it shows none.
+TEST(MarkdownEditorTest, ATextTooLongForAnyViewIsLaidOutOnceWithItsScrollBar) {
+  const QString text(MarkdownEditor::kLongestUnscrolled + 1, u'x');
+  MarkdownEditorConfig config;
+  config.compact = true;
+  QWidget window;
+  auto* editor = new MarkdownEditor(text, config, &window);
+  editor->setGeometry(0, 0, 400, 160);
+  QList<QSizeF> sizes;
+  QObject::connect(editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                   [&sizes](const QSizeF& size) { sizes.append(size); });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(sizes.size(), 1);
+  EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+
+  editor->setMarkdown(u"short"_qs);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
 }
 
 TEST(MarkdownEditorTest, TheTextTakesTheSchemeOfANewApplicationPalette) {
