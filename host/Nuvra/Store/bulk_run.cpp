@@ -169,34 +169,47 @@ void BulkRun::takeWaiting() {
 }
 
 void BulkRun::rewriteBehind(QList<DayRewrite> days, Behind behind) {
+  ++rewritesGoing_;
   hooks_.post([this, days = std::move(days), behind = std::move(behind)]() mutable {
     ostrel::shell::FolderMount* mount = behind.reachable();
-    if (!mount) return;
+    if (!mount) {
+      --rewritesGoing_;
+      return;
+    }
     auto run = std::make_shared<DiskIngest::DayRewrites>(*mount, behind.ledger, behind.zone, std::move(days));
     rewriteSlice(std::move(run), {}, std::move(behind));
   });
 }
 
 void BulkRun::rewriteSlice(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile, Behind behind) {
-  if (!behind.reachable()) return;  // the files hold their days already, only in another form
-  if (behind.letGo()) {
-    (void)run->stop();  // what the slices before replaced lasts
+  if (!rewriteNext(*run, changedMeanwhile, behind)) {
+    --rewritesGoing_;
     return;
   }
-  const qint64 start = hooks_.now();
-  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
-  // after each one.
-  std::optional<DiskIngest::Rewritten> done = run->next([&] { return sliceOver(start); });
-  if (!done) return;
-  behind.settled(*done);
-  changedMeanwhile += done->changedMeanwhile;
   if (!run->finished()) {
     hooks_.post([this, run = std::move(run), changedMeanwhile, behind = std::move(behind)]() mutable {
       rewriteSlice(std::move(run), std::move(changedMeanwhile), std::move(behind));
     });
     return;
   }
+  --rewritesGoing_;
   behind.finished(changedMeanwhile);
+}
+
+bool BulkRun::rewriteNext(DiskIngest::DayRewrites& run, QStringList& changedMeanwhile, Behind& behind) {
+  if (!behind.reachable()) return false;  // the files hold their days already, only in another form
+  if (behind.letGo()) {
+    (void)run.stop();  // what the slices before replaced lasts
+    return false;
+  }
+  const qint64 start = hooks_.now();
+  // A file written waits for the disk, which a busy machine can make long: the clock is looked at
+  // after each one.
+  std::optional<DiskIngest::Rewritten> done = run.next([&] { return sliceOver(start); });
+  if (!done) return false;
+  behind.settled(*done);
+  changedMeanwhile += done->changedMeanwhile;
+  return true;
 }
 
 }  // namespace nuvra

@@ -59,6 +59,8 @@ class BulkRun {
 
   // A first read or a large ingest is under way, taking events between its slices.
   bool underWay() const { return underWay_; }
+  // Bulk work of any kind is under way: a run, or the rewrites left behind a full read.
+  bool busy() const { return underWay_ || rewritesGoing_ > 0; }
   // Starts a first read the window follows: what the ingest is to call. It commits in parts timed
   // so that a save waits little behind them, takes the events queued between two, copies the log
   // back as it goes, and hands `show` the files read, `shown` when the window is due to hear.
@@ -115,9 +117,12 @@ class BulkRun {
   // Between two slices: the events queued meanwhile are taken now.
   void takeWaiting();
   void rewriteSlice(std::shared_ptr<DiskIngest::DayRewrites> run, QStringList changedMeanwhile, Behind behind);
+  // One slice of `run`; false when the rewrites stop here (the folder away, the journal let go).
+  bool rewriteNext(DiskIngest::DayRewrites& run, QStringList& changedMeanwhile, Behind& behind);
 
   Hooks hooks_;
   bool underWay_ = false;
+  int rewritesGoing_ = 0;  // runs of rewrites begun and not yet over
   bool fullReadAsked_ = false;
   QSet<QDate> changed_;  // local days changed by the events taken between two slices
   qint64 sliceStart_ = 0;

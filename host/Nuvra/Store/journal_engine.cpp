@@ -384,7 +384,9 @@ void JournalEngine::releaseAfterSaves() {
     const auto engine = weak.lock();
     if (!engine) return;
     engine->releaseArmed_ = false;
-    if (engine->bulk_.eventWaiting()) return engine->releaseAfterSaves();
+    // A trim holds the allocator's locks for tens of milliseconds: never under bulk work, which
+    // releases once it ends, nor ahead of an event.
+    if (engine->bulk_.eventWaiting() || engine->bulk_.busy() || engine->reading_) return engine->releaseAfterSaves();
     engine->releasedAt_ = engine->now_();
     engine->releaseFreedMemory();
   });

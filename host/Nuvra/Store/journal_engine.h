@@ -203,7 +203,8 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   // Once a full read and its rewrites are over: the free pages of the memory their parsing, plans
   // and writes used go back to the system, which the allocator would otherwise keep at their peak.
   void releaseFreedMemory();
-  // After saves, once no event waits, at most every kReleaseEveryMs: what they freed goes back too.
+  // After saves, once no event waits and no bulk work is under way, at most every kReleaseEveryMs:
+  // what they freed goes back too.
   // A save's writes free their buffers in the arena of the engine's thread, which the allocator
   // keeps for that thread alone, and a run of saves grows it a little each.
   void releaseAfterSaves();
