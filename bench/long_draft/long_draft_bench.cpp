@@ -100,7 +100,22 @@ bool waitFor(const std::function<bool()>& done) {
   return done();
 }
 
-// The program's start as main() makes it; with `panel`, the quick-entry panel shown over the window.
+// The program's start as main() makes it.
+std::unique_ptr<NuvraApp> launch(Home& home) {
+  auto app = std::make_unique<NuvraApp>(*qApp, home.environment());
+  app->finishLaunching();
+  return app;
+}
+
+// Its first window, shown at one size for every case.
+JournalWindow* showWindow(NuvraApp& app) {
+  JournalWindow* window = app.makeWindow(std::nullopt);
+  window->resize(1100, 720);
+  window->show();
+  return window;
+}
+
+// The start with a kept draft up to its window shown; with `panel`, the quick-entry panel shown over the window.
 void start(benchmark::State& state, const QString& key, bool panel) {
   const QString draft = unbrokenRun(state.range(0));
   Longest longest;
@@ -109,11 +124,8 @@ void start(benchmark::State& state, const QString& key, bool panel) {
     MainThreadGaps gaps;
     QElapsedTimer clock;
     clock.start();
-    auto app = std::make_unique<NuvraApp>(*qApp, home.environment());
-    app->finishLaunching();
-    JournalWindow* window = app->makeWindow(std::nullopt);
-    window->resize(1100, 720);
-    window->show();
+    auto app = launch(home);
+    JournalWindow* window = showWindow(*app);
     if (panel) app->quickEntry().show();
     QWidget* shown = panel ? app->quickEntry().window() : window;
     if (!QTest::qWaitForWindowExposed(shown, kLimitMs)) return state.SkipWithError("nothing shows");
@@ -152,11 +164,8 @@ void BM_SaveFromQuickEntry(benchmark::State& state) {
   Longest longest;
   for (auto _ : state) {
     Home home(kQuickEntryDraftKey, text);
-    auto app = std::make_unique<NuvraApp>(*qApp, home.environment());
-    app->finishLaunching();
-    JournalWindow* window = app->makeWindow(std::nullopt);
-    window->resize(1100, 720);
-    window->show();
+    auto app = launch(home);
+    showWindow(*app);
     app->quickEntry().show();
     if (!QTest::qWaitForWindowExposed(app->quickEntry().window(), kLimitMs)) return state.SkipWithError("no panel");
     QTest::qWait(kSettleMs);
@@ -189,11 +198,8 @@ void inFocusedComposer(benchmark::State& state, bool key) {
   Longest longest;
   for (auto _ : state) {
     Home home(kComposerDraftKey, draft);
-    auto app = std::make_unique<NuvraApp>(*qApp, home.environment());
-    app->finishLaunching();
-    JournalWindow* window = app->makeWindow(std::nullopt);
-    window->resize(1100, 720);
-    window->show();
+    auto app = launch(home);
+    JournalWindow* window = showWindow(*app);
     if (!QTest::qWaitForWindowActive(window, kLimitMs)) return state.SkipWithError("no window");
     auto* editor = window->findChild<ostrel::shell::MarkdownEditor*>(QStringLiteral("composer-editor"));
     if (!editor) return state.SkipWithError("no composer");
