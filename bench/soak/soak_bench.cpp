@@ -1,8 +1,8 @@
 // A long run of the app in this process, offscreen, as a busy user has it: one window on two
 // workspaces of two journals each, taking a save every second, typed key by key into the composer
 // (every fourth into the quick-entry panel instead), three outside writes a second from eight
-// writers, each with a past day file of its own in the journal shown (in place and by rename, in
-// turn), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
+// writers in another process, each with a past day file of its own in the journal shown (in place
+// and by rename, in turn), a journal switch every 10 s and a workspace switch every 25 s. Every 5 s the
 // process's resident memory (VmRSS), open files (/proc/self/fd) and threads (/proc/self/task) are
 // sampled and printed on standard error. The window shows another workspace or journal for parts of
 // each cycle, whose files and threads come and go with it: the counters compare the samples taken
@@ -28,21 +28,24 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Nuvra/App/nuvra_app.h"
@@ -98,25 +101,33 @@ int entriesIn(const QString& folder) {
   return static_cast<int>(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
+// The figure `size="N"` of the first `<tag` in `xml`, 0 without one.
+double sizeAfter(std::string_view xml, std::string_view tag) {
+  const size_t at = xml.find(tag);
+  if (at == std::string_view::npos) return 0;
+  const size_t size = xml.find("size=\"", at);
+  return size == std::string_view::npos ? 0 : std::strtod(xml.data() + size + 6, nullptr);
+}
+
 // Sums malloc_info's per-arena figures: "system current" and the free "fast" and "rest" chunks.
+// Written into a buffer of its own and read in place: the sampling allocates nothing that would
+// stay in the arenas it measures.
 void sampleArenas(Sample& sample) {
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
+  static char text[1 << 20];
+  FILE* out = fmemopen(text, sizeof text - 1, "w");
   if (!out) return;
   malloc_info(0, out);
+  const long size = std::ftell(out);
   std::fclose(out);
-  static const QRegularExpression heap(QStringLiteral("<heap nr=\"\\d+\">(.*?)</heap>"),
-                                       QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression figure(QStringLiteral("<(total|system) type=\"(fast|rest|current)\"[^>]*size=\"(\\d+)\""));
-  const QString xml = QString::fromUtf8(text, static_cast<qsizetype>(size));
-  std::free(text);
+  std::string_view xml(text, size > 0 ? static_cast<size_t>(size) : 0);
   double held = 0, spare = 0;
-  for (const QRegularExpressionMatch& arena : heap.globalMatch(xml)) {
+  for (size_t at = xml.find("<heap nr="); at != std::string_view::npos; at = xml.find("<heap nr=", at + 1)) {
+    const size_t end = xml.find("</heap>", at);
+    if (end == std::string_view::npos) break;
+    const std::string_view arena = xml.substr(at, end - at);
     ++sample.arenas;
-    for (const QRegularExpressionMatch& f : figure.globalMatch(arena.captured(1))) {
-      (f.captured(2) == QLatin1String("current") ? held : spare) += f.captured(3).toDouble();
-    }
+    held += sizeAfter(arena, "<system type=\"current\"");
+    spare += sizeAfter(arena, "<total type=\"fast\"") + sizeAfter(arena, "<total type=\"rest\"");
   }
   sample.arenasMb = held / (1024 * 1024);
   sample.arenasUsedMb = (held - spare) / (1024 * 1024);
@@ -136,6 +147,77 @@ Sample sampleNow(double seconds, int saves) {
     }
   }
   return sample;
+}
+
+// The eight writers are other programs, as they are for the user: one process, forked before the
+// app starts, so that what they read and write is not counted in the app's memory. Each edit
+// replaces the number of an entry's "Outside edit N" with `number`: in place when it is odd, by a
+// renamed copy when it is even.
+class OutsideWriters {
+ public:
+  OutsideWriters() {
+    int ends[2];
+    if (::pipe(ends) != 0) std::abort();
+    child_ = ::fork();
+    if (child_ < 0) std::abort();
+    if (child_ == 0) {
+      ::close(ends[1]);
+      serve(ends[0]);
+    }
+    ::close(ends[0]);
+    requests_ = ends[1];
+  }
+  ~OutsideWriters() {
+    ::close(requests_);
+    ::waitpid(child_, nullptr, 0);
+  }
+  OutsideWriters(const OutsideWriters&) = delete;
+  OutsideWriters& operator=(const OutsideWriters&) = delete;
+
+  void edit(const QString& path, int number) const {
+    const std::string request = std::to_string(number) + ' ' + path.toStdString() + '\n';
+    if (::write(requests_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) std::abort();
+  }
+
+ private:
+  [[noreturn]] static void serve(int requests) {
+    FILE* in = ::fdopen(requests, "r");
+    char line[4096];
+    while (in && std::fgets(line, sizeof line, in)) {
+      char* space = std::strchr(line, ' ');
+      char* end = std::strchr(line, '\n');
+      if (!space || !end) continue;
+      *end = '\0';
+      editFile(space + 1, std::atoi(line));
+    }
+    ::_exit(0);
+  }
+
+  static void editFile(const std::string& path, int number) {
+    std::ifstream current(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
+    const std::string mark = "Outside edit ";
+    const size_t at = text.find(mark);
+    if (!current || at == std::string::npos) return;
+    const size_t digits = at + mark.size();
+    const size_t after = text.find_first_not_of("0123456789", digits);
+    text.replace(digits, (after == std::string::npos ? text.size() : after) - digits, std::to_string(number));
+    const std::string target = number % 2 ? path : path + ".writer";
+    {
+      std::ofstream out(target, std::ios::binary | std::ios::trunc);
+      out << text;
+    }
+    if (target != path) std::rename(target.c_str(), path.c_str());
+  }
+
+  pid_t child_ = -1;
+  int requests_ = -1;
+};
+
+// Made in main, before the application: forked while the process has one thread.
+const OutsideWriters*& outsideWriters() {
+  static const OutsideWriters* writers = nullptr;
+  return writers;
 }
 
 // The app with one window, on the default workspace and on "Other", each with its root journal and
@@ -241,31 +323,14 @@ struct SoakHome {
 
   // The next of the eight writers edits an entry of its day file in the shown journal, which the
   // app does not write meanwhile, so the file keeps its size; in place and by rename, in turn.
-  void writeOutside() {
+  void writeOutside(const OutsideWriters& writers) {
     const Journal* journal = nullptr;
     for (const Journal& j : journals().journals()) {
       if (j.id == journalId()) journal = &j;
     }
     if (!journal) return;
     const QString path = pastFile(*journal, 1 + writes % kWriters);
-    QFile current(path);
-    if (!current.open(QIODevice::ReadOnly)) return;
-    QString text = QString::fromUtf8(current.readAll());
-    current.close();
-    static const QRegularExpression edit(QStringLiteral("Outside edit \\d+"));
-    const QRegularExpressionMatch match = edit.match(text);
-    if (!match.hasMatch()) return;
-    text.replace(match.capturedStart(), match.capturedLength(), QStringLiteral("Outside edit %1").arg(++writes));
-    if (writes % 2) {
-      QFile file(path);
-      if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(text.toUtf8());
-    } else {
-      QSaveFile file(path);
-      if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.commit();
-      }
-    }
+    writers.edit(path, ++writes);
   }
 };
 
@@ -332,7 +397,7 @@ void BM_Soak(benchmark::State& state) {
       if (loads('s')) turn % 4 == 3 ? home.quickSave() : home.save();
       for (int write = 0; write < 3; ++write) {
         QTest::qWait(kTurnMs / 3);
-        if (loads('w')) home.writeOutside();
+        if (loads('w')) home.writeOutside(*outsideWriters());
       }
     }
     report(state, samples, warmSeconds);
@@ -360,6 +425,8 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  const OutsideWriters writers;
+  outsideWriters() = &writers;
   int count = static_cast<int>(args.size());
   QApplication application(count, args.data());
   benchmark::Initialize(&count, args.data());
