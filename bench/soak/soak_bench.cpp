@@ -195,10 +195,11 @@ class OutsideWriters {
 
   static void editFile(const std::string& path, int number) {
     std::ifstream current(path, std::ios::binary);
+    if (!current) return;
     std::string text((std::istreambuf_iterator<char>(current)), std::istreambuf_iterator<char>());
     const std::string mark = "Outside edit ";
     const size_t at = text.find(mark);
-    if (!current || at == std::string::npos) return;
+    if (at == std::string::npos) return;
     const size_t digits = at + mark.size();
     const size_t after = text.find_first_not_of("0123456789", digits);
     text.replace(digits, (after == std::string::npos ? text.size() : after) - digits, std::to_string(number));
