@@ -139,6 +139,11 @@ qint64 generatedAtMs(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
 
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo,
                      const KeptBlocks* kept, const Bases* bases) {
+  return QString::fromStdString(serializeDayUtf8(entries, dayMs, zone, memo, kept, bases));
+}
+
+std::string serializeDayUtf8(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone, BlockMemo* memo,
+                             const KeptBlocks* kept, const Bases* bases) {
   // The header and every block not at hand come from one call to the core.
   md::DayEntriesInput derive;
   derive.dayMs = dayMs;
@@ -189,7 +194,7 @@ QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTi
     const auto base = bases ? bases->constFind(entries[i].id) : Bases::const_iterator();
     if (bases && base != bases->constEnd()) input.blocks.back().base = *base;
   }
-  QString text = QString::fromStdString(md::serializeDayFile(input));
+  std::string text = md::serializeDayFile(input);
   // The memo takes back what it lent, and keeps what was derived in its places.
   for (qsizetype i = 0; i < entries.size(); ++i) {
     const Slot& slot = places[static_cast<size_t>(i)];

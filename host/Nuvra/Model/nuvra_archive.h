@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <string>
 
 #include "Nuvra/Model/journal_entry.h"
 #include "OstrelBinding/ostrel_markdown.h"
@@ -70,6 +71,9 @@ using Bases = QHash<QString, std::string>;
 // that base; any other keeps the base its block had in the memo, or none.
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
                      BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr, const Bases* bases = nullptr);
+// The same text in UTF-8, as the core makes it: for a writer that needs no decoded copy of a day.
+std::string serializeDayUtf8(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
+                             BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr, const Bases* bases = nullptr);
 
 // The blocks of entries serialised before, kept by whoever serialises the same entries again: a
 // block (revision, tags, times) is derived through the core only for an entry it does not hold
@@ -83,8 +87,8 @@ class BlockMemo {
   void adopt(BlockMemo&& other);
 
  private:
-  friend QString serializeDay(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*, const KeptBlocks*,
-                              const Bases*);
+  friend std::string serializeDayUtf8(const QList<JournalEntry>&, qint64, const QTimeZone&, BlockMemo*,
+                                      const KeptBlocks*, const Bases*);
   struct Held {
     qint64 createdAt = 0;
     int offsetMinutes = 0;

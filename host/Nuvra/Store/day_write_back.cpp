@@ -12,6 +12,7 @@
 namespace nuvra {
 namespace {
 
+using ostrel::shell::ConfinedRead;
 using ostrel::shell::FolderMount;
 
 // What a checked write or removal came to, of a text kept as `noted` (none: a removal); the
@@ -31,17 +32,30 @@ DayWritten settle(DayFileLedger& ledger, const QString& path, const std::optiona
   return noted ? DayWrite::written : DayWrite::removed;
 }
 
-std::optional<DayFileLedger::Noted> notedOf(const std::optional<QString>& text) {
-  return text ? std::optional(DayFileLedger::noted(*text)) : std::nullopt;
+// A text to write, encoded once: compared with the file, written and noted as these bytes.
+std::optional<QByteArray> encoded(const std::optional<QString>& text) {
+  return text ? std::optional(ostrel::shell::utf8Bytes(*text)) : std::nullopt;
 }
 
-// Replaces `current`, the text just read, only if the file still holds it when it is replaced.
-// Taken over, so that a large day is not held decoded while it is written.
-DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, const std::optional<QString>& text,
-                 std::optional<QString> current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
-  const FolderMount::Checked done = text ? mount.writeIfUnchanged(path, *text, std::move(current), sync)
-                                         : mount.removeIfUnchanged(path, std::move(current));
-  return settle(ledger, path, notedOf(text), done);
+std::optional<QByteArrayView> viewOf(const std::optional<QByteArray>& bytes) {
+  return bytes ? std::optional<QByteArrayView>(*bytes) : std::nullopt;
+}
+
+// What a read found at a day file's path.
+struct Current {
+  std::optional<QByteArray> bytes;                // none: no file
+  std::optional<ostrel::shell::ReadStamp> stamp;  // where it vouches for the bytes
+};
+
+// Replaces `current`, the bytes just read, with `bytes` (none: removes the file), only if the file
+// still holds them when it is replaced: while it matches the read's stamp it is not read again.
+// Taken over, so that a large day is not held twice while it is written.
+DayWritten apply(FolderMount& mount, DayFileLedger& ledger, const QString& path, std::optional<QByteArrayView> bytes,
+                 Current current, ostrel::shell::FolderSync sync = ostrel::shell::FolderSync::now) {
+  const FolderMount::Checked done =
+      bytes ? mount.writeEncodedIfUnchanged(path, *bytes, std::move(current.bytes), sync, current.stamp)
+            : mount.removeEncodedIfUnchanged(path, std::move(current.bytes));
+  return settle(ledger, path, bytes ? std::optional(DayFileLedger::notedUtf8(*bytes)) : std::nullopt, done);
 }
 
 // A file that could not be looked at is not written over: the write or removal fails with that reason.
@@ -58,20 +72,25 @@ ostrel::Result<bool, ostrel::shell::FolderMountError> busy(const FolderMount& mo
   return *being;
 }
 
-// The file's text, none when there is no file; nothing at all when the file is one the app must
-// leave alone: another kind of item, or bytes that are not text.
+// The file's bytes, none when there is no file; nothing at all when the file is one the app must
+// leave alone: another kind of item, or one too large or still being written. Bytes that are not
+// UTF-8 match no text and no digest the ledger keeps, so they are left alone as well.
 // With `writing`, a path that could not be looked at (its folder gone or replaced by a file, or
 // leading out of the root) counts as no file: the write then fails and is reported with its
 // reason, while anything that does stand there is never replaced.
-std::optional<std::optional<QString>> currentText(FolderMount& mount, const QString& path, bool writing) {
-  FolderMount::FileRead read = mount.readFile(path);
-  using State = FolderMount::FileState;
-  if (read.state == State::missing) return std::optional<QString>();
-  if (writing && (read.state == State::notRegular || read.state == State::unreadable)) {
-    return std::optional<QString>();
-  }
-  if (read.state != State::text) return std::nullopt;
-  return std::optional<QString>(std::move(read.text));
+std::optional<Current> currentBytes(FolderMount& mount, const QString& path, bool writing) {
+  ConfinedRead read = mount.readBytes(path);
+  using Kind = ConfinedRead::Kind;
+  if (read.kind == Kind::missing) return Current{};
+  if (writing && (read.kind == Kind::notRegular || read.kind == Kind::failed)) return Current{};
+  if (read.kind != Kind::content) return std::nullopt;
+  return Current{std::move(read.bytes), read.stamp};
+}
+
+// Whether the file's bytes, as read gives them, are `bytes`: both none, or the same text.
+bool same(const std::optional<QByteArray>& current, std::optional<QByteArrayView> bytes) {
+  if (!current || !bytes) return !current && !bytes;
+  return ostrel::shell::withoutByteOrderMark(*current) == *bytes;
 }
 
 // For a file read again because it changed since the run's read: what the run read, or already the
@@ -84,10 +103,11 @@ ostrel::shell::FolderMount::TextCheck heldAsRead(const QByteArray& written, cons
   };
 }
 
-// Whether every block of `text` is an entry deleted: marked so by the file's own tombstones, or
-// named by `deleted`. A block without an id is words of no entry, never deleted.
-bool holdsOnlyDeleted(const QString& text, const Deleted& deleted) {
-  const auto parsed = ostrel::binding::markdown::parseDayFile(text.toStdString());
+// Whether every block of the file's `bytes` is an entry deleted: marked so by the file's own
+// tombstones, or named by `deleted`. A block without an id is words of no entry, never deleted.
+bool holdsOnlyDeleted(const QByteArray& bytes, const Deleted& deleted) {
+  const auto parsed =
+      ostrel::binding::markdown::parseDayFile(std::string(ostrel::shell::withoutByteOrderMark(bytes).toByteArray()));
   QSet<QString> tombstoned;
   for (const auto& tombstone : parsed.tombstones) tombstoned.insert(QString::fromStdString(tombstone.id).toLower());
   return std::all_of(parsed.blocks.begin(), parsed.blocks.end(), [&](const auto& block) {
@@ -106,27 +126,33 @@ void releaseAfterLargeDay(qint64 size) {
 
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                     const std::optional<QString>& text, const Deleted& deleted) {
+  const std::optional<QByteArray> bytes = encoded(text);
+  return writeDayUtf8(mount, ledger, path, viewOf(bytes), deleted);
+}
+
+DayWritten writeDayUtf8(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                        std::optional<QByteArrayView> bytes, const Deleted& deleted) {
   // A file of a size neither the ledger nor the new text has is unseen; a large one is not read
   // for nothing on every save.
   const auto size = mount.sizeOf(path);
-  if (!size) return ostrel::err(notLooked(size.error(), text.has_value()));
+  if (!size) return ostrel::err(notLooked(size.error(), bytes.has_value()));
   if (*size) {
-    const bool possible = *size == ledger.knownSize(path) || (text && **size == ostrel::shell::utf8Size(*text));
+    const bool possible = *size == ledger.knownSize(path) || (bytes && **size == bytes->size());
     if (!possible) return DayWrite::unseen;
   }
-  const auto writing = busy(mount, path, text.has_value());
+  const auto writing = busy(mount, path, bytes.has_value());
   if (!writing) return ostrel::err(writing.error());
   if (*writing) return DayWrite::unseen;
-  auto looked = currentText(mount, path, text.has_value());
+  std::optional<Current> looked = currentBytes(mount, path, bytes.has_value());
   if (!looked) return DayWrite::unseen;
-  std::optional<QString>& current = *looked;
-  if (current == text) {
-    ledger.note(path, current);
+  const std::optional<QByteArray>& current = looked->bytes;
+  if (same(current, bytes)) {
+    ledger.noteKept(path, bytes ? std::optional(DayFileLedger::notedUtf8(*bytes)) : std::nullopt);
     return DayWrite::unchanged;
   }
-  if (current && !ledger.knows(path, *current)) return DayWrite::unseen;
-  if (!text && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
-  return apply(mount, ledger, path, text, std::move(current));
+  if (current && !ledger.knowsUtf8(path, ostrel::shell::withoutByteOrderMark(*current))) return DayWrite::unseen;
+  if (!bytes && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
+  return apply(mount, ledger, path, bytes, std::move(*looked));
 }
 
 DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
@@ -140,18 +166,19 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
     const DayFileLedger::Noted noted = DayFileLedger::noted(*text);
     return settle(ledger, path, noted, mount.writeIfStill(path, *text, *seen, heldAsRead(noted.digest, *expected), sync));
   }
-  auto looked = currentText(mount, path, false);
+  const std::optional<QByteArray> bytes = encoded(text);
+  std::optional<Current> looked = currentBytes(mount, path, false);
   if (!looked) return DayWrite::unseen;
-  std::optional<QString>& current = *looked;
-  if (current == text) {
-    ledger.note(path, current);
+  const std::optional<QByteArray>& current = looked->bytes;
+  if (same(current, viewOf(bytes))) {
+    ledger.noteKept(path, bytes ? std::optional(DayFileLedger::notedUtf8(*bytes)) : std::nullopt);
     return DayWrite::unchanged;
   }
-  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digest(*current) != *expected)) {
+  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digestUtf8(ostrel::shell::withoutByteOrderMark(*current)) != *expected)) {
     return DayWrite::unseen;
   }
   if (!text && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
-  return apply(mount, ledger, path, text, std::move(current), sync);
+  return apply(mount, ledger, path, viewOf(bytes), std::move(*looked), sync);
 }
 
 std::optional<ostrel::shell::ReadStamp> stampIfStill(ostrel::shell::FolderMount::Reading& reading, const QString& path,

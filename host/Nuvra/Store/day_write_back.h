@@ -37,6 +37,9 @@ using Deleted = std::function<bool(const QString& id)>;
 // here at that moment, so another program's save in between makes the day unseen, not lost.
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                     const std::optional<QString>& text, const Deleted& deleted = {});
+// The same, of a text already in UTF-8: a save's day is compared and written as the bytes made.
+DayWritten writeDayUtf8(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
+                        std::optional<QByteArrayView> utf8, const Deleted& deleted = {});
 
 // As writeDay, but the file counts as seen only when it still holds the text read earlier by the
 // same run, whose DayFileLedger::digest is `expected` (none: no file). A run keeps the digests of

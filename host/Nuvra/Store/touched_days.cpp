@@ -95,15 +95,16 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
       continue;
     }
     const auto found = byPath.constFind(it.key());
-    std::optional<QString> text;
+    std::optional<std::string> text;
     if (found != byPath.constEnd()) {
       if (auto refused = NuvraArchive::unwritable(*found, zone)) {
         unseen.refused.insert(it.key(), std::move(*refused));
         continue;
       }
-      text = NuvraArchive::serializeDay(*found, found->first().createdAt, zone, blocks);
+      text = NuvraArchive::serializeDayUtf8(*found, found->first().createdAt, zone, blocks);
     }
-    const DayWritten done = writeDay(mount, ledger, it.key(), text, deleted);
+    const DayWritten done =
+        writeDayUtf8(mount, ledger, it.key(), text ? std::optional<QByteArrayView>(*text) : std::nullopt, deleted);
     if (!done) unseen.failed.append(done.error());
     if (done && *done == DayWrite::unseen) unseen.paths.append(it.key());
     if (done && *done == DayWrite::written) unseen.written.insert(it.key());
@@ -150,7 +151,7 @@ TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<Journa
 DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
   const QString path = NuvraArchive::dayFilePath(instant, zone_, archivePrefix_);
   if (NuvraArchive::unwritable(day, zone_)) return DayWrite::refused;
-  return writeDay(mount, *ledger_, path, NuvraArchive::serializeDay(day, instant, zone_, &blocks_));
+  return writeDayUtf8(mount, *ledger_, path, NuvraArchive::serializeDayUtf8(day, instant, zone_, &blocks_));
 }
 
 bool TouchedDays::fileHolds(const FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const {

@@ -98,7 +98,7 @@ int openParent(const QString& root, const QStringList& parts, const BeforeTouch*
   return 0;
 }
 
-int writeAll(int fd, const QByteArray& data) {
+int writeAll(int fd, QByteArrayView data) {
   const char* at = data.constData();
   qsizetype left = data.size();
   while (left > 0) {
@@ -218,7 +218,7 @@ std::optional<Identity> identityAt(int dir, const char* name) {
 
 // Writes `data` to a new hidden file in `dir`, left open in `file` for its sync; its name goes to
 // `temp`. On failure nothing is left behind.
-int writeTemp(int dir, const QString& dirPath, const QByteArray& data, const BeforeTouch& before, QByteArray& temp,
+int writeTemp(int dir, const QString& dirPath, QByteArrayView data, const BeforeTouch& before, QByteArray& temp,
               Fd& file) {
   temp = tempName();
   if (before) before(dirPath + '/' + QFile::decodeName(temp));
@@ -569,7 +569,7 @@ void removeLeftoverTemps(const QString& root, qint64 beforeSecs, const BeforeTou
   if (dir.ok()) sweepTemps(dir.get(), root, beforeSecs, before, 0);
 }
 
-int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before) {
+int writeConfined(const QString& root, const QString& relative, QByteArrayView data, const BeforeTouch& before) {
   const QStringList parts = relative.split('/');
   if (!plainComponents(parts)) return EINVAL;
   Fd dir;
@@ -636,7 +636,7 @@ void StagedWrite::drop() {
   if (dir_ >= 0) ::close(std::exchange(dir_, -1));
 }
 
-int stageConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before,
+int stageConfined(const QString& root, const QString& relative, QByteArrayView data, const BeforeTouch& before,
                   StagedWrite& out) {
   out = StagedWrite();
   const QStringList parts = relative.split('/');
@@ -647,7 +647,7 @@ int stageConfined(const QString& root, const QString& relative, const QByteArray
   return out.begin(dir.release(), dirPath, parts.last(), data, before);
 }
 
-int stageConfinedIn(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+int stageConfinedIn(int dir, const QString& dirPath, const QString& name, QByteArrayView data,
                     const BeforeTouch& before, StagedWrite& out) {
   out = StagedWrite();
   if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return EINVAL;
@@ -656,7 +656,7 @@ int stageConfinedIn(int dir, const QString& dirPath, const QString& name, const 
   return out.begin(own, dirPath, name, data, before);
 }
 
-int StagedWrite::begin(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+int StagedWrite::begin(int dir, const QString& dirPath, const QString& name, QByteArrayView data,
                        const BeforeTouch& before) {
   Fd folder(dir);
   QByteArray temp;
@@ -686,7 +686,7 @@ CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, F
   return result;
 }
 
-CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
+CheckedResult writeConfinedIf(const QString& root, const QString& relative, QByteArrayView data,
                               const Expectation& expected, const BeforeTouch& before, FolderSync sync,
                               const std::optional<ReadStamp>& seen) {
   StagedWrite staged;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -99,7 +100,7 @@ void removeLeftoverTemps(const QString& root, qint64 beforeSecs, const BeforeTou
 // Makes the missing parent folders, then replaces the file atomically: a hidden temporary file in
 // the same folder is written, synced and renamed over the target, and the folder is synced (a
 // failure of that sync is returned, the file replaced all the same).
-int writeConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before);
+int writeConfined(const QString& root, const QString& relative, QByteArrayView data, const BeforeTouch& before);
 
 // Removes a file, or a folder with everything in it. An item that does not exist is not an error.
 int removeConfined(const QString& root, const QString& relative, const BeforeTouch& before);
@@ -128,7 +129,7 @@ enum class FolderSync { now, byCaller };
 // modification time stay; elsewhere its content decides. The stamp cannot see a program that
 // writes the file and then sets its modification time back within that short step, nor a change
 // on a file system that keeps no change time.
-CheckedResult writeConfinedIf(const QString& root, const QString& relative, const QByteArray& data,
+CheckedResult writeConfinedIf(const QString& root, const QString& relative, QByteArrayView data,
                               const Expectation& expected, const BeforeTouch& before,
                               FolderSync sync = FolderSync::now, const std::optional<ReadStamp>& seen = std::nullopt);
 
@@ -146,10 +147,10 @@ class StagedWrite {
   void syncOn(SyncThreads& threads);
 
  private:
-  friend int stageConfined(const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
-  friend int stageConfinedIn(int, const QString&, const QString&, const QByteArray&, const BeforeTouch&, StagedWrite&);
+  friend int stageConfined(const QString&, const QString&, QByteArrayView, const BeforeTouch&, StagedWrite&);
+  friend int stageConfinedIn(int, const QString&, const QString&, QByteArrayView, const BeforeTouch&, StagedWrite&);
   friend CheckedResult replaceStagedIf(StagedWrite, const Expectation&, FolderSync, const std::optional<ReadStamp>&);
-  int begin(int dir, const QString& dirPath, const QString& name, const QByteArray& data, const BeforeTouch& before);
+  int begin(int dir, const QString& dirPath, const QString& name, QByteArrayView data, const BeforeTouch& before);
   void drop();
 
   int dir_ = -1, file_ = -1;
@@ -159,11 +160,11 @@ class StagedWrite {
 
 // The first half of writeConfinedIf: makes the missing parent folders and writes the hidden file.
 // An errno value, 0 for success.
-int stageConfined(const QString& root, const QString& relative, const QByteArray& data, const BeforeTouch& before,
+int stageConfined(const QString& root, const QString& relative, QByteArrayView data, const BeforeTouch& before,
                   StagedWrite& out);
 // The same in a folder already open, `dir` (its path `dirPath`), for a file `name` directly in it:
 // no walk from the root. The folder is left open for the caller.
-int stageConfinedIn(int dir, const QString& dirPath, const QString& name, const QByteArray& data,
+int stageConfinedIn(int dir, const QString& dirPath, const QString& name, QByteArrayView data,
                     const BeforeTouch& before, StagedWrite& out);
 // The second half: syncs the hidden file, then replaces the target as writeConfinedIf does.
 CheckedResult replaceStagedIf(StagedWrite staged, const Expectation& expected, FolderSync sync = FolderSync::now,

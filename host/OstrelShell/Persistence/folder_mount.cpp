@@ -55,18 +55,18 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
   return text;
 }
 
-// Whether a file's content is `expected` as read() gives texts: none for no file, one that is not
-// a regular file, or one that is not UTF-8. Compared as bytes: a large day file is not held decoded
-// a second time for it.
-Expectation holding(std::optional<QString> expected) {
-  return [expected = expected ? std::optional(utf8Bytes(*expected)) : std::nullopt](
-             const std::optional<QByteArray>& content) {
+// Whether a file's content is `expected`, the bytes of a file (none: no file, nor one that is not
+// a regular file), a leading byte order mark aside on either side, as read() drops it.
+Expectation holding(std::optional<QByteArray> expected) {
+  return [expected = std::move(expected)](const std::optional<QByteArray>& content) {
     if (!content || !expected) return !content && !expected;
-    // Reading drops one leading byte order mark; bytes that are not UTF-8 never match.
-    const QByteArrayView bytes = content->startsWith("\xEF\xBB\xBF") ? QByteArrayView(*content).sliced(3)
-                                                                        : QByteArrayView(*content);
-    return bytes == *expected;
+    return withoutByteOrderMark(*content) == withoutByteOrderMark(*expected);
   };
+}
+
+// A text's bytes as compared with a file: a large day is not held decoded a second time for it.
+std::optional<QByteArray> encoded(std::optional<QString> text) {
+  return text ? std::optional(utf8Bytes(*text)) : std::nullopt;
 }
 
 // How long a temporary file of an atomic write may take before it counts as left behind.
@@ -332,16 +332,20 @@ FolderMount::FileRead FolderMount::fileReadOf(ConfinedRead read) {
   return {FileState::unreadable, {}};
 }
 
-FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
+ConfinedRead FolderMount::readBytes(const QString& relativePath) const {
   const auto root = url();
-  if (!root) return {FileState::missing, {}};
+  if (!root) return {ConfinedRead::Kind::missing, {}};
   const auto target = resolve(*root, relativePath);
   if (!target) {
     mountLog().error("read rejected path escaping mount: " + relativePath);
-    return {FileState::unreadable, {}};
+    return {ConfinedRead::Kind::failed, {}};
   }
-  if (fileFault_ && fileFault_("read", relativePath)) return {FileState::unreadable, {}};
-  return fileReadOf(inspectConfined(target->root, target->relative, kMaxReadBytes));
+  if (fileFault_ && fileFault_("read", relativePath)) return {ConfinedRead::Kind::failed, {}};
+  return inspectConfined(target->root, target->relative, kMaxReadBytes);
+}
+
+FolderMount::FileRead FolderMount::readFile(const QString& relativePath) const {
+  return fileReadOf(readBytes(relativePath));
 }
 
 ostrel::Result<std::optional<qint64>, FolderMountError> FolderMount::sizeOf(const QString& relativePath) const {
@@ -432,9 +436,16 @@ void FolderMount::remove(const QString& relativePath) {
 
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
                                                    std::optional<QString> expected, FolderSync sync) {
-  // A statement of its own: an argument's temporaries would last until the write is done.
+  // Encoded first, and the text read let go: a large day is not held twice while it is written.
+  std::optional<QByteArray> bytes = encoded(std::move(expected));
+  return writeEncodedIfUnchanged(relativePath, utf8Bytes(text), std::move(bytes), sync);
+}
+
+FolderMount::Checked FolderMount::writeEncodedIfUnchanged(const QString& relativePath, QByteArrayView utf8,
+                                                          std::optional<QByteArray> expected, FolderSync sync,
+                                                          const std::optional<ReadStamp>& seen) {
   const Expectation holds = holding(std::move(expected));
-  return finishChecked(stageWrite(relativePath, text), holds, sync, std::nullopt);
+  return finishChecked(stageEncoded(relativePath, utf8), holds, sync, seen);
 }
 
 namespace {
@@ -461,7 +472,7 @@ FolderMount::Staged FolderMount::stageWrite(const QString& relativePath, const Q
   return stageEncoded(relativePath, utf8Bytes(text));
 }
 
-FolderMount::Staged FolderMount::stageEncoded(const QString& relativePath, const QByteArray& utf8) {
+FolderMount::Staged FolderMount::stageEncoded(const QString& relativePath, QByteArrayView utf8) {
   Staged staged;
   staged.relativePath = relativePath;
   const auto fail = [&](const FolderMountError& error) {
@@ -525,7 +536,7 @@ ostrel::Result<bool, FolderMountError> FolderMount::Writing::isBeingWritten(cons
   return mount_.watchSaysWriting(*root_, relativePath);
 }
 
-FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, const QByteArray& utf8) {
+FolderMount::Staged FolderMount::Writing::stage(const QString& relativePath, QByteArrayView utf8) {
   const int dir = folderOf(relativePath);
   Staged staged;
   if (dir < 0) {
@@ -580,6 +591,12 @@ ostrel::Result<void, FolderMountError> FolderMount::syncFolder(const QString& re
 
 FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
                                                     std::optional<QString> expected) {
+  std::optional<QByteArray> bytes = encoded(std::move(expected));
+  return removeEncodedIfUnchanged(relativePath, std::move(bytes));
+}
+
+FolderMount::Checked FolderMount::removeEncodedIfUnchanged(const QString& relativePath,
+                                                           std::optional<QByteArray> expected) {
   const auto root = url();
   if (!root) return ostrel::err(CheckedError{CheckedKind::notMounted});
   const auto target = resolve(*root, relativePath);

@@ -119,6 +119,9 @@ class FolderMount final : public QObject {
   };
   static constexpr qint64 kMaxReadBytes = qint64{64} * 1024 * 1024;
   FileRead readFile(const QString& relativePath) const;
+  // The same file's bytes, not decoded, told apart likewise (`failed` where readFile says
+  // unreadable; `content` for a file of any bytes): for a caller that compares them as they are.
+  ConfinedRead readBytes(const QString& relativePath) const;
   // The size of the item at a path without reading it; none when there is nothing, or the path
   // leaves the root. Fails (lookFailed) when the item could not be looked at.
   ostrel::Result<std::optional<qint64>, FolderMountError> sizeOf(const QString& relativePath) const;
@@ -172,6 +175,13 @@ class FolderMount final : public QObject {
   // With FolderSync::byCaller, the caller syncs the file's folder with syncFolder.
   Checked writeIfUnchanged(const QString& relativePath, const QString& text, std::optional<QString> expected,
                            FolderSync sync = FolderSync::now);
+  // The same, of a text already encoded as UTF-8, while the file still holds the bytes `expected`
+  // (a leading byte order mark aside): a day is compared and written without another copy. With
+  // `seen`, the stamp of the read that found `expected`: while the file matches it, it is not read
+  // again.
+  Checked writeEncodedIfUnchanged(const QString& relativePath, QByteArrayView utf8,
+                                  std::optional<QByteArray> expected, FolderSync sync = FolderSync::now,
+                                  const std::optional<ReadStamp>& seen = std::nullopt);
   // As writeIfUnchanged, for a caller that kept a read's stamp and a check of its text rather than
   // the text: while the file still matches `seen` it is not read again; where it does not, `holds`
   // judges its text as read() would give it.
@@ -201,7 +211,7 @@ class FolderMount final : public QObject {
     explicit Writing(FolderMount& mount);
     ostrel::Result<bool, FolderMountError> isBeingWritten(const QString& relativePath);
     // As stageWrite, of a text already encoded as UTF-8.
-    Staged stage(const QString& relativePath, const QByteArray& utf8);
+    Staged stage(const QString& relativePath, QByteArrayView utf8);
     // The folders held are let go, as Reading::letGo does, for a pause between two stages.
     void letGo();
 
@@ -227,6 +237,7 @@ class FolderMount final : public QObject {
   // Removes the file only while it still holds `expected`, likewise. Only a regular file is ever
   // removed; with none there, the result is success when `expected` is none, else fileChanged.
   Checked removeIfUnchanged(const QString& relativePath, std::optional<QString> expected);
+  Checked removeEncodedIfUnchanged(const QString& relativePath, std::optional<QByteArray> expected);
 
   // Absolute paths of the items named *.md directly in the root (hidden ones included), by name.
   QStringList listMarkdown() const;
@@ -290,7 +301,7 @@ class FolderMount final : public QObject {
   void surface(const FolderMountError& error);
   Checked finishChecked(Staged staged, const Expectation& holds, FolderSync sync,
                         const std::optional<ReadStamp>& seen);
-  Staged stageEncoded(const QString& relativePath, const QByteArray& utf8);
+  Staged stageEncoded(const QString& relativePath, QByteArrayView utf8);
   // stageWrite once the file's canonical `path` is known: marked as the mount's own, then written.
   using StageBegin = std::function<int(const BeforeTouch& before, StagedWrite& out)>;
   Staged begin(Staged staged, const QString& path, const StageBegin& write);

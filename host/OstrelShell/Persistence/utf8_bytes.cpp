@@ -1,5 +1,7 @@
 #include "OstrelShell/Persistence/utf8_bytes.h"
 
+#include <utility>
+
 namespace ostrel::shell {
 namespace {
 
@@ -26,20 +28,40 @@ qsizetype utf8Size(QStringView text) {
   return size;
 }
 
-QByteArray utf8Bytes(QStringView text) {
-  QByteArray bytes(utf8Size(text), Qt::Uninitialized);
-  char* out = bytes.data();
+// Calls `put` with each byte of `text` in UTF-8, as toUtf8 writes them.
+template <class Put>
+void forEachByte(QStringView text, Put put) {
   forEachScalar(text, [&](char32_t s) {
     const int n = bytesOf(s);
     if (n == 1) {
-      *out++ = static_cast<char>(s);
+      put(static_cast<char>(s));
       return;
     }
     static constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    *out++ = static_cast<char>(kLead[n] | (s >> (6 * (n - 1))));
-    for (int k = n - 2; k >= 0; --k) *out++ = static_cast<char>(0x80 | ((s >> (6 * k)) & 0x3F));
+    put(static_cast<char>(kLead[n] | (s >> (6 * (n - 1)))));
+    for (int k = n - 2; k >= 0; --k) put(static_cast<char>(0x80 | ((s >> (6 * k)) & 0x3F)));
   });
+}
+
+QByteArray utf8Bytes(QStringView text) {
+  QByteArray bytes(utf8Size(text), Qt::Uninitialized);
+  char* out = bytes.data();
+  forEachByte(text, [&](char c) { *out++ = c; });
   return bytes;
+}
+
+QByteArrayView withoutByteOrderMark(QByteArrayView bytes) {
+  return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
+void forEachUtf8Piece(QStringView text, const std::function<void(QByteArrayView piece)>& take) {
+  char piece[kUtf8Piece];
+  qsizetype used = 0;
+  forEachByte(text, [&](char c) {
+    piece[used++] = c;
+    if (used == kUtf8Piece) take(QByteArrayView(piece, std::exchange(used, 0)));
+  });
+  if (used) take(QByteArrayView(piece, used));
 }
 
 }  // namespace ostrel::shell

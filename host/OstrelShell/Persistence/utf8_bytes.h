@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QStringView>
+#include <functional>
 
 namespace ostrel::shell {
 
@@ -12,5 +14,13 @@ qsizetype utf8Size(QStringView text);
 
 // The same bytes as QString::toUtf8, allocated once at their size.
 QByteArray utf8Bytes(QStringView text);
+
+// `bytes` without one leading byte order mark, as reading them as text drops it.
+QByteArrayView withoutByteOrderMark(QByteArrayView bytes);
+
+// The same bytes again, handed to `take` in pieces of kUtf8Piece bytes (the last one shorter)
+// from a buffer of that size: for a digest of a large text that allocates nothing.
+constexpr qsizetype kUtf8Piece = 4096;
+void forEachUtf8Piece(QStringView text, const std::function<void(QByteArrayView piece)>& take);
 
 }  // namespace ostrel::shell

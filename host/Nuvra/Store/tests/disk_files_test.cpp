@@ -11,6 +11,7 @@
 #include "Nuvra/Store/disk_ingest.h"
 #include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/tests/store_fixture.h"
+#include "OstrelShell/Persistence/utf8_bytes.h"
 
 namespace nuvra::testing {
 namespace {
@@ -254,6 +255,41 @@ TEST_F(DayWriteTest, FilesWithUnseenTextAreNeverOverwrittenOrRemoved) {
   EXPECT_EQ(fileText(path), "changed meanwhile");
 }
 
+// A save compares the day file with its text as bytes: the ledger's digest of a text is that of its
+// UTF-8, and bytes that only decode to a text the ledger knows are another writer's.
+TEST_F(DayWriteTest, DayFilesAreToldByTheirBytes) {
+  const QString straddling = QString(ostrel::shell::kUtf8Piece - 1, 'a') +
+                             QString::fromUtf8("\xC3\xBC\xE2\x82\xAC\xF0\x9D\x84\x9E") + QString(5000, QChar(0xE9));
+  for (const QString& text : {QString(), QString("a"), straddling, QString(QChar(0xD800)) + "lone"}) {
+    EXPECT_EQ(DayFileLedger::digest(text), DayFileLedger::digestUtf8(text.toUtf8())) << text.size();
+  }
+  EXPECT_NE(DayFileLedger::digest(QString(4096, 'x')), DayFileLedger::digest(QString(4097, 'x')));
+
+  const QString path = "Journal/2026/03/20260305_log.md";
+  const struct {
+    const char* name;
+    QString noted;
+    QByteArray file;
+    DayWrite outcome;
+  } cases[] = {
+      {"the text noted", straddling, straddling.toUtf8(), DayWrite::written},
+      {"bytes not UTF-8 that read as the text noted", QString::fromUtf8("ol\xFF"), "ol\xFF", DayWrite::unseen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile file(root_ + '/' + path);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.file), c.file.size());
+    file.close();
+    DayFileLedger ledger;
+    ledger.note(path, c.noted);
+    EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), c.outcome);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.outcome == DayWrite::written ? QByteArray("mine") : c.file);
+  }
+}
+
 // A run that kept the stamp of its read replaces the file unread while it is as read; a file
 // changed since, even in place and to the same size, is read and left as it is.
 TEST_F(DayWriteTest, AStampedRunStillFindsAFileChangedSinceItsRead) {
@@ -335,7 +371,7 @@ TEST_F(DayWriteTest, AStagedDayIsPutInPlaceOnlyOverWhatTheRunRead) {
       EXPECT_EQ(fileText(path), c.left);
       // The ledger knows the text put in place, by its digest and its size in bytes.
       if (c.written == DayWrite::written) {
-        EXPECT_TRUE(ledger.knows(path, c.left));
+        EXPECT_TRUE(ledger.knowsUtf8(path, c.left.toUtf8()));
         EXPECT_EQ(ledger.knownSize(path), c.left.toUtf8().size());
       }
       EXPECT_EQ(QDir(root_ + "/Journal/2026/03").entryList(QDir::Files | QDir::Hidden), QStringList{"20260305_log.md"});
