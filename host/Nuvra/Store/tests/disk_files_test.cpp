@@ -290,6 +290,24 @@ TEST_F(DayWriteTest, DayFilesAreToldByTheirBytes) {
   }
 }
 
+// A save trusts the stamp of its read of the day file only while the file still matches it: a
+// change made in place, to the same size, while the save writes is left as it is.
+TEST_F(DayWriteTest, ASaveNeverGoesOverAChangeMadeWhileItWrites) {
+  DayFileLedger ledger;
+  const QString path = "Journal/2026/03/20260305_log.md";
+  ASSERT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine"))), DayWrite::written);
+  QThread::msleep(120);  // past a read's margin: the save's read stamps the file
+  fileFault_ = [&](const char* call, const QString&) {
+    if (std::string_view(call) != "write") return 0;
+    const int fd = ::open(QFile::encodeName(root_ + '/' + path).constData(), O_WRONLY);
+    EXPECT_EQ(::pwrite(fd, "MINE", 4, 0), 4);
+    ::close(fd);
+    return 0;
+  };
+  EXPECT_EQ(outcome(writeDay(*mount_, ledger, path, QString("mine, later"))), DayWrite::unseen);
+  EXPECT_EQ(fileText(path), "MINE");
+}
+
 // A run that kept the stamp of its read replaces the file unread while it is as read; a file
 // changed since, even in place and to the same size, is read and left as it is.
 TEST_F(DayWriteTest, AStampedRunStillFindsAFileChangedSinceItsRead) {
