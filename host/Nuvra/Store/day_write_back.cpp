@@ -32,11 +32,6 @@ DayWritten settle(DayFileLedger& ledger, const QString& path, const std::optiona
   return noted ? DayWrite::written : DayWrite::removed;
 }
 
-// A text to write, encoded once: compared with the file, written and noted as these bytes.
-std::optional<QByteArray> encoded(const std::optional<QString>& text) {
-  return text ? std::optional(ostrel::shell::utf8Bytes(*text)) : std::nullopt;
-}
-
 std::optional<QByteArrayView> viewOf(const std::optional<QByteArray>& bytes) {
   return bytes ? std::optional<QByteArrayView>(*bytes) : std::nullopt;
 }
@@ -45,6 +40,10 @@ std::optional<QByteArrayView> viewOf(const std::optional<QByteArray>& bytes) {
 struct Current {
   std::optional<QByteArray> bytes;                // none: no file
   std::optional<ostrel::shell::ReadStamp> stamp;  // where it vouches for the bytes
+  // The file's text in UTF-8 as reading gives it, a leading byte order mark dropped.
+  std::optional<QByteArrayView> text() const {
+    return bytes ? std::optional(ostrel::shell::withoutByteOrderMark(*bytes)) : std::nullopt;
+  }
 };
 
 // Replaces `current`, the bytes just read, with `bytes` (none: removes the file), only if the file
@@ -87,12 +86,6 @@ std::optional<Current> currentBytes(FolderMount& mount, const QString& path, boo
   return Current{std::move(read.bytes), read.stamp};
 }
 
-// Whether the file's bytes, as read gives them, are `bytes`: both none, or the same text.
-bool same(const std::optional<QByteArray>& current, std::optional<QByteArrayView> bytes) {
-  if (!current || !bytes) return !current && !bytes;
-  return ostrel::shell::withoutByteOrderMark(*current) == *bytes;
-}
-
 // For a file read again because it changed since the run's read: what the run read, or already the
 // text written (both by their digests), may be replaced.
 ostrel::shell::FolderMount::TextCheck heldAsRead(const QByteArray& written, const QByteArray& expected) {
@@ -103,11 +96,10 @@ ostrel::shell::FolderMount::TextCheck heldAsRead(const QByteArray& written, cons
   };
 }
 
-// Whether every block of the file's `bytes` is an entry deleted: marked so by the file's own
+// Whether every block of the file's `text` is an entry deleted: marked so by the file's own
 // tombstones, or named by `deleted`. A block without an id is words of no entry, never deleted.
-bool holdsOnlyDeleted(const QByteArray& bytes, const Deleted& deleted) {
-  const auto parsed =
-      ostrel::binding::markdown::parseDayFile(std::string(ostrel::shell::withoutByteOrderMark(bytes).toByteArray()));
+bool holdsOnlyDeleted(QByteArrayView text, const Deleted& deleted) {
+  const auto parsed = ostrel::binding::markdown::parseDayFile(std::string(text.begin(), text.end()));
   QSet<QString> tombstoned;
   for (const auto& tombstone : parsed.tombstones) tombstoned.insert(QString::fromStdString(tombstone.id).toLower());
   return std::all_of(parsed.blocks.begin(), parsed.blocks.end(), [&](const auto& block) {
@@ -126,7 +118,7 @@ void releaseAfterLargeDay(qint64 size) {
 
 DayWritten writeDay(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QString& path,
                     const std::optional<QString>& text, const Deleted& deleted) {
-  const std::optional<QByteArray> bytes = encoded(text);
+  const std::optional<QByteArray> bytes = ostrel::shell::utf8BytesOf(text);
   return writeDayUtf8(mount, ledger, path, viewOf(bytes), deleted);
 }
 
@@ -145,12 +137,12 @@ DayWritten writeDayUtf8(ostrel::shell::FolderMount& mount, DayFileLedger& ledger
   if (*writing) return DayWrite::unseen;
   std::optional<Current> looked = currentBytes(mount, path, bytes.has_value());
   if (!looked) return DayWrite::unseen;
-  const std::optional<QByteArray>& current = looked->bytes;
-  if (same(current, bytes)) {
+  const std::optional<QByteArrayView> current = looked->text();
+  if (current == bytes) {
     ledger.noteKept(path, bytes ? std::optional(DayFileLedger::notedUtf8(*bytes)) : std::nullopt);
     return DayWrite::unchanged;
   }
-  if (current && !ledger.knowsUtf8(path, ostrel::shell::withoutByteOrderMark(*current))) return DayWrite::unseen;
+  if (current && !ledger.knowsUtf8(path, *current)) return DayWrite::unseen;
   if (!bytes && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;
   return apply(mount, ledger, path, bytes, std::move(*looked));
 }
@@ -166,15 +158,15 @@ DayWritten writeDayIfStill(ostrel::shell::FolderMount& mount, DayFileLedger& led
     const DayFileLedger::Noted noted = DayFileLedger::noted(*text);
     return settle(ledger, path, noted, mount.writeIfStill(path, *text, *seen, heldAsRead(noted.digest, *expected), sync));
   }
-  const std::optional<QByteArray> bytes = encoded(text);
+  const std::optional<QByteArray> bytes = ostrel::shell::utf8BytesOf(text);
   std::optional<Current> looked = currentBytes(mount, path, false);
   if (!looked) return DayWrite::unseen;
-  const std::optional<QByteArray>& current = looked->bytes;
-  if (same(current, viewOf(bytes))) {
+  const std::optional<QByteArrayView> current = looked->text();
+  if (current == viewOf(bytes)) {
     ledger.noteKept(path, bytes ? std::optional(DayFileLedger::notedUtf8(*bytes)) : std::nullopt);
     return DayWrite::unchanged;
   }
-  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digestUtf8(ostrel::shell::withoutByteOrderMark(*current)) != *expected)) {
+  if (current.has_value() != expected.has_value() || (current && DayFileLedger::digestUtf8(*current) != *expected)) {
     return DayWrite::unseen;
   }
   if (!text && current && !holdsOnlyDeleted(*current, deleted)) return DayWrite::kept;

@@ -64,11 +64,6 @@ Expectation holding(std::optional<QByteArray> expected) {
   };
 }
 
-// A text's bytes as compared with a file: a large day is not held decoded a second time for it.
-std::optional<QByteArray> encoded(std::optional<QString> text) {
-  return text ? std::optional(utf8Bytes(*text)) : std::nullopt;
-}
-
 // How long a temporary file of an atomic write may take before it counts as left behind.
 constexpr qint64 kLeftoverTempAgeSecs = 60;
 
@@ -437,7 +432,7 @@ void FolderMount::remove(const QString& relativePath) {
 FolderMount::Checked FolderMount::writeIfUnchanged(const QString& relativePath, const QString& text,
                                                    std::optional<QString> expected, FolderSync sync) {
   // Encoded first, and the text read let go: a large day is not held twice while it is written.
-  std::optional<QByteArray> bytes = encoded(std::move(expected));
+  std::optional<QByteArray> bytes = utf8BytesOf(std::move(expected));
   return writeEncodedIfUnchanged(relativePath, utf8Bytes(text), std::move(bytes), sync);
 }
 
@@ -591,7 +586,7 @@ ostrel::Result<void, FolderMountError> FolderMount::syncFolder(const QString& re
 
 FolderMount::Checked FolderMount::removeIfUnchanged(const QString& relativePath,
                                                     std::optional<QString> expected) {
-  std::optional<QByteArray> bytes = encoded(std::move(expected));
+  std::optional<QByteArray> bytes = utf8BytesOf(std::move(expected));
   return removeEncodedIfUnchanged(relativePath, std::move(bytes));
 }
 

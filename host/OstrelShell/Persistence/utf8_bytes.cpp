@@ -50,6 +50,10 @@ QByteArray utf8Bytes(QStringView text) {
   return bytes;
 }
 
+std::optional<QByteArray> utf8BytesOf(std::optional<QString> text) {
+  return text ? std::optional(utf8Bytes(*text)) : std::nullopt;
+}
+
 QByteArrayView withoutByteOrderMark(QByteArrayView bytes) {
   return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
 }

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 #include <QStringView>
 #include <functional>
+#include <optional>
 
 namespace ostrel::shell {
 
@@ -14,6 +16,9 @@ qsizetype utf8Size(QStringView text);
 
 // The same bytes as QString::toUtf8, allocated once at their size.
 QByteArray utf8Bytes(QStringView text);
+
+// The same for a text that may be none, taken over: the caller's text is let go once encoded.
+std::optional<QByteArray> utf8BytesOf(std::optional<QString> text);
 
 // `bytes` without one leading byte order mark, as reading them as text drops it.
 QByteArrayView withoutByteOrderMark(QByteArrayView bytes);
