@@ -6,18 +6,13 @@
 # Prints both processes' resident memory and heap in use at the end of their last cycle, MB.
 # against_fresh.sh [args for the soak]
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVRA_BUILD_BENCH=ON > /dev/null
-cmake --build build/bench -j3 --target bench_soak > /dev/null
-unset XDG_CONFIG_HOME XDG_DATA_HOME QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+run="$(dirname "$0")/run.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-soak=build/bench/bench/soak/bench_soak
 
 # "rss heap" at the end of a run of the soak with arguments "$@".
 ends() {
-  "$soak" --soak_home="$home" --benchmark_format=json "$@" 2> /dev/null |
+  bash "$run" --soak_home="$home" --benchmark_format=json "$@" 2> /dev/null |
     python3 -c 'import json, sys; b = json.load(sys.stdin)["benchmarks"][0]; print("%.1f %.1f" % (b["rss_mb_end"], b["heap_mb_end"]))'
 }
 
