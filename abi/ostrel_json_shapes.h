@@ -52,7 +52,8 @@ struct Shape {
 using Record = Shape<Key<"id", Kind::text>, Key<"createdAt", Kind::integer>, Key<"updatedAt", Kind::integer>,
                      Key<"deletedAt", Kind::integer_or_null>, Key<"deviceId", Kind::text_or_left_out>,
                      Key<"lamport", Kind::integer_or_left_out>, Key<"body", Kind::text>,
-                     Key<"title", Kind::text_or_null>, Key<"tags", Kind::text_list>>;
+                     Key<"title", Kind::text_or_null>, Key<"tags", Kind::text_list>,
+                     Key<"createdOffset", Kind::integer_or_left_out>>;
 
 using Conflict = Shape<Key<"documentId", Kind::text>, Key<"baseRev", Kind::text_or_null>,
                        Key<"theirsRev", Kind::text>, Key<"detectedAt", Kind::integer>,

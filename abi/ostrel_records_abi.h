@@ -16,7 +16,9 @@ struct RecordTable
     : Record<"RecordTable", Field<"table", String>, Field<"tags_table", String>, Field<"tags_fk_col", String>,
              Field<"max_body_chars", UInt32>,
              Field<"kind", Optional<String>, "the rows' document kind, when the table holds several">,
-             Field<"fts_table", Optional<String>>, Field<"revisions_table", Optional<String>>> {
+             Field<"fts_table", Optional<String>>, Field<"revisions_table", Optional<String>>,
+             Field<"offset_col", Optional<String>,
+                   "the column of each entry's zone offset from UTC in minutes, when the table keeps one">> {
   static constexpr std::string_view doc = "The SQL tables of one records facade; every name is an SQL identifier.";
 };
 
@@ -244,14 +246,16 @@ struct SearchError
        Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \
   METHOD(records, recordsfacade, create, "Creates an entry of no journal; its record JSON.", String, RecordsError,    \
        Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>)                           \
-  METHOD(records, recordsfacade, create_in_journal, "Creates an entry in a journal (absent: none); its record JSON.", \
+  METHOD(records, recordsfacade, create_in_journal,                                                                   \
+       "Creates an entry in a journal (absent: none), written at a zone offset in minutes (absent: not known); its "  \
+       "record JSON.",                                                                                                \
        String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
-       Arg<"journal_id", Optional<String>>)                                                                           \
+       Arg<"journal_id", Optional<String>>, Arg<"offset_minutes", Optional<Int64>>)                                   \
   METHOD(records, recordsfacade, create_in_journal_held,                                                             \
        "As create_in_journal, for an entry whose day file already holds it on disk: the commit does not wait for "  \
        "the disk.",                                                                                                   \
        String, RecordsError, Arg<"body", String>, Arg<"id", String>, Arg<"now_ms", Int64>, Arg<"lamport", Int64>,     \
-       Arg<"journal_id", Optional<String>>)                                                                           \
+       Arg<"journal_id", Optional<String>>, Arg<"offset_minutes", Optional<Int64>>)                                   \
   METHOD(records, recordsfacade, end_bulk,                                                                            \
        "Commits what begin_bulk opened and gives the turn back; when the commit fails, none of it stays.",            \
        Nothing, RecordsError)                                                                                         \

@@ -41,7 +41,7 @@
  *   OrderableItem = {id: String, sort_key: String?}
  *   ReconcileApplied = {ingested: UInt32, created: UInt32, deleted: UInt32, conflicts: UInt32, ff_disk: UInt32, in_sync: UInt32, skipped: UInt32, lamports_consumed: UInt32, kept_created_at: [String]}
  *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String) | delete(id: String) | unparseable(id: String?)
- *   RecordTable = {table: String, tags_table: String, tags_fk_col: String, max_body_chars: UInt32, kind: String?, fts_table: String?, revisions_table: String?}
+ *   RecordTable = {table: String, tags_table: String, tags_fk_col: String, max_body_chars: UInt32, kind: String?, fts_table: String?, revisions_table: String?, offset_col: String?}
  *   RecordsError = BodyEmpty | TooLarge(size: UInt32, limit: UInt32) | NotFound(id: String) | InvalidIdentifier(name: String) | Store(message: String) | InvalidJson(message: String) | JournalDeleted(id: String)
  *   SearchError = InvalidScope(text: String) | RowDecode(text: String) | InvalidConfig(text: String) | Backend(text: String)
  *   SearchHit = {id: String, title: String?, snippet: String, created_at_ms: Int64, updated_at_ms: Int64, score: Double, kind: String}
@@ -338,7 +338,7 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create(
     int64_t now_ms,
     int64_t lamport,
     CoreCallStatus* status);
-/* Creates an entry in a journal (absent: none); its record JSON. -> String ! RecordsError */
+/* Creates an entry in a journal (absent: none), written at a zone offset in minutes (absent: not known); its record JSON. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal(
     uint64_t self,
     CoreBuffer body,
@@ -346,6 +346,7 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal(
     int64_t now_ms,
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
+    CoreBuffer offset_minutes /* Int64? */,
     CoreCallStatus* status);
 /* As create_in_journal, for an entry whose day file already holds it on disk: the commit does not wait for the disk. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal_held(
@@ -355,6 +356,7 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal_held(
     int64_t now_ms,
     int64_t lamport,
     CoreBuffer journal_id /* String? */,
+    CoreBuffer offset_minutes /* Int64? */,
     CoreCallStatus* status);
 /* Commits what begin_bulk opened and gives the turn back; when the commit fails, none of it stays. -> () ! RecordsError */
 void ostrel_records_fn_method_recordsfacade_end_bulk(uint64_t self, CoreCallStatus* status);
@@ -665,9 +667,9 @@ uint16_t ostrel_records_checksum_method_recordsfacade_checkpoint(void);
 uint16_t ostrel_records_checksum_method_recordsfacade_count_day_docs(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE 59723u
 uint16_t ostrel_records_checksum_method_recordsfacade_create(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 14698u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL 58278u
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL_HELD 32489u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_CREATE_IN_JOURNAL_HELD 45634u
 uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal_held(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_END_BULK 27643u
 uint16_t ostrel_records_checksum_method_recordsfacade_end_bulk(void);
@@ -701,7 +703,7 @@ uint16_t ostrel_records_checksum_constructor_documentsfacade_open(void);
 uint16_t ostrel_records_checksum_constructor_itemsfacade_open(void);
 #define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_JOURNALSFACADE_OPEN 16906u
 uint16_t ostrel_records_checksum_constructor_journalsfacade_open(void);
-#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_RECORDSFACADE_OPEN 33765u
+#define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_RECORDSFACADE_OPEN 7867u
 uint16_t ostrel_records_checksum_constructor_recordsfacade_open(void);
 #define OSTREL_RECORDS_CHECKSUM_CONSTRUCTOR_SEARCHFACADE_OPEN 9238u
 uint16_t ostrel_records_checksum_constructor_searchfacade_open(void);

@@ -139,7 +139,7 @@ void BM_CreateInJournal10k(benchmark::State& state) {
         {
           auto facade = binding::records::RecordsFacade::open(path, "bench", kHostTable);
           for (int i = 0; i < kEntries; ++i)
-            benchmark::DoNotOptimize(facade->createInJournal(body(i), id(i), kStartMs + i, i, std::nullopt));
+            benchmark::DoNotOptimize(facade->createInJournal(body(i), id(i), kStartMs + i, i, std::nullopt, std::nullopt));
         }
         sides.binding.push_back(ms_since(start));
       },

@@ -143,7 +143,7 @@ std::optional<Instant> parse_rfc3339(std::string_view s) {
     return std::nullopt;
   }
   const std::int64_t day = sys_days{*date}.time_since_epoch().count();
-  return Instant{day * 86400 + hh * 3600 + mm * 60 + ss - offset_secs, nanos};
+  return Instant{day * 86400 + hh * 3600 + mm * 60 + ss - offset_secs, nanos, static_cast<std::int32_t>(offset_secs / 60)};
 }
 
 std::optional<std::string> format_utc_millis(const Instant& instant) {

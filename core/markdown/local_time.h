@@ -31,6 +31,7 @@ LocalDateTime at_offset(std::int64_t ms, std::int32_t offset_minutes);
 struct Instant {
   std::int64_t seconds = 0;    // since 1970-01-01T00:00:00Z
   std::uint32_t nanos = 0;     // 0 to 999,999,999
+  std::int32_t offset_minutes = 0;  // of the text's zone, east of UTC ("Z": 0)
 };
 
 // A whole RFC 3339 date-time: YYYY-MM-DD, any one ASCII separator, HH:MM:SS, optional

@@ -23,6 +23,8 @@ struct Record : SyncableRecord {
   std::string body;
   std::optional<std::string> title;
   std::vector<std::string> tags;  // the body's hashtags, lower-cased, in first-seen order
+  // Minutes east of UTC of the zone the entry was written in; none when not known.
+  std::optional<std::int64_t> created_offset;
   bool operator==(const Record&) const = default;
 };
 

@@ -16,7 +16,7 @@ using Json = nlohmann::json;
 // Its members in the shape's order: a record keeps its head in a base, so it is no plain aggregate.
 void write_record(std::string& out, const Record& r) {
   write_shaped<abi::json::Record>(out, std::tie(r.id, r.created_at, r.updated_at, r.deleted_at, r.device_id,
-                                                r.lamport, r.body, r.title, r.tags));
+                                                r.lamport, r.body, r.title, r.tags, r.created_offset));
 }
 
 // Walks the text like a plain pointer and remembers how far the reader got, which is

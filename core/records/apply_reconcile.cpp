@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "records/columns.h"
+#include "records/record_rules.h"
 #include "records/conflict_repo.h"
 #include "records/journals.h"
 #include "records/records_service.h"
@@ -27,6 +28,8 @@ struct WriteOp {
   bool created = false;  // from a create: the id may have no row yet
   bool kept_created_at = false;  // the row there already keeps its own creation time
   int64_t rowid = 0;      // of the entry row, once written
+  // The zone a created entry's file gives its time in: its day stays the file's on every machine.
+  std::optional<int64_t> offset_minutes = std::nullopt;
 };
 struct DeleteOp {
   std::string id;
@@ -114,8 +117,9 @@ class Planner {
     const int64_t created_at = creation_time(i.created_at, now_ms_);
     auto rev = entry_rev(*i.id, created_at, i.body);
     if (!rev) return err(std::move(rev).error());
-    ops.push_back(
-        WriteOp{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport(), true});
+    WriteOp w{*i.id, i.body, derive(i.body), created_at, std::move(*rev), std::nullopt, take_lamport(), true};
+    if (i.created_at) w.offset_minutes = iso_offset_minutes(*i.created_at);
+    ops.push_back(std::move(w));
     ++counts.created;
     return {};
   }
@@ -208,8 +212,10 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   // can hold tags to clear.
   auto write_row = [&](Store& tx, WriteOp& w) -> StoreStatus {
     const auto params = [&] {
-      return store::Params{w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms, device_id_,
-                           w.lamport, w.rev, text_or_null(w.base), text_or_null(journal)};
+      store::Params p{w.id, w.body, text_or_null(w.derived.title), w.created_at, now_ms, device_id_,
+                      w.lamport, w.rev, text_or_null(w.base), text_or_null(journal)};
+      if (table_.offset_col) p.push_back(int_or_null(w.offset_minutes));
+      return p;
     };
     if (w.created) {
       auto inserted = tx.insert(sql_.ingest_insert, params());

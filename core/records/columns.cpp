@@ -34,4 +34,6 @@ std::optional<int64_t> opt_int(const store::Row& row, const char* name) {
 
 store::SqlValue text_or_null(const std::optional<std::string>& v) { return v ? store::SqlValue(*v) : store::SqlValue(); }
 
+store::SqlValue int_or_null(const std::optional<int64_t>& v) { return v ? store::SqlValue(*v) : store::SqlValue(); }
+
 }  // namespace ostrel::records

@@ -21,5 +21,6 @@ std::optional<int64_t> opt_int(const store::Row& row, const char* name);
 
 // The text, or NULL when there is none.
 store::SqlValue text_or_null(const std::optional<std::string>& v);
+store::SqlValue int_or_null(const std::optional<int64_t>& v);
 
 }  // namespace ostrel::records

@@ -207,20 +207,25 @@ Result<std::string, RecordsError> RecordsFacade::create(std::string_view body, s
 
 Result<std::string, RecordsError> RecordsFacade::create_in_journal(std::string_view body, std::string_view id,
                                                                    int64_t now_ms, int64_t lamport,
-                                                                   const std::optional<std::string>& journal_id) {
+                                                                   const std::optional<std::string>& journal_id,
+                                                                   std::optional<int64_t> offset_minutes) {
   return lock_.with([&](State& s) {
     return in_own_turn(s, [&] {
-      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id), model::record_json);
+      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id, Durability::synced,
+                                                   offset_minutes),
+                     model::record_json);
     });
   });
 }
 
 Result<std::string, RecordsError> RecordsFacade::create_in_journal_held(std::string_view body, std::string_view id,
                                                                         int64_t now_ms, int64_t lamport,
-                                                                        const std::optional<std::string>& journal_id) {
+                                                                        const std::optional<std::string>& journal_id,
+                                                                        std::optional<int64_t> offset_minutes) {
   return lock_.with([&](State& s) {
     return in_own_turn(s, [&] {
-      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id, Durability::held_on_disk),
+      return json_of(s.service.create_with_journal(body, id, now_ms, lamport, journal_id, Durability::held_on_disk,
+                                                   offset_minutes),
                      model::record_json);
     });
   });

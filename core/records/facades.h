@@ -72,11 +72,14 @@ class RecordsFacade final : public ffi::Shared {
   // at the bulks' starts keep it from starting over.
   RecordsStatus checkpoint();
   Result<std::string, RecordsError> create(std::string_view body, std::string_view id, int64_t now_ms, int64_t lamport);
+  // `offset_minutes`: of the zone the entry was written in, where the table keeps it.
   Result<std::string, RecordsError> create_in_journal(std::string_view body, std::string_view id, int64_t now_ms,
-                                                      int64_t lamport, const std::optional<std::string>& journal_id);
+                                                      int64_t lamport, const std::optional<std::string>& journal_id,
+                                                      std::optional<int64_t> offset_minutes = std::nullopt);
   Result<std::string, RecordsError> create_in_journal_held(std::string_view body, std::string_view id, int64_t now_ms,
                                                            int64_t lamport,
-                                                           const std::optional<std::string>& journal_id);
+                                                           const std::optional<std::string>& journal_id,
+                                                           std::optional<int64_t> offset_minutes = std::nullopt);
   Result<std::optional<std::string>, RecordsError> get(std::string_view id);
   Result<std::string, RecordsError> list(std::string_view query_json);
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,

@@ -35,7 +35,7 @@ using abi::RecordOf;
 template <> struct Wire<ra::RecordTable>
     : RecordOf<ra::RecordTable, r::RecordTable, &r::RecordTable::table, &r::RecordTable::tags_table,
                &r::RecordTable::tags_fk_col, &r::RecordTable::max_body_chars, &r::RecordTable::kind,
-               &r::RecordTable::fts_table, &r::RecordTable::revisions_table> {};
+               &r::RecordTable::fts_table, &r::RecordTable::revisions_table, &r::RecordTable::offset_col> {};
 template <> struct Wire<ra::ReconcileApplied>
     : RecordOf<ra::ReconcileApplied, r::ReconcileApplied, &r::ReconcileApplied::ingested,
                &r::ReconcileApplied::created, &r::ReconcileApplied::deleted, &r::ReconcileApplied::conflicts,

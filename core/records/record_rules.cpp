@@ -1,5 +1,6 @@
 #include "records/record_rules.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -79,6 +80,18 @@ Result<int64_t, RecordsError> iso_to_epoch_ms(std::string_view text) {
   int64_t ms = instant->seconds * 1000 + instant->nanos / 1'000'000;
   if (instant->seconds < 0 && instant->nanos % 1'000'000 != 0) ms += 1;
   return ms;
+}
+
+Result<std::string, RecordsError> epoch_ms_to_iso_at(int64_t ms, std::optional<int64_t> offset_minutes) {
+  if (!offset_minutes) return epoch_ms_to_iso(ms);
+  auto utc = epoch_ms_to_iso(ms);  // the same range of years as any other creation time
+  if (!utc) return utc;
+  return markdown::to_local_iso(ms, static_cast<std::int32_t>(std::clamp<int64_t>(*offset_minutes, -1439, 1439)));
+}
+
+std::optional<int64_t> iso_offset_minutes(std::string_view text) {
+  const auto instant = markdown::parse_rfc3339(text);
+  return instant ? std::optional<int64_t>(instant->offset_minutes) : std::nullopt;
 }
 
 Result<std::string, RecordsError> entry_rev(const std::string& id, int64_t created_at, const std::string& body) {

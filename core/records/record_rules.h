@@ -38,6 +38,14 @@ Derived derive(std::string_view body);
 // milliseconds are not zero, then "Z". Fails with Store outside the years 0 to 9999.
 Result<std::string, RecordsError> epoch_ms_to_iso(int64_t ms);
 
+// The instant `ms` as an RFC 3339 text: at `offset_minutes` east of UTC when given (never "Z"),
+// else as epoch_ms_to_iso writes it.
+Result<std::string, RecordsError> epoch_ms_to_iso_at(int64_t ms, std::optional<int64_t> offset_minutes);
+
+// The zone offset, in minutes east of UTC, an RFC 3339 date-time is written in ("Z": 0); none
+// when the text is not one.
+std::optional<int64_t> iso_offset_minutes(std::string_view text);
+
 // The revision of an entry's `body` created at `created_at`, as every write of it hashes it.
 Result<std::string, RecordsError> entry_rev(const std::string& id, int64_t created_at, const std::string& body);
 

@@ -18,11 +18,10 @@ using store::SqlValue;
 using store::Store;
 using store::StoreStatus;
 
-constexpr const char* kColumns = "SELECT id, body, title, created_at, updated_at, deleted_at, device_id, lamport FROM ";
+constexpr const char* kColumns = "SELECT id, body, title, created_at, updated_at, deleted_at, device_id, lamport";
 
 RecordsError storage(const store::StoreError& e) { return RecordsError::store(e.message()); }
 
-SqlValue int_or_null(const std::optional<int64_t>& v) { return v ? SqlValue(*v) : SqlValue(); }
 
 std::string join(const std::vector<std::string>& parts, const char* separator) {
   std::string out;
@@ -76,6 +75,7 @@ Result<RecordsService, RecordsError> RecordsService::make(Store& store, std::str
   std::vector<const std::string*> names = {&table.table, &table.tags_table, &table.tags_fk_col};
   if (table.fts_table) names.push_back(&*table.fts_table);
   if (table.revisions_table) names.push_back(&*table.revisions_table);
+  if (table.offset_col) names.push_back(&*table.offset_col);
   for (const std::string* name : names) {
     if (RecordsStatus ok = validate_identifier(*name); !ok) return err(std::move(ok).error());
   }
@@ -85,13 +85,19 @@ Result<RecordsService, RecordsError> RecordsService::make(Store& store, std::str
 RecordsService::RecordsService(Store& store, std::string device_id, RecordTable table)
     : store_(&store), device_id_(std::move(device_id)), table_(std::move(table)) {
   const std::string& t = table_.table;
+  // The offset column, where the table keeps one: its value is the first writer's, never replaced.
+  const std::string offset_col = table_.offset_col ? ", " + *table_.offset_col : "";
+  const std::string offset_value = table_.offset_col ? ", ?" : "";
+  const std::string offset_kept =
+      table_.offset_col ? ", " + *table_.offset_col + " = IFNULL(" + *table_.offset_col + ", excluded." + *table_.offset_col + ")" : "";
+  const std::string offset_read = table_.offset_col ? ", " + *table_.offset_col + " AS created_offset" : "";
   sql_.select_rev = "SELECT rev, created_at FROM " + t + " WHERE id = ?";
   sql_.select_hashed = "SELECT rev, created_at, body FROM " + t + " WHERE id = ?";
   sql_.upsert = "INSERT INTO " + t +
-                " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET body = excluded.body,"
+                " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport" + offset_col +
+                ") VALUES (?, ?, ?, ?, ?, ?, ?, ?" + offset_value + ") ON CONFLICT(id) DO UPDATE SET body = excluded.body,"
                 " title = excluded.title, updated_at = excluded.updated_at, deleted_at = excluded.deleted_at,"
-                " device_id = excluded.device_id, lamport = excluded.lamport";
+                " device_id = excluded.device_id, lamport = excluded.lamport" + offset_kept;
   sql_.set_rev = "UPDATE " + t + " SET rev = ?, base = ? WHERE id = ?";
   if (table_.revisions_table) {
     const std::string columns = " (rev, document_id, parent_rev, body, created_at, recorded_at, device_id, lamport,"
@@ -116,15 +122,16 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     sql_.delete_fts_rowid = "DELETE FROM " + f + " WHERE rowid = ?";
     sql_.insert_fts_values = "INSERT INTO " + f + "(rowid, title, hashtags, body) VALUES (?, ?, ?, ?)";
   }
-  sql_.select_records = kColumns + t;
+  sql_.select_records = kColumns + offset_read + " FROM " + t;
   sql_.select_one = sql_.select_records + " WHERE id = ?" + (table_.kind ? " AND kind = ?" : "");
   sql_.set_journal = "UPDATE " + t + " SET journal_id = ? WHERE id = ?";
   const std::string live_in_span = " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
-  sql_.day_docs = "SELECT id, rev, created_at FROM " + t + live_in_span;
+  sql_.day_docs = "SELECT id, rev, created_at" + offset_read + " FROM " + t + live_in_span;
   sql_.count_day_docs = "SELECT COUNT(*) AS n FROM " + t + live_in_span;
   const std::string ingest_row = "INSERT INTO " + t +
                                  " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev,"
-                                 " base, journal_id) VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)";
+                                 " base, journal_id" + offset_col + ") VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?" +
+                                 offset_value + ")";
   sql_.ingest_insert = ingest_row + " ON CONFLICT(id) DO NOTHING";
   sql_.select_rowid = "SELECT rowid FROM " + t + " WHERE id = ?";
   sql_.ingest_upsert = ingest_row +
@@ -132,13 +139,18 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
                        " body = excluded.body, title = excluded.title, updated_at = excluded.updated_at,"
                        " deleted_at = excluded.deleted_at, device_id = excluded.device_id,"
                        " lamport = excluded.lamport, rev = excluded.rev, base = excluded.base,"
-                       " journal_id = excluded.journal_id";
+                       " journal_id = excluded.journal_id" + offset_kept;
   sql_.ingest_delete = "UPDATE " + t +
                        " SET deleted_at = ?, updated_at = ?, device_id = ?, lamport = ? WHERE id = ? AND deleted_at IS NULL";
 }
 
 Result<Record, RecordsError> RecordsService::create(std::string_view body, std::string_view id, int64_t now_ms,
                                                     int64_t lamport) {
+  return create_at(body, id, now_ms, lamport, std::nullopt);
+}
+
+Result<Record, RecordsError> RecordsService::create_at(std::string_view body, std::string_view id, int64_t now_ms,
+                                                       int64_t lamport, std::optional<int64_t> offset_minutes) {
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
   Derived derived = derive(body);
   Record record;
@@ -150,6 +162,7 @@ Result<Record, RecordsError> RecordsService::create(std::string_view body, std::
   record.body = std::string(body);
   record.title = std::move(derived.title);
   record.tags = std::move(derived.tags);
+  if (table_.offset_col) record.created_offset = offset_minutes;
   if (RecordsStatus ok = upsert(record); !ok) return err(std::move(ok).error());
   return record;
 }
@@ -157,9 +170,10 @@ Result<Record, RecordsError> RecordsService::create(std::string_view body, std::
 Result<Record, RecordsError> RecordsService::create_with_journal(std::string_view body, std::string_view id,
                                                                  int64_t now_ms, int64_t lamport,
                                                                  const std::optional<std::string>& journal_id,
-                                                                 Durability durability) {
+                                                                 Durability durability,
+                                                                 std::optional<int64_t> offset_minutes) {
   const bool root = !journal_id || *journal_id == kDefaultJournalId;
-  if (root && durability == Durability::synced) return create(body, id, now_ms, lamport);
+  if (root && durability == Durability::synced) return create_at(body, id, now_ms, lamport, offset_minutes);
   if (RecordsStatus ok = validate_body(body, table_.max_body_chars); !ok) return err(std::move(ok).error());
   // The journal column is not in the full-text row: its update leaves that row as create wrote it.
   std::optional<RecordsError> refused;
@@ -168,7 +182,7 @@ Result<Record, RecordsError> RecordsService::create_with_journal(std::string_vie
       refused = std::move(live).error();
       return err(store::StoreError::backend(refused->message()));
     }
-    auto created = create(body, id, now_ms, lamport);
+    auto created = create_at(body, id, now_ms, lamport, offset_minutes);
     if (!created) {
       refused = std::move(created).error();
       return err(store::StoreError::backend(refused->message()));
@@ -327,7 +341,7 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsService::list_day_docs
     if (!id) return err(RecordsError::store(std::move(id).error()));
     auto created_ms = req_int(row, "created_at");
     if (!created_ms) return err(RecordsError::store(std::move(created_ms).error()));
-    auto created_at = epoch_ms_to_iso(*created_ms);
+    auto created_at = epoch_ms_to_iso_at(*created_ms, opt_int(row, "created_offset"));
     if (!created_at) return err(std::move(created_at).error());
     out.push_back({std::move(*id), opt_text(row, "rev"), std::move(*created_at)});
   }
@@ -346,9 +360,11 @@ RecordsStatus RecordsService::upsert(const Record& record) {
   auto next = next_revision(record);
   if (!next) return err(std::move(next).error());
   auto done = store_->transaction([&](Store& tx) -> StoreStatus {
-    StoreStatus ok = tx.run(sql_.upsert, {record.id, record.body, text_or_null(record.title), record.created_at,
-                                          record.updated_at, int_or_null(record.deleted_at),
-                                          record.device_id.value_or(""), record.lamport.value_or(0)});
+    store::Params params{record.id, record.body, text_or_null(record.title), record.created_at,
+                         record.updated_at, int_or_null(record.deleted_at),
+                         record.device_id.value_or(""), record.lamport.value_or(0)};
+    if (table_.offset_col) params.push_back(int_or_null(record.created_offset));
+    StoreStatus ok = tx.run(sql_.upsert, params);
     if (!ok) return ok;
     if (*next && (*next)->changed) {
       const NextRev& rev = **next;
@@ -460,6 +476,7 @@ Result<Record, RecordsError> RecordsService::row_to_record(const store::Row& row
   record.device_id = opt_text(row, "device_id");
   record.lamport = opt_int(row, "lamport");
   record.title = opt_text(row, "title");
+  record.created_offset = opt_int(row, "created_offset");
   return record;
 }
 

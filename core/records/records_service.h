@@ -29,6 +29,9 @@ struct RecordTable {
   std::optional<std::string> kind;              // scopes every read of the entry table
   std::optional<std::string> fts_table;         // full-text rows keyed by the entry's rowid
   std::optional<std::string> revisions_table;   // revision history
+  // The entry table's column of the offset from UTC, in minutes, of the zone each entry was
+  // written in (NULL: not known); none when the table keeps no such column.
+  std::optional<std::string> offset_col;
 };
 
 // Whether a write's commit waits for the disk, or need not: what it writes is on disk already.
@@ -67,10 +70,13 @@ class RecordsService {
   // refused (JournalDeleted), as in list, list_day_docs and apply_reconcile. An entry its day file
   // already holds on disk is committed without waiting for the disk: were a power loss to undo the
   // commit, the next read of that file would take it in again.
+  // `offset_minutes`: of the zone the entry is written in, kept where the table has a column for
+  // it; a row there already keeps the offset it has.
   Result<model::Record, RecordsError> create_with_journal(std::string_view body, std::string_view id,
                                                           int64_t now_ms, int64_t lamport,
                                                           const std::optional<std::string>& journal_id,
-                                                          Durability durability = Durability::synced);
+                                                          Durability durability = Durability::synced,
+                                                          std::optional<int64_t> offset_minutes = std::nullopt);
   // New body; keeps id, createdAt, deletedAt and the stored device id.
   Result<model::Record, RecordsError> update(std::string_view id, std::string_view body, int64_t now_ms,
                                              int64_t lamport);
@@ -86,7 +92,8 @@ class RecordsService {
   Result<std::optional<model::Record>, RecordsError> get(std::string_view id);
   // Newest created first.
   Result<std::vector<model::Record>, RecordsError> list(const model::RecordQuery& query);
-  // Live entries created in [start_ms, end_ms); no journal id means every journal.
+  // Live entries created in [start_ms, end_ms); no journal id means every journal. Each creation
+  // time is written in the entry's own offset where the table keeps it, else in UTC ("Z").
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
                                                                   const std::optional<std::string>& journal_id);
   // How many entries list_day_docs would give.
@@ -126,6 +133,9 @@ class RecordsService {
   };
 
   RecordsService(store::Store& store, std::string device_id, RecordTable table);
+
+  Result<model::Record, RecordsError> create_at(std::string_view body, std::string_view id, int64_t now_ms,
+                                                int64_t lamport, std::optional<int64_t> offset_minutes);
 
   RecordsStatus upsert(const model::Record& record);
   // Refuses a journal that was deleted: its entries went to the default journal with the delete,

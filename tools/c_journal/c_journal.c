@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   put_some_string(&table, "log");
   put_some_string(&table, "documents_fts");
   put_some_string(&table, "revisions");
+  put_some_string(&table, "created_offset");
   const uint64_t records = ostrel_records_fn_constructor_recordsfacade_open(
       text(path), text("C-JOURNAL"), buffer(table.bytes, table.len), &status);
   check(&status, "recordsfacade open");
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   check(&status, "clone");
   CoreBuffer created = ostrel_records_fn_method_recordsfacade_create_in_journal(
       self, text("Rain on the harbour, then #walk by the lighthouse"), text(id), now, now,
-      buffer("\0", 1), &status);
+      buffer("\0", 1), buffer("\0", 1), &status);
   check(&status, "create_in_journal");
   printf("created %.*s\n", (int)created.len, (const char*)created.data);
   release(created);

@@ -77,7 +77,7 @@ TEST(Facades, PanicUnderTheLockPoisonsEveryLaterCallButNotJsonChecks) {
   const Case cases[] = {
       {"records", "records facade mutex poisoned",
        [](std::unique_ptr<store::Store> s) {
-         auto f = std::move(opened(RecordsFacade::over(std::move(s), "dev", {"t", "tt", "c", 10, {}, {}, {}}))).value();
+         auto f = std::move(opened(RecordsFacade::over(std::move(s), "dev", {"t", "tt", "c", 10, {}, {}, {}, {}}))).value();
          auto ref = std::make_shared<ffi::Ref<RecordsFacade>>(std::move(f));
          return Probe{[ref] { (void)(*ref)->get("x"); },
                       [ref] {

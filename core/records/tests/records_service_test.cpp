@@ -290,6 +290,43 @@ TEST_F(RecordsServiceTest, DayDocs) {
   EXPECT_EQ(docs[0].rev, *markdown::compute_rev({"d2", "2024-03-01T00:00:00.25Z", "quarter second"}));
 }
 
+// The zone an entry was written in is kept with it, first writer's: a save gives it, a create from a
+// day file takes it from the block's time, a later create of the same id keeps it. Listings give it.
+TEST_F(RecordsServiceTest, AnEntryKeepsTheOffsetItWasWrittenAt) {
+  constexpr int64_t kStart = 1709251200000;  // 2024-03-01T00:00:00Z
+  ok(service_.create_with_journal("saved in Tokyo", "t1", kStart, 1, std::nullopt, Durability::synced, 540));
+  ok(service_.create_with_journal("offset unknown", "u1", kStart + 1000, 1, std::nullopt));
+  const std::vector<markdown::ReconcileItem> plan = {
+      markdown::item::Create{"n1", "from a file", "2024-02-29T19:00:02.000-05:00"},
+      markdown::item::Create{"z1", "from a file in UTC", "2024-03-01T00:00:03Z"},
+      markdown::item::Create{"t1", "the same id from elsewhere", "2024-03-01T01:00:00.000+01:00"},
+  };
+  ok(service_.apply_reconcile(plan, kStart + 5000, 2, std::nullopt));
+
+  const struct {
+    const char* id;
+    std::optional<int64_t> offset;
+    const char* listed;
+  } cases[] = {
+      {"t1", 540, "2024-03-01T09:00:00.000+09:00"},
+      {"u1", std::nullopt, "2024-03-01T00:00:01Z"},
+      {"n1", -300, "2024-02-29T19:00:02.000-05:00"},
+      {"z1", 0, "2024-03-01T00:00:03.000+00:00"},
+  };
+  const auto docs = ok(service_.list_day_docs(kStart - 86400000, kStart + 86400000, std::nullopt));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const auto record = ok(service_.get(c.id));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->created_offset, c.offset);
+    const auto doc = std::find_if(docs.begin(), docs.end(), [&](const markdown::DbDoc& d) { return d.id == c.id; });
+    ASSERT_NE(doc, docs.end());
+    EXPECT_EQ(doc->created_at, c.listed);
+    // The revision is the instant's, whatever zone it is written in.
+    EXPECT_EQ(doc->rev, *markdown::compute_rev({c.id, c.listed, record->body}));
+  }
+}
+
 // A deleted journal's entries went to the default journal with the delete: no write or listing
 // that comes after it may give the deleted journal an entry again, or show it empty.
 TEST_F(RecordsServiceTest, ADeletedJournalIsRefusedToEveryWriteAndListing) {

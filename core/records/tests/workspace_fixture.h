@@ -29,7 +29,7 @@ inline void ok(RecordsStatus r) {
 }
 
 inline RecordTable journal_table() {
-  return {"documents", "document_tags", "document_id", 200000, "log", "documents_fts", "revisions"};
+  return {"documents", "document_tags", "document_id", 200000, "log", "documents_fts", "revisions", "created_offset"};
 }
 
 inline store::NativeStore open_workspace(const std::string& path) {

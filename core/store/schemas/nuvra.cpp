@@ -146,6 +146,12 @@ END)",
   VALUES (new.rowid, IFNULL(new.title, ''), '', new.body);
 END)",
        }},
+      {8,
+       {
+           // The offset from UTC, in minutes, of the zone the entry was written in: its day, and so its
+           // day file, is the local day there, the same on every machine. NULL: not known (older rows).
+           "ALTER TABLE documents ADD COLUMN created_offset INTEGER",
+       }},
   };
 }
 

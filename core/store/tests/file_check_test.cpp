@@ -41,9 +41,9 @@ TEST(CheckFile, RefusesWhatMayNotBeWrittenAndNeverWritesItself) {
     const char* error;  // a pattern of the message; none: accepted
   } cases[] = {
       {"nothing there yet", [](const std::string&) {}, nullptr},
-      {"a current database", [](const std::string& p) { make_database(p, "7"); }, nullptr},
-      {"a newer schema", [](const std::string& p) { make_database(p, "8"); },
-       "File schema v8 is newer than this app \\(v7\\)\\."},
+      {"a current database", [](const std::string& p) { make_database(p, "8"); }, nullptr},
+      {"a newer schema", [](const std::string& p) { make_database(p, "9"); },
+       "File schema v9 is newer than this app \\(v8\\)\\."},
       {"4 KB garbled in the middle",
        [](const std::string& p) {
          make_database(p, "7");

@@ -111,7 +111,7 @@ const std::vector<std::string> kWorkspaceObjects = sorted({
     "table documents(id TEXT PK1, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL, deleted_at "
     "INTEGER, "
     "title TEXT, body TEXT NOT NULL, device_id TEXT NOT NULL, lamport INTEGER NOT NULL, rev TEXT, base TEXT, "
-    "kind TEXT NOT NULL DEFAULT 'log', parent_id TEXT, position TEXT, journal_id TEXT)",
+    "kind TEXT NOT NULL DEFAULT 'log', parent_id TEXT, position TEXT, journal_id TEXT, created_offset INTEGER)",
     "index documents_created_idx ON documents(created_at DESC)",
     "index documents_live_created_idx ON documents(deleted_at, created_at DESC)",
     "index documents_kind_live_created_idx ON documents(kind, deleted_at, created_at DESC)",
@@ -193,7 +193,7 @@ TEST(SchemaBundle, ShapesOfTheBuiltInBundles) {
     std::string meta_table;
     std::vector<std::size_t> statements_per_version;
   } cases[] = {
-      {AppSchema::nuvra, "nuvra_meta", {11, 4, 23, 2, 1, 2, 2}},
+      {AppSchema::nuvra, "nuvra_meta", {11, 4, 23, 2, 1, 2, 2, 1}},
       {AppSchema::brackwheel, "brackwheel_meta", {13, 5, 3, 9, 1, 2, 2, 2}},
       {AppSchema::documents, "documents_meta", {1}},
       {AppSchema::edit, "edit_meta", {4}},
@@ -217,7 +217,7 @@ TEST(WorkspaceSchema, NewFileCarriesExactlyTheSchemaObjectsAndVersions) {
   migrate_workspace(store);
   EXPECT_EQ(fingerprint(store), kWorkspaceObjects);
   EXPECT_EQ(rows_of(store, "SELECT key, value, typeof(value) FROM nuvra_meta ORDER BY key"),
-            (std::vector<std::string>{"freeze_window_ms|86400000|text", "schema_version|7|text"}));
+            (std::vector<std::string>{"freeze_window_ms|86400000|text", "schema_version|8|text"}));
   EXPECT_EQ(rows_of(store, "SELECT key, value FROM brackwheel_meta"),
             std::vector<std::string>{"schema_version|8"});
   EXPECT_EQ(rows_of(store, "SELECT key, value FROM documents_meta"),

@@ -21,10 +21,19 @@ namespace {
 
 using RecordShape = ostrel::abi::json::Record;
 
+// An offset beyond a day either way is no zone's: the entry's day is then the app's zone's.
+std::optional<qint32> offsetOf(std::optional<qint64> minutes) {
+  if (!minutes || *minutes < -1439 || *minutes > 1439) return std::nullopt;
+  return static_cast<qint32>(*minutes);
+}
+
 WireResult<JournalEntry> decodeEntry(const nlohmann::json& value) {
   JournalEntry entry;
-  const auto kept = keptFields<RecordShape, "id", "createdAt", "body">(entry.id, entry.createdAt, entry.body);
+  std::optional<qint64> offset;
+  const auto kept = keptFields<RecordShape, "id", "createdAt", "body", "createdOffset">(entry.id, entry.createdAt,
+                                                                                        entry.body, offset);
   if (auto failed = readShaped<RecordShape>(value, kept)) return ostrel::err(*failed);
+  entry.offset = offsetOf(offset);
   return entry;
 }
 
@@ -122,7 +131,7 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
   using Kind = ostrel::abi::json::Kind;
   static constexpr std::size_t kSlots = RecordShape::size;
   static constexpr std::size_t kId = RecordShape::index_of("id"), kCreatedAt = RecordShape::index_of("createdAt"),
-                               kBody = RecordShape::index_of("body");
+                               kBody = RecordShape::index_of("body"), kOffset = RecordShape::index_of("createdOffset");
 
   static std::optional<std::size_t> slotOf(std::string_view key) {
     const std::size_t slot = RecordShape::index_of(key);
@@ -194,8 +203,10 @@ class EntryListReader final : public nlohmann::json_sax<nlohmann::json> {
       entries_.clear();
       return;
     }
+    const Field& offset = fields_[kOffset];
     entries_.append(JournalEntry{QString::fromStdString(fields_[kId].text), fields_[kCreatedAt].number,
-                                 QString::fromStdString(fields_[kBody].text)});
+                                 QString::fromStdString(fields_[kBody].text),
+                                 offsetOf(offset.got == Got::integer ? std::optional(offset.number) : std::nullopt)});
   }
 
   int depth_ = 0;

@@ -37,6 +37,11 @@ namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
 
+QDate dateAtOffset(qint64 ms, qint32 offset) {
+  const qint64 local = std::clamp(ms, kMinMs, kMaxMs) + qint64{std::clamp(offset, -1439, 1439)} * 60'000;
+  return QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
+}
+
 // The instants [from, to) of the local day `date` of the instant `ms`, when the zone keeps one offset
 // all that day; else an empty span.
 std::pair<qint64, qint64> oneOffsetDay(qint64 ms, QDate date, const QTimeZone& zone) {
@@ -50,6 +55,18 @@ std::pair<qint64, qint64> oneOffsetDay(qint64 ms, QDate date, const QTimeZone& z
 }
 
 }  // namespace
+
+qint32 entryOffset(const JournalEntry& entry, const QTimeZone& zone) {
+  return entry.offset ? *entry.offset : offsetMinutesAt(entry.createdAt, zone);
+}
+
+QDate entryDate(const JournalEntry& entry, const QTimeZone& zone) {
+  return entry.offset ? dateAtOffset(entry.createdAt, *entry.offset) : localDate(entry.createdAt, zone);
+}
+
+QDate LocalDates::of(const JournalEntry& entry) {
+  return entry.offset ? dateAtOffset(entry.createdAt, *entry.offset) : of(entry.createdAt);
+}
 
 QDate LocalDates::of(qint64 ms) {
   if (ms < span_.first || ms >= span_.second) {
@@ -67,7 +84,7 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
   QList<JournalEntry>* day = nullptr;
   QDate last;
   for (const JournalEntry& entry : entries) {
-    const QDate date = dates.of(entry.createdAt);
+    const QDate date = dates.of(entry);
     if (!day || date != last) day = &byDate[date];
     last = date;
     day->append(entry);
@@ -85,7 +102,11 @@ QList<EntryDay> NuvraDay::group(const QList<JournalEntry>& entries, const QTimeZ
 
 QList<JournalEntry> NuvraDay::entriesOn(qint64 ms, const QTimeZone& zone, const QList<EntryDay>* days,
                                         const QList<JournalEntry>& entries) {
-  const QDate date = localDate(ms, zone);
+  return entriesOn(localDate(ms, zone), zone, days, entries);
+}
+
+QList<JournalEntry> NuvraDay::entriesOn(QDate date, const QTimeZone& zone, const QList<EntryDay>* days,
+                                        const QList<JournalEntry>& entries) {
   if (days) {
     const qint64 start = date.startOfDay(zone).toMSecsSinceEpoch();
     const auto at = dayAt(*days, start);
@@ -93,14 +114,14 @@ QList<JournalEntry> NuvraDay::entriesOn(qint64 ms, const QTimeZone& zone, const 
   }
   QList<JournalEntry> day;
   for (const JournalEntry& entry : entries) {
-    if (localDate(entry.createdAt, zone) == date) day.append(entry);
+    if (entryDate(entry, zone) == date) day.append(entry);
   }
   std::stable_sort(day.begin(), day.end(), newerFirst);
   return day;
 }
 
 void NuvraDay::add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone) {
-  const qint64 start = localDate(entry.createdAt, zone).startOfDay(zone).toMSecsSinceEpoch();
+  const qint64 start = entryDate(entry, zone).startOfDay(zone).toMSecsSinceEpoch();
   auto at = dayAt(days, start);
   if (at == days.end() || at->date != start) at = days.insert(at, EntryDay{start, {}});
   const auto place = std::upper_bound(at->entries.begin(), at->entries.end(), entry.createdAt,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace nuvra {
@@ -15,8 +16,15 @@ struct JournalEntry {
   QString id;            // the record id as the database holds it; new entries take a lower-case UUID
   qint64 createdAt = 0;  // milliseconds since 1970 UTC
   QString body;          // markdown
+  // Minutes east of UTC of the zone the entry was written in: its day, and so its day file, is its
+  // local day there, on every machine and in every zone. None when not known: the app's zone tells.
+  std::optional<qint32> offset = std::nullopt;
 
-  friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+  // The same entry as it reads: an offset learned from one side only (a row older than the offset
+  // kept in the database) makes no other entry of it.
+  friend bool operator==(const JournalEntry& a, const JournalEntry& b) {
+    return a.createdAt == b.createdAt && a.id == b.id && a.body == b.body;
+  }
 };
 
 // The order of a journal's entries: the newest first.
@@ -41,12 +49,19 @@ qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone);
 // entries on either side of a summer-time change keep their own dates.
 QDate localDate(qint64 ms, const QTimeZone& zone);
 
+// The offset the entry's time is written and its day told at: its own, else the zone's at its time.
+qint32 entryOffset(const JournalEntry& entry, const QTimeZone& zone);
+// The entry's own local day: of its time at entryOffset.
+QDate entryDate(const JournalEntry& entry, const QTimeZone& zone);
+
 // The local dates of instants that mostly come in runs of one day: within the day of the instant
 // before, an instant's date needs no look-up of the zone's offset. As localDate tells them.
 class LocalDates {
  public:
   explicit LocalDates(const QTimeZone& zone) : zone_(zone) {}
   QDate of(qint64 ms);
+  // As entryDate tells it.
+  QDate of(const JournalEntry& entry);
 
  private:
   QTimeZone zone_;
@@ -66,6 +81,9 @@ void add(QList<EntryDay>& days, const JournalEntry& entry, const QTimeZone& zone
 // The entries on the local day of `ms` in `zone`: from `days`, a grouping of them as group() makes
 // it in that zone, when given; else picked from `entries`, newest first, equal times in their order.
 QList<JournalEntry> entriesOn(qint64 ms, const QTimeZone& zone, const QList<EntryDay>* days,
+                              const QList<JournalEntry>& entries);
+// The same, of the entries whose own day (entryDate) is `date`.
+QList<JournalEntry> entriesOn(QDate date, const QTimeZone& zone, const QList<EntryDay>* days,
                               const QList<JournalEntry>& entries);
 // Where in `days`, a grouping as group() makes it, the day that starts at `start` is, or would go.
 template <class Days>

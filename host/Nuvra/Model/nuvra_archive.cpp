@@ -13,7 +13,14 @@ namespace nuvra::NuvraArchive {
 namespace md = ostrel::binding::markdown;
 
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix) {
-  const QDate date = localDate(ms, zone);
+  return dayFilePath(localDate(ms, zone), prefix);
+}
+
+QString dayFilePath(const JournalEntry& entry, const QTimeZone& zone, const QString& prefix) {
+  return dayFilePath(entryDate(entry, zone), prefix);
+}
+
+QString dayFilePath(QDate date, const QString& prefix) {
   return prefix + QString::asprintf("%04d/%02d/%04d%02d%02d_log.md", date.year(), date.month(), date.year(),
                                     date.month(), date.day());
 }
@@ -23,11 +30,11 @@ namespace {
 constexpr QStringView kMarkerHead = u"<!-- nuvra:entry ";
 
 // Whether the local time of `ms`, as the day file writes it, has a year of four digits.
-bool fourDigitYear(qint64 ms, const QTimeZone& zone) {
+bool fourDigitYear(qint64 ms, qint32 offset) {
   // From a day after 1 January of the year 1 to 31 December 9999, UTC: no offset leaves the years.
   constexpr qint64 kSafeFrom = -62'135'510'400'000, kSafeTo = 253'402'214'400'000;
   if (ms >= kSafeFrom && ms < kSafeTo) return true;
-  const qint64 local = ms + qint64{offsetMinutesAt(ms, zone)} * 60'000;
+  const qint64 local = ms + qint64{offset} * 60'000;
   const QDate date = QDateTime::fromMSecsSinceEpoch(local, Qt::UTC).date();
   return date.isValid() && date.year() >= 1 && date.year() <= 9999;
 }
@@ -81,7 +88,7 @@ std::optional<Unwritable> unwritable(const JournalEntry& entry, const QTimeZone&
   using Kind = Unwritable::Kind;
   const auto refused = [&](Kind kind) { return Unwritable{kind, entry.id, entry.body.size()}; };
   if (!parseUuid(entry.id)) return refused(Kind::notAnId);
-  if (!fourDigitYear(entry.createdAt, zone)) return refused(Kind::noTime);
+  if (!fourDigitYear(entry.createdAt, entryOffset(entry, zone))) return refused(Kind::noTime);
   if (QStringView(entry.body).trimmed().isEmpty()) return refused(Kind::empty);
   if (entry.body.size() > kMaxBodyUnits) return refused(Kind::tooLarge);
   if (holdsMarkerLine(entry.body)) return refused(Kind::markerLine);
@@ -127,12 +134,22 @@ std::optional<Unwritable> unwritable(const QList<JournalEntry>& entries, const Q
 
 namespace {
 
-// The instant the header's "generated_at" names: the day's latest entry, or its start.
-qint64 generatedAtMs(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone) {
-  if (entries.isEmpty()) return localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
-  return std::max_element(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
-           return a.createdAt < b.createdAt;
-         })->createdAt;
+// The header's date and "generated_at": the day of the entries and their latest time, each at the
+// latest entry's own offset, so that every machine writes the same header; without entries, the
+// zone's day of `dayMs` and its start.
+void headerOf(md::DayEntriesInput& derive, const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone) {
+  if (entries.isEmpty()) {
+    derive.dayMs = dayMs;
+    derive.dayOffsetMinutes = offsetMinutesAt(dayMs, zone);
+    derive.generatedMs = localDate(dayMs, zone).startOfDay(zone).toMSecsSinceEpoch();
+    derive.generatedOffsetMinutes = offsetMinutesAt(derive.generatedMs, zone);
+    return;
+  }
+  const JournalEntry& latest = *std::max_element(entries.begin(), entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+    return a.createdAt < b.createdAt;
+  });
+  derive.dayMs = derive.generatedMs = latest.createdAt;
+  derive.dayOffsetMinutes = derive.generatedOffsetMinutes = entryOffset(latest, zone);
 }
 
 }  // namespace
@@ -146,10 +163,7 @@ std::string serializeDayUtf8(const QList<JournalEntry>& entries, qint64 dayMs, c
                              const KeptBlocks* kept, const Bases* bases) {
   // The header and every block not at hand come from one call to the core.
   md::DayEntriesInput derive;
-  derive.dayMs = dayMs;
-  derive.dayOffsetMinutes = offsetMinutesAt(dayMs, zone);
-  derive.generatedMs = generatedAtMs(entries, dayMs, zone);
-  derive.generatedOffsetMinutes = offsetMinutesAt(derive.generatedMs, zone);
+  headerOf(derive, entries, dayMs, zone);
   const auto keptOf = [&](const JournalEntry& entry) {
     const auto found = kept ? kept->constFind(entry.id) : KeptBlocks::const_iterator();
     return kept && found != kept->constEnd() ? &*found : nullptr;
@@ -172,7 +186,7 @@ std::string serializeDayUtf8(const QList<JournalEntry>& entries, qint64 dayMs, c
     const JournalEntry& entry = entries[i];
     Slot& slot = places[static_cast<size_t>(i)];
     if ((slot.kept = keptOf(entry))) continue;
-    slot.offset = offsetMinutesAt(entry.createdAt, zone);
+    slot.offset = entryOffset(entry, zone);
     BlockMemo::Held* held = memo ? &*memo->blocks_.find(entry.id) : nullptr;
     if (held && held->lent) held = nullptr;  // an id twice in one day: the second is derived alone
     slot.held = held;
@@ -228,15 +242,25 @@ void BlockMemo::adopt(BlockMemo&& other) {
 
 namespace {
 
+struct WrittenTime {
+  qint64 ms = 0;
+  qint32 offset = 0;  // minutes east of UTC the text gives its time at
+};
+
 // Full date, "T", full time, an optional fraction and a zone of "Z" or "±HH:MM".
-std::optional<qint64> parseInternetDateTime(const std::string& text) {
+std::optional<WrittenTime> parseInternetDateTime(const std::string& text) {
   static const QRegularExpression form(
       QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2})$)"));
   const QString s = QString::fromStdString(text);
   if (!form.match(s).hasMatch()) return std::nullopt;
   const QDateTime instant = QDateTime::fromString(s, Qt::ISODateWithMs);
   if (!instant.isValid()) return std::nullopt;
-  return instant.toMSecsSinceEpoch();
+  qint32 offset = 0;
+  if (!s.endsWith(u'Z')) {
+    const QStringView zone = QStringView(s).right(6);
+    offset = (zone.mid(1, 2).toInt() * 60 + zone.mid(4, 2).toInt()) * (zone[0] == u'-' ? -1 : 1);
+  }
+  return WrittenTime{instant.toMSecsSinceEpoch(), offset};
 }
 
 }  // namespace
@@ -245,9 +269,9 @@ std::optional<JournalEntry> entryOf(const md::ParsedBlock& block) {
   if (!block.id || !block.createdAt) return std::nullopt;
   const QString id = QString::fromStdString(*block.id);
   if (!parseUuid(id)) return std::nullopt;
-  const std::optional<qint64> createdAt = parseInternetDateTime(*block.createdAt);
+  const std::optional<WrittenTime> createdAt = parseInternetDateTime(*block.createdAt);
   if (!createdAt) return std::nullopt;
-  return JournalEntry{id.toLower(), *createdAt, QString::fromStdString(block.body)};
+  return JournalEntry{id.toLower(), createdAt->ms, QString::fromStdString(block.body), createdAt->offset};
 }
 
 QList<JournalEntry> entriesOf(const md::ParsedDayFile& parsed) {

@@ -18,6 +18,9 @@ namespace nuvra::NuvraArchive {
 // prefix + "YYYY/MM/YYYYMMDD_log.md" for the local date of the instant `ms` in `zone`;
 // the prefix ends in "/" ("Journal/", "Journals/<slug>/").
 QString dayFilePath(qint64 ms, const QTimeZone& zone, const QString& prefix);
+// The same for the entry's own day (entryDate): its file on every machine, in every zone.
+QString dayFilePath(const JournalEntry& entry, const QTimeZone& zone, const QString& prefix);
+QString dayFilePath(QDate date, const QString& prefix);
 
 // The longest entry body, in UTF-16 code units, as the database counts it.
 constexpr qsizetype kMaxBodyUnits = 200'000;

@@ -88,10 +88,10 @@ void BulkRun::noteChanged(const QList<JournalEntry>& shown, const QList<JournalE
   for (const JournalEntry& entry : loaded) {
     const JournalEntry* was = byId.take(entry.id);
     if (was && *was == entry) continue;
-    changed_.insert(localDate(entry.createdAt, zone));
-    if (was) changed_.insert(localDate(was->createdAt, zone));
+    changed_.insert(entryDate(entry, zone));
+    if (was) changed_.insert(entryDate(*was, zone));
   }
-  for (const JournalEntry* gone : std::as_const(byId)) changed_.insert(localDate(gone->createdAt, zone));
+  for (const JournalEntry* gone : std::as_const(byId)) changed_.insert(entryDate(*gone, zone));
 }
 
 bool BulkRun::readSliceDone(size_t planned) {

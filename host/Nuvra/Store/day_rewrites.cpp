@@ -57,7 +57,9 @@ void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderM
                                    Rewritten& done) {
   using ostrel::shell::FolderSync;
   if (day.entries.isEmpty()) {
-    const DayWritten removed = writeDayIfStill(mount_, ledger_, day.path, std::nullopt, day.expected);
+    const Deleted placed = [&day](const QString& id) { return day.elsewhere.contains(id); };
+    const DayWritten removed =
+        writeDayIfStill(mount_, ledger_, day.path, std::nullopt, day.expected, FolderSync::now, std::nullopt, placed);
     if (!removed) done.failed.append(removed.error());
     if (removed && *removed == DayWrite::unseen) done.changedMeanwhile.append(day.path);
     return;

@@ -32,6 +32,10 @@ using DiskIngest::PlanBatch;
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
+// How far, either way, an instant of a day told in one zone may lie off the day of the same name
+// in another: offsets reach a day either way.
+constexpr qint64 kNearDaysMs = 2 * 86'400'000;
+
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
   if (inFile.size() != listed.size()) return false;
@@ -250,9 +254,13 @@ class Reconcile {
     md::ParsedDayFile& parsed = day.file.parsed;
     const QDateTime endOfDay = QDate::fromString(key, Qt::ISODate).addDays(1).startOfDay(zone_);
     const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : day.start + 86'400'000;
-    const auto docs = callCore([&] { return in_.records.listDayDocs(day.start, end, journalId_); });
-    if (!docs && isJournalDeleted(docs.error())) return false;  // the rest of the run is the delete's
-    if (!docs) return hold(key, StoreProblem::dayNotTakenIn(path, docs.error()));
+    // An entry's day is its own, told in the zone it was written in: it may lie up to two days off
+    // the day of the same name here. The listing covers those; the plan takes the day's own.
+    const JournalRows::Span listedSpan{day.start - kNearDaysMs, end + kNearDaysMs};
+    auto inSpan = callCore([&] { return in_.records.listDayDocs(listedSpan.first, listedSpan.second, journalId_); });
+    if (!inSpan && isJournalDeleted(inSpan.error())) return false;  // the rest of the run is the delete's
+    if (!inSpan) return hold(key, StoreProblem::dayNotTakenIn(path, inSpan.error()));
+    const auto docs = std::optional(docsOfDay(*inSpan, QDate::fromString(key, Qt::ISODate), parsed));
     for (const md::DbDoc& doc : *docs) {
       if (!conflicted_.contains(QString::fromStdString(doc.id))) continue;
       heldForConflict_.insert(key);
@@ -283,10 +291,35 @@ class Reconcile {
       entries = asEdit ? NuvraArchive::entriesOf(parsed) : std::move(day.file.entries);
     }
     if (run_.onFilesRead) readEntries_.insert(path, entries);
-    if (run_.changedPaths) noteIds(key, {day.start, end}, *docs, *plan);
-    PlanBatch::Listed listed{{day.start, end}, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*docs)};
+    if (run_.changedPaths) noteIds(key, listedSpan, *docs, *plan);
+    PlanBatch::Listed listed{listedSpan, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*inSpan)};
     batch.add(key, path, day.noted, std::move(*plan), std::move(entries), std::move(listed));
     return true;
+  }
+
+  // The documents a day file is planned against: those of its own day, and those of other days
+  // its blocks name at the same instant, so that a copy of an entry kept in another day's file (as
+  // an app in another zone once placed it) is compared with the entry, never taken for a new one.
+  std::vector<md::DbDoc> docsOfDay(const std::vector<md::DbDoc>& inSpan, QDate date, const md::ParsedDayFile& parsed) {
+    QHash<QString, qint64> named;  // id -> the instant its block gives
+    for (const md::ParsedBlock& block : parsed.blocks) {
+      const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
+      if (entry) named.insert(entry->id, entry->createdAt);
+    }
+    const auto namedAt = [&](const md::DbDoc& doc, const QString& id) {
+      const auto it = named.constFind(id);
+      const auto time = JournalRows::databaseTime(doc.createdAt);
+      return it != named.constEnd() && time && time->ms == *it;
+    };
+    std::vector<md::DbDoc> docs;
+    for (const md::DbDoc& doc : inSpan) {
+      const QString id = QString::fromStdString(doc.id).toLower();
+      const bool own = JournalRows::docDate(doc, zone_) == date;
+      const bool copy = !own && namedAt(doc, id);
+      if (copy) elsewhere_[keyOf(date)].insert(id);
+      if (own || copy) docs.push_back(doc);
+    }
+    return docs;
   }
 
   // The revision each entry's text was made from, where the plan tells it: an edit taken in was
@@ -336,8 +369,9 @@ class Reconcile {
       if (changedMeanwhile_.contains(it.key())) continue;
       CoreResult<QList<JournalEntry>> day = JournalRows::loadIds(in_.records, it->ids);
       if (!day) return day;
-      // An entry moved in from another day keeps its own.
-      day->removeIf([&](const JournalEntry& e) { return e.createdAt < it->span.first || e.createdAt >= it->span.second; });
+      // An entry of another day, named in this day's file, stays in its own.
+      const QDate date = QDate::fromString(it.key(), Qt::ISODate);
+      day->removeIf([&](const JournalEntry& e) { return entryDate(e, zone_) != date; });
       entries.append(std::move(*day));
     }
     std::stable_sort(entries.begin(), entries.end(), newerFirst);
@@ -377,7 +411,8 @@ class Reconcile {
   CoreResult<QList<JournalEntry>> listAfterRead() {
     // A day changed meanwhile is not vouched for by its file.
     readDays_.days.removeIf([this](const JournalRows::Span& span) {
-      return changedMeanwhile_.contains(keyOf(localDate(span.first, zone_)));
+      // Each span was listed from its day's start less kNearDaysMs.
+      return changedMeanwhile_.contains(keyOf(localDate(span.first + kNearDaysMs, zone_)));
     });
     if (readDays_.days.isEmpty()) return listBySpans(std::move(readDays_.known));  // no file vouches for a day
     CoreResult<JournalRows::AfterRead> after = JournalRows::loadReadDays(in_.records, std::move(readDays_));
@@ -504,7 +539,7 @@ class Reconcile {
     QDate lastDate;
     QList<JournalEntry>* day = nullptr;
     for (const JournalEntry& entry : *read_.entries) {
-      const QDate date = dates.of(entry.createdAt);
+      const QDate date = dates.of(entry);
       if (date != lastDate || !day) {
         lastDate = date;
         day = &byDay[keyOf(date)];
@@ -543,7 +578,7 @@ class Reconcile {
       const NuvraArchive::KeptBlocks kept = inConflict ? keptByDay_.value(key) : NuvraArchive::KeptBlocks();
       if (inConflict && (!keptByDay_.contains(key) || group == byDay.constEnd() || !holdsAll(*group, kept))) continue;
       if (group != byDay.constEnd()) {
-        const QString path = NuvraArchive::dayFilePath(group->first().createdAt, zone_, journal_.archivePrefix);
+        const QString path = NuvraArchive::dayFilePath(group->first(), zone_, journal_.archivePrefix);
         if (DiskFiles::isLeftAlone(refusedPaths_, path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
         day.bases = basesOf(*group);
@@ -557,7 +592,9 @@ class Reconcile {
           days.append(std::move(day));
         }
       } else if (const auto path = pathByDay_.constFind(key); path != pathByDay_.constEnd()) {
-        days.append({*path, {}, readDigests_.value(*path), {}});
+        DayRewrite gone{*path, {}, readDigests_.value(*path), {}};
+        gone.elsewhere = elsewhere_.value(key);
+        days.append(std::move(gone));
       }
     }
     return days;
@@ -581,6 +618,7 @@ class Reconcile {
   QSet<QString> maybeBehind_;   // ids planned in conflict under the revision their file text has
   NuvraArchive::Bases bases_;   // entry id -> the revision its text was made from, as the plans tell
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
+  QHash<QString, QSet<QString>> elsewhere_;  // day key -> ids its file names whose entries are of other days
   struct DayIds {
     std::pair<qint64, qint64> span;  // the day's first instant, and the next day's
     QStringList ids;

@@ -239,7 +239,7 @@ void takeProseIn(md::ParsedDayFile& parsed, const QString& text, const QString& 
   if (!start) return;
   const qint64 createdAt = localDate(modifiedMs, as.zone) == dateOfKey(*key) ? modifiedMs : *start;
   block.id = DiskFiles::proseId(as.journalId, *key, QString::fromStdString(block.body)).toStdString();
-  block.createdAt = QDateTime::fromMSecsSinceEpoch(createdAt, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+  block.createdAt = QDateTime::fromMSecsSinceEpoch(createdAt, as.zone).toString(Qt::ISODateWithMs).toStdString();
 }
 
 QString quoted(const std::string& text) {

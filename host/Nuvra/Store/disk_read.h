@@ -32,6 +32,9 @@ struct DayRewrite {
   // while it still matches.
   std::optional<ostrel::shell::ReadStamp> seen = std::nullopt;
   NuvraArchive::Bases bases = {};  // the bases the read learned of the day's entries
+  // Ids (in lower case) of the file's blocks whose entries the database keeps on another day, in
+  // that day's file: a file of nothing else goes.
+  QSet<QString> elsewhere = {};
 };
 
 // What one read of the folder hands to the engine, on its thread.

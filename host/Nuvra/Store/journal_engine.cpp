@@ -103,8 +103,8 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   // Taken between two slices of the first read or of a large ingest, which write the other days at
   // their end: this day is taken in first, so that its file is then written whole, the new entry in it.
   const bool midRead = (reading_ || bulk_.underWay()) && sink_.records;
-  if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_)});
-  bulk_.noteChanged(localDate(entry.createdAt, zone_));
+  if (midRead) folderChanged(QStringList{NuvraArchive::dayFilePath(entry, zone_, archivePrefix_)});
+  bulk_.noteChanged(entryDate(entry, zone_));
   saves_.add(entry);
   std::optional<QList<EntryDay>> days = std::exchange(days_, std::nullopt);
   if (days) NuvraDay::add(*days, entry, zone_);
@@ -121,7 +121,7 @@ bool JournalEngine::save(const JournalEntry& entry, quint64 number) {
   writingMidRead_ = false;
   bool held = true;
   if (sink_.records || sink_.keepOnlyWhatIsStored) {
-    const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_));
+    const bool onDisk = written.contains(NuvraArchive::dayFilePath(entry, zone_, archivePrefix_));
     held = settle(entry, sink_.records ? saves_.record(entry, now_(), onDisk)
                                        : std::optional(CoreFailure(StoreProblem::noFolderAndNoDatabase())));
   }
@@ -167,7 +167,7 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFa
   if (mounted() && !deleted_) {
     reason = away_ ? StoreProblem::folderAwayReason(mount_->url().value_or(QString()))
                    : StoreProblem::dayFileNotWritten(
-                         NuvraArchive::dayFilePath(entry.createdAt, zone_, archivePrefix_), mount_->url());
+                         NuvraArchive::dayFilePath(entry, zone_, archivePrefix_), mount_->url());
   }
   reportProblem(StoreProblem::notSaved(reason));
   return false;
@@ -176,7 +176,7 @@ bool JournalEngine::settle(const JournalEntry& entry, const std::optional<CoreFa
 bool JournalEngine::dayFileHolds(const JournalEntry& entry) const {
   FolderMount* mount = mounted();
   if (!mount || mount->stopping()) return false;
-  return touched_.fileHolds(*mount, entriesOn(entry.createdAt), entry.createdAt);
+  return touched_.fileHolds(*mount, entriesOn(entryDate(entry, zone_)), entry);
 }
 
 void JournalEngine::setEntries(QList<JournalEntry> entries) {
@@ -191,8 +191,8 @@ QSet<QString> JournalEngine::assign(QList<JournalEntry> entries, bool writeBack,
   return writeBack ? syncToDisk({&previous}) : QSet<QString>();
 }
 
-QList<JournalEntry> JournalEngine::entriesOn(qint64 ms) const {
-  return NuvraDay::entriesOn(ms, zone_, days_ ? &*days_ : nullptr, entries_);
+QList<JournalEntry> JournalEngine::entriesOn(QDate date) const {
+  return NuvraDay::entriesOn(date, zone_, days_ ? &*days_ : nullptr, entries_);
 }
 
 void JournalEngine::reportProblem(const QString& message, quint64 number) {
@@ -422,7 +422,7 @@ bool JournalEngine::replaceDays(const QList<JournalEntry>& days, const QSet<QDat
     QHash<QDate, QList<JournalEntry>> byDate;
     const DaysMatch match(dates, zone_);
     for (auto e = entries_.cbegin() + in->from; e != entries_.cbegin() + in->from + placed; ++e) {
-      if (const std::optional<QDate> date = match.dayOf(e->createdAt)) byDate[*date].append(*e);
+      if (const std::optional<QDate> date = match.dayOf(*e)) byDate[*date].append(*e);
     }
     for (const QDate& date : dates) {
       EntryDay changed{date.startOfDay(zone_).toMSecsSinceEpoch(), byDate.take(date)};
@@ -529,7 +529,7 @@ void JournalEngine::reserializeDay(const QString& documentId) {
   const auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const JournalEntry& e) { return e.id == documentId; });
   if (it == entries_.end()) return;
-  const QString path = NuvraArchive::dayFilePath(it->createdAt, zone_, archivePrefix_);
+  const QString path = NuvraArchive::dayFilePath(*it, zone_, archivePrefix_);
   // A file not taken in, or in a folder that could not be listed, stays as it is.
   if (outsideEdits_.isNotTakenIn(path)) return;
   FolderMount* mount = reachable();
@@ -537,8 +537,8 @@ void JournalEngine::reserializeDay(const QString& documentId) {
     touched_.holdFiles({path});
     return;
   }
-  const QList<JournalEntry> day = entriesOn(it->createdAt);
-  const DayWritten done = touched_.writeDayOf(*mount, day, it->createdAt);
+  const QList<JournalEntry> day = entriesOn(entryDate(*it, zone_));
+  const DayWritten done = touched_.writeDayOf(*mount, day, *it);
   if (!done) return writeFailed(done.error());
   if (*done == DayWrite::refused) reportUnwritten({{path, *NuvraArchive::unwritable(day, zone_)}});
 }
@@ -586,8 +586,8 @@ void JournalEngine::reloadEntries(const QStringList& changedIds, const QStringLi
     const auto it = std::find_if(next.begin(), next.end(), [&](const JournalEntry& e) { return e.id == id; });
     // Taken between two slices of bulk work: its end, which vouches for the days its files held,
     // lists these days again.
-    if (it != next.end()) bulk_.noteChanged(localDate(it->createdAt, zone_));
-    if (live) bulk_.noteChanged(localDate(live->createdAt, zone_));
+    if (it != next.end()) bulk_.noteChanged(entryDate(*it, zone_));
+    if (live) bulk_.noteChanged(entryDate(*live, zone_));
     if (it != next.end() && live && it->createdAt == live->createdAt) {
       *it = std::move(*live);  // in place: the order stays
       continue;
@@ -645,13 +645,13 @@ CoreResult<QString> JournalEngine::theirsBody(const OpenConflict& conflict) cons
   return QString::fromStdString(**body);
 }
 
-// Where entry `id` is shown or, in a day not read yet, stored.
-std::optional<qint64> JournalEngine::timeOf(const QString& id) const {
+// Entry `id` as shown or, in a day not read yet, stored.
+std::optional<JournalEntry> JournalEngine::shownOrStored(const QString& id) const {
   const auto it = std::find_if(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& e) { return e.id == id; });
-  if (it != entries_.cend()) return it->createdAt;
-  const CoreResult<std::optional<JournalEntry>> live = JournalRows::loadEntry(*sink_.records, id);
+  if (it != entries_.cend()) return *it;
+  CoreResult<std::optional<JournalEntry>> live = JournalRows::loadEntry(*sink_.records, id);
   if (!live || !*live) return std::nullopt;
-  return (*live)->createdAt;
+  return std::move(**live);
 }
 
 // The copy of keeping both: its day file first, then the database. Refused there, it is taken back
@@ -663,7 +663,7 @@ JournalEngine::Resolution JournalEngine::keepCopy(const JournalEntry& copy) {
   assign(std::move(next), true);
   const auto stored = callCore([&] {
     return sink_.records->createInJournal(copy.body.toStdString(), copy.id.toStdString(), copy.createdAt,
-                                          copy.createdAt, journalArgument());
+                                          copy.createdAt, journalArgument(), copy.offset);
   });
   if (stored) return {};
   assign(std::move(before), true);
@@ -684,9 +684,9 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
   // file then written whole, under the revision chosen; left to the bulk work's end, it would keep
   // declaring the old one, and the next outside edit would be a conflict nobody caused.
   const bool midRead = reading_ || bulk_.underWay();
-  const std::optional<qint64> day = midRead ? timeOf(conflict.documentId) : std::nullopt;
+  const std::optional<JournalEntry> day = midRead ? shownOrStored(conflict.documentId) : std::nullopt;
   if (day) folderChanged(QStringList{NuvraArchive::dayFilePath(*day, zone_, archivePrefix_)});
-  const QDate dayDate = day ? localDate(*day, zone_) : QDate();
+  const QDate dayDate = day ? entryDate(*day, zone_) : QDate();
   const QScopedValueRollback writing(writingMidRead_, midRead);
   const qint64 t = now_();
   QStringList created;
@@ -708,7 +708,7 @@ JournalEngine::Resolution JournalEngine::resolve(Way way, const OpenConflict& co
         done = settleConflict(conflict, body->toStdString(), t);
         break;
       }
-      const JournalEntry copy{newEntryId(), t, *body};
+      const JournalEntry copy{newEntryId(), t, *body, offsetMinutesAt(t, zone_)};
       if (done = keepCopy(copy); !done) return done;
       // The copy is kept either way: a failed resolution leaves the conflict open beside it.
       done = settleConflict(conflict, std::nullopt, t);

@@ -196,7 +196,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void settleHeld();
   void reportHeld(const QString& message);
   std::optional<std::string> journalArgument() const;
-  QList<JournalEntry> entriesOn(qint64 ms) const;
+  QList<JournalEntry> entriesOn(QDate date) const;
   void apply(DiskRead read);
   // What the rewrites left behind a full read do with the engine.
   BulkRun::Behind behind();
@@ -221,7 +221,7 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void refreshConflictsAfterRead();
   // The documents in open conflict, when the last listing of them holds; none: it failed.
   std::optional<QSet<QString>> knownConflicts() const;
-  std::optional<qint64> timeOf(const QString& id) const;
+  std::optional<JournalEntry> shownOrStored(const QString& id) const;
   CoreResult<QString> theirsBody(const OpenConflict& conflict) const;
   Resolution settleConflict(const OpenConflict& conflict, const std::optional<std::string>& body, qint64 t);
   Resolution keepCopy(const JournalEntry& copy);

@@ -66,9 +66,10 @@ int digitsAt(const std::string& text, size_t at, size_t count) {
   return value;
 }
 
-// The instant of a creation time in the database's form ("2024-03-01T08:00:00.25Z"), or none;
-// read by position, as it is read for every entry of the journal.
-std::optional<qint64> databaseInstant(const std::string& text) {
+}  // namespace
+
+// Read by position, as it is read for every entry of the journal.
+std::optional<JournalRows::DbTime> JournalRows::databaseTime(const std::string& text) {
   if (text.size() < 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
@@ -85,9 +86,31 @@ std::optional<qint64> databaseInstant(const std::string& text) {
   }
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
-  if (text.compare(at, std::string::npos, "Z") != 0 || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  std::optional<qint32> offset;
+  if (text.size() == at + 6 && (text[at] == '+' || text[at] == '-') && text[at + 3] == ':') {
+    const int h = digitsAt(text, at + 1, 2), m = digitsAt(text, at + 4, 2);
+    if (h < 0 || m < 0 || h > 23 || m > 59) return std::nullopt;
+    offset = (h * 60 + m) * (text[at] == '-' ? -1 : 1);
+  } else if (text.compare(at, std::string::npos, "Z") != 0) {
+    return std::nullopt;
+  }
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
   const qint64 days = std::chrono::sys_days(date).time_since_epoch().count();
-  return ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
+  const qint64 local = ((days * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
+  return DbTime{local - qint64{offset.value_or(0)} * 60'000, offset};
+}
+
+QDate JournalRows::docDate(const ostrel::binding::markdown::DbDoc& doc, const QTimeZone& zone) {
+  const std::optional<DbTime> time = databaseTime(doc.createdAt);
+  if (!time) return {};
+  return entryDate(JournalEntry{{}, time->ms, {}, time->offset}, zone);
+}
+
+namespace {
+
+std::optional<qint64> databaseInstant(const std::string& text) {
+  const auto time = JournalRows::databaseTime(text);
+  return time ? std::optional(time->ms) : std::nullopt;
 }
 
 }  // namespace

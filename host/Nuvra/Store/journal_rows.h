@@ -67,6 +67,16 @@ struct Newest {
 CoreResult<std::optional<Newest>> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
                                              qint64 nowMs, qsizetype atLeast);
 
+// A creation time as the database lists it: in UTC ("2024-03-01T08:00:00.25Z"), where the entry's
+// own offset is not known, else at that offset ("2024-03-01T09:00:00.250+01:00").
+struct DbTime {
+  qint64 ms = 0;
+  std::optional<qint32> offset;
+};
+std::optional<DbTime> databaseTime(const std::string& text);
+// The document's own day (entryDate); an invalid date when its time cannot be read.
+QDate docDate(const ostrel::binding::markdown::DbDoc& doc, const QTimeZone& zone);
+
 // The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
 CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);
 

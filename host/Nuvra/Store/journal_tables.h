@@ -8,7 +8,7 @@ namespace nuvra {
 
 inline ostrel::binding::records::RecordTable journalRecordTable() {
   return {"documents", "document_tags", "document_id", static_cast<uint32_t>(NuvraArchive::kMaxBodyUnits), "log",
-          "documents_fts", "revisions"};
+          "documents_fts", "revisions", "created_offset"};
 }
 
 }  // namespace nuvra

@@ -225,7 +225,7 @@ void NuvraStore::shownChanged() {
 std::optional<JournalEntry> NuvraStore::save(const QString& text, qint64 nowMs) {
   const QString body = text.trimmed();
   if (body.isEmpty() || opening_) return std::nullopt;
-  const JournalEntry entry{newEntryId(), nowMs, body};
+  const JournalEntry entry{newEntryId(), nowMs, body, offsetMinutesAt(nowMs, zone_)};
   // Refused before anything is written: a day file that cannot be read back would hold its day.
   if (const auto refused = NuvraArchive::unwritable(entry, zone_)) {
     reportProblem(StoreProblem::notSaved(StoreProblem::unwritable(*refused)));

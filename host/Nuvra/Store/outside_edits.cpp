@@ -46,12 +46,13 @@ DaysMatch::DaysMatch(const QSet<QDate>& dates, const QTimeZone& zone) : dates_(d
   }
 }
 
-std::optional<QDate> DaysMatch::dayOf(qint64 ms) const {
+std::optional<QDate> DaysMatch::dayOf(const JournalEntry& entry) const {
+  const qint64 ms = entry.createdAt;
   // The first window ending at or after the instant is the only one that may hold it.
   const auto it = std::lower_bound(windows_.cbegin(), windows_.cend(), ms,
                                    [](const std::pair<qint64, qint64>& w, qint64 t) { return w.second < t; });
   if (it == windows_.cend() || ms < it->first) return std::nullopt;
-  const QDate date = localDate(ms, zone_);
+  const QDate date = entryDate(entry, zone_);
   return dates_.contains(date) ? std::optional(date) : std::nullopt;
 }
 
@@ -68,7 +69,7 @@ std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<Journ
                                                                const QSet<QDate>& dates, const QTimeZone& zone) {
   if (dates.isEmpty() || !std::is_sorted(days.cbegin(), days.cend(), newerFirst)) return std::nullopt;
   const DaysMatch match(dates, zone);
-  const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) { return match.holds(e.createdAt); });
+  const bool onDates = std::all_of(days.cbegin(), days.cend(), [&](const JournalEntry& e) { return match.holds(e); });
   if (!onDates) return std::nullopt;
   // The entries held around those days: the rest of the journal is neither copied nor looked at.
   const auto from = std::partition_point(entries.cbegin(), entries.cend(),
@@ -79,7 +80,7 @@ std::optional<OutsideEdits::InPlace> OutsideEdits::daysInPlace(const QList<Journ
   in.placed.reserve(in.held + days.size());
   auto day = days.cbegin();
   for (auto e = from; e != to; ++e) {
-    if (match.holds(e->createdAt)) continue;
+    if (match.holds(*e)) continue;
     while (day != days.cend() && newerFirst(*day, *e)) in.placed.append(*day++);
     in.placed.append(*e);
   }
@@ -98,7 +99,7 @@ QList<JournalEntry> OutsideEdits::withDaysReplaced(const QList<JournalEntry>& en
   merged.reserve(entries.size() + days.size());
   auto day = days.begin();
   for (const JournalEntry& e : entries) {
-    if (match.holds(e.createdAt)) continue;
+    if (match.holds(e)) continue;
     while (day != days.end() && newerFirst(*day, e)) merged.append(std::move(*day++));
     merged.append(e);
   }

@@ -20,15 +20,15 @@
 
 namespace nuvra {
 
-// The local days `dates` in `zone`, told of an instant by a look-up: only an instant within two
-// days of one of their noons, as any zone may put it on one of them, has its local date worked out.
+// The local days `dates` in `zone`, told of an entry by a look-up: only an entry within two days of
+// one of their noons, as any zone may put it on one of them, has its own date worked out.
 // Days read years apart cost no more than days read together.
 class DaysMatch {
  public:
   DaysMatch(const QSet<QDate>& dates, const QTimeZone& zone);
-  // The one of those days the instant falls on; none for another day.
-  std::optional<QDate> dayOf(qint64 ms) const;
-  bool holds(qint64 ms) const { return dayOf(ms).has_value(); }
+  // The one of those days that is the entry's own (entryDate); none for another day.
+  std::optional<QDate> dayOf(const JournalEntry& entry) const;
+  bool holds(const JournalEntry& entry) const { return dayOf(entry).has_value(); }
   // Every instant that may fall on one of the days lies within [lowest, highest].
   qint64 lowest() const;
   qint64 highest() const;

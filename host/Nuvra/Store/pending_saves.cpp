@@ -29,7 +29,7 @@ QList<JournalEntry> PendingSaves::mergedInto(QList<JournalEntry> read, const QTi
   QList<JournalEntry> kept;
   // A save far from the days read is not on them: its local date is not worked out.
   const std::optional<DaysMatch> match = readDays ? std::optional<DaysMatch>(std::in_place, *readDays, zone) : std::nullopt;
-  const auto onReadDays = [&](const JournalEntry& e) { return match->holds(e.createdAt); };
+  const auto onReadDays = [&](const JournalEntry& e) { return match->holds(e); };
   for (auto it = pending_.begin(); it != pending_.end();) {
     const Pending& p = *it;
     if (readDays && !onReadDays(p.entry)) {
@@ -62,8 +62,9 @@ std::optional<CoreFailure> PendingSaves::recordIn(RecordsFacade* records, const 
   // the next reconcile of that file takes it in.
   const CoreResult<void> recorded = callCore([&] {
     const std::string body = entry.body.toStdString(), id = entry.id.toStdString();
-    heldOnDisk ? records->createInJournalHeld(body, id, entry.createdAt, lamport, journal)
-               : records->createInJournal(body, id, entry.createdAt, lamport, journal);
+    const std::optional<int64_t> offset = entry.offset;
+    heldOnDisk ? records->createInJournalHeld(body, id, entry.createdAt, lamport, journal, offset)
+               : records->createInJournal(body, id, entry.createdAt, lamport, journal, offset);
   });
   if (!recorded) return recorded.error();
   return std::nullopt;

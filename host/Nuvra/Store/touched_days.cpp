@@ -22,7 +22,9 @@ QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& ent
   QHash<QDate, QString> pathOfDate;
   qint64 lowest = std::numeric_limits<qint64>::max(), highest = std::numeric_limits<qint64>::min();
   for (auto it = days.begin(); it != days.end(); ++it) {
-    pathOfDate.insert(localDate(it.value(), zone), it.key());
+    // The day a path names: an entry's instant of it may lie on another day in the app's zone.
+    const std::optional<QString> key = DiskFiles::dayKey(it.key());
+    pathOfDate.insert(key ? QDate::fromString(*key, Qt::ISODate) : localDate(it.value(), zone), it.key());
     lowest = std::min(lowest, it.value());
     highest = std::max(highest, it.value());
   }
@@ -31,7 +33,7 @@ QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& ent
   QHash<QString, QList<JournalEntry>> byPath;
   for (const JournalEntry& e : entries) {
     if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
-    const auto it = pathOfDate.constFind(localDate(e.createdAt, zone));
+    const auto it = pathOfDate.constFind(entryDate(e, zone));
     if (it != pathOfDate.constEnd()) byPath[*it].append(e);
   }
   return byPath;
@@ -46,7 +48,7 @@ QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& befor
                                                 const QTimeZone& zone, const QString& prefix) {
   QHash<QString, qint64> days;
   const auto add = [&](const JournalEntry& e) {
-    days.insert(NuvraArchive::dayFilePath(e.createdAt, zone, prefix), e.createdAt);
+    days.insert(NuvraArchive::dayFilePath(e, zone, prefix), e.createdAt);
   };
   if (after.size() == before.size() + 1 && std::equal(after.begin() + 1, after.end(), before.begin(), sameEntry)) {
     add(after.first());  // a save
@@ -148,15 +150,15 @@ TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<Journa
   return writeDays(mount, *ledger_, entries, std::move(days), zone_, leftAlone, &blocks_);
 }
 
-DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) {
-  const QString path = NuvraArchive::dayFilePath(instant, zone_, archivePrefix_);
+DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of) {
+  const QString path = NuvraArchive::dayFilePath(of, zone_, archivePrefix_);
   if (NuvraArchive::unwritable(day, zone_)) return DayWrite::refused;
-  return writeDayUtf8(mount, *ledger_, path, NuvraArchive::serializeDayUtf8(day, instant, zone_, &blocks_));
+  return writeDayUtf8(mount, *ledger_, path, NuvraArchive::serializeDayUtf8(day, of.createdAt, zone_, &blocks_));
 }
 
-bool TouchedDays::fileHolds(const FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const {
-  const std::optional<QString> text = mount.read(NuvraArchive::dayFilePath(instant, zone_, archivePrefix_));
-  return text && *text == NuvraArchive::serializeDay(day, instant, zone_, &blocks_);
+bool TouchedDays::fileHolds(const FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of) const {
+  const std::optional<QString> text = mount.read(NuvraArchive::dayFilePath(of, zone_, archivePrefix_));
+  return text && *text == NuvraArchive::serializeDay(day, of.createdAt, zone_, &blocks_);
 }
 
 }  // namespace nuvra

@@ -70,10 +70,10 @@ class TouchedDays {
   // Writes the noted and the held days from `entries` now, but those of `leftAlone`.
   Unseen writeNow(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& entries,
                   const QSet<QString>& leftAlone);
-  // Rewrites the day of `instant` from `day`, its entries; refused when they would not read back.
-  DayWritten writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant);
-  // Whether the file of the day of `instant` holds the day as `day`, its entries, has it.
-  bool fileHolds(const ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, qint64 instant) const;
+  // Rewrites the day of entry `of` from `day`, its entries; refused when they would not read back.
+  DayWritten writeDayOf(ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of);
+  // Whether the file of the day of entry `of` holds the day as `day`, its entries, has it.
+  bool fileHolds(const ostrel::shell::FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of) const;
 
   // The day-file blocks of the entries written so far, each with its revision hash.
   NuvraArchive::BlockMemo& blocks() { return blocks_; }

@@ -75,7 +75,7 @@ TEST_F(JournalStoreTest, CreatesRenamesAndDeletesJournalsOverTheDatabase) {
 
   const auto records = RecordsFacade::open(path_, "TEST-DEVICE", journalRecordTable());
   records->createInJournal("on the road", "6f9619ff-8b86-d011-b42d-00cf4fc964ff", clock_, clock_,
-                           travel->id.toStdString());
+                           travel->id.toStdString(), std::nullopt);
   EXPECT_EQ(store.entryCount(travel->id).value_or(-1), 1);
   EXPECT_EQ(store.entryCount("root-journal").value_or(-1), 0);
 

@@ -197,7 +197,7 @@ TEST_F(Workspace, ItemsFacadeRefusesAFileWithANewerTaskSchema) {
 // ---- Search facade ------------------------------------------------------------------------
 
 TEST_F(Workspace, SearchFacadeFindsEntriesPagesAndItems) {
-  const RecordTable journal{"documents", "document_tags", "document_id", 200000, "log", "documents_fts", "revisions"};
+  const RecordTable journal{"documents", "document_tags", "document_id", 200000, "log", "documents_fts", "revisions", {}};
   RecordsFacade::open(path, "dev-1", journal)->create("walked to the #market", "e1", 1000, 1);
   DocumentsFacade::open(path, "dev-1")->createPage(std::nullopt, "# Market\nstalls", "p1", 2000, 2);
   ItemsFacade::open(path)->upsert(

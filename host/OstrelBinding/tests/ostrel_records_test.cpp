@@ -43,7 +43,7 @@ TEST_F(Workspace, RecordsFacadeWritesAndReadsEntriesAsRecordJson) {
   EXPECT_EQ(records->create("# Title\nhi #Work \"q\"", "e1", 1000, 7),
             R"({"id":"e1","createdAt":1000,"updatedAt":1000,"deletedAt":null,"deviceId":"dev-1","lamport":7,)"
             R"("body":"# Title\nhi #Work \"q\"","title":"Title","tags":["work"]})");
-  EXPECT_EQ(records->createInJournal("plain", "e2", 2000, 8, "root-journal"),
+  EXPECT_EQ(records->createInJournal("plain", "e2", 2000, 8, "root-journal", std::nullopt),
             R"({"id":"e2","createdAt":2000,"updatedAt":2000,"deletedAt":null,"deviceId":"dev-1","lamport":8,)"
             R"("body":"plain","title":null,"tags":[]})");
   EXPECT_EQ(records->get("missing"), std::nullopt);
@@ -70,8 +70,8 @@ TEST_F(Workspace, RecordsFacadeScopesEntriesByJournal) {
   auto journals = JournalsFacade::open(path, "dev-1");
   journals->create("Work", std::nullopt, "j1", 1, 1);
   auto records = RecordsFacade::open(path, "dev-1", kJournalTable);
-  records->createInJournal("in work", "w1", 1000, 1, "j1");
-  records->createInJournal("in root", "r1", 2000, 2, std::nullopt);
+  records->createInJournal("in work", "w1", 1000, 1, "j1", std::nullopt);
+  records->createInJournal("in root", "r1", 2000, 2, std::nullopt, std::nullopt);
   records->create("late", "r2", 90000000, 3);
 
   auto ids = [](const std::vector<DbDoc>& docs) {
@@ -120,7 +120,7 @@ TEST_F(Workspace, RecordsFacadeAppliesAReconcilePlanAsAWhole) {
   EXPECT_EQ(records->applyReconcile(plan, 7000, 50, std::nullopt), expected);
   EXPECT_EQ(records->get("n1"),
             R"({"id":"n1","createdAt":5000,"updatedAt":7000,"deletedAt":null,"deviceId":"dev-1","lamport":50,)"
-            R"("body":"new body","title":null,"tags":[]})");
+            R"("body":"new body","title":null,"tags":[],"createdOffset":0})");
   EXPECT_NE(records->get("d1")->find(R"("deletedAt":7000)"), std::string::npos);
 }
 
@@ -175,7 +175,7 @@ TEST_F(Workspace, ArgumentsThatDoNotConvertAreCorePanicsNamingTheArgument) {
   const std::string bad = "ok\xFF";
   EXPECT_EQ(panicOf([&] { records->create("fine", bad, 1, 1); }).rfind("Failed to convert arg 'id':\n", 0), 0u);
   EXPECT_EQ(panicOf([&] {
-              records->createInJournal("fine", "i", 1, 1, bad);
+              records->createInJournal("fine", "i", 1, 1, bad, std::nullopt);
             }).rfind("Failed to convert arg 'journal_id':\n", 0),
             0u);
   auto journals = JournalsFacade::open(path, "dev-1");
@@ -216,7 +216,7 @@ TEST_F(Workspace, MalformedCompoundArgumentsFailTheWholeCallByName) {
 
   // A table set with a byte left over.
   RawCall open;
-  const std::vector<uint8_t> table = {0, 0, 0, 1, 't', 0, 0, 0, 1, 'g', 0, 0, 0, 1, 'c', 0, 0, 0, 9, 0, 0, 0, 0xFF};
+  const std::vector<uint8_t> table = {0, 0, 0, 1, 't', 0, 0, 0, 1, 'g', 0, 0, 0, 1, 'c', 0, 0, 0, 9, 0, 0, 0, 0, 0xFF};
   const std::string p = path;
   const uint64_t handle = ostrel_records_fn_constructor_recordsfacade_open(
       bufferOf(std::vector<uint8_t>(p.begin(), p.end())), bufferOf({'d'}), bufferOf(table), &open.status);
@@ -311,8 +311,8 @@ TEST_F(Workspace, JournalsFacadeKeepsJournalsAndTheirReservedNodes) {
   EXPECT_EQ(*journals->get("j1"), renamed);
 
   auto records = RecordsFacade::open(path, "dev-1", kJournalTable);
-  records->createInJournal("a", "a", 1, 1, "j1");
-  records->createInJournal("b", "b", 1, 1, "j1");
+  records->createInJournal("a", "a", 1, 1, "j1", std::nullopt);
+  records->createInJournal("b", "b", 1, 1, "j1", std::nullopt);
   records->softDelete("b", 2, 2);
   EXPECT_EQ(journals->countEntries("j1"), 1u);
   EXPECT_EQ(journals->softDelete("j1", 300, 5), 2u);
@@ -359,7 +359,7 @@ TEST_F(Workspace, TwoThreadsWithTheirOwnFacadesWriteTheSameFile) {
       auto records = RecordsFacade::open(path, "dev-" + std::to_string(t), kJournalTable);
       for (int i = 0; i < kPerThread; ++i)
         records->createInJournal("entry #t" + std::to_string(t), std::to_string(t) + "-" + std::to_string(i), 1000 + i,
-                                 i, std::nullopt);
+                                 i, std::nullopt, std::nullopt);
     } catch (const std::exception& e) {
       failures[t] = e.what();
     }

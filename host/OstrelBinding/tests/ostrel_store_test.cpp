@@ -70,13 +70,13 @@ TEST(StoreBinding, WorkspaceFileTakesTheJournalTaskAndDocumentsSchemasInOrder) {
     db->runMigrations(bundle.migrations, bundle.metaTable);
     EXPECT_EQ(db->schemaVersion(bundle.metaTable), bundle.schemaVersion);
   }
-  EXPECT_EQ(db->schemaVersion("nuvra_meta"), 7u);
+  EXPECT_EQ(db->schemaVersion("nuvra_meta"), 8u);
   EXPECT_EQ(db->schemaVersion("brackwheel_meta"), 8u);
   EXPECT_EQ(db->schemaVersion("documents_meta"), 1u);
   EXPECT_EQ(db->schemaVersion("edit_meta"), 0u);
   EXPECT_EQ(db->allJson("SELECT count(*) AS n FROM sqlite_master", "[]"), before);
   EXPECT_EQ(db->allJson("SELECT value FROM nuvra_meta WHERE key = ?", R"(["schema_version"])"),
-            R"([{"value":"7"}])");
+            R"([{"value":"8"}])");
 }
 
 TEST(StoreBinding, SchemaBundlesAreTheCoresBuiltInOnes) {
@@ -86,7 +86,7 @@ TEST(StoreBinding, SchemaBundlesAreTheCoresBuiltInOnes) {
     const char* metaTable;
     uint32_t version;
   } cases[] = {
-      {AppSchema::nuvra, ostrel::store::AppSchema::nuvra, "nuvra_meta", 7},
+      {AppSchema::nuvra, ostrel::store::AppSchema::nuvra, "nuvra_meta", 8},
       {AppSchema::brackwheel, ostrel::store::AppSchema::brackwheel, "brackwheel_meta", 8},
       {AppSchema::documents, ostrel::store::AppSchema::documents, "documents_meta", 1},
       {AppSchema::edit, ostrel::store::AppSchema::edit, "edit_meta", 1},

@@ -65,7 +65,7 @@ std::optional<E> thrown(const std::function<void()>& f) {
 }
 
 inline const RecordTable kJournalTable{"documents", "document_tags", "document_id", 200000,
-                                       "log",       "documents_fts", "revisions"};
+                                       "log",       "documents_fts", "revisions",     "created_offset"};
 
 }  // namespace testing
 }  // namespace ostrel::binding::records

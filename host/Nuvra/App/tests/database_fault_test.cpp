@@ -85,7 +85,7 @@ TEST_F(DatabaseFault, ARefusedOrDamagedDatabaseIsLeftAsItWasAndTheWindowIsTold) 
       {"newer schema",
        [](DatabaseFault&, const QString&, const QString& file) {
          auto db = ostrel::binding::store::SqliteDb::open(file.toStdString());
-         db->allJson("UPDATE nuvra_meta SET value = '8' WHERE key = 'schema_version'", "[]");
+         db->allJson("UPDATE nuvra_meta SET value = '9' WHERE key = 'schema_version'", "[]");
          return true;
        },
        "newer version", false},

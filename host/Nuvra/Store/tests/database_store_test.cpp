@@ -546,7 +546,7 @@ TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {
 
 TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundKeepsWhatIsSavedMeanwhile) {
   const JournalEntry known{newEntryId(), berlin("2026-03-04T08:00:00"), "known"};
-  records_->createInJournal("known", known.id.toStdString(), known.createdAt, now(), std::nullopt);
+  records_->createInJournal("known", known.id.toStdString(), known.createdAt, now(), std::nullopt, std::nullopt);
   writeDay(kTodayFile, {{newEntryId(), berlin("2026-03-05T08:00:00"), "outside today"}});
   const QString outsideText = *fileText(kTodayFile);
   NuvraStoreServices background = services();
@@ -1014,7 +1014,7 @@ TEST_F(DatabaseStoreTest, AFirstReadRewritesItsDaysBehindTheWindowAndNeverOverAn
     SCOPED_TRACE(editedMeanwhile);
     QFile::remove(root_ + '/' + kTodayFile);
     const JournalEntry dbOnly{newEntryId(), berlin("2026-03-05T08:00:00"), "only in the database"};
-    records_->createInJournal(dbOnly.body.toStdString(), dbOnly.id.toStdString(), dbOnly.createdAt, now(), std::nullopt);
+    records_->createInJournal(dbOnly.body.toStdString(), dbOnly.id.toStdString(), dbOnly.createdAt, now(), std::nullopt, std::nullopt);
     QString todayWhenShown;
     const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "read"};
     const QString normal = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
@@ -1057,7 +1057,7 @@ TEST_F(DatabaseStoreTest, SavesKeptByAKilledRunAreSavedOnceAtTheNextStart) {
   const JournalEntry nowhere{newEntryId(), now() - 3 * kHour, "lost by the kill"};
   const JournalEntry otherJournal{newEntryId(), now() - 4 * kHour, "for another journal"};
   records_->createInJournal(inDatabase.body.toStdString(), inDatabase.id.toStdString(), inDatabase.createdAt, now(),
-                            std::nullopt);
+                            std::nullopt, std::nullopt);
   writeDay(kTodayFile, {inDatabase, inDayFile});
   for (const JournalEntry& e : {inDatabase, inDayFile, nowhere}) kept.keep(kRootJournalId, e);
   kept.keep("journal-2", otherJournal);
@@ -1084,7 +1084,7 @@ TEST_F(DatabaseStoreTest, AnEditDuringTheFirstReadLeavesTheNextEditAnEdit) {
   for (const bool watchHeardIt : {false, true}) {
     SCOPED_TRACE(watchHeardIt);
     const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "as it was"};
-    records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now(), std::nullopt);
+    records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now(), std::nullopt, std::nullopt);
     const QString was = NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin);
     // Edited in place by an editor, which keeps the revision line as it was.
     const auto editedTo = [&](const QString& from, const QString& to) { return QString(*fileText(kYesterdayFile)).replace(from, to); };
@@ -1122,7 +1122,7 @@ TEST_F(DatabaseStoreTest, AStoreLoadingInTheBackgroundShowsTheNewestDaysFirst) {
     for (const qint64 hour : {8, 9}) {
       const qint64 at = berlin("2026-03-05T00:00:00") - d * 24 * kHour + hour * kHour;
       records_->createInJournal(QString("day %1 at %2").arg(d).arg(hour).toStdString(), newEntryId().toStdString(),
-                                at, now(), std::nullopt);
+                                at, now(), std::nullopt, std::nullopt);
     }
   }
   NuvraStoreServices background = services();
@@ -1170,7 +1170,7 @@ TEST_F(DatabaseStoreTest, AFirstReadShowsWhatTheDatabaseHoldsWithoutListingItAga
     const JournalEntry other{newEntryId(), at + 24 * kHour, "another day"};
     writeDay(NuvraArchive::dayFilePath(other.createdAt, kBerlin, "Journal/"), {other});
     const QString id = newEntryId();
-    if (c.inDatabase) records_->createInJournal(c.inDatabase->toStdString(), id.toStdString(), at, now(), std::nullopt);
+    if (c.inDatabase) records_->createInJournal(c.inDatabase->toStdString(), id.toStdString(), at, now(), std::nullopt, std::nullopt);
     if (!c.inFile.isEmpty()) {
       QString text = NuvraArchive::serializeDay({{id, at + c.fileTimeShift, c.declared}}, at, kBerlin);
       text.replace(c.declared + '\n', c.inFile + '\n');
@@ -1193,7 +1193,7 @@ TEST_F(DatabaseStoreTest, AnEntryAFileTakesFromAnotherDayShowsOnTheDayTheDatabas
   for (const bool deleted : {false, true}) {
     SCOPED_TRACE(deleted ? "its row deleted" : "its row live");
     const QString id = newEntryId();
-    records_->createInJournal("database words", id.toStdString(), kept, now(), std::nullopt);
+    records_->createInJournal("database words", id.toStdString(), kept, now(), std::nullopt, std::nullopt);
     if (deleted) records_->softDelete(id.toStdString(), now(), now());
     writeOutside(NuvraArchive::dayFilePath(inFile, kBerlin, "Journal/"),
                  NuvraArchive::serializeDay({{id, inFile, "file words"}}, inFile, kBerlin));
@@ -1223,7 +1223,7 @@ TEST_F(DatabaseStoreTest, AnotherWindowsWriteDuringTheFirstReadIsShownOnceTheRea
     for (const JournalEntry& e : stored()) records_->softDelete(e.id.toStdString(), now(), now());
     const JournalEntry changed{newEntryId(), at, "as the file has it"};
     const JournalEntry other{newEntryId(), at + 2 * 24 * kHour, "another day"};
-    records_->createInJournal(changed.body.toStdString(), changed.id.toStdString(), at, now(), std::nullopt);
+    records_->createInJournal(changed.body.toStdString(), changed.id.toStdString(), at, now(), std::nullopt, std::nullopt);
     writeDay(NuvraArchive::dayFilePath(changed.createdAt, kBerlin, "Journal/"), {changed});
     writeDay(NuvraArchive::dayFilePath(other.createdAt, kBerlin, "Journal/"), {other});
     QObject otherWindow;
@@ -1249,7 +1249,7 @@ TEST_F(DatabaseStoreTest, AnotherWindowsWriteDuringTheFirstReadIsShownOnceTheRea
 // what is shown, which is then what a grouping of it from scratch would be.
 TEST_F(DatabaseStoreTest, FilesReadSoFarAreMergedInAsAGroupingFromScratchWouldShowThem) {
   const qint64 day = 24 * kHour;
-  records_->createInJournal("listed today", newEntryId().toStdString(), now() - kHour, now(), std::nullopt);
+  records_->createInJournal("listed today", newEntryId().toStdString(), now() - kHour, now(), std::nullopt, std::nullopt);
   for (int d = 1; d <= 6; ++d) {
     const qint64 at = now() - d * 2 * day;
     // Two entries of one instant, and one an hour later, in each of six day files.
@@ -1579,9 +1579,9 @@ TEST_F(DatabaseStoreTest, AProblemReportedByTheWindowOutlastsTheAnswersToEarlier
   EXPECT_EQ(store.problem(), "second");
 }
 
-// The app started again in a zone eight hours east: the day files are written in the zone a store
-// is made with, so the entry of 23:30 in Berlin moves to the next day's file, and none is lost.
-TEST_F(DatabaseStoreTest, AStartInAnotherZoneMovesEntriesToTheirDaysThereAndLosesNone) {
+// The app started again in a zone eight hours east: an entry's day is the one it was written on, so
+// the entry of 23:30 in Berlin stays in its day's file, and none is lost or moved.
+TEST_F(DatabaseStoreTest, AStartInAnotherZoneKeepsEntriesInTheirDaysAndLosesNone) {
   {
     auto store = makeStore();
     ASSERT_TRUE(store->save("noon", berlin("2026-03-05T12:00:00")));
@@ -1596,8 +1596,8 @@ TEST_F(DatabaseStoreTest, AStartInAnotherZoneMovesEntriesToTheirDaysThereAndLose
   EXPECT_EQ(bodies(store.entries()), QStringList({"late", "noon"}));
   EXPECT_EQ(bodies(stored()), QStringList({"late", "noon"}));
   EXPECT_TRUE(store.openConflicts().isEmpty());
-  EXPECT_EQ(onDisk(kTodayFile), "noon");
-  EXPECT_EQ(onDisk("Journal/2026/03/20260306_log.md"), "late");
+  EXPECT_EQ(onDisk(kTodayFile), "noon|late");
+  EXPECT_FALSE(QFile::exists(root_ + "/Journal/2026/03/20260306_log.md"));
   EXPECT_EQ(store.problem(), "");
 }
 

@@ -105,7 +105,7 @@ TEST_F(DeletedJournalTest, AJournalDeletedAsItsFirstReadEndsGetsNothingBack) {
   const QString prefix = Journals::archivePrefix(trip->id, trip->name);
   writeDays(prefix, 2);
   const qint64 at = now() - 5 * 24 * kHour;  // a day the folder lacks, which the read would write
-  records_->createInJournal("only in the database", newEntryId().toStdString(), at, now(), trip->id.toStdString());
+  records_->createInJournal("only in the database", newEntryId().toStdString(), at, now(), trip->id.toStdString(), std::nullopt);
   bool deleted = false;
   spy_->beforeCount = [&] {
     if (!std::exchange(deleted, true)) {

@@ -87,14 +87,19 @@ TEST(OutsideEdits, DaysInPlaceReplaceOnlyTheEntriesAroundThem) {
   }
 }
 
-// Days read years apart, and the instants around them: as localDate tells them, summer time included.
-TEST(OutsideEdits, DaysMatchTellsTheDaysOfInstantsAsTheirLocalDates) {
+// Days read years apart, and the entries around them: as entryDate tells them, summer time and an
+// entry's own zone included.
+TEST(OutsideEdits, DaysMatchTellsTheDaysOfEntriesAsTheirOwnDates) {
   const QSet<QDate> dates{QDate(2016, 3, 27), QDate(2026, 3, 4), QDate(2026, 3, 6)};
   const DaysMatch match(dates, kBerlin);
   const struct {
     const char* at;
     std::optional<QDate> day;
+    std::optional<qint32> offset = std::nullopt;
   } cases[] = {
+      // Written in Tokyo and New York: their own days, not Berlin's.
+      {"2026-03-03T23:30:00", QDate(2026, 3, 4), 540}, {"2026-03-04T03:00:00", std::nullopt, -300},
+      {"2026-03-05T03:00:00", QDate(2026, 3, 4), -300},
       {"2026-03-04T00:00:00", QDate(2026, 3, 4)},  {"2026-03-03T23:59:59", std::nullopt},
       {"2026-03-04T23:59:59", QDate(2026, 3, 4)},  {"2026-03-05T12:00:00", std::nullopt},
       {"2026-03-06T23:30:00", QDate(2026, 3, 6)},  {"2021-06-01T12:00:00", std::nullopt},
@@ -103,12 +108,12 @@ TEST(OutsideEdits, DaysMatchTellsTheDaysOfInstantsAsTheirLocalDates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.at);
-    const qint64 ms = berlin(c.at);
-    EXPECT_EQ(match.dayOf(ms), c.day);
-    EXPECT_EQ(c.day.has_value(), dates.contains(localDate(ms, kBerlin)));
-    EXPECT_TRUE(!c.day || (ms >= match.lowest() && ms <= match.highest()));
+    const JournalEntry entry{"e", berlin(c.at), "words", c.offset};
+    EXPECT_EQ(match.dayOf(entry), c.day);
+    EXPECT_EQ(c.day.has_value(), dates.contains(entryDate(entry, kBerlin)));
+    EXPECT_TRUE(!c.day || (entry.createdAt >= match.lowest() && entry.createdAt <= match.highest()));
   }
-  EXPECT_FALSE(DaysMatch({}, kBerlin).holds(berlin("2026-03-04T12:00:00")));
+  EXPECT_FALSE(DaysMatch({}, kBerlin).holds(JournalEntry{"e", berlin("2026-03-04T12:00:00"), "words"}));
 }
 
 }  // namespace

@@ -201,11 +201,11 @@ TEST_F(SaveFailureTest, ATextItsDayFileCouldNotBeReadBackWithIsRefusedBeforeAnyt
 // whose day file would not read back: the day is not written over, and the window says why.
 TEST_F(SaveFailureTest, ADayWhoseFileWouldNotReadBackIsLeftAsItIsAndShown) {
   const QString body = "Quoting the format:\n<!-- nuvra:entry 6f9619ff-8b86-d011-b42d-00cf4fc964ff -->";
-  records_->createInJournal(body.toStdString(), newEntryId().toStdString(), now() - 2 * kHour, now(), std::nullopt);
+  records_->createInJournal(body.toStdString(), newEntryId().toStdString(), now() - 2 * kHour, now(), std::nullopt, std::nullopt);
   writeOutside(kYesterdayFile, "kept as it is");
   const JournalEntry yesterday{newEntryId(), now() - 24 * kHour, "yesterday"};
   records_->createInJournal(yesterday.body.toStdString(), yesterday.id.toStdString(), yesterday.createdAt, now(),
-                            std::nullopt);
+                            std::nullopt, std::nullopt);
   writeOutside(kYesterdayFile, NuvraArchive::serializeDay({yesterday}, yesterday.createdAt, kBerlin));
 
   auto store = makeStore();  // a full read rewrites every day from the database

@@ -88,20 +88,22 @@ class SpyRecords final : public RecordsFacade {
     return real_->create(body, id, nowMs, lamport);
   }
   std::string createInJournal(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport,
-                              const std::optional<std::string>& journalId) const override {
+                              const std::optional<std::string>& journalId,
+                              const std::optional<int64_t>& offset) const override {
     refuseOnce("createInJournal");
     createdIn.push_back(journalId);
     if (beforeCreate) beforeCreate(body);
-    return real_->createInJournal(body, id, nowMs, lamport, journalId);
+    return real_->createInJournal(body, id, nowMs, lamport, journalId, offset);
   }
   // Refused, counted and heard as createInJournal: the same record, its commit not waiting for the disk.
   std::string createInJournalHeld(std::string_view body, std::string_view id, int64_t nowMs, int64_t lamport,
-                                  const std::optional<std::string>& journalId) const override {
+                                  const std::optional<std::string>& journalId,
+                                  const std::optional<int64_t>& offset) const override {
     refuseOnce("createInJournal");
     createdIn.push_back(journalId);
     ++heldCreates;
     if (beforeCreate) beforeCreate(body);
-    return real_->createInJournalHeld(body, id, nowMs, lamport, journalId);
+    return real_->createInJournalHeld(body, id, nowMs, lamport, journalId, offset);
   }
   std::optional<std::string> get(std::string_view id) const override {
     refuseOnce("get");

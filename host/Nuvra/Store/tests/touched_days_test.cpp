@@ -56,8 +56,8 @@ TEST_F(TouchedDaysTest, WritesTheNotedDaysAndLeavesUnseenWordsAlone) {
   EXPECT_EQ(fileText(kTodayFile), NuvraArchive::serializeDay({today_}, today_.createdAt, kBerlin));
   EXPECT_EQ(fileText(kYesterdayFile), "someone else's words\n");
   EXPECT_EQ(fileText(march3), "also not ours\n");
-  EXPECT_TRUE(touched_.fileHolds(*mount_, {today_}, today_.createdAt));
-  EXPECT_FALSE(touched_.fileHolds(*mount_, {yesterday_}, yesterday_.createdAt));
+  EXPECT_TRUE(touched_.fileHolds(*mount_, {today_}, today_));
+  EXPECT_FALSE(touched_.fileHolds(*mount_, {yesterday_}, yesterday_));
 
   // Nothing is left noted; a day left without entries loses its file.
   EXPECT_TRUE(touched_.writeNow(*mount_, {}, {}).days.isEmpty());

@@ -74,8 +74,8 @@ QByteArray zoneAhead(int hours) {
 
 // The system's zone changes while the app runs: from one where it is 22:xx to one three hours
 // east, where it is 01:xx the next day. Every window shows the new day as today within a second or
-// two, and a save made then is stored like the one before, in the day file of the zone the app
-// started in.
+// two, the entry under the day it was written on, and a save made then is stored like the one
+// before, in the day file of the zone the app started in.
 TEST(ZoneChange, EveryWindowShowsTheNewZonesDayAsTodayAndNothingIsLost) {
   const QByteArray oldZone = qgetenv("TZ");
   int west = (22 - QDateTime::currentDateTimeUtc().time().hour() + 24) % 24;
@@ -103,19 +103,15 @@ TEST(ZoneChange, EveryWindowShowsTheNewZonesDayAsTodayAndNothingIsLost) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return window->subtitle() == eastDay; }, 2'000))
           << window->subtitle().toStdString();
       ASSERT_FALSE(window->rail()->days().isEmpty());
-      EXPECT_EQ(window->rail()->days().first().date, startOfToday()) << "the entry is today's in the east";
-      const QList<EntryDayView*> days = window->todayStream()->entryStream()->dayViews();
-      ASSERT_FALSE(days.isEmpty());
-      EXPECT_EQ(days.first()->date(), startOfToday());
-      const QString header = days.first()->header()->text();
-      EXPECT_TRUE(header.startsWith(eastDay.toUpper())) << header.toStdString();
+      EXPECT_LT(window->rail()->days().first().date, startOfToday()) << "the entry is of the day it was written on";
       // The composer's clock too, not a minute later.
       const ostrel::shell::LiveStamp& stamp = *window->composer()->stamp();
       EXPECT_TRUE(QTest::qWaitFor(
           [&] { return stamp.text() == ostrel::shell::LiveStamp::stampText(QDateTime::currentMSecsSinceEpoch()); }, 1'000))
           << stamp.text().toStdString();
     }
-    EXPECT_EQ(m.store->entriesOn(QDateTime::currentMSecsSinceEpoch(), m.store->zone()).size(), 1);
+    EXPECT_TRUE(m.store->entriesOn(QDateTime::currentMSecsSinceEpoch(), m.store->zone()).isEmpty())
+        << "the entry is of the day it was written on";
     e2e::keepPicture(m.window->grab().toImage(), QStringLiteral("zone-change-after"));
 
     QTest::keyClicks(m.editor, QStringLiteral("written in the east"));

@@ -166,7 +166,7 @@ TEST(WorkspaceKeys, FolderEntryViewsAndWorkspacesThroughRealKeys) {
   // Its database is made and brought up to date behind the window.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 7;
+        return schemaVersion(workFile, "SELECT CAST(value AS INTEGER) FROM nuvra_meta WHERE key = 'schema_version'") == 8;
       },
       10'000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::windowsNamed("Work — nuvra").size() == 1; }, 10'000));

@@ -36,7 +36,7 @@ class SheetWorkspace : public ::testing::Test {
     ostrel::workspace::WorkspaceStore::open(*url);
     const std::string path = url->toStdString();
     const RecordTable journal{"documents", "document_tags", "document_id", 200'000, "log", "documents_fts",
-                              "revisions"};
+                              "revisions", {}};
     const auto records = RecordsFacade::open(path, "TEST", journal);
     int64_t lamport = 1;
     for (int n = 0; n < 10; ++n) {

@@ -95,7 +95,7 @@ TEST(WorkspaceStore, MigratesTheJournalTaskAndDocumentsSchemasInThatOrder) {
                                                      [] { return WorkspaceStore::openInMemory(); }};
   for (const auto& open : openers) {
     const WorkspaceStore store = open();
-    EXPECT_EQ(store.schemaVersion(AppSchema::nuvra), 7u);
+    EXPECT_EQ(store.schemaVersion(AppSchema::nuvra), 8u);
     EXPECT_EQ(store.schemaVersion(AppSchema::brackwheel), 8u);
     EXPECT_EQ(store.schemaVersion(AppSchema::documents), 1u);
     EXPECT_EQ(store.schemaVersion(AppSchema::edit), 0u);
@@ -125,12 +125,12 @@ TEST(WorkspaceStore, AFileWithANewerJournalSchemaIsRefusedAndTheOthersAreUntouch
     auto db = SqliteDb::open(path.toStdString());
     const auto nuvra = binding::store::schemaBundle(AppSchema::nuvra);
     db->runMigrations(nuvra.migrations, nuvra.metaTable);
-    db->allJson("UPDATE nuvra_meta SET value = '8' WHERE key = 'schema_version'", "[]");
+    db->allJson("UPDATE nuvra_meta SET value = '9' WHERE key = 'schema_version'", "[]");
   }
-  EXPECT_EQ(openError(path), StoreError::schemaNewerThanApp(8, 7));
+  EXPECT_EQ(openError(path), StoreError::schemaNewerThanApp(9, 8));
   EXPECT_FALSE(QFile::exists(path + "-wal"));  // released at the error
   auto db = SqliteDb::open(path.toStdString());
-  EXPECT_EQ(db->schemaVersion("nuvra_meta"), 8u);
+  EXPECT_EQ(db->schemaVersion("nuvra_meta"), 9u);
   EXPECT_EQ(db->schemaVersion("brackwheel_meta"), 0u);
   EXPECT_EQ(db->schemaVersion("documents_meta"), 0u);
 }
