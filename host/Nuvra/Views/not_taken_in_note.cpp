@@ -171,8 +171,10 @@ void NotTakenInNote::setOpen(bool open) {
 }
 
 // As tall as the list needs at the note's width, up to kOpenLines; beyond that the list scrolls.
-// Measured on a copy: the list's own document follows the width its scroll bar leaves.
+// Measured on a copy: the list's own document follows the width its scroll bar leaves. A folded
+// list is not measured, however long.
 void NotTakenInNote::fitList() {
+  if (list_->isHidden()) return;
   const QMargins margins = layout()->contentsMargins();
   const std::unique_ptr<QTextDocument> probe(list_->document()->clone());
   probe->setTextWidth(std::max(1, contentsRect().width() - margins.left() - margins.right()));
