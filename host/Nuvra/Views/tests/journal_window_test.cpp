@@ -1,5 +1,6 @@
 #include "Nuvra/Views/journal_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QWheelEvent>
@@ -13,6 +14,8 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,10 +25,12 @@
 #include <thread>
 
 #include "Nuvra/Views/activity_heatmap.h"
+#include "Nuvra/Views/composer.h"
 #include "Nuvra/Views/day_rail.h"
 #include "Nuvra/Views/jump_to_date_sheet.h"
 #include "Nuvra/Views/not_taken_in_note.h"
 #include "Nuvra/Views/reading_note.h"
+#include "Nuvra/Views/reading_order.h"
 #include "Nuvra/Views/today_stream.h"
 #include "Nuvra/Model/journal.h"
 #include "Nuvra/Model/nuvra_archive.h"
@@ -250,6 +255,95 @@ TEST(JournalWindow, DayFilesNotTakenInAreListedWithTheirReasonsAtTheHeadOfTheWin
                                                        "Merge them into the day file by hand, then remove the copy."));
   window.setStore(nullptr, nullptr, QTimeZone::utc());
   EXPECT_TRUE(window.notTakenInNote()->isHidden());
+}
+
+namespace {
+
+// `copies` copies a sync tool left beside a day file and `unreadable` day files that are not UTF-8,
+// in a journal folder under `root`.
+void layOutFilesNotTakenIn(const QString& root, int unreadable, int copies) {
+  QDir().mkpath(root + "/Journal/2026/03");
+  for (int i = 0; i < unreadable + copies; ++i) {
+    const QString name = i < unreadable ? QStringLiteral("202603%1_log.md").arg(i + 1, 2, 10, QChar('0'))
+                                        : QStringLiteral("20260305_log.sync-conflict-20260305-1010%1-ABCDEFG.md")
+                                              .arg(i, 2, 10, QChar('0'));
+    QFile file(root + "/Journal/2026/03/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Words from elsewhere, caf\xe9.\n");
+  }
+}
+
+}  // namespace
+
+TEST(JournalWindow, ALongListOfFilesNotTakenInFoldsToALineThatOpensOnDemand) {
+  const struct {
+    const char* what;
+    int unreadable;
+    int copies;
+    const char* summary;  // empty: listed whole, without a folded line
+  } cases[] = {
+      {"a few", 1, 2, ""},
+      {"69 copies", 0, 69, "69 copies of day files not taken in"},
+      {"day files and a copy", 4, 1, "4 day files and 1 copy of a day file not taken in"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(layOutFilesNotTakenIn(folder.path(), c.unreadable, c.copies));
+    ostrel::platform::MemoryDefaults defaults;
+    defaults.setValue("nuvra.folderMount", folder.path());
+    auto mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults);
+    NuvraStore store(QList<JournalEntry>{}, mount, QTimeZone::utc());
+    ASSERT_TRUE(ostrel::testing::waitFor([&] { return !store.readingFolder(); }));
+    ASSERT_EQ(store.notTakenIn().size(), c.unreadable + c.copies);
+    AppModel app;
+    JournalWindow window(app, [] { return kMar5; });
+    window.setStore(&store, nullptr, QTimeZone::utc());
+    window.resize(1100, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);  // the layouts settle
+    NotTakenInNote* note = window.notTakenInNote();
+    const Composer* composer = window.composer();
+    const auto composerWhole = [&] { return composer->visibleRegion().boundingRect() == composer->rect(); };
+    // Folded or not, no file and no reason is lost.
+    for (const NotTakenIn& file : store.notTakenIn()) {
+      EXPECT_TRUE(note->text().contains(file.path + " \u2014 " + file.reason)) << file.path.toStdString();
+    }
+    EXPECT_TRUE(composerWhole());
+    EXPECT_EQ(note->summary(), c.summary);
+    QToolButton* toggle = note->toggleButton();
+    if (*c.summary == '\0') {
+      EXPECT_FALSE(toggle->isVisible());
+      EXPECT_TRUE(note->listView()->isVisible());
+      continue;
+    }
+    EXPECT_FALSE(note->listView()->isVisible());
+    EXPECT_LT(note->height(), window.height() / 10);
+    EXPECT_TRUE(readingOrder(&window).contains(toggle));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_TRUE(face && face->actionInterface());
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), "Show the files not taken in");
+
+    // The keyboard opens it; the list scrolls within a part of the window, and Tab reaches it.
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QTest::qWait(50);
+    EXPECT_TRUE(note->isOpen());
+    EXPECT_TRUE(note->listView()->isVisible());
+    EXPECT_TRUE(readingOrder(&window).contains(note->listView()));
+    EXPECT_LT(note->height(), window.height() / 3);
+    EXPECT_TRUE(composerWhole());
+    EXPECT_EQ(face->text(QAccessible::Name), "Hide the files not taken in");
+
+    // A screen reader's press folds it again.
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(note->isOpen());
+    EXPECT_FALSE(note->listView()->isVisible());
+    EXPECT_EQ(face->text(QAccessible::Name), "Show the files not taken in");
+  }
 }
 
 TEST(JournalWindow, AFirstReadSaysHowFarItHasComeInTheStreamAndTheRail) {
