@@ -21,13 +21,14 @@ qsizetype countOf(const Plan& plan) {
   return std::count_if(plan.begin(), plan.end(), [](const auto& item) { return std::holds_alternative<Item>(item); });
 }
 
-// Whether the entry `id` was first taken in from the prose of the day `key`: one of its versions
-// is the prose its id was made from.
-bool takenFromProse(ConflictFacade* conflicts, const std::string& id, const QString& journalId, const QString& key) {
+// Whether the entry `id` was first taken in from the prose of the day `key` in the file at `path`:
+// one of its versions is the prose its id was made from.
+bool takenFromProse(ConflictFacade* conflicts, const std::string& id, const DiskFiles::ProseAsEntry& as,
+                    const QString& path, const QString& key) {
   const CoreResult<QList<Revision>> revisions = EntryHistory::revisions(conflicts, QString::fromStdString(id));
   const QString wanted = QString::fromStdString(id);
   return revisions && std::any_of(revisions->begin(), revisions->end(), [&](const Revision& revision) {
-           return DiskFiles::proseId(journalId, key, revision.body) == wanted;
+           return DiskFiles::proseId(as, path, key, revision.body) == wanted;
          });
 }
 
@@ -73,14 +74,14 @@ NuvraArchive::KeptBlocks blocksOf(const md::ParsedDayFile& parsed, const QSet<QS
 }
 
 bool proseAsEdit(md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, ConflictFacade* conflicts,
-                 const QString& journalId, const QString& key) {
+                 const DiskFiles::ProseAsEntry& as, const QString& path, const QString& key) {
   if (parsed.blocks.size() != 1 || !parsed.tombstones.empty() || docs.size() != 1) return false;
   md::ParsedBlock& block = parsed.blocks.front();
   const md::DbDoc& doc = docs.front();
   if (!block.id || block.rev || *block.id == doc.id) return false;
-  const QString proseId = DiskFiles::proseId(journalId, key, QString::fromStdString(block.body));
+  const QString proseId = DiskFiles::proseId(as, path, key, QString::fromStdString(block.body));
   if (QString::fromStdString(*block.id) != proseId) return false;
-  if (!takenFromProse(conflicts, doc.id, journalId, key)) return false;
+  if (!takenFromProse(conflicts, doc.id, as, path, key)) return false;
   block.id = doc.id;
   block.rev = doc.rev;
   block.createdAt = doc.createdAt;

@@ -14,6 +14,7 @@
 #include "Nuvra/Model/journal_entry.h"
 #include "Nuvra/Model/nuvra_archive.h"
 #include "Nuvra/Store/day_file_ledger.h"
+#include "Nuvra/Store/disk_read.h"
 #include "Nuvra/Store/journal_rows.h"
 #include "OstrelBinding/ostrel_markdown.h"
 #include "OstrelBinding/ostrel_records.h"
@@ -33,13 +34,15 @@ QSet<QString> conflictIds(const std::vector<ostrel::binding::markdown::DbDoc>& d
 // version stays on disk until the conflict is resolved.
 NuvraArchive::KeptBlocks blocksOf(const ostrel::binding::markdown::ParsedDayFile& parsed, const QSet<QString>& ids);
 
-// A file of prose alone, on a day whose one entry was taken in from prose: an editor that loaded
-// the prose before the app wrote the entry back in its block saved its buffer again. That is an
-// edit of the entry, from the revision the database holds, not another entry of the same words.
-// True when it made the block such an edit.
+// A file of prose alone, on a day whose one entry was taken in from prose of that same file (the
+// same folder and path): an editor that loaded the prose before the app wrote the entry back in its
+// block saved its buffer again. That is an edit of the entry, from the revision the database holds,
+// not another entry of the same words. Prose of another file, another folder's above all, is an
+// entry of its own. True when it made the block such an edit.
 bool proseAsEdit(ostrel::binding::markdown::ParsedDayFile& parsed,
                  const std::vector<ostrel::binding::markdown::DbDoc>& docs,
-                 ostrel::binding::records::ConflictFacade* conflicts, const QString& journalId, const QString& key);
+                 ostrel::binding::records::ConflictFacade* conflicts, const DiskFiles::ProseAsEntry& as,
+                 const QString& path, const QString& key);
 
 // The plans of several days applied together, in one transaction, while they hold no more than
 // `part` items between them: a first mount commits once per many day files, and a save on the

@@ -70,6 +70,7 @@ void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderM
   }
   const QString text = NuvraArchive::serializeDay(day.entries, day.entries.first().createdAt, zone_, &done.blocks,
                                                   day.kept.isEmpty() ? nullptr : &day.kept, &day.bases);
+  if (day.replaces) return moveInto(day, text, done);
   // The file as the read found and noted it: nothing to write, nor to read again.
   const QByteArray digest = DayFileLedger::digest(text);
   if (day.expected && *day.expected == digest) return;
@@ -82,6 +83,22 @@ void DiskIngest::DayRewrites::take(const DayRewrite& day, ostrel::shell::FolderM
   }
   finishStaged(0, done);  // replaced in order of path
   settle(day.path, writeDayIfStill(mount_, ledger_, day.path, text, day.expected, FolderSync::byCaller), done);
+}
+
+void DiskIngest::DayRewrites::moveInto(const DayRewrite& day, const QString& text, Rewritten& done) {
+  finishStaged(0, done);  // replaced in order of path
+  // Synced before the file it replaces goes: a crash between the two leaves both, never neither.
+  const DayWritten wrote = writeDayIfStill(mount_, ledger_, day.path, text, day.expected);
+  settle(day.path, wrote, done);
+  if (!wrote || (*wrote != DayWrite::written && *wrote != DayWrite::unchanged)) return;
+  const DayRewrite::Moved& moved = *day.replaces;
+  const ostrel::shell::FolderMount::Checked removed = mount_.removeIfUnchanged(moved.path, moved.text);
+  using Kind = ostrel::shell::FolderMount::CheckedError::Kind;
+  if (removed || removed.error().made) ledger_.noteKept(moved.path, std::nullopt);
+  if (removed) return;
+  // Changed since the read: left as it is, and read again beside the day's file, as the watch reports it.
+  if (removed.error().kind == Kind::fileChanged) done.changedMeanwhile.append(moved.path);
+  if (removed.error().kind == Kind::failed) done.failed.append(removed.error().failure);
 }
 
 std::optional<DiskIngest::Rewritten> DiskIngest::DayRewrites::next(const std::function<bool()>& enough) {

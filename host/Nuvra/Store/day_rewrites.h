@@ -27,7 +27,9 @@ struct Rewritten {
   QString unsynced;  // with `left`: the folder it begins in, whose files replaced so far are not synced yet
 };
 // Brings each day file in line with its entries, while it still holds the text the read found;
-// a file changed since is left as it is. Each folder is synced once, after its last file. None
+// a file changed since is left as it is. A day's file outside the layout that the read took in
+// (DayRewrite::replaces) is removed once the day's own file is written and synced, while it still
+// holds the text read. Each folder is synced once, after its last file. None
 // when the mount began to shut down meanwhile: each day is replaced whole or not at all, and the
 // next full read goes on. `enough`, when given, is asked before each day but the first: once it
 // says so, the days not yet looked at are left, in order of path; a folder split between the two
@@ -65,6 +67,8 @@ class DayRewrites {
   void syncReplaced(Rewritten& done);
   // One day looked at: written, staged, or settled as it is.
   void take(const DayRewrite& day, ostrel::shell::FolderMount::Reading& reading, Rewritten& done);
+  // A day whose file outside the layout was taken in: written to its place, then that file removed.
+  void moveInto(const DayRewrite& day, const QString& text, Rewritten& done);
 
   ostrel::shell::FolderMount& mount_;
   DayFileLedger& ledger_;

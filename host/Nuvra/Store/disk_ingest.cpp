@@ -167,7 +167,7 @@ class Reconcile {
       conflicted_ = open.value_or({});
     }
     const QStringList all = paths();
-    const std::unique_ptr<FilesAhead> ahead = in_.readAhead(in_.mount, all, {journal_.id, zone_});
+    const std::unique_ptr<FilesAhead> ahead = in_.readAhead(in_.mount, all, prose_);
     const DiskIngest::OnFilesRead& heard = run_.onFilesRead;
     QList<JournalEntry> takenIn;  // since the last report
     const auto report = [&](qsizetype done) { heard.heard({done, all.size(), std::exchange(takenIn, {})}); };
@@ -201,15 +201,16 @@ class Reconcile {
   // The file at `path` as read, or none when it is not taken in (being written, refused, no real day).
   std::optional<DayRead> readDay(const QString& path, FileAhead ahead) {
     DiskFiles::DayFile& file = ahead.file;
-    if (file.beingWritten) {
-      refusedPaths_.insert(path);
-      if (const auto key = DiskFiles::dayKey(path)) held_.insert(*key);
-      return std::nullopt;
-    }
     const md::ParsedDayFile& parsed = file.parsed;
     // A date in the header that is not a real day skips the file rather than pick another day.
     const std::optional<QString> key =
         parsed.header.date ? std::optional(QString::fromStdString(*parsed.header.date)) : DiskFiles::dayKey(path);
+    if (key && besideDaysFile(path, *key, file)) return std::nullopt;
+    if (file.beingWritten) {
+      refusedPaths_.insert(path);
+      if (const auto named = DiskFiles::dayKey(path)) held_.insert(*named);
+      return std::nullopt;
+    }
     if (file.refusal) {
       // Left byte for byte: nothing of it is taken in, and its day is not written over it.
       read_.refused.insert(path, *file.refusal);
@@ -227,6 +228,24 @@ class Reconcile {
     if (file.stamp) readStamps_.insert(path, *file.stamp);
     if (run_.changedPaths) touched_.insert(*key);
     return DayRead{*key, *start, std::move(file), std::move(ahead.noted)};
+  }
+
+  // A day file outside the journal's layout is the day's only while nothing stands in the day's
+  // place: it is taken in then, and moved there once the day is written. Else it would be a second
+  // version of the day: left as it is, and listed. One gone is nothing to take in or move.
+  bool besideDaysFile(const QString& path, const QString& key, const DiskFiles::DayFile& file) {
+    const QString placed = DiskFiles::layoutPath(key, journal_.archivePrefix);
+    if (placed == path || !DiskFiles::dayStart(key, zone_)) return false;
+    if (!file.text && !file.refusal && !file.beingWritten) {
+      read_.readable.append(path);
+      return true;
+    }
+    if (pathByDay_.contains(key) || !DiskFiles::placeFree(in_.mount, placed)) {
+      read_.refused.insert(path, DiskFiles::besideDaysFile(placed));
+      return true;
+    }
+    if (file.text && !file.refusal) moving_.insert(key, {path, *file.text});
+    return false;
   }
 
   // A planned conflict whose file text the entry's history holds was recorded as no conflict: the
@@ -272,7 +291,7 @@ class Reconcile {
       return entry && *entry ? std::optional((*entry)->body.toStdString()) : std::nullopt;
     });
     EntryIds::keepForms(day.file.entries, stored);
-    const bool asEdit = DiskIngest::proseAsEdit(parsed, *docs, in_.conflicts, journal_.id, key);
+    const bool asEdit = DiskIngest::proseAsEdit(parsed, *docs, in_.conflicts, prose_, path, key);
     auto plan = callCore([&] {
       if (in_.beforePlan) in_.beforePlan();
       return md::reconcileDay(*docs, parsed);
@@ -582,6 +601,7 @@ class Reconcile {
         if (DiskFiles::isLeftAlone(refusedPaths_, path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
         day.bases = basesOf(*group);
+        if (const auto moved = moving_.constFind(key); moved != moving_.constEnd()) day.replaces = *moved;
         if (const auto seen = readStamps_.constFind(path); seen != readStamps_.constEnd()) day.seen = *seen;
         // A file that holds its day's entries already differs only in form: it is rewritten once the
         // window shows the read. One that lacks some of them is written before.
@@ -605,11 +625,13 @@ class Reconcile {
   const DiskIngest::Journal& journal_;
   const DiskIngest::Run run_;
   const std::string journalId_;
+  const DiskFiles::ProseAsEntry prose_{journal_.id, zone_, in_.mount.url().value_or(QString())};
   qint64 lamport_ = run_.nowMs;
   DiskRead read_;
   QSet<QString> conflicted_;  // documents in open conflict before the run
   QHash<QString, QString> pathByDay_;                      // day key -> the file read for it
   QHash<QString, std::optional<QByteArray>> readDigests_;  // path -> its text's digest when read (none: no file)
+  QHash<QString, DayRewrite::Moved> moving_;               // day key -> its file outside the layout, taken in
   QHash<QString, ostrel::shell::ReadStamp> readStamps_;    // path -> what the read saw of it, where that vouches
   QHash<QString, QList<JournalEntry>> readEntries_;        // path -> its entries, for a read the window follows
   JournalRows::ReadDays readDays_;  // what the database holds as the files have it: not listed again

@@ -67,7 +67,10 @@ struct OnFilesRead {
 // days stay as the database has them. A file is rewritten or removed only while it still holds the
 // text this run read. Only day files (DiskFiles::isDayFile) are read; copies of them that a sync
 // tool or a merge left (DiskFiles::isDayFileCopy) are listed as refused, never read, and a copy
-// reported gone is no longer refused.
+// reported gone is no longer refused. A day file outside the journal's layout (DiskFiles::layoutPath)
+// is taken in only while nothing stands in its day's place, and moved there once the day is written;
+// beside a file there, or another of its day read first, it is listed as refused and not read.
+// Prose is an edit of the entry taken in from the prose of that same file only (proseAsEdit).
 // With changed paths, only the days read are listed again and returned (`onlyDays`); a full scan
 // returns the whole journal: the days it took in whole as their listings and plans tell, and the
 // rest listed only where the database counts more entries than those. When that listing fails, nothing is rewritten and the result has no

@@ -119,6 +119,23 @@ std::optional<QString> DiskFiles::dayKey(const QString& logPath) {
   return key;
 }
 
+QString DiskFiles::layoutPath(const QString& key, const QString& archivePrefix) {
+  return archivePrefix + key.left(4) + '/' + key.mid(5, 2) + '/' + key.left(4) + key.mid(5, 2) + key.mid(8, 2) +
+         QStringLiteral("_log.md");
+}
+
+bool DiskFiles::placeFree(const ostrel::shell::FolderMount& mount, const QString& placed) {
+  const auto size = mount.sizeOf(placed);
+  return size && !size->has_value();
+}
+
+QString DiskFiles::besideDaysFile(const QString& placed) {
+  return QStringLiteral("The day's own file is \"%1\": this one, outside the journal's folders by year and month, "
+                        "would be a second version of that day. Merge its words into that file by hand, then "
+                        "remove this one.")
+      .arg(placed);
+}
+
 QString DiskFiles::unlistedKey(const ostrel::shell::FolderMountError& unlisted) { return unlisted.path + '/'; }
 
 std::optional<qint64> DiskFiles::dayStart(const QString& key, const QTimeZone& zone) {
@@ -150,7 +167,12 @@ DiskRead DiskFiles::readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedge
   read.refused.insert(listed.copies);
   for (const QString& path : listed.paths) {
     if (!isDayFile(path, prefix)) continue;
-    const DayFile file = readDayFile(mount, path, ProseAsEntry{QString::fromLatin1(kRootJournalId), zone});
+    if (const QString placed = layoutPath(*dayKey(path), prefix); placed != path && !placeFree(mount, placed)) {
+      read.refused.insert(path, besideDaysFile(placed));
+      continue;
+    }
+    const ProseAsEntry prose{QString::fromLatin1(kRootJournalId), zone, mount.url().value_or(QString())};
+    const DayFile file = readDayFile(mount, path, prose);
     if (file.refusal) {
       read.refused.insert(path, *file.refusal);
       continue;
@@ -238,7 +260,7 @@ void takeProseIn(md::ParsedDayFile& parsed, const QString& text, const QString& 
   const std::optional<qint64> start = key ? DiskFiles::dayStart(*key, as.zone) : std::nullopt;
   if (!start) return;
   const qint64 createdAt = localDate(modifiedMs, as.zone) == dateOfKey(*key) ? modifiedMs : *start;
-  block.id = DiskFiles::proseId(as.journalId, *key, QString::fromStdString(block.body)).toStdString();
+  block.id = DiskFiles::proseId(as, path, *key, QString::fromStdString(block.body)).toStdString();
   block.createdAt = QDateTime::fromMSecsSinceEpoch(createdAt, as.zone).toString(Qt::ISODateWithMs).toStdString();
 }
 
@@ -250,10 +272,12 @@ QString quoted(const std::string& text) {
 
 }  // namespace
 
-// Stable: the same words of the same day give the same id.
-QString DiskFiles::proseId(const QString& journalId, const QString& key, const QString& body) {
+// Stable: the same words of the same day in the same file give the same id. The file's folder
+// is part of it, so that another folder's words of the day are never taken for an edit of these.
+QString DiskFiles::proseId(const ProseAsEntry& as, const QString& path, const QString& key, const QString& body) {
   static const QUuid kProse = QUuid::fromString(QLatin1StringView("{3c5f1b8e-2d47-4a96-8f0e-7b1d9c64a2f3}"));
-  return QUuid::createUuidV5(kProse, journalId + '\n' + key + '\n' + body).toString(QUuid::WithoutBraces);
+  const QString name = as.journalId + '\n' + as.root + '/' + path + '\n' + key + '\n' + body;
+  return QUuid::createUuidV5(kProse, name).toString(QUuid::WithoutBraces);
 }
 
 DiskFiles::DayFile DiskFiles::readDayFile(const ostrel::shell::FolderMount& mount, const QString& path,

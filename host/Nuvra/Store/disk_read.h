@@ -35,6 +35,13 @@ struct DayRewrite {
   // Ids (in lower case) of the file's blocks whose entries the database keeps on another day, in
   // that day's file: a file of nothing else goes.
   QSet<QString> elsewhere = {};
+  // A file of the day outside the journal's layout that the read took in, with the text it read:
+  // moved, not copied. It goes once `path` holds the day, synced, while it still holds that text.
+  struct Moved {
+    QString path;
+    QString text;
+  };
+  std::optional<Moved> replaces = std::nullopt;
 };
 
 // What one read of the folder hands to the engine, on its thread.
@@ -100,6 +107,17 @@ bool isDayFileCopy(const QString& path, const QString& archivePrefix);
 // else none.
 std::optional<QString> dayKey(const QString& logPath);
 
+// The place of the day `key`'s file ("YYYY-MM-DD") in the journal's layout: under `archivePrefix`,
+// by year and month, as NuvraArchive::dayFilePath names it ("Journal/2026/03/20260305_log.md").
+// A day file anywhere else under the prefix (the flat "Journal/20260305_log.md" of other programs)
+// is the day's only while nothing stands in that place: it is taken in and moved there. Beside a
+// file in that place it would be a second version of the day, and is left as it is, listed.
+QString layoutPath(const QString& key, const QString& archivePrefix);
+// Whether nothing stands at `placed`; false as well when that cannot be told.
+bool placeFree(const ostrel::shell::FolderMount& mount, const QString& placed);
+// Why a day file outside the layout, beside the day's own file at `placed`, is not taken in.
+QString besideDaysFile(const QString& placed);
+
 // A folder that could not be listed stands among the files not taken in as its path and a "/",
 // for every day file in it, with StoreProblem::folderNotListed as the reason.
 QString unlistedKey(const ostrel::shell::FolderMountError& unlisted);
@@ -118,10 +136,11 @@ bool isLeftAlone(const Listed& notTakenIn, const QString& path) {
 // exactly that form and a real date.
 std::optional<qint64> dayStart(const QString& key, const QTimeZone& zone);
 
-// The journal and zone a day file's prose is taken in for: see readDayFile.
+// The journal, zone and folder a day file's prose is taken in for: see readDayFile.
 struct ProseAsEntry {
   QString journalId;
   QTimeZone zone;
+  QString root;  // the mounted folder: the same words in another folder's file are another entry
 };
 
 // One day file as the ingest sees it: its text (none: no file), and why it is not taken in when
@@ -130,10 +149,10 @@ struct ProseAsEntry {
 // closes it.
 // With `prose`, words without an entry marker (a file of plain prose, or prose before the first
 // entry) read as a new entry of the file's day, created at the file's modification time when that
-// falls on the day, else at the day's start; its id comes from the journal, the day and the words,
-// so that the same file read again gives the same entry. That holds only while every word of the
-// file before its first entry stays in that entry: a front matter of other keys than the app's
-// own, or one of the words' own, leaves them outside any entry.
+// falls on the day, else at the day's start; its id comes from the journal, the file, the day and
+// the words, so that the same file read again gives the same entry, and another file another. That
+// holds only while every word of the file before its first entry stays in that entry: a front
+// matter of other keys than the app's own, or one of the words' own, leaves them outside any entry.
 struct DayFile {
   std::optional<QString> text;
   ostrel::binding::markdown::ParsedDayFile parsed;
@@ -148,8 +167,8 @@ DayFile readDayFile(const ostrel::shell::FolderMount& mount, const QString& path
 DayFile dayFileOf(ostrel::shell::FolderMount::FileRead read, const QString& path,
                   const std::optional<ProseAsEntry>& prose = std::nullopt);
 
-// The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the journal.
-QString proseId(const QString& journalId, const QString& key, const QString& body);
+// The id readDayFile gives the prose `body` of the day `key` ("YYYY-MM-DD") in the file at `path`.
+QString proseId(const ProseAsEntry& as, const QString& path, const QString& key, const QString& body);
 
 // Why a parsed day file cannot be taken in exactly, or none when every block is an entry the app
 // carries whole: text outside the blocks, a front matter that cannot be read, an id that is not an
@@ -165,8 +184,8 @@ bool holdsUncarriedText(const QString& text);
 bool holdsUncarriedText(const ostrel::binding::markdown::ParsedDayFile& parsed);
 
 // The entries of every day file under "Journal/", newest first, the prose of a day in `zone` among
-// them; files that are not taken in, and copies of day files, are skipped and listed. Files taken in
-// are noted in the ledger.
+// them; files that are not taken in, copies of day files and day files outside the layout beside
+// their day's own are skipped and listed. Files taken in are noted in the ledger.
 DiskRead readFromDisk(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QTimeZone& zone);
 
 }  // namespace DiskFiles

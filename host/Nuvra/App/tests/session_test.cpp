@@ -4,6 +4,7 @@
 #include "Nuvra/Store/nuvra_store.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "Nuvra/Model/nuvra_archive.h"
+#include "Nuvra/Store/journal_rows.h"
+#include "Nuvra/Store/journal_tables.h"
 
 using namespace nuvra;
 using ostrel::platform::MemoryDefaults;
@@ -268,5 +271,76 @@ TEST_F(Session, ARememberedFolderThatIsGoneOrAFileIsShownInTheWindow) {
         << session.primaryStore->problem().toStdString();
     EXPECT_TRUE(session.primaryStore->problem().contains(folder)) << session.primaryStore->problem().toStdString();
     EXPECT_TRUE(session.primaryStore->save("still kept in the database", 1'772'700'000'000));
+  }
+}
+
+namespace {
+
+// A file another program wrote, with its folders.
+void put(const QString& path, const QString& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text.toUtf8());
+}
+
+// How many times each entry's id stands in a block of the day files under `folder`.
+QHash<QString, int> idsInDayFiles(const QString& folder) {
+  QHash<QString, int> ids;
+  QDirIterator files(folder, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const JournalEntry& e : NuvraArchive::parseDay(QString::fromUtf8(file.readAll()))) ++ids[e.id];
+  }
+  return ids;
+}
+
+}  // namespace
+
+// Another folder's day files are entries of their own: its hand-kept prose of a day is not an edit
+// of the entry the folder before gave that day, whether the folder is opened in the window or chosen
+// before a start. Each entry the database holds stands once in the new folder's day files and once
+// in the database, and so after the next start too.
+TEST_F(Session, AnotherFoldersProseOfTheSameDayIsAnEntryOfItsOwn) {
+  const QString day = "Journal/2025/12/20251214_log.md";
+  const QString alpha = "alpha: the first folder's words.", beta = "beta: the second folder's words.";
+  for (const bool opened : {true, false}) {
+    SCOPED_TRACE(opened ? "opened in the window" : "chosen before a start");
+    QTemporaryDir data, first, second;
+    MemoryDefaults defaults;
+    const SessionEnvironment environment{&defaults, data.path(), {"nuvra"}, QTimeZone::utc()};
+    put(first.filePath(day), alpha + "\n");
+    put(second.filePath(day), beta + "\n");
+    // Both entries shown, written once each into the second folder's day file, and held once each.
+    const auto bothStand = [&](const NuvraSession& session) {
+      const auto both = [&] {
+        QStringList shown;
+        for (const JournalEntry& e : session.primaryStore->entries()) shown << e.body;
+        shown.sort();
+        const QHash<QString, int> ids = idsInDayFiles(second.path());
+        return !session.primaryStore->readingFolder() && shown == QStringList({alpha, beta}) && ids.size() == 2 &&
+               ids.values() == QList<int>({1, 1});
+      };
+      if (!QTest::qWaitFor(both, 20'000)) return false;
+      const auto records = ostrel::binding::records::RecordsFacade::open(session.database.toStdString(), "TEST",
+                                                                        journalRecordTable());
+      const QList<JournalEntry> held = JournalRows::loadAll(*records, "root-journal").value_or(QList<JournalEntry>());
+      return held.size() == 2 && idsInDayFiles(second.path()).contains(held[0].id) &&
+             idsInDayFiles(second.path()).contains(held[1].id);
+    };
+    defaults.setValue("nuvra.folderMount", first.path());
+    {
+      const NuvraSession session = makeSession("default", environment);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return !session.primaryStore->readingFolder() && idsInDayFiles(first.path()).size() == 1; }, 20'000));
+      if (opened) {
+        session.primaryStore->openFolder(second.path());
+        EXPECT_TRUE(bothStand(session));
+      }
+    }
+    if (!opened) defaults.setValue("nuvra.folderMount", second.path());
+    const NuvraSession again = makeSession("default", environment);
+    EXPECT_TRUE(bothStand(again));
   }
 }

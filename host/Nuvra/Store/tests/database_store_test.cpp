@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <cerrno>
+#include <string_view>
 
 #include "Nuvra/Model/journal_moves.h"
 #include "Nuvra/Model/wire_json.h"
@@ -22,6 +24,17 @@ class DatabaseStoreTest : public DatabaseFixture {
     writeOutside(path, NuvraArchive::serializeDay(entries, entries.first().createdAt, kBerlin));
   }
   QString onDisk(const QString& path) { return bodies(NuvraArchive::parseDay(fileText(path).value_or(""))).join('|'); }
+  // How many times each entry's id stands in a block of the root journal's day files.
+  QHash<QString, int> idsInFiles() const {
+    QHash<QString, int> ids;
+    QDirIterator files(root_ + "/Journal", {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      QFile file(files.next());
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      for (const JournalEntry& e : NuvraArchive::parseDay(QString::fromUtf8(file.readAll()))) ++ids[e.id];
+    }
+    return ids;
+  }
   // Another program's edit of each of the days writeDaysOutside wrote: "day <n>" becomes "edited <n>".
   void editDaysOutside(const QStringList& paths) {
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -529,6 +542,146 @@ TEST_F(DatabaseStoreTest, AnEditorsStaleBufferOfProseEditsTheEntryTakenFromIt) {
   expectOneEntry("changed by a script");
   ASSERT_EQ(store->openConflicts().size(), 1);
   EXPECT_EQ(store->openConflicts().first().documentId, taken.id);
+}
+
+// A day file outside the journal's folders by year and month (the flat layout other programs keep,
+// or a folder of the user's own) is taken in and moved to its day's place: one file a day, so an
+// outside edit of that file stands through a restart, and no stale copy brings old words back or
+// opens a conflict.
+TEST_F(DatabaseStoreTest, ADayFileOutsideTheLayoutIsMovedToItsDaysPlaceOnceTakenIn) {
+  const JournalEntry kept{newEntryId(), berlin("2026-03-02T09:00:00"), "Written by another app."};
+  const struct {
+    const char* name;
+    QString path;
+    QString text;
+    QString body;
+    QString placed;
+  } cases[] = {
+      {"prose, in the flat layout", "Journal/20260301_log.md", "Walked by the river.\n", "Walked by the river.",
+       "Journal/2026/03/20260301_log.md"},
+      {"entries, in a folder of their own", "Journal/kept/20260302_log.md",
+       NuvraArchive::serializeDay({kept}, kept.createdAt, kBerlin), kept.body, "Journal/2026/03/20260302_log.md"},
+  };
+  for (const auto& c : cases) writeOutside(c.path, c.text, berlin("2026-03-02T18:00:00"));
+  auto store = makeStore();
+  const auto expectEachOnce = [&](const QString& suffix) {
+    const QList<JournalEntry> now = stored();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(idsInFiles(), (QHash<QString, int>{{now[0].id, 1}, {now[1].id, 1}}));
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+    EXPECT_TRUE(store->notTakenIn().isEmpty());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_FALSE(fileText(c.path).has_value());
+      EXPECT_EQ(onDisk(c.placed), c.body + suffix);
+      EXPECT_EQ(inDatabase(c.body + suffix), 1);
+    }
+  };
+  expectEachOnce("");
+
+  // Edited in its place from outside, as `sed -i` does, then read again at the next start.
+  for (const auto& c : cases) writeOutside(c.placed, fileText(c.placed)->replace(c.body, c.body + " Edited."));
+  reportOutsideChange({cases[0].placed, cases[1].placed});
+  store.reset();
+  store = makeStore();
+  expectEachOnce(" Edited.");
+}
+
+// While the day's place holds a file, one of the same day outside the layout is a second version of
+// the day (an older copy of its entries, or words kept by hand): it is left as it is and listed with
+// why, never read, through an outside edit of the day's own file and a restart.
+TEST_F(DatabaseStoreTest, ADayFileOutsideTheLayoutBesideTheDaysOwnIsLeftAloneAndListed) {
+  const JournalEntry first{newEntryId(), berlin("2026-03-01T09:00:00"), "First words."};
+  const JournalEntry second{newEntryId(), berlin("2026-03-02T09:00:00"), "Kept in its place."};
+  JournalEntry edited = first;
+  edited.body = "Second words.";
+  const struct {
+    const char* name;
+    QString path;
+    QString text;
+    QString placed;
+    JournalEntry inPlace;
+  } cases[] = {
+      {"an older copy of the day's entry", "Journal/20260301_log.md",
+       NuvraArchive::serializeDay({first}, first.createdAt, kBerlin), "Journal/2026/03/20260301_log.md", edited},
+      {"words kept by hand", "Journal/20260302_log.md", "Words kept by hand.\n", "Journal/2026/03/20260302_log.md",
+       second},
+  };
+  for (const auto& c : cases) {
+    writeOutside(c.path, c.text);
+    writeDay(c.placed, {c.inPlace});
+  }
+  auto store = makeStore();
+  const auto expectLeftAlone = [&](const QString& firstBody) {
+    EXPECT_EQ(bodies(stored()), QStringList({"Kept in its place.", firstBody}));
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(fileText(c.path), c.text);
+      const auto listed = std::find_if(store->notTakenIn().begin(), store->notTakenIn().end(),
+                                       [&](const NotTakenIn& file) { return file.path == c.path; });
+      ASSERT_NE(listed, store->notTakenIn().end());
+      EXPECT_TRUE(listed->reason.contains(c.placed)) << listed->reason.toStdString();
+      EXPECT_EQ(NuvraArchive::parseDay(fileText(c.placed).value_or("")).size(), 1);
+    }
+  };
+  expectLeftAlone("Second words.");
+
+  writeOutside(cases[0].placed, fileText(cases[0].placed)->replace("Second words.", "Third words."));
+  reportOutsideChange({cases[0].placed});
+  store.reset();
+  store = makeStore();
+  expectLeftAlone("Third words.");
+}
+
+// A move into the layout stops where a step fails, and no word is lost. While the day's place
+// cannot be looked at or written, the file outside stays as it is and is moved by a later read; once
+// the day's own file stands, one outside that could not be removed stays beside it, listed, and its
+// words are held once.
+TEST_F(DatabaseStoreTest, AMoveIntoTheLayoutThatFailsLosesNoWord) {
+  const struct {
+    const char* name;
+    const char* call;  // fails on `failsOn`
+    QString path;
+    QString failsOn;
+    QString body;
+    QString placed;
+  } cases[] = {
+      {"the day's place not looked at", "size", "Journal/20260301_log.md", "Journal/2026/03/20260301_log.md",
+       "First day.", "Journal/2026/03/20260301_log.md"},
+      {"the day's file not written", "write", "Journal/20260302_log.md", "Journal/2026/03/20260302_log.md",
+       "Second day.", "Journal/2026/03/20260302_log.md"},
+      {"the file outside not removed", "remove", "Journal/20260303_log.md", "Journal/20260303_log.md", "Third day.",
+       "Journal/2026/03/20260303_log.md"},
+  };
+  for (const auto& c : cases) writeOutside(c.path, c.body + "\n");
+  fileFault_ = [&](const char* call, const QString& path) {
+    for (const auto& c : cases) {
+      if (call == std::string_view(c.call) && path == c.failsOn) return EACCES;
+    }
+    return 0;
+  };
+  auto store = makeStore();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fileText(c.path), c.body + "\n");
+    EXPECT_EQ(onDisk(c.placed), c.path == c.failsOn ? c.body : QString());
+  }
+  EXPECT_EQ(bodies(stored()), QStringList({"Third day.", "Second day."}));
+
+  fileFault_ = nullptr;
+  store.reset();
+  store = makeStore();
+  EXPECT_EQ(bodies(stored()), QStringList({"Third day.", "Second day.", "First day."}));
+  const QList<JournalEntry> held = stored();
+  EXPECT_EQ(idsInFiles(), (QHash<QString, int>{{held[0].id, 1}, {held[1].id, 1}, {held[2].id, 1}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(onDisk(c.placed), c.body);
+    EXPECT_EQ(fileText(c.path).has_value(), c.path == c.failsOn);
+  }
+  ASSERT_EQ(store->notTakenIn().size(), 1);
+  EXPECT_EQ(store->notTakenIn().first().path, cases[2].path);
 }
 
 TEST_F(DatabaseStoreTest, AnEntrySavedWhileAnIngestRunsIsKept) {

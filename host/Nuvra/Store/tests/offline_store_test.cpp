@@ -103,8 +103,12 @@ TEST_F(OfflineStoreTest, MountedDayFilesReplaceTheGivenEntries) {
   writeOutside("Journal/2026/03/20260302_log.md", NuvraArchive::serializeDay({onDisk}, onDisk.createdAt, kBerlin));
   writeOutside("Journals/work/2026/03/20260302_log.md",
                NuvraArchive::serializeDay({entryAt("2026-03-02T09:00:00", "other journal")}, onDisk.createdAt, kBerlin));
+  // A copy of the day outside the layout, beside the day's own file, is no second version of it.
+  writeOutside("Journal/20260302_log.md", NuvraArchive::serializeDay({onDisk}, onDisk.createdAt, kBerlin));
   auto store = makeStore({entryAt("2026-03-01T08:00:00", "given")});
   EXPECT_EQ(store->entries(), QList<JournalEntry>{onDisk});
+  ASSERT_EQ(store->notTakenIn().size(), 1);
+  EXPECT_EQ(store->notTakenIn().first().path, "Journal/20260302_log.md");
 
   auto unmounted = std::make_unique<NuvraStore>(std::nullopt, nullptr, kBerlin, services());
   settle();
