@@ -11,6 +11,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra::JournalRows {
@@ -66,6 +67,10 @@ struct Newest {
 };
 CoreResult<std::optional<Newest>> loadNewest(RecordsFacade& records, const QString& journalId, const QTimeZone& zone,
                                              qint64 nowMs, qsizetype atLeast);
+
+// The base the block of each of the journal's live entries created in `span` names, where its
+// history holds what its text was made from (RecordsFacade::listBases); why not, on any failure.
+CoreResult<NuvraArchive::Bases> loadBases(RecordsFacade& records, const QString& journalId, const Span& span);
 
 // The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
 CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);
