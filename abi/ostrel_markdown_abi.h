@@ -70,7 +70,8 @@ struct ReconcileItem
                 Field<"created_at", Optional<String>>>,
            Case<"conflict", Field<"id", String>, Field<"db_rev", Optional<String>>,
                 Field<"declared_rev", Optional<String>>, Field<"observed_rev", String>,
-                Field<"body", String>, Field<"created_at", String>>,
+                Field<"body", String>, Field<"created_at", String>,
+                Field<"declared_base", Optional<String>, "the block's own base: what its writer made it from">>,
            Case<"delete", Field<"id", String>>, Case<"unparseable", Field<"id", Optional<String>>>> {};
 
 struct RevError : Enum<"RevError", Case<"MissingTimezone", Field<"created_at", String>>,

@@ -31,6 +31,12 @@ struct ReconcileApplied
   static constexpr std::string_view doc = "What applying one reconcile plan did, counted per outcome.";
 };
 
+struct RevisionBase
+    : Record<"RevisionBase", Field<"id", String>, Field<"rev", String, "the entry's current revision">,
+             Field<"base", String, "the revision its text replaced">> {
+  static constexpr std::string_view doc = "An entry whose current text was made from an earlier revision.";
+};
+
 struct CaptureResult
     : Record<"CaptureResult", Field<"body", String>, Field<"due_at_ms", Optional<Int64>>,
              Field<"defer_at_ms", Optional<Int64>>, Field<"time_estimate_minutes", Optional<UInt32>>,
@@ -264,6 +270,11 @@ struct SearchError
   METHOD(records, recordsfacade, list,                                                                                \
        "The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON.",                  \
        String, RecordsError, Arg<"query_json", String>)                                                               \
+  METHOD(records, recordsfacade, list_bases,                                                                          \
+       "Of the live entries created in [start_ms, end_ms) of a journal (absent: all), those whose text replaced "     \
+       "another revision, with it.",                                                                                  \
+       Sequence<RevisionBase>, RecordsError, Arg<"start_ms", Int64>, Arg<"end_ms", Int64>,                            \
+       Arg<"journal_id", Optional<String>>)                                                                           \
   METHOD(records, recordsfacade, list_day_docs,                                                                       \
        "The live entries created in [start_ms, end_ms) of a journal (absent: all).", Sequence<DbDoc>, RecordsError,   \
        Arg<"start_ms", Int64>, Arg<"end_ms", Int64>, Arg<"journal_id", Optional<String>>)                             \

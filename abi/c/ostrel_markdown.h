@@ -46,7 +46,7 @@
  *   ParsedHeader = {nuvra_archive: UInt32?, date: String?, generated_at: String?}
  *   ParsedPage = {id: String, title: String?, body: String}
  *   ReconcileClass = inSync | ffDisk | ffDb | conflict
- *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String) | delete(id: String) | unparseable(id: String?)
+ *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String, declared_base: String?) | delete(id: String) | unparseable(id: String?)
  *   RevError = MissingTimezone(created_at: String) | InvalidInstant(created_at: String)
  *   SerializeDayFileInput = {date: String, generated_at: String, blocks: [ArchiveBlock], tombstones: [ArchiveTombstone]}
  *   WikiLink = {id: String, title: String}
@@ -178,7 +178,7 @@ uint16_t ostrel_markdown_checksum_func_parse_hidden_patterns(void);
 uint16_t ostrel_markdown_checksum_func_parse_page_file(void);
 #define OSTREL_MARKDOWN_CHECKSUM_FUNC_PARSE_WIKI_LINKS 13974u
 uint16_t ostrel_markdown_checksum_func_parse_wiki_links(void);
-#define OSTREL_MARKDOWN_CHECKSUM_FUNC_RECONCILE_DAY 59124u
+#define OSTREL_MARKDOWN_CHECKSUM_FUNC_RECONCILE_DAY 51153u
 uint16_t ostrel_markdown_checksum_func_reconcile_day(void);
 #define OSTREL_MARKDOWN_CHECKSUM_FUNC_SANITIZE_PAGE_SEGMENT 12616u
 uint16_t ostrel_markdown_checksum_func_sanitize_page_segment(void);

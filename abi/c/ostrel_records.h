@@ -40,9 +40,10 @@
  *   ItemsRepoError = InvalidJson(message: String) | Store(message: String)
  *   OrderableItem = {id: String, sort_key: String?}
  *   ReconcileApplied = {ingested: UInt32, created: UInt32, deleted: UInt32, conflicts: UInt32, ff_disk: UInt32, in_sync: UInt32, skipped: UInt32, lamports_consumed: UInt32, kept_created_at: [String]}
- *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String) | delete(id: String) | unparseable(id: String?)
+ *   ReconcileItem = inSync(id: String) | ffDisk(id: String) | ffDb(id: String, body: String, created_at: String, parent_rev: String?, observed_rev: String) | create(id: String?, body: String, created_at: String?) | conflict(id: String, db_rev: String?, declared_rev: String?, observed_rev: String, body: String, created_at: String, declared_base: String?) | delete(id: String) | unparseable(id: String?)
  *   RecordTable = {table: String, tags_table: String, tags_fk_col: String, max_body_chars: UInt32, kind: String?, fts_table: String?, revisions_table: String?, offset_col: String?}
  *   RecordsError = BodyEmpty | TooLarge(size: UInt32, limit: UInt32) | NotFound(id: String) | InvalidIdentifier(name: String) | Store(message: String) | InvalidJson(message: String) | JournalDeleted(id: String)
+ *   RevisionBase = {id: String, rev: String, base: String}
  *   SearchError = InvalidScope(text: String) | RowDecode(text: String) | InvalidConfig(text: String) | Backend(text: String)
  *   SearchHit = {id: String, title: String?, snippet: String, created_at_ms: Int64, updated_at_ms: Int64, score: Double, kind: String}
  *   TreeInput = {id: String, parent_id: String?, position: Int64, title: String}
@@ -367,6 +368,13 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_list(
     uint64_t self,
     CoreBuffer query_json,
     CoreCallStatus* status);
+/* Of the live entries created in [start_ms, end_ms) of a journal (absent: all), those whose text replaced another revision, with it. -> [RevisionBase] ! RecordsError */
+CoreBuffer ostrel_records_fn_method_recordsfacade_list_bases(
+    uint64_t self,
+    int64_t start_ms,
+    int64_t end_ms,
+    CoreBuffer journal_id /* String? */,
+    CoreCallStatus* status);
 /* The live entries created in [start_ms, end_ms) of a journal (absent: all). -> [DbDoc] ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_list_day_docs(
     uint64_t self,
@@ -655,7 +663,7 @@ uint16_t ostrel_records_checksum_method_journalsfacade_reserved_mounts(void);
 uint16_t ostrel_records_checksum_method_journalsfacade_reserved_node_owner(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_JOURNALSFACADE_SOFT_DELETE 24173u
 uint16_t ostrel_records_checksum_method_journalsfacade_soft_delete(void);
-#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 25262u
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_APPLY_RECONCILE 49794u
 uint16_t ostrel_records_checksum_method_recordsfacade_apply_reconcile(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_BEGIN_BULK 290u
 uint16_t ostrel_records_checksum_method_recordsfacade_begin_bulk(void);
@@ -677,6 +685,8 @@ uint16_t ostrel_records_checksum_method_recordsfacade_end_bulk(void);
 uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 45723u
 uint16_t ostrel_records_checksum_method_recordsfacade_list(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_BASES 3533u
+uint16_t ostrel_records_checksum_method_recordsfacade_list_bases(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_DAY_DOCS 31279u
 uint16_t ostrel_records_checksum_method_recordsfacade_list_day_docs(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_RESOLVE_CONFLICT 21010u

@@ -80,7 +80,8 @@ template <> struct Wire<a::ReconcileItem>
                              &i::FfDb::observed_rev>,
                      Members<&i::Create::id, &i::Create::body, &i::Create::created_at>,
                      Members<&i::Conflict::id, &i::Conflict::db_rev, &i::Conflict::declared_rev,
-                             &i::Conflict::observed_rev, &i::Conflict::body, &i::Conflict::created_at>,
+                             &i::Conflict::observed_rev, &i::Conflict::body, &i::Conflict::created_at,
+                             &i::Conflict::declared_base>,
                      Members<&i::Delete::id>, Members<&i::Unparseable::id>> {};
 template <> struct Wire<a::RevError>
     : abi::TaggedOf<a::RevError, m::RevError, &m::RevError::kind, Members<&m::RevError::created_at>,

@@ -42,27 +42,23 @@ Result<std::vector<ReconcileItem>, RevError> reconcile_day(const std::vector<DbD
     seen.insert(doc.id);
     auto observed = compute_rev({doc.id, doc.created_at, block.body});
     if (!observed) return err(std::move(observed).error());
-    ReconcileClass decided = classify(block.rev, doc.rev, *observed);
-    // Written on top of the database's version by another writer, which named it as the base.
-    const bool onTop = block.base && doc.rev && *block.base == *doc.rev && block.rev != doc.rev;
-    if (onTop && decided != ReconcileClass::inSync) {
-      plan.push_back(item::FfDb{doc.id, block.body, doc.created_at, doc.rev, std::move(*observed)});
-      continue;
-    }
-    switch (decided) {
+    // A conflict carries the block's base: another writer's version made on top of the database's
+    // is told from a change beside it by the entry's history, where the plan is applied.
+    switch (classify(block.rev, doc.rev, *observed)) {
       case ReconcileClass::inSync:
         plan.push_back(item::InSync{doc.id});
         break;
       case ReconcileClass::ffDisk:
         // A text whose revision the file declares is an old copy of the database's, or another
         // writer's version; only the entry's history tells them apart, where the plan is applied.
-        plan.push_back(item::Conflict{doc.id, doc.rev, block.rev, *observed, block.body, doc.created_at});
+        plan.push_back(item::Conflict{doc.id, doc.rev, block.rev, *observed, block.body, doc.created_at, block.base});
         break;
       case ReconcileClass::ffDb:
         plan.push_back(item::FfDb{doc.id, block.body, doc.created_at, block.rev, std::move(*observed)});
         break;
       case ReconcileClass::conflict:
-        plan.push_back(item::Conflict{doc.id, doc.rev, block.rev, std::move(*observed), block.body, doc.created_at});
+        plan.push_back(
+            item::Conflict{doc.id, doc.rev, block.rev, std::move(*observed), block.body, doc.created_at, block.base});
         break;
     }
   }

@@ -54,6 +54,8 @@ struct Conflict {  // both sides changed since the file's declared revision
   std::string observed_rev;
   std::string body;
   std::string created_at;  // the database's
+  // The block's own "base:": what the writer that named the revision made its text from.
+  std::optional<std::string> declared_base = std::nullopt;
   bool operator==(const Conflict&) const = default;
 };
 struct Delete {  // named by the file's tombstones

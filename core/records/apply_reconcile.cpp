@@ -1,11 +1,13 @@
 // Carrying out a day file's reconcile plan: every decision is prepared first (nothing is
 // written if one cannot be), then all writes run in one savepoint.
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 
 #include "records/columns.h"
 #include "records/record_rules.h"
 #include "records/conflict_repo.h"
+#include "records/history_judge.h"
 #include "records/journals.h"
 #include "records/records_service.h"
 
@@ -27,6 +29,7 @@ struct WriteOp {
   int64_t lamport = 0;
   bool created = false;  // from a create: the id may have no row yet
   bool kept_created_at = false;  // the row there already keeps its own creation time
+  bool named_elsewhere = false;  // another writer's version (history_judge.h)
   int64_t rowid = 0;      // of the entry row, once written
   // The zone a created entry's file gives its time in: its day stays the file's on every machine.
   std::optional<int64_t> offset_minutes = std::nullopt;
@@ -78,11 +81,12 @@ store::StoreStatus adopt_stored_row(Store& tx, const std::string& select_rev, Wr
 // Phase one: turns each decision into its write, counting as it goes.
 class Planner {
  public:
-  // `changed_in_db`: the ids whose row changed without a revision (see changed_without_revision).
-  // `behind`: the ids whose conflict is an old copy of the file (see behind_in_history).
-  Planner(int64_t now_ms, int64_t lamport, const std::unordered_set<std::string>& changed_in_db,
-          const std::unordered_set<std::string>& behind)
-      : now_ms_(now_ms), first_lamport_(lamport), changed_in_db_(changed_in_db), behind_(behind) {}
+  Planner(int64_t now_ms, int64_t lamport, const PlanJudgement& judged)
+      : now_ms_(now_ms),
+        first_lamport_(lamport),
+        changed_in_db_(judged.changed_in_db),
+        behind_(judged.behind),
+        edits_(judged.edits) {}
 
   ReconcileApplied counts;
   std::vector<PreparedOp> ops;
@@ -101,13 +105,8 @@ class Planner {
   }
   RecordsStatus operator()(const item::FfDb& i) {
     // Both sides changed, though only the file says so: overwriting the row would lose its text.
-    if (changed_in_db_.contains(i.id)) {
-      return (*this)(item::Conflict{i.id, std::nullopt, i.parent_rev, i.observed_rev, i.body, i.created_at});
-    }
-    ops.push_back(WriteOp{i.id, i.body, derive(i.body), creation_time(i.created_at, now_ms_), i.observed_rev,
-                          i.parent_rev, take_lamport()});
-    ++counts.ingested;
-    return {};
+    if (changed_in_db_.contains(i.id)) return conflict(i.id, i.parent_rev, i.observed_rev, i.body, i.created_at);
+    return write(i, false);
   }
   RecordsStatus operator()(const item::Create& i) {
     if (!i.id) {
@@ -129,9 +128,15 @@ class Planner {
       ++counts.ff_disk;
       return {};
     }
-    ops.push_back(ConflictOp{i.id, i.declared_rev, i.observed_rev, i.body, creation_time(i.created_at, now_ms_)});
-    ++counts.conflicts;
-    return {};
+    if (const auto edit = edits_.find(i.id); edit != edits_.end()) {
+      const item::FfDb taken{i.id, i.body, i.created_at, edit->second.parent, i.observed_rev};
+      if (changed_in_db_.contains(i.id)) return conflict(i.id, taken.parent_rev, i.observed_rev, i.body, i.created_at);
+      return write(taken, edit->second.named_elsewhere);
+    }
+    // A version its writer named was made from the base it names; an edited text, from the
+    // revision its file declares.
+    return conflict(i.id, i.declared_rev == i.observed_rev ? i.declared_base : i.declared_rev, i.observed_rev,
+                    i.body, i.created_at);
   }
   RecordsStatus operator()(const item::Delete& i) {
     ops.push_back(DeleteOp{i.id, take_lamport()});
@@ -140,6 +145,22 @@ class Planner {
   }
 
  private:
+  RecordsStatus write(const item::FfDb& i, bool named_elsewhere) {
+    WriteOp op{i.id, i.body, derive(i.body), creation_time(i.created_at, now_ms_), i.observed_rev, i.parent_rev,
+               take_lamport()};
+    op.named_elsewhere = named_elsewhere;
+    ops.push_back(std::move(op));
+    ++counts.ingested;
+    return {};
+  }
+
+  RecordsStatus conflict(const std::string& id, const std::optional<std::string>& base, const std::string& theirs_rev,
+                         const std::string& body, const std::optional<std::string>& created_at) {
+    ops.push_back(ConflictOp{id, base, theirs_rev, body, creation_time(created_at, now_ms_)});
+    ++counts.conflicts;
+    return {};
+  }
+
   // Wraps instead of overflowing: Lamport values are only ever stored.
   int64_t take_lamport() {
     const uint64_t value = static_cast<uint64_t>(first_lamport_) + used_;
@@ -151,29 +172,71 @@ class Planner {
   int64_t first_lamport_;
   const std::unordered_set<std::string>& changed_in_db_;
   const std::unordered_set<std::string>& behind_;
+  const std::unordered_map<std::string, HistoryEdit>& edits_;
   uint64_t used_ = 0;
 };
 
 }  // namespace
 
 Result<std::unordered_set<std::string>, RecordsError> RecordsService::changed_without_revision(
-    const std::vector<markdown::ReconcileItem>& plan) {
+    const std::vector<markdown::ReconcileItem>& plan, const std::unordered_map<std::string, HistoryEdit>& edits) {
   std::unordered_set<std::string> changed;
   for (const markdown::ReconcileItem& decision : plan) {
-    const auto* edit = std::get_if<item::FfDb>(&decision);
-    if (!edit) continue;
-    auto row = store_->get(sql_.select_hashed, {edit->id});
+    const auto* ff = std::get_if<item::FfDb>(&decision);
+    const auto* conflict = std::get_if<item::Conflict>(&decision);
+    const std::string* id = ff ? &ff->id : conflict && edits.contains(conflict->id) ? &conflict->id : nullptr;
+    if (!id) continue;
+    auto row = store_->get(sql_.select_hashed, {*id});
     if (!row) return err(RecordsError::store(row.error().message()));
     if (!*row) continue;
     const std::optional<std::string> rev = opt_text(**row, "rev");
     const std::optional<int64_t> created_at = opt_int(**row, "created_at");
     const std::optional<std::string> body = opt_text(**row, "body");
     if (!rev || !created_at || !body) continue;
-    auto hashed = entry_rev(edit->id, *created_at, *body);
+    auto hashed = entry_rev(*id, *created_at, *body);
     if (!hashed) return err(std::move(hashed).error());
-    if (*hashed != *rev) changed.insert(edit->id);
+    if (*hashed != *rev) changed.insert(*id);
   }
   return changed;
+}
+
+Result<std::unordered_map<std::string, HistoryEdit>, RecordsError> RecordsService::edits_in_history(
+    const std::vector<markdown::ReconcileItem>& plan) {
+  std::unordered_map<std::string, HistoryEdit> edits;
+  if (!table_.revisions_table) return edits;
+  for (const markdown::ReconcileItem& decision : plan) {
+    const auto* conflict = std::get_if<item::Conflict>(&decision);
+    if (!conflict || !conflict->db_rev) continue;
+    auto rows = store_->all(sql_.select_history, {conflict->id});
+    if (!rows) return err(RecordsError::store(rows.error().message()));
+    History history;
+    for (const store::Row& row : *rows) {
+      const std::optional<std::string> rev = opt_text(row, "rev");
+      if (!rev) continue;
+      history.insert({*rev,
+                      {opt_text(row, "parent_rev"), opt_text(row, "origin").value_or(""),
+                       opt_text(row, "device_id").value_or("")}});
+    }
+    auto entry = store_->get(sql_.select_revs, {conflict->id});
+    if (!entry) return err(RecordsError::store(entry.error().message()));
+    const std::optional<std::string> row_base = *entry ? opt_text(**entry, "base") : std::nullopt;
+    if (auto edit = edit_of(*conflict, history, row_base)) edits.emplace(conflict->id, std::move(*edit));
+  }
+  return edits;
+}
+
+Result<PlanJudgement, RecordsError> RecordsService::judge(const std::vector<markdown::ReconcileItem>& plan) {
+  PlanJudgement judged;
+  auto behind = behind_in_history(plan);
+  if (!behind) return err(std::move(behind).error());
+  judged.behind = std::move(*behind);
+  auto edits = edits_in_history(plan);
+  if (!edits) return err(std::move(edits).error());
+  judged.edits = std::move(*edits);
+  auto changed_in_db = changed_without_revision(plan, judged.edits);
+  if (!changed_in_db) return err(std::move(changed_in_db).error());
+  judged.changed_in_db = std::move(*changed_in_db);
+  return judged;
 }
 
 Result<std::unordered_set<std::string>, RecordsError> RecordsService::behind_in_history(
@@ -196,11 +259,9 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   const std::optional<std::string> journal =
       journal_id && *journal_id != kDefaultJournalId ? journal_id : std::optional<std::string>();
 
-  auto changed_in_db = changed_without_revision(plan);
-  if (!changed_in_db) return err(std::move(changed_in_db).error());
-  auto behind = behind_in_history(plan);
-  if (!behind) return err(std::move(behind).error());
-  Planner planner(now_ms, lamport, *changed_in_db, *behind);
+  auto judged = judge(plan);
+  if (!judged) return err(std::move(judged).error());
+  Planner planner(now_ms, lamport, *judged);
   planner.ops.reserve(plan.size());
   for (const markdown::ReconcileItem& decision : plan) {
     if (RecordsStatus ok = std::visit(planner, decision); !ok) return err(std::move(ok).error());
@@ -236,8 +297,9 @@ Result<ReconcileApplied, RecordsError> RecordsService::apply_reconcile(const std
   auto ingest_upsert = [&](Store& tx, WriteOp& w) -> StoreStatus {
     if (StoreStatus ok = write_row(tx, w); !ok) return ok;
     if (table_.revisions_table) {
+      const std::string_view device = w.named_elsewhere ? kNamedElsewhere : std::string_view(device_id_);
       StoreStatus ok = tx.run(sql_.insert_revision, {w.rev, w.id, text_or_null(w.base), w.body, w.created_at,
-                                                     now_ms, device_id_, w.lamport, "ingest"});
+                                                     now_ms, device, w.lamport, "ingest"});
       if (!ok) return ok;
     }
     return insert_tags(tx, w.id, w.derived.tags);

@@ -87,9 +87,13 @@ store::StoreStatus ConflictRepo::write_conflict(std::string_view document_id, co
       {theirs_rev, document_id, text_or_null(base_rev), theirs_body, created_at, detected_at, "external", 0,
        "ingest"});
   if (!stored) return stored;
+  // While the entry's conflict is open, the base it was found on stays: a newer outside version
+  // does not move where the two sides parted, and the earlier ones stay on offer beside it.
   return store_->run(
-      "INSERT OR REPLACE INTO conflicts (document_id, base_rev, theirs_rev, detected_at, resolved_at) "
-      "VALUES (?, ?, ?, ?, NULL)",
+      "INSERT INTO conflicts (document_id, base_rev, theirs_rev, detected_at, resolved_at) "
+      "VALUES (?, ?, ?, ?, NULL) ON CONFLICT(document_id) DO UPDATE SET "
+      "base_rev = CASE WHEN conflicts.resolved_at IS NULL THEN conflicts.base_rev ELSE excluded.base_rev END, "
+      "theirs_rev = excluded.theirs_rev, detected_at = excluded.detected_at, resolved_at = NULL",
       {document_id, text_or_null(base_rev), theirs_rev, detected_at});
 }
 

@@ -41,8 +41,8 @@ class ConflictRepo {
   explicit ConflictRepo(store::Store& store) : store_(&store) {}
 
   // Stores the file's version as a revision (kept unchanged when that rev exists) and
-  // replaces the entry's conflict row with an open one. Run it inside the caller's
-  // transaction: the two writes belong together.
+  // replaces the entry's conflict row with an open one; a conflict still open keeps its base.
+  // Run it inside the caller's transaction: the two writes belong together.
   store::StoreStatus write_conflict(std::string_view document_id, const std::optional<std::string>& base_rev,
                                     std::string_view theirs_rev, std::string_view theirs_body, int64_t created_at,
                                     int64_t detected_at);

@@ -41,6 +41,9 @@ template <> struct Wire<ra::ReconcileApplied>
                &r::ReconcileApplied::created, &r::ReconcileApplied::deleted, &r::ReconcileApplied::conflicts,
                &r::ReconcileApplied::ff_disk, &r::ReconcileApplied::in_sync, &r::ReconcileApplied::skipped,
                &r::ReconcileApplied::lamports_consumed, &r::ReconcileApplied::kept_created_at> {};
+template <> struct Wire<ra::RevisionBase>
+    : RecordOf<ra::RevisionBase, r::RevisionBase, &r::RevisionBase::id, &r::RevisionBase::rev,
+               &r::RevisionBase::base> {};
 template <> struct Wire<ra::SearchHit>
     : RecordOf<ra::SearchHit, r::SearchHit, &r::SearchHit::id, &r::SearchHit::title, &r::SearchHit::snippet,
                &r::SearchHit::createdAtMs, &r::SearchHit::updatedAtMs, &r::SearchHit::score,
@@ -57,7 +60,8 @@ template <> struct Wire<ra::ReconcileItem>
                              &ri::FfDb::observed_rev>,
                      Members<&ri::Create::id, &ri::Create::body, &ri::Create::created_at>,
                      Members<&ri::Conflict::id, &ri::Conflict::db_rev, &ri::Conflict::declared_rev,
-                             &ri::Conflict::observed_rev, &ri::Conflict::body, &ri::Conflict::created_at>,
+                             &ri::Conflict::observed_rev, &ri::Conflict::body, &ri::Conflict::created_at,
+                             &ri::Conflict::declared_base>,
                      Members<&ri::Delete::id>, Members<&ri::Unparseable::id>> {};
 
 // The core error types already carry their wire indices.

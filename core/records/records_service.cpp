@@ -110,6 +110,9 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
     sql_.select_revs = "SELECT rev, base FROM " + t + " WHERE id = ?";
     sql_.select_rev_held =
         "SELECT 1 AS held FROM " + *table_.revisions_table + " WHERE document_id = ? AND rev = ? LIMIT 1";
+    sql_.select_history =
+        "SELECT rev, parent_rev, origin, device_id FROM " + *table_.revisions_table + " WHERE document_id = ?";
+    sql_.select_parent = "SELECT parent_rev, device_id FROM " + *table_.revisions_table + " WHERE rev = ?";
   }
   sql_.delete_tags = "DELETE FROM " + table_.tags_table + " WHERE " + table_.tags_fk_col + " = ?";
   sql_.insert_tag = "INSERT INTO " + table_.tags_table + " (" + table_.tags_fk_col + ", tag) VALUES (?, ?)";
@@ -128,6 +131,16 @@ RecordsService::RecordsService(Store& store, std::string device_id, RecordTable 
   const std::string live_in_span = " WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?";
   sql_.day_docs = "SELECT id, rev, created_at" + offset_read + " FROM " + t + live_in_span;
   sql_.count_day_docs = "SELECT COUNT(*) AS n FROM " + t + live_in_span;
+  // The entry's current revision beside its row; the filters day_select adds name columns of the
+  // row alone.
+  sql_.day_bases =
+      table_.revisions_table
+          ? "SELECT d.id AS id, d.rev AS rev, d.base AS base, r.parent_rev AS rev_parent, r.device_id AS rev_device"
+            " FROM " + t + " d LEFT JOIN " + *table_.revisions_table + " r ON r.rev = d.rev"
+            " WHERE d.deleted_at IS NULL AND d.created_at >= ? AND d.created_at < ? AND d.rev IS NOT NULL"
+            " AND (d.base IS NOT NULL OR r.parent_rev IS NOT NULL)"
+          : "SELECT id, rev, base, NULL AS rev_parent, NULL AS rev_device FROM " + t + live_in_span +
+                " AND rev IS NOT NULL AND base IS NOT NULL";
   const std::string ingest_row = "INSERT INTO " + t +
                                  " (id, body, title, created_at, updated_at, deleted_at, device_id, lamport, rev,"
                                  " base, journal_id" + offset_col + ") VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?" +
@@ -316,6 +329,48 @@ Result<std::vector<Record>, RecordsError> RecordsService::list(const model::Reco
     out.push_back(std::move(*record));
   }
   return out;
+}
+
+Result<std::vector<RevisionBase>, RecordsError> RecordsService::list_bases(
+    int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
+  const DaySelect select = day_select(sql_.day_bases, {start_ms, end_ms}, table_.kind, journal_id);
+  auto rows = store_->all(select.sql, select.params);
+  if (!rows) return err(storage(rows.error()));
+  if (RecordsStatus live = journal_live(journal_id); !live) return err(std::move(live).error());
+  std::vector<RevisionBase> out;
+  out.reserve(rows->size());
+  for (const store::Row& row : *rows) {
+    auto id = req_text(row, "id");
+    if (!id) return err(RecordsError::store(std::move(id).error()));
+    auto rev = req_text(row, "rev");
+    if (!rev) return err(RecordsError::store(std::move(rev).error()));
+    const HistoryRevision current{opt_text(row, "rev_parent"), "", opt_text(row, "rev_device").value_or("")};
+    std::optional<std::string> base = opt_text(row, "base");
+    if (!base) base = current.parent;
+    if (!base) continue;
+    // A text taken in names what its writer named; one made here, what the others may know.
+    if (made_here(current)) {
+      auto named = named_base(std::move(*base));
+      if (!named) return err(std::move(named).error());
+      base = std::move(*named);
+    }
+    out.push_back({std::move(*id), std::move(*rev), std::move(*base)});
+  }
+  return out;
+}
+
+Result<std::string, RecordsError> RecordsService::named_base(std::string made_from) {
+  if (!table_.revisions_table) return made_from;
+  // A damaged history may hold a cycle of parents.
+  for (int step = 0; step < 100'000; ++step) {
+    auto row = store_->get(sql_.select_parent, {made_from});
+    if (!row) return err(storage(row.error()));
+    if (!*row) return made_from;
+    const HistoryRevision revision{opt_text(**row, "parent_rev"), "", opt_text(**row, "device_id").value_or("")};
+    if (!made_here(revision)) return made_from;
+    made_from = std::move(*revision.parent);
+  }
+  return made_from;
 }
 
 Result<uint64_t, RecordsError> RecordsService::count_day_docs(int64_t start_ms, int64_t end_ms,

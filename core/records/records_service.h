@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "markdown/reconcile.h"
 #include "model/record.h"
+#include "records/history_judge.h"
 #include "records/record_rules.h"
 #include "records/records_error.h"
 #include "result/result.h"
@@ -50,6 +52,23 @@ struct ReconcileApplied {
   // Created entries whose id had a row already, with another creation time, which the row keeps.
   std::vector<std::string> kept_created_at;
   bool operator==(const ReconcileApplied&) const = default;
+};
+
+// An entry whose current text was made from an earlier revision: the revision the text has, and
+// the one it replaced.
+struct RevisionBase {
+  std::string id;
+  std::string rev;
+  std::string base;
+  bool operator==(const RevisionBase&) const = default;
+};
+
+// What the rows and the entries' histories say of a reconcile plan's decisions, by entry id, before
+// any is carried out.
+struct PlanJudgement {
+  std::unordered_set<std::string> behind;              // conflicts that are old copies of the file
+  std::unordered_map<std::string, HistoryEdit> edits;  // conflicts that are edits (history_judge.h)
+  std::unordered_set<std::string> changed_in_db;       // file edits of rows changed without a revision
 };
 
 // The query of `list` from its JSON text; any fault of the text is InvalidJson with the
@@ -96,6 +115,11 @@ class RecordsService {
   // time is written in the entry's own offset where the table keeps it, else in UTC ("Z").
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
                                                                   const std::optional<std::string>& journal_id);
+  // Those of the same entries whose current text replaced another revision (the row's base, or else
+  // the parent its revision holds), each with the base its day-file block names (named_base). An
+  // entry made fresh (no base either way) is not listed.
+  Result<std::vector<RevisionBase>, RecordsError> list_bases(int64_t start_ms, int64_t end_ms,
+                                                             const std::optional<std::string>& journal_id);
   // How many entries list_day_docs would give.
   Result<uint64_t, RecordsError> count_day_docs(int64_t start_ms, int64_t end_ms,
                                                 const std::optional<std::string>& journal_id);
@@ -118,11 +142,11 @@ class RecordsService {
   struct Statements {
     std::string select_rev, upsert, set_rev, insert_revision;
     std::string delete_tags, insert_tag, delete_fts, insert_fts;
-    std::string select_records, select_one, set_journal, day_docs, count_day_docs;
+    std::string select_records, select_one, set_journal, day_docs, count_day_docs, day_bases;
     std::string ingest_insert, ingest_upsert, ingest_delete;
     std::string select_rowid, select_last_fts_rowid, delete_fts_rowid, insert_fts_values;
     std::string select_revs, select_held, insert_kept;
-    std::string select_hashed, select_rev_held;
+    std::string select_hashed, select_rev_held, select_history, select_parent;
   };
   // What an entry's full-text row is made of, as last written.
   struct SearchRow {
@@ -144,13 +168,23 @@ class RecordsService {
   // Stores the entry's live text as a revision unless one of its revisions holds that text.
   RecordsStatus keep_live_text(store::Store& tx, const model::Record& live, int64_t now_ms);
   Result<std::optional<NextRev>, RecordsError> next_revision(const model::Record& record);
-  // The ids of the plan's file edits whose row no longer holds the text its revision names: the
-  // database's text was changed without a revision, so the file's edit is not the only change.
+  // The base a text made from `made_from` names in its day-file block: the nearest of `made_from`
+  // and the revisions before it that was not made here (history_judge.h), which the day file's
+  // other writers may know; a text edited here again and again names what it was first made from.
+  Result<std::string, RecordsError> named_base(std::string made_from);
+  // The ids of the plan's file edits, `edits` among its conflicts included, whose row no longer holds
+  // the text its revision names: the database's text was changed without a revision, so the file's
+  // edit is not the only change.
   Result<std::unordered_set<std::string>, RecordsError> changed_without_revision(
-      const std::vector<markdown::ReconcileItem>& plan);
+      const std::vector<markdown::ReconcileItem>& plan, const std::unordered_map<std::string, HistoryEdit>& edits);
   // The ids of the plan's conflicts whose file text is a version the entry's history holds, under
   // the revision the file declares for it: an old copy of the day file, behind the database.
   Result<std::unordered_set<std::string>, RecordsError> behind_in_history(const std::vector<markdown::ReconcileItem>& plan);
+  // The plan's conflicts that the entry's history shows to be edits (history_judge.h), by id.
+  Result<std::unordered_map<std::string, HistoryEdit>, RecordsError> edits_in_history(
+      const std::vector<markdown::ReconcileItem>& plan);
+  // The three above, in the order each needs the one before.
+  Result<PlanJudgement, RecordsError> judge(const std::vector<markdown::ReconcileItem>& plan);
   store::StoreStatus rewrite_tags_and_fts(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   store::StoreStatus rewrite_tags(store::Store& tx, std::string_view id, const std::vector<std::string>& tags);
   // The tag rows of an entry that has none yet.

@@ -66,15 +66,16 @@ TEST(Reconcile, Plans) {
   const Case cases[] = {
       {"edited in the file", {a}, {{}, {block("a", ra, "alpha edited")}, {}},
        {item::FfDb{"a", "alpha edited", kAt, ra, ra2}}},
-      // Told apart from another writer's version by the entry's history, when the plan is applied.
+      // Each told from another writer's version by the entry's history, when the plan is applied.
       {"database is newer", {{"a", rdb, kAt}}, {{}, {block("a", ra, "alpha")}, {}},
        {item::Conflict{"a", rdb, ra, ra, "alpha", kAt}}},
       {"another writer's edit on top of the database's", {a}, {{}, {block("a", ra2, "alpha edited", ra)}, {}},
-       {item::FfDb{"a", "alpha edited", kAt, ra, ra2}}},
+       {item::Conflict{"a", ra, ra2, ra2, "alpha edited", kAt, ra}}},
       {"edited again before its writer named it", {a}, {{}, {block("a", ra2, "alpha edited twice", ra)}, {}},
-       {item::FfDb{"a", "alpha edited twice", kAt, ra, rev_of("a", "alpha edited twice")}}},
+       {item::Conflict{"a", ra, ra2, rev_of("a", "alpha edited twice"), "alpha edited twice", kAt, ra}}},
       {"another writer's edit on top of an older version", {{"a", rdb, kAt}},
-       {{}, {block("a", ra2, "alpha edited", ra)}, {}}, {item::Conflict{"a", rdb, ra2, ra2, "alpha edited", kAt}}},
+       {{}, {block("a", ra2, "alpha edited", ra)}, {}},
+       {item::Conflict{"a", rdb, ra2, ra2, "alpha edited", kAt, ra}}},
       {"both changed", {{"a", rdb, kAt}}, {{}, {block("a", ra, "alpha edited")}, {}},
        {item::Conflict{"a", rdb, ra, ra2, "alpha edited", kAt}}},
       {"trailing blanks only", {a}, {{}, {block("a", ra, "alpha  \n\n\n")}, {}}, {item::InSync{"a"}}},

@@ -166,7 +166,7 @@ TEST_F(ApplyReconcileTest, CountedOnlyPlansTouchNothing) {
 
 TEST_F(ApplyReconcileTest, AFailurePartWayLeavesTheDatabaseAsBefore) {
   const std::vector<std::string> before = snapshot();
-  const char* needles[] = {"INSERT OR REPLACE INTO conflicts", "SET deleted_at", "INSERT INTO documents_fts",
+  const char* needles[] = {"INSERT INTO conflicts", "SET deleted_at", "INSERT INTO documents_fts",
                            "INSERT OR IGNORE INTO revisions"};
   for (const char* needle : needles) {
     FailingStore failing(db_, needle);
@@ -255,6 +255,35 @@ TEST_F(ApplyReconcileTest, ADeclaredTextTheHistoryHoldsIsBehindAndAnyOtherIsACon
   const auto open = must(ConflictRepo(db_).list_open());
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].document_id, "conf");
+}
+
+// Where the revisions alone find both sides changed, the entry's history tells an edit: a text
+// edited again under the revision its file gave the database, and another writer's version on top
+// of the database's, which is marked as made elsewhere. A version over a base this side went on
+// from by hand is a conflict, found on the base its writer named.
+TEST_F(ApplyReconcileTest, TheEntrysHistoryTellsAnEditFromAConflict) {
+  const std::string ff_first = rev_of("ff", "db text of ff"), ff_once = rev_of("ff", "edited once");
+  const std::string del_first = rev_of("del", "db text of del"), del_here = rev_of("del", "edited here");
+  ok(service_.apply_reconcile({item::FfDb{"ff", "edited once", kStored, ff_first, ff_once},
+                               item::FfDb{"del", "edited here", kStored, del_first, del_here}},
+                              kNow, 1, std::nullopt));
+  const std::string ff_twice = rev_of("ff", "edited twice"), elsewhere = rev_of("del", "elsewhere");
+  const std::string conf_db = rev_of("conf", "db text of conf"), theirs = rev_of("conf", "theirs");
+  const std::vector<ReconcileItem> plan = {
+      item::Conflict{"ff", ff_once, ff_first, ff_twice, "edited twice", kStored},
+      item::Conflict{"conf", conf_db, theirs, theirs, "theirs", kStored, conf_db},
+      item::Conflict{"del", del_here, elsewhere, elsewhere, "elsewhere", kStored, del_first},
+  };
+  EXPECT_EQ(ok(service_.apply_reconcile(plan, kNow + 1, 100, std::nullopt)),
+            (ReconcileApplied{2, 0, 0, 1, 0, 0, 0, 2, {}}));
+  EXPECT_EQ(column("SELECT body, base FROM documents WHERE id = 'ff'"), "edited twice|" + ff_first);
+  EXPECT_EQ(column("SELECT device_id FROM revisions WHERE rev = '" + ff_twice + "'"), "DEV-1");
+  EXPECT_EQ(column("SELECT body, base FROM documents WHERE id = 'conf'"), "theirs|" + conf_db);
+  EXPECT_EQ(column("SELECT device_id FROM revisions WHERE rev = '" + theirs + "'"), "elsewhere");
+  const auto open = must(ConflictRepo(db_).list_open());
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0], (Conflict{"del", del_first, elsewhere, kNow + 1, std::nullopt}));
+  EXPECT_EQ(column("SELECT parent_rev FROM revisions WHERE rev = '" + elsewhere + "'"), del_first);
 }
 
 // Ten years of day files as the app writes them, over a database the app filled: entries saved and

@@ -46,6 +46,17 @@ TEST_F(ConflictRepoTest, OpenListResolveReopen) {
   EXPECT_EQ(must(repo_.revision_body("sha256:never")), std::nullopt);
 }
 
+// A newer outside version of an entry in open conflict names it as theirs; the base the conflict was
+// found on stays until it is settled, and a conflict opened after that takes its own.
+TEST_F(ConflictRepoTest, AnOpenConflictKeepsItsBase) {
+  must(write("d1", "sha256:b1", "sha256:t1", "theirs d1", 500));
+  must(write("d1", std::nullopt, "sha256:t2", "theirs d1, later", 600));
+  EXPECT_EQ(*must(repo_.get("d1")), (Conflict{"d1", "sha256:b1", "sha256:t2", 600, std::nullopt}));
+  must(repo_.mark_resolved("d1", 700));
+  must(write("d1", "sha256:b3", "sha256:t3", "theirs d1, third", 800));
+  EXPECT_EQ(*must(repo_.get("d1")), (Conflict{"d1", "sha256:b3", "sha256:t3", 800, std::nullopt}));
+}
+
 TEST_F(ConflictRepoTest, HistoryKeepsTheOutsideVersion) {
   must(write("d1", std::nullopt, "sha256:t1", "theirs \"d1\"", 500));
   const auto history = must(repo_.list_revisions("d1"));

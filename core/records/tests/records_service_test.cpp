@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "markdown/rev.h"
 #include "records/conflict_repo.h"
@@ -325,6 +326,34 @@ TEST_F(RecordsServiceTest, AnEntryKeepsTheOffsetItWasWrittenAt) {
     // The revision is the instant's, whatever zone it is written in.
     EXPECT_EQ(doc->rev, *markdown::compute_rev({c.id, c.listed, record->body}));
   }
+}
+
+// The base each entry's block names: what its text replaced, or for a text edited by hand here
+// again and again, what it was first made from, which another writer may know; another writer's
+// version names what that writer named. A first text names none.
+TEST_F(RecordsServiceTest, BasesNameWhatEachTextWasMadeFrom) {
+  namespace item = markdown::item;
+  constexpr int64_t kAt = 1709251200000;
+  const std::string at = *epoch_ms_to_iso(kAt);
+  const auto rev = [&](const std::string& id, int n) {
+    return *markdown::compute_rev({id, at, id + " " + std::to_string(n)});
+  };
+  for (const std::string id : {"fresh", "app", "hand", "named"}) ok(service_.create(id + " 0", id, kAt, 1));
+  ok(service_.update("app", "app 1", kAt + 1, 2));
+  for (int n : {1, 2}) {
+    const item::FfDb edit{"hand", "hand " + std::to_string(n), at, rev("hand", n - 1), rev("hand", n)};
+    ok(service_.apply_reconcile({edit}, kAt + 1 + n, 2 + n, std::nullopt));
+  }
+  const item::Conflict named{"named", rev("named", 0), rev("named", 1), rev("named", 1), "named 1", at, "sha256:zz"};
+  ok(service_.apply_reconcile({named}, kAt + 4, 5, std::nullopt));
+
+  std::map<std::string, std::pair<std::string, std::string>> bases;  // id -> (rev, base)
+  for (const RevisionBase& b : ok(service_.list_bases(kAt, kAt + 1, std::nullopt))) bases[b.id] = {b.rev, b.base};
+  EXPECT_EQ(bases, (std::map<std::string, std::pair<std::string, std::string>>{
+                       {"app", {rev("app", 1), rev("app", 0)}},
+                       {"hand", {rev("hand", 2), rev("hand", 0)}},
+                       {"named", {rev("named", 1), "sha256:zz"}}}));
+  EXPECT_TRUE(ok(service_.list_bases(kAt, kAt + 1, "j1")).empty());
 }
 
 // A deleted journal's entries went to the default journal with the delete: no write or listing

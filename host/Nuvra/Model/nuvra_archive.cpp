@@ -205,8 +205,9 @@ std::string serializeDayUtf8(const QList<JournalEntry>& entries, qint64 dayMs, c
       continue;
     }
     input.blocks.push_back(std::move(slot.lent ? slot.held->block : *next++));
+    md::ArchiveBlock& block = input.blocks.back();
     const auto base = bases ? bases->constFind(entries[i].id) : Bases::const_iterator();
-    if (bases && base != bases->constEnd()) input.blocks.back().base = *base;
+    if (bases && base != bases->constEnd() && base->rev == block.rev && !block.base) block.base = base->base;
   }
   std::string text = md::serializeDayFile(input);
   // The memo takes back what it lent, and keeps what was derived in its places.

@@ -63,15 +63,21 @@ class BlockMemo;
 
 // Blocks written as they are, by entry id, in place of the blocks of those entries.
 using KeptBlocks = QHash<QString, ostrel::binding::markdown::ArchiveBlock>;
-// The revision each entry's current text was made from, by entry id: written as the block's base,
-// so that another machine's app can tell an edit on top of its own version from a conflict.
-using Bases = QHash<QString, std::string>;
+// The revision an entry's current text `rev` was made from, as the entry's history holds it:
+// written as the block's base, so that another machine's app can tell an edit on top of its own
+// version from a conflict.
+struct RevisionBase {
+  std::string rev;
+  std::string base;
+  friend bool operator==(const RevisionBase&, const RevisionBase&) = default;
+};
+using Bases = QHash<QString, RevisionBase>;  // by entry id
 
 // The day file of `entries`, all of the local day holding `dayMs`, which also names the file's
 // date. Each block carries the entry's id exactly as held. The text depends only on the entries,
 // the day and the zone, never on their order, a clock or the memo, so that an unchanged day gives
-// the same text. An entry among `kept` is written as its kept block. An entry among `bases` gets
-// that base; any other keeps the base its block had in the memo, or none.
+// the same text. An entry among `kept` is written as its kept block. A block keeps the base it had
+// in the memo; one that names none takes the base `bases` holds for its entry at its revision.
 QString serializeDay(const QList<JournalEntry>& entries, qint64 dayMs, const QTimeZone& zone,
                      BlockMemo* memo = nullptr, const KeptBlocks* kept = nullptr, const Bases* bases = nullptr);
 // The same text in UTF-8, as the core makes it: for a writer that needs no decoded copy of a day.

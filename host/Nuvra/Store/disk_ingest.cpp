@@ -75,7 +75,7 @@ class Reconcile {
 
   DiskRead run() {
     if (std::optional<DiskRead> ended = takeInFiles()) return std::move(*ended);
-    dropOldCopies();
+    dropSettled();
     for (const QString& key : std::as_const(heldForConflict_)) read_.heldForConflict.append(pathByDay_.value(key));
     noteChanged();  // by the events taken between the files' slices
     if (std::optional<DiskRead> ended = listAfter()) return std::move(*ended);
@@ -248,15 +248,17 @@ class Reconcile {
     return false;
   }
 
-  // A planned conflict whose file text the entry's history holds was recorded as no conflict: the
-  // file is an old copy, rewritten from the database like any day behind it. While the open
-  // conflicts cannot be listed, such days stay as their files have them.
-  void dropOldCopies() {
-    if (maybeBehind_.isEmpty()) return;
+  // A planned conflict that the entry's history settled was recorded as no conflict: the file is an
+  // old copy, or an edit taken in; either way its day is rewritten from the database like any other.
+  // While the open conflicts cannot be listed, such days stay as their files have them, and the read
+  // says why.
+  void dropSettled() {
+    if (maybeSettled_.isEmpty()) return;
     const CoreResult<QSet<QString>> open = JournalRows::openConflictDocumentIds(in_.conflicts);
-    if (!open) return;
+    if (!open) return read_.problems.append(StoreProblem::conflictsNotRead(open.error()));
     for (auto day = keptByDay_.begin(); day != keptByDay_.end();) {
-      day->removeIf([&](const auto& kept) { return maybeBehind_.contains(kept.key()) && !open->contains(kept.key()); });
+      day->removeIf(
+          [&](const auto& kept) { return maybeSettled_.contains(kept.key()) && !open->contains(kept.key()); });
       if (!day->isEmpty() || heldForOpen_.contains(day.key())) {
         ++day;
         continue;
@@ -300,9 +302,9 @@ class Reconcile {
     const QSet<QString> inConflict = DiskIngest::conflictIds(*docs, *plan, conflicted_);
     for (const auto& item : *plan) {
       const auto* c = std::get_if<md::reconcile_item::Conflict>(&item);
-      if (c && c->declaredRev == c->observedRev) maybeBehind_.insert(QString::fromStdString(c->id));
+      if (c) maybeSettled_.insert(QString::fromStdString(c->id));
     }
-    noteBases(parsed, *plan);
+    noteNamedBases(parsed, *docs, *plan);
     if (!inConflict.isEmpty() && pathByDay_.value(key) == path) keptByDay_.insert(key, DiskIngest::blocksOf(parsed, inConflict));
     QList<JournalEntry> entries;  // for the report and the listing, once applied
     if (run_.onFilesRead || !run_.changedPaths) {
@@ -341,18 +343,19 @@ class Reconcile {
     return docs;
   }
 
-  // The revision each entry's text was made from, where the plan tells it: an edit taken in was
-  // made from its parent; a block in step with the database keeps the base the file gives it.
-  void noteBases(const md::ParsedDayFile& parsed, const Plan& plan) {
+  // The bases the file's blocks in step with the database name, which their rewrites keep: two
+  // writers that name different bases for one revision do not write the file back and forth.
+  void noteNamedBases(const md::ParsedDayFile& parsed, const std::vector<md::DbDoc>& docs, const Plan& plan) {
     QSet<std::string> inStep;
     for (const auto& item : plan) {
-      if (const auto* edit = std::get_if<md::reconcile_item::FfDb>(&item); edit && edit->parentRev) {
-        bases_.insert(QString::fromStdString(edit->id), *edit->parentRev);
-      }
       if (const auto* same = std::get_if<md::reconcile_item::InSync>(&item)) inStep.insert(same->id);
     }
+    if (inStep.isEmpty()) return;
     for (const md::ParsedBlock& block : parsed.blocks) {
-      if (block.id && block.base && inStep.contains(*block.id)) bases_.insert(QString::fromStdString(*block.id), *block.base);
+      if (!block.id || !block.base || !inStep.contains(*block.id)) continue;
+      const auto doc = std::find_if(docs.begin(), docs.end(), [&](const md::DbDoc& d) { return d.id == *block.id; });
+      if (doc == docs.end() || !doc->rev) continue;
+      namedBases_.insert(QString::fromStdString(*block.id), {*doc->rev, *block.base});
     }
   }
 
@@ -568,11 +571,27 @@ class Reconcile {
     return byDay;
   }
 
-  NuvraArchive::Bases basesOf(const QList<JournalEntry>& day) const {
+  // The base each listed entry's block names: the one its file names for a block in step, else the
+  // revision its text was made from, where its history holds one. When the history cannot be read,
+  // those blocks name none, and the read says why.
+  NuvraArchive::Bases listedBases() {
+    if (!read_.entries || read_.entries->isEmpty()) return namedBases_;
+    const auto [oldest, newest] = std::minmax_element(
+        read_.entries->cbegin(), read_.entries->cend(),
+        [](const JournalEntry& a, const JournalEntry& b) { return a.createdAt < b.createdAt; });
+    CoreResult<NuvraArchive::Bases> bases =
+        JournalRows::loadBases(in_.records, journal_.id, {oldest->createdAt, newest->createdAt + 1});
+    if (!bases) read_.problems.append(StoreProblem::historyNotRead(bases.error()));
+    NuvraArchive::Bases all = bases.value_or(NuvraArchive::Bases());
+    all.insert(namedBases_);
+    return all;
+  }
+
+  static NuvraArchive::Bases basesOf(const QList<JournalEntry>& day, const NuvraArchive::Bases& all) {
     NuvraArchive::Bases bases;
-    if (bases_.isEmpty()) return bases;
+    if (all.isEmpty()) return bases;
     for (const JournalEntry& entry : day) {
-      if (const auto base = bases_.constFind(entry.id); base != bases_.constEnd()) bases.insert(entry.id, *base);
+      if (const auto base = all.constFind(entry.id); base != all.constEnd()) bases.insert(entry.id, *base);
     }
     return bases;
   }
@@ -581,6 +600,7 @@ class Reconcile {
   // the run ends meanwhile.
   std::optional<QList<DayRewrite>> plannedRewrites() {
     const QHash<QString, QList<JournalEntry>> byDay = listedByDay();
+    const NuvraArchive::Bases bases = listedBases();
     QSet<QString> rewrite = touched_;
     if (!run_.changedPaths) {
       for (auto it = pathByDay_.cbegin(); it != pathByDay_.cend(); ++it) rewrite.insert(it.key());
@@ -600,7 +620,7 @@ class Reconcile {
         const QString path = NuvraArchive::dayFilePath(group->first(), zone_, journal_.archivePrefix);
         if (DiskFiles::isLeftAlone(refusedPaths_, path)) continue;
         DayRewrite day{path, *group, readDigests_.value(path, std::nullopt), kept};
-        day.bases = basesOf(*group);
+        day.bases = basesOf(*group, bases);
         if (const auto moved = moving_.constFind(key); moved != moving_.constEnd()) day.replaces = *moved;
         if (const auto seen = readStamps_.constFind(path); seen != readStamps_.constEnd()) day.seen = *seen;
         // A file that holds its day's entries already differs only in form: it is rewritten once the
@@ -637,8 +657,8 @@ class Reconcile {
   JournalRows::ReadDays readDays_;  // what the database holds as the files have it: not listed again
   QSet<QString> held_, heldForConflict_, touched_, refusedPaths_;
   QSet<QString> heldForOpen_;   // day keys held for a conflict open before the run
-  QSet<QString> maybeBehind_;   // ids planned in conflict under the revision their file text has
-  NuvraArchive::Bases bases_;   // entry id -> the revision its text was made from, as the plans tell
+  QSet<QString> maybeSettled_;  // ids planned in conflict, which the entry's history may settle
+  NuvraArchive::Bases namedBases_;  // entry id -> the base its file's block in step names
   QHash<QString, NuvraArchive::KeptBlocks> keptByDay_;  // day key -> the file's blocks of entries in conflict
   QHash<QString, QSet<QString>> elsewhere_;  // day key -> ids its file names whose entries are of other days
   struct DayIds {

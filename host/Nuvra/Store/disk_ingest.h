@@ -57,7 +57,9 @@ struct OnFilesRead {
 // database at `nowMs`, then rewrites the days it touched (every day on a full scan) from the
 // database. An entry id is taken in the form the database holds it in, whatever the case of its
 // letters, else in lower case (EntryIds); a day file is removed only when each of its blocks is
-// marked deleted in it. A day is held, its file left as it is, when its listing, plan or application fails
+// marked deleted in it. Each block written names a base: the one its file names for a block in step
+// with the database, else what its history holds (JournalRows::loadBases). A day is held, its file left
+// as it is, when its listing, plan or application fails
 // (the read's problems say why); in a day with an entry in conflict, that entry's block is
 // written as the file has it, and the day is listed as held for the conflict. A day whose file
 // would not read back as its entries is left as it is and listed as not written. A file the app

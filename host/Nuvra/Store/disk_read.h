@@ -31,7 +31,7 @@ struct DayRewrite {
   // What the read saw of the file, where that vouches for its text: the file is not read again
   // while it still matches.
   std::optional<ostrel::shell::ReadStamp> seen = std::nullopt;
-  NuvraArchive::Bases bases = {};  // the bases the read learned of the day's entries
+  NuvraArchive::Bases bases = {};  // the revision each entry's text was made from, as its history holds it
   // Ids (in lower case) of the file's blocks whose entries the database keeps on another day, in
   // that day's file: a file of nothing else goes.
   QSet<QString> elsewhere = {};

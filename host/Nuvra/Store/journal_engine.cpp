@@ -38,7 +38,8 @@ JournalEngine::JournalEngine(Sink sink, FolderMount* mount, QString journalId, Q
       journal_{journalId_, archivePrefix_},
       output_(std::move(output)),
       saves_(sink_.records, journalId_),
-      touched_(ledger_, zone_, archivePrefix_),
+      touched_(ledger_, zone_, archivePrefix_,
+               [this](qint64 first, qint64 second) { return basesOf(first, second); }),
       bulk_({now_, sink_.records,
              [this](std::function<void()> task) {
                output_.post([weak = weak_from_this(), task = std::move(task)] {
@@ -177,6 +178,13 @@ bool JournalEngine::dayFileHolds(const JournalEntry& entry) const {
   FolderMount* mount = mounted();
   if (!mount || mount->stopping()) return false;
   return touched_.fileHolds(*mount, entriesOn(entryDate(entry, zone_)), entry);
+}
+
+NuvraArchive::Bases JournalEngine::basesOf(qint64 first, qint64 second) {
+  if (!sink_.records) return {};
+  CoreResult<NuvraArchive::Bases> bases = JournalRows::loadBases(*sink_.records, journalId_, {first, second});
+  if (!bases && !isJournalDeleted(bases.error())) reportProblem(StoreProblem::historyNotRead(bases.error()));
+  return bases.value_or(NuvraArchive::Bases());
 }
 
 void JournalEngine::setEntries(QList<JournalEntry> entries) {

@@ -219,6 +219,9 @@ class JournalEngine : public std::enable_shared_from_this<JournalEngine> {
   void takeInUnseen(TouchedDays::Unseen unseen);
   void reportUnwritten(const QHash<QString, NuvraArchive::Unwritable>& days);
   void refreshConflictsAfterRead();
+  // The revision each entry created in [first, second) was made from, as its history holds it; none
+  // without a database, or when it cannot be read (the window hears why).
+  NuvraArchive::Bases basesOf(qint64 first, qint64 second);
   // The documents in open conflict, when the last listing of them holds; none: it failed.
   std::optional<QSet<QString>> knownConflicts() const;
   std::optional<JournalEntry> shownOrStored(const QString& id) const;

@@ -295,6 +295,17 @@ CoreResult<std::optional<JournalRows::Newest>> JournalRows::loadNewest(RecordsFa
   return std::optional<Newest>();
 }
 
+CoreResult<NuvraArchive::Bases> JournalRows::loadBases(RecordsFacade& records, const QString& journalId,
+                                                       const Span& span) {
+  const auto listed =
+      callCore([&] { return records.listBases(span.first, span.second, journalId.toStdString()); });
+  if (!listed) return ostrel::err(listed.error());
+  NuvraArchive::Bases bases;
+  bases.reserve(static_cast<qsizetype>(listed->size()));
+  for (const auto& made : *listed) bases.insert(QString::fromStdString(made.id), {made.rev, made.base});
+  return bases;
+}
+
 CoreResult<QSet<QString>> JournalRows::openConflictDocumentIds(ConflictFacade* conflicts) {
   QSet<QString> ids;
   if (!conflicts) return ids;

@@ -11,6 +11,7 @@
 
 #include "Nuvra/Model/core_call.h"
 #include "Nuvra/Model/journal_entry.h"
+#include "Nuvra/Model/nuvra_archive.h"
 #include "OstrelBinding/ostrel_records.h"
 
 namespace nuvra::JournalRows {
@@ -76,6 +77,9 @@ struct DbTime {
 std::optional<DbTime> databaseTime(const std::string& text);
 // The document's own day (entryDate); an invalid date when its time cannot be read.
 QDate docDate(const ostrel::binding::markdown::DbDoc& doc, const QTimeZone& zone);
+// The base the block of each of the journal's live entries created in `span` names, where its
+// history holds what its text was made from (RecordsFacade::listBases); why not, on any failure.
+CoreResult<NuvraArchive::Bases> loadBases(RecordsFacade& records, const QString& journalId, const Span& span);
 
 // The document ids of the workspace's open conflicts; empty without a facade; why not, on any failure.
 CoreResult<QSet<QString>> openConflictDocumentIds(ConflictFacade* conflicts);

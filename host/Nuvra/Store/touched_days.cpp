@@ -1,5 +1,6 @@
 #include "Nuvra/Store/touched_days.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Nuvra/Store/disk_read.h"
@@ -9,6 +10,9 @@ namespace nuvra {
 using ostrel::shell::FolderMount;
 
 namespace {
+
+// Only entries within two days of an instant can fall on its local date.
+constexpr qint64 kDaySlack = 2 * 86'400'000;
 
 // Entries copied from one list share their texts, so most are told equal without reading them.
 bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
@@ -28,11 +32,9 @@ QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& ent
     lowest = std::min(lowest, it.value());
     highest = std::max(highest, it.value());
   }
-  // Only entries within two days of a wanted instant can fall on a wanted date.
-  constexpr qint64 kSlack = 2 * 86'400'000;
   QHash<QString, QList<JournalEntry>> byPath;
   for (const JournalEntry& e : entries) {
-    if (e.createdAt < lowest - kSlack || e.createdAt > highest + kSlack) continue;
+    if (e.createdAt < lowest - kDaySlack || e.createdAt > highest + kDaySlack) continue;
     const auto it = pathOfDate.constFind(entryDate(e, zone));
     if (it != pathOfDate.constEnd()) byPath[*it].append(e);
   }
@@ -41,8 +43,16 @@ QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& ent
 
 }  // namespace
 
-TouchedDays::TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix)
-    : ledger_(std::move(ledger)), zone_(zone), archivePrefix_(archivePrefix) {}
+TouchedDays::TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix,
+                         BasesOf basesOf)
+    : ledger_(std::move(ledger)), zone_(zone), archivePrefix_(archivePrefix), basesOf_(std::move(basesOf)) {}
+
+NuvraArchive::Bases TouchedDays::basesAround(qint64 first, qint64 last) const {
+  if (!basesOf_) return {};
+  constexpr qint64 kLowest = std::numeric_limits<qint64>::min(), kHighest = std::numeric_limits<qint64>::max();
+  return basesOf_(first > kLowest + kDaySlack ? first - kDaySlack : kLowest,
+                  last < kHighest - kDaySlack ? last + kDaySlack : kHighest);
+}
 
 QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
                                                 const QTimeZone& zone, const QString& prefix) {
@@ -77,7 +87,7 @@ QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& befor
 TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& ledger,
                                            const QList<JournalEntry>& entries, QHash<QString, qint64> days,
                                            const QTimeZone& zone, const QSet<QString>& leftAlone,
-                                           NuvraArchive::BlockMemo* blocks) {
+                                           NuvraArchive::BlockMemo* blocks, const NuvraArchive::Bases* bases) {
   Unseen unseen{{}, std::move(days), {}, {}, {}};
   const QHash<QString, QList<JournalEntry>> byPath = entriesOfDays(entries, unseen.days, zone);
   // A day's file goes only with entries the journal no longer holds, whatever the case of their ids.
@@ -103,7 +113,7 @@ TouchedDays::Unseen TouchedDays::writeDays(FolderMount& mount, DayFileLedger& le
         unseen.refused.insert(it.key(), std::move(*refused));
         continue;
       }
-      text = NuvraArchive::serializeDayUtf8(*found, found->first().createdAt, zone, blocks);
+      text = NuvraArchive::serializeDayUtf8(*found, found->first().createdAt, zone, blocks, nullptr, bases);
     }
     const DayWritten done =
         writeDayUtf8(mount, ledger, it.key(), text ? std::optional<QByteArrayView>(*text) : std::nullopt, deleted);
@@ -147,13 +157,18 @@ TouchedDays::Unseen TouchedDays::writeNow(FolderMount& mount, const QList<Journa
                                           const QSet<QString>& leftAlone) {
   QHash<QString, qint64> days = std::exchange(dirty_, {});
   days.insert(std::exchange(held_, {}));
-  return writeDays(mount, *ledger_, entries, std::move(days), zone_, leftAlone, &blocks_);
+  if (days.isEmpty()) return writeDays(mount, *ledger_, entries, std::move(days), zone_, leftAlone, &blocks_);
+  const auto [first, last] = std::minmax_element(days.cbegin(), days.cend());
+  const NuvraArchive::Bases bases = basesAround(*first, *last);
+  return writeDays(mount, *ledger_, entries, std::move(days), zone_, leftAlone, &blocks_, &bases);
 }
 
 DayWritten TouchedDays::writeDayOf(FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of) {
   const QString path = NuvraArchive::dayFilePath(of, zone_, archivePrefix_);
   if (NuvraArchive::unwritable(day, zone_)) return DayWrite::refused;
-  return writeDayUtf8(mount, *ledger_, path, NuvraArchive::serializeDayUtf8(day, of.createdAt, zone_, &blocks_));
+  const NuvraArchive::Bases bases = basesAround(of.createdAt, of.createdAt);
+  return writeDayUtf8(mount, *ledger_, path,
+                      NuvraArchive::serializeDayUtf8(day, of.createdAt, zone_, &blocks_, nullptr, &bases));
 }
 
 bool TouchedDays::fileHolds(const FolderMount& mount, const QList<JournalEntry>& day, const JournalEntry& of) const {

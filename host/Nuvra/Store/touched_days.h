@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <functional>
 #include <memory>
 
 #include "Nuvra/Model/journal_entry.h"
@@ -39,7 +40,13 @@ class TouchedDays {
     QList<ostrel::shell::FolderMountError> failed;
   };
 
-  TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix);
+  // The revision each entry created in [first, second) was made from, as its history holds it:
+  // a block written names it as its base, unless the block names one already.
+  using BasesOf = std::function<NuvraArchive::Bases(qint64 first, qint64 second)>;
+
+  // Without `basesOf`, a block names the base it had when last written, or none.
+  TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone& zone, const QString& archivePrefix,
+              BasesOf basesOf = nullptr);
   TouchedDays(const TouchedDays&) = delete;
   TouchedDays& operator=(const TouchedDays&) = delete;
 
@@ -49,10 +56,11 @@ class TouchedDays {
   // Writes each of `days` from `entries` (removing a day left without entries); the day files left
   // as they are because they hold words not seen here, those of `leftAlone` (day files, and folders
   // ending in "/" for the files in them, as DiskFiles::isLeftAlone reads it) among them, and those
-  // refused because they would not read back as their entries.
+  // refused because they would not read back as their entries. A block that names no base takes
+  // its entry's among `bases`.
   static Unseen writeDays(ostrel::shell::FolderMount& mount, DayFileLedger& ledger, const QList<JournalEntry>& entries,
                           QHash<QString, qint64> days, const QTimeZone& zone, const QSet<QString>& leftAlone,
-                          NuvraArchive::BlockMemo* blocks);
+                          NuvraArchive::BlockMemo* blocks, const NuvraArchive::Bases* bases = nullptr);
 
   // Notes a day to write at the next write-back.
   void markDirty(const QString& path, qint64 instant) { dirty_.insert(path, instant); }
@@ -80,9 +88,13 @@ class TouchedDays {
   const NuvraArchive::BlockMemo& blocks() const { return blocks_; }
 
  private:
+  // The bases of the entries of the local days from that of `first` to that of `last`.
+  NuvraArchive::Bases basesAround(qint64 first, qint64 last) const;
+
   std::shared_ptr<DayFileLedger> ledger_;
   QTimeZone zone_;
   QString archivePrefix_;
+  BasesOf basesOf_;
   QHash<QString, qint64> dirty_;  // day file path -> an instant of the day
   QHash<QString, qint64> held_;   // likewise
   mutable NuvraArchive::BlockMemo blocks_;

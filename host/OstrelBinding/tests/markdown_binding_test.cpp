@@ -74,7 +74,8 @@ host::ReconcileItem toHost(const core::ReconcileItem& item) {
           return hi::FfDb{i.id, i.body, i.created_at, i.parent_rev, i.observed_rev};
         if constexpr (std::is_same_v<T, ci::Create>) return hi::Create{i.id, i.body, i.created_at};
         if constexpr (std::is_same_v<T, ci::Conflict>)
-          return hi::Conflict{i.id, i.db_rev, i.declared_rev, i.observed_rev, i.body, i.created_at};
+          return hi::Conflict{i.id, i.db_rev, i.declared_rev, i.observed_rev, i.body, i.created_at,
+                              i.declared_base};
         if constexpr (std::is_same_v<T, ci::Delete>) return hi::Delete{i.id};
         if constexpr (std::is_same_v<T, ci::Unparseable>) return hi::Unparseable{i.id};
       },

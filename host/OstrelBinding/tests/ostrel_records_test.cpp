@@ -87,6 +87,14 @@ TEST_F(Workspace, RecordsFacadeScopesEntriesByJournal) {
   EXPECT_TRUE(work[0].rev.has_value() && work[0].rev->rfind("sha256:", 0) == 0);
   EXPECT_EQ(records->countDayDocs(0, 86400000, "j1"), 1u);
   EXPECT_EQ(records->countDayDocs(0, 100000000, "root-journal"), 2u);
+  // Only an entry whose text replaced another names a base.
+  records->update("w1", "in work, edited", 3000, 4);
+  const std::vector<RevisionBase> bases = records->listBases(0, 86400000, "j1");
+  ASSERT_EQ(bases.size(), 1u);
+  EXPECT_EQ(bases[0].id, "w1");
+  EXPECT_EQ(bases[0].base, *work[0].rev);
+  EXPECT_EQ(bases[0].rev, *records->listDayDocs(0, 86400000, "j1")[0].rev);
+  EXPECT_TRUE(records->listBases(0, 86400000, "root-journal").empty());
 
   EXPECT_EQ(records->list(R"({"journalId":"j1"})"), "[" + *records->get("w1") + "]");
   EXPECT_EQ(records->list(R"({"journalId":"root-journal"})"),
@@ -433,7 +441,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
   EXPECT_EQ(functions, 25);
-  EXPECT_EQ(methods, 58);
+  EXPECT_EQ(methods, 59);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }

@@ -420,6 +420,40 @@ TEST_F(ConflictTest, KeepingBothBeforeTheReadReachesTodayKeepsTodaysFile) {
   EXPECT_EQ(all, QStringList({"database side", "their side", "written outside"}));
 }
 
+// Two outside edits of one entry around a first read: the read takes in the first, made while the
+// app was closed, and leaves the file's revision line to be written after it; the second comes
+// before that, under the revision the file still declares. The file went on from what the database
+// took from it, and nobody changed the entry in the app: an edit, at this load and the next.
+TEST_F(ConflictTest, ASecondOutsideEditUnderTheRevisionBeforeTheFirstIsAnEdit) {
+  const JournalEntry entry{newEntryId(), berlin("2026-03-04T08:00:00"), "as it was"};
+  records_->createInJournal(entry.body.toStdString(), entry.id.toStdString(), entry.createdAt, now(), std::nullopt, std::nullopt);
+  writeOutside(kYesterdayFile,
+               NuvraArchive::serializeDay({entry}, entry.createdAt, kBerlin).replace("as it was", "edited with sed"));
+  bool edited = false;
+  spy_->beforeDayListing = [&] {
+    // The day's file is read by now; the second edit lands before its rewrite.
+    if (spy_->lists == 0 || std::exchange(edited, true)) return;
+    events_->post([&] {
+      writeOutside(kYesterdayFile, fileText(kYesterdayFile)->replace("edited with sed", "edited with ex 7 s later"));
+    });
+  };
+  auto store = spiedStore();
+  settle();
+  spy_->beforeDayListing = nullptr;
+  ASSERT_TRUE(edited);
+  ASSERT_FALSE(store->readingFolder());
+  reportOutsideChange({kYesterdayFile});
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    EXPECT_TRUE(store->openConflicts().isEmpty());
+    EXPECT_EQ(bodies(stored()), QStringList({"edited with ex 7 s later"}));
+    EXPECT_EQ(bodies(NuvraArchive::parseDay(fileText(kYesterdayFile).value_or(""))),
+              QStringList({"edited with ex 7 s later"}));
+    store.reset();
+    store = makeStore();
+  }
+}
+
 TEST_F(ConflictTest, AStoreWithoutADatabaseHasNoConflicts) {
   NuvraStore offline(QList<JournalEntry>{}, nullptr, kBerlin, services());
   const OpenConflict conflict{"x", std::nullopt, "sha256:x", 0, std::nullopt};

@@ -368,7 +368,10 @@ TEST_F(DatabaseStoreTest, ASaveIntoADayReadFromTheFolderHashesOnlyTheNewEntry) {
     NuvraArchive::Bases bases;  // an edit taken in names the revision it was made from
     if (c.editedOutside) {
       for (const auto& block : ostrel::binding::markdown::parseDayFile(fileText(kTodayFile)->toStdString()).blocks) {
-        if (block.body.starts_with("n3 ")) bases.insert(QString::fromStdString(*block.id), *block.rev);
+        if (!block.body.starts_with("n3 ")) continue;
+        const std::string edited =
+            ostrel::binding::markdown::computeRev(*block.id, *block.createdAt, "n3 edited elsewhere");
+        bases.insert(QString::fromStdString(*block.id), {edited, *block.rev});
       }
       writeOutside(kTodayFile, fileText(kTodayFile)->replace("n3 #tag", "n3 edited elsewhere"));
       reportOutsideChange({kTodayFile});

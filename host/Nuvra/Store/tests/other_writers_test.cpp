@@ -96,6 +96,36 @@ TEST_P(OtherWriterCases, AnotherWritersVersionIsAnEditUnlessThisDatabaseMovedOnF
   }
 }
 
+// Every block the app writes names the base its history holds: once an edit is taken in, after an
+// older copy of the file came back over it, and when a save writes the day again after a restart.
+TEST_F(OtherWritersTest, EveryBlockTheAppWritesNamesTheBaseItsHistoryHolds) {
+  namespace md = ostrel::binding::markdown;
+  auto store = makeStore();
+  const auto mine = store->save("mine", now() - kHour);
+  settle();
+  ASSERT_TRUE(mine);
+  const QString first = *fileText(kTodayFile);
+  const auto base = [&] {
+    const md::ParsedDayFile parsed = md::parseDayFile(fileText(kTodayFile).value_or("").toStdString());
+    for (const md::ParsedBlock& block : parsed.blocks) {
+      if (block.id == mine->id.toStdString()) return block.base.value_or("none");
+    }
+    return std::string("no block");
+  };
+  writeOutside(kTodayFile, QString(first).replace("mine", "mine, edited"));
+  reportOutsideChange({kTodayFile});
+  EXPECT_EQ(base(), revOf(*mine).toStdString());
+  replaceOutside(kTodayFile, first);
+  reportOutsideChange({kTodayFile});
+  EXPECT_EQ(bodies(NuvraArchive::parseDay(fileText(kTodayFile).value_or(""))), QStringList({"mine, edited"}));
+  EXPECT_EQ(base(), revOf(*mine).toStdString());
+  store.reset();
+  store = makeStore();
+  ASSERT_TRUE(store->save("later", now()));
+  settle();
+  EXPECT_EQ(base(), revOf(*mine).toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Versions, OtherWriterCases,
     ::testing::Values(Case{"EditOnTop", false, false, "mine, edited there", nullptr, Then::edit, "mine, edited there"},

@@ -126,6 +126,11 @@ class SpyRecords final : public RecordsFacade {
     if (whole && beforeJournalListing) beforeJournalListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
+  std::vector<ostrel::binding::records::RevisionBase> listBases(
+      int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
+    refuseOnce("listBases");
+    return real_->listBases(startMs, endMs, journalId);
+  }
   uint64_t countDayDocs(int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
     refuseOnce("countDayDocs");
     if (beforeDayListing) beforeDayListing();
