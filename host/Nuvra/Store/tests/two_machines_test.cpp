@@ -4,122 +4,13 @@
 // open conflict on a side that holds both texts, and only such an entry; nothing is undone or lost.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QRandomGenerator>
 #include <cstdio>
 
-#include "Nuvra/Model/journal.h"
-#include "Nuvra/Store/journal_tables.h"
-#include "Nuvra/Store/tests/store_fixture.h"
-#include "OstrelShell/Workspace/workspace_store.h"
+#include "Nuvra/Store/tests/machine_fixture.h"
 
 namespace nuvra::testing {
 namespace {
-
-using ostrel::binding::records::ConflictFacade;
-using ostrel::binding::records::RecordsFacade;
-
-// One machine: its folder, its database and the app's store over them.
-struct Machine {
-  explicit Machine(ostrel::platform::ManualQueue& timers) : timers(timers) {
-    root = QDir(folder.path()).canonicalPath();
-    const QString db = dbFolder.path() + "/workspace.wheel";
-    ostrel::workspace::WorkspaceStore::open(db);
-    records = RecordsFacade::open(db.toStdString(), "DEVICE", journalRecordTable());
-    conflicts = ConflictFacade::open(db.toStdString());
-    auto queue = std::make_unique<ostrel::platform::ManualQueue>(timers.nowMs());
-    events = queue.get();
-    ostrel::shell::FolderMountServices services;
-    services.eventQueue = std::move(queue);
-    services.nowMs = [q = events] { return q->nowMs(); };
-    services.startWatcher = [this](const QString&, ostrel::platform::SerialQueue&,
-                                   ostrel::platform::FileBatchHandler handler) {
-      onBatch = std::move(handler);
-      return std::make_unique<NoWatch>();
-    };
-    mount = std::make_shared<ostrel::shell::FolderMount>("nuvra.folderMount", defaults, std::move(services));
-    EXPECT_TRUE(mount->set(root));
-    start();
-  }
-
-  void start() {
-    store.reset();
-    store = std::make_unique<NuvraStore>(records, conflicts, mount, kBerlin, kRootJournalId, std::nullopt,
-                                         NuvraStoreServices{[this] { return timers.nowMs(); }, &timers, &center});
-    settle();
-  }
-
-  void settle() {
-    for (int quiet = 0; quiet < 3;) {
-      QCoreApplication::processEvents();
-      quiet = events->runPending() ? 0 : quiet + 1;
-    }
-  }
-
-  // The watch reports `paths`, once the mount's own writes are too old to hide them.
-  void reportChanged(const QStringList& paths) {
-    events->advance(ostrel::shell::FolderMount::kSelfWriteWindowMs + 100);
-    QStringList absolute;
-    for (const QString& path : paths) absolute.append(root + '/' + path);
-    events->post([this, absolute] { onBatch(absolute); });
-    events->advance(ostrel::shell::FolderMount::kDebounceMs + 1);
-    settle();
-  }
-
-  std::optional<QString> read(const QString& path) const {
-    QFile file(root + '/' + path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return QString::fromUtf8(file.readAll());
-  }
-
-  // In place, as `sed -i` or an editor saving over the file.
-  void write(const QString& path, const QString& text) {
-    QDir().mkpath(QFileInfo(root + '/' + path).path());
-    QFile file(root + '/' + path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-  }
-
-  // Replaced whole, as a sync tool puts a file it received in place.
-  void replace(const QString& path, const QString& text) {
-    write(path + ".sync-tmp", text);
-    ASSERT_EQ(std::rename(QFile::encodeName(root + "/" + path + ".sync-tmp").constData(),
-                          QFile::encodeName(root + '/' + path).constData()),
-              0);
-  }
-
-  QStringList dayFiles() const {
-    QStringList paths;
-    QDirIterator it(root, {"*_log.md"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) paths.append(QDir(root).relativeFilePath(it.next()));
-    return paths;
-  }
-
-  // The database's text of each entry, by id.
-  QHash<QString, QString> stored() const {
-    QHash<QString, QString> byId;
-    for (const JournalEntry& e : JournalRows::loadAll(*records, kRootJournalId).value_or({})) byId.insert(e.id, e.body);
-    return byId;
-  }
-
-  QSet<QString> conflicted() const {
-    QSet<QString> ids;
-    for (const OpenConflict& c : store->openConflicts()) ids.insert(c.documentId);
-    return ids;
-  }
-
-  ostrel::platform::ManualQueue& timers;
-  QTemporaryDir folder, dbFolder;
-  QString root;
-  ostrel::platform::MemoryDefaults defaults;
-  ostrel::platform::NotificationCenter center;
-  ostrel::platform::ManualQueue* events = nullptr;
-  ostrel::platform::FileBatchHandler onBatch;
-  std::shared_ptr<RecordsFacade> records;
-  std::shared_ptr<ConflictFacade> conflicts;
-  std::shared_ptr<ostrel::shell::FolderMount> mount;
-  std::unique_ptr<NuvraStore> store;
-};
 
 class TwoMachinesTest : public ::testing::Test {
  protected:
