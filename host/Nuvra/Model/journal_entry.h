@@ -49,6 +49,10 @@ qint32 offsetMinutesAt(qint64 ms, const QTimeZone& zone);
 // entries on either side of a summer-time change keep their own dates.
 QDate localDate(qint64 ms, const QTimeZone& zone);
 
+// How far an instant of a local day may lie from that day's start in any zone: offsets reach a day
+// either way, so an entry of a day, told in its own zone, lies within this of the day anywhere.
+constexpr qint64 kAnyZoneDayReachMs = 2 * 86'400'000;
+
 // The offset the entry's time is written and its day told at: its own, else the zone's at its time.
 qint32 entryOffset(const JournalEntry& entry, const QTimeZone& zone);
 // The entry's own local day: of its time at entryOffset.

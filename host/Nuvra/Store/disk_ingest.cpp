@@ -32,10 +32,6 @@ using DiskIngest::PlanBatch;
 
 QString keyOf(const QDate& date) { return date.toString(Qt::ISODate); }
 
-// How far, either way, an instant of a day told in one zone may lie off the day of the same name
-// in another: offsets reach a day either way.
-constexpr qint64 kNearDaysMs = 2 * 86'400'000;
-
 // Whether a day file's entries are the day's entries as listed, in whatever order the file has them.
 bool sameEntries(QList<JournalEntry> inFile, QList<JournalEntry> listed) {
   if (inFile.size() != listed.size()) return false;
@@ -277,11 +273,11 @@ class Reconcile {
     const qint64 end = endOfDay.isValid() ? endOfDay.toMSecsSinceEpoch() : day.start + 86'400'000;
     // An entry's day is its own, told in the zone it was written in: it may lie up to two days off
     // the day of the same name here. The listing covers those; the plan takes the day's own.
-    const JournalRows::Span listedSpan{day.start - kNearDaysMs, end + kNearDaysMs};
+    const JournalRows::Span listedSpan{day.start - kAnyZoneDayReachMs, end + kAnyZoneDayReachMs};
     auto inSpan = callCore([&] { return in_.records.listDayDocs(listedSpan.first, listedSpan.second, journalId_); });
     if (!inSpan && isJournalDeleted(inSpan.error())) return false;  // the rest of the run is the delete's
     if (!inSpan) return hold(key, StoreProblem::dayNotTakenIn(path, inSpan.error()));
-    const auto docs = std::optional(docsOfDay(*inSpan, QDate::fromString(key, Qt::ISODate), parsed));
+    const auto docs = std::optional(docsOfDay(*inSpan, QDate::fromString(key, Qt::ISODate), day.file.entries));
     for (const md::DbDoc& doc : *docs) {
       if (!conflicted_.contains(QString::fromStdString(doc.id))) continue;
       heldForConflict_.insert(key);
@@ -321,12 +317,9 @@ class Reconcile {
   // The documents a day file is planned against: those of its own day, and those of other days
   // its blocks name at the same instant, so that a copy of an entry kept in another day's file (as
   // an app in another zone once placed it) is compared with the entry, never taken for a new one.
-  std::vector<md::DbDoc> docsOfDay(const std::vector<md::DbDoc>& inSpan, QDate date, const md::ParsedDayFile& parsed) {
+  std::vector<md::DbDoc> docsOfDay(const std::vector<md::DbDoc>& inSpan, QDate date, const QList<JournalEntry>& inFile) {
     QHash<QString, qint64> named;  // id -> the instant its block gives
-    for (const md::ParsedBlock& block : parsed.blocks) {
-      const std::optional<JournalEntry> entry = NuvraArchive::entryOf(block);
-      if (entry) named.insert(entry->id, entry->createdAt);
-    }
+    for (const JournalEntry& entry : inFile) named.insert(entry.id, entry.createdAt);
     const auto namedAt = [&](const md::DbDoc& doc, const QString& id) {
       const auto it = named.constFind(id);
       const auto time = JournalRows::databaseTime(doc.createdAt);
@@ -433,8 +426,8 @@ class Reconcile {
   CoreResult<QList<JournalEntry>> listAfterRead() {
     // A day changed meanwhile is not vouched for by its file.
     readDays_.days.removeIf([this](const JournalRows::Span& span) {
-      // Each span was listed from its day's start less kNearDaysMs.
-      return changedMeanwhile_.contains(keyOf(localDate(span.first + kNearDaysMs, zone_)));
+      // Each span was listed from its day's start less kAnyZoneDayReachMs.
+      return changedMeanwhile_.contains(keyOf(localDate(span.first + kAnyZoneDayReachMs, zone_)));
     });
     if (readDays_.days.isEmpty()) return listBySpans(std::move(readDays_.known));  // no file vouches for a day
     CoreResult<JournalRows::AfterRead> after = JournalRows::loadReadDays(in_.records, std::move(readDays_));

@@ -32,16 +32,15 @@ QSet<QString> OutsideEdits::notTakenInPaths() const {
 }
 
 DaysMatch::DaysMatch(const QSet<QDate>& dates, const QTimeZone& zone) : dates_(dates), zone_(zone) {
-  constexpr qint64 kSlack = 2 * 86'400'000;
   QList<qint64> noons;
   noons.reserve(dates.size());
   for (const QDate& date : dates) noons.append(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
   std::sort(noons.begin(), noons.end());
   for (const qint64 noon : std::as_const(noons)) {
-    if (!windows_.isEmpty() && noon - kSlack <= windows_.last().second) {
-      windows_.last().second = noon + kSlack;
+    if (!windows_.isEmpty() && noon - kAnyZoneDayReachMs <= windows_.last().second) {
+      windows_.last().second = noon + kAnyZoneDayReachMs;
     } else {
-      windows_.append({noon - kSlack, noon + kSlack});
+      windows_.append({noon - kAnyZoneDayReachMs, noon + kAnyZoneDayReachMs});
     }
   }
 }

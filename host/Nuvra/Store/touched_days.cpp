@@ -11,9 +11,6 @@ using ostrel::shell::FolderMount;
 
 namespace {
 
-// Only entries within two days of an instant can fall on its local date.
-constexpr qint64 kDaySlack = 2 * 86'400'000;
-
 // Entries copied from one list share their texts, so most are told equal without reading them.
 bool sameEntry(const JournalEntry& a, const JournalEntry& b) {
   return a.createdAt == b.createdAt && (a.id.isSharedWith(b.id) || a.id == b.id) &&
@@ -34,7 +31,7 @@ QHash<QString, QList<JournalEntry>> entriesOfDays(const QList<JournalEntry>& ent
   }
   QHash<QString, QList<JournalEntry>> byPath;
   for (const JournalEntry& e : entries) {
-    if (e.createdAt < lowest - kDaySlack || e.createdAt > highest + kDaySlack) continue;
+    if (e.createdAt < lowest - kAnyZoneDayReachMs || e.createdAt > highest + kAnyZoneDayReachMs) continue;
     const auto it = pathOfDate.constFind(entryDate(e, zone));
     if (it != pathOfDate.constEnd()) byPath[*it].append(e);
   }
@@ -50,8 +47,8 @@ TouchedDays::TouchedDays(std::shared_ptr<DayFileLedger> ledger, const QTimeZone&
 NuvraArchive::Bases TouchedDays::basesAround(qint64 first, qint64 last) const {
   if (!basesOf_) return {};
   constexpr qint64 kLowest = std::numeric_limits<qint64>::min(), kHighest = std::numeric_limits<qint64>::max();
-  return basesOf_(first > kLowest + kDaySlack ? first - kDaySlack : kLowest,
-                  last < kHighest - kDaySlack ? last + kDaySlack : kHighest);
+  return basesOf_(first > kLowest + kAnyZoneDayReachMs ? first - kAnyZoneDayReachMs : kLowest,
+                  last < kHighest - kAnyZoneDayReachMs ? last + kAnyZoneDayReachMs : kHighest);
 }
 
 QHash<QString, qint64> TouchedDays::changedDays(const QList<JournalEntry>& before, const QList<JournalEntry>& after,
