@@ -105,5 +105,29 @@ TEST(TwoZones, AStartInAnotherZoneRewritesNoDayFile) {
   for (const int files : filesPerEntry(dayFiles(app))) EXPECT_EQ(files, 1);
 }
 
+// Ten years of day files kept in Berlin, an entry at 00:30 and one at 23:30 each day, taken in
+// there; the app started again in New York rewrites none of them.
+TEST(TwoZones, ATripOverTenYearsOfDayFilesRewritesNone) {
+  ostrel::platform::ManualQueue timers(berlin("2026-03-01T09:00:00"));
+  Machine app(timers, kBerlin);
+  const QDate first(2016, 3, 1);
+  for (QDate date = first; date < first.addYears(10); date = date.addDays(1)) {
+    QList<JournalEntry> day;
+    for (const QTime time : {QTime(0, 30), QTime(23, 30)}) {
+      const qint64 ms = QDateTime(date, time, kBerlin).toMSecsSinceEpoch();
+      day.append({newEntryId(), ms, "kept in Berlin", offsetMinutesAt(ms, kBerlin)});
+    }
+    app.write(NuvraArchive::dayFilePath(day.first(), kBerlin, "Journal/"),
+              NuvraArchive::serializeDay(day, day.first().createdAt, kBerlin));
+  }
+  app.start();
+  const QHash<QString, QString> before = dayFiles(app);
+  ASSERT_EQ(before.size(), first.daysTo(first.addYears(10)));
+  ASSERT_EQ(app.stored().size(), 2 * before.size());
+  app.start(kNewYork);
+  EXPECT_EQ(dayFiles(app), before);
+  for (const int files : filesPerEntry(before)) EXPECT_EQ(files, 1);
+}
+
 }  // namespace
 }  // namespace nuvra::testing
