@@ -37,6 +37,12 @@ struct RevisionBase
   static constexpr std::string_view doc = "An entry whose current text was made from an earlier revision.";
 };
 
+struct EntryOffset
+    : Record<"EntryOffset", Field<"id", String>,
+             Field<"offset_minutes", Int64, "of the zone the entry was written in, east of UTC">> {
+  static constexpr std::string_view doc = "The zone offset an entry's day file gives its time at.";
+};
+
 struct CaptureResult
     : Record<"CaptureResult", Field<"body", String>, Field<"due_at_ms", Optional<Int64>>,
              Field<"defer_at_ms", Optional<Int64>>, Field<"time_estimate_minutes", Optional<UInt32>>,
@@ -267,6 +273,9 @@ struct SearchError
        Nothing, RecordsError)                                                                                         \
   METHOD(records, recordsfacade, get, "The entry's record JSON, deleted ones included; absent when none.",            \
        Optional<String>, RecordsError, Arg<"id", String>)                                                             \
+  METHOD(records, recordsfacade, keep_offsets,                                                                        \
+       "Keeps each entry's zone offset where its row keeps none yet; how many rows took one.", UInt64, RecordsError,  \
+       Arg<"offsets", Sequence<EntryOffset>>)                                                                         \
   METHOD(records, recordsfacade, list,                                                                                \
        "The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON.",                  \
        String, RecordsError, Arg<"query_json", String>)                                                               \

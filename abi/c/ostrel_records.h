@@ -35,6 +35,7 @@
  *   DbDoc = {id: String, rev: String?, created_at: String}
  *   DocumentsRepoError = InvalidJson(message: String) | Store(message: String)
  *   DueLabelKind = today | tomorrow | yesterday | weekday | overdue(days: UInt32) | monthDay
+ *   EntryOffset = {id: String, offset_minutes: Int64}
  *   ItemError = InvalidJson(message: String) | IllegalTransition(from: String, to: String) | WaitingReasonRequired
  *   ItemOrderWrite = {id: String, sort_key: String}
  *   ItemsRepoError = InvalidJson(message: String) | Store(message: String)
@@ -363,6 +364,11 @@ CoreBuffer ostrel_records_fn_method_recordsfacade_create_in_journal_held(
 void ostrel_records_fn_method_recordsfacade_end_bulk(uint64_t self, CoreCallStatus* status);
 /* The entry's record JSON, deleted ones included; absent when none. -> String? ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_get(uint64_t self, CoreBuffer id, CoreCallStatus* status);
+/* Keeps each entry's zone offset where its row keeps none yet; how many rows took one. -> UInt64 ! RecordsError */
+uint64_t ostrel_records_fn_method_recordsfacade_keep_offsets(
+    uint64_t self,
+    CoreBuffer offsets /* [EntryOffset] */,
+    CoreCallStatus* status);
 /* The entries a query (JSON: includeDeleted, tag, journalId) selects, newest first, as JSON. -> String ! RecordsError */
 CoreBuffer ostrel_records_fn_method_recordsfacade_list(
     uint64_t self,
@@ -683,6 +689,8 @@ uint16_t ostrel_records_checksum_method_recordsfacade_create_in_journal_held(voi
 uint16_t ostrel_records_checksum_method_recordsfacade_end_bulk(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_GET 47017u
 uint16_t ostrel_records_checksum_method_recordsfacade_get(void);
+#define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_KEEP_OFFSETS 22926u
+uint16_t ostrel_records_checksum_method_recordsfacade_keep_offsets(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST 45723u
 uint16_t ostrel_records_checksum_method_recordsfacade_list(void);
 #define OSTREL_RECORDS_CHECKSUM_METHOD_RECORDSFACADE_LIST_BASES 3533u

@@ -246,6 +246,10 @@ Result<std::vector<markdown::DbDoc>, RecordsError> RecordsFacade::list_day_docs(
   return lock_.with([&](State& s) { return s.service.list_day_docs(start_ms, end_ms, journal_id); });
 }
 
+Result<uint64_t, RecordsError> RecordsFacade::keep_offsets(const std::vector<EntryOffset>& offsets) {
+  return lock_.with([&](State& s) { return in_own_turn(s, [&] { return s.service.keep_offsets(offsets); }); });
+}
+
 Result<std::vector<RevisionBase>, RecordsError> RecordsFacade::list_bases(
     int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
   return lock_.with([&](State& s) { return s.service.list_bases(start_ms, end_ms, journal_id); });

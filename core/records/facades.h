@@ -84,6 +84,7 @@ class RecordsFacade final : public ffi::Shared {
   Result<std::string, RecordsError> list(std::string_view query_json);
   Result<std::vector<markdown::DbDoc>, RecordsError> list_day_docs(int64_t start_ms, int64_t end_ms,
                                                                    const std::optional<std::string>& journal_id);
+  Result<uint64_t, RecordsError> keep_offsets(const std::vector<EntryOffset>& offsets);
   Result<std::vector<RevisionBase>, RecordsError> list_bases(int64_t start_ms, int64_t end_ms,
                                                              const std::optional<std::string>& journal_id);
   Result<uint64_t, RecordsError> count_day_docs(int64_t start_ms, int64_t end_ms,

@@ -41,6 +41,8 @@ template <> struct Wire<ra::ReconcileApplied>
                &r::ReconcileApplied::created, &r::ReconcileApplied::deleted, &r::ReconcileApplied::conflicts,
                &r::ReconcileApplied::ff_disk, &r::ReconcileApplied::in_sync, &r::ReconcileApplied::skipped,
                &r::ReconcileApplied::lamports_consumed, &r::ReconcileApplied::kept_created_at> {};
+template <> struct Wire<ra::EntryOffset>
+    : RecordOf<ra::EntryOffset, r::EntryOffset, &r::EntryOffset::id, &r::EntryOffset::offset_minutes> {};
 template <> struct Wire<ra::RevisionBase>
     : RecordOf<ra::RevisionBase, r::RevisionBase, &r::RevisionBase::id, &r::RevisionBase::rev,
                &r::RevisionBase::base> {};

@@ -331,6 +331,24 @@ Result<std::vector<Record>, RecordsError> RecordsService::list(const model::Reco
   return out;
 }
 
+Result<uint64_t, RecordsError> RecordsService::keep_offsets(const std::vector<EntryOffset>& offsets) {
+  if (!table_.offset_col || offsets.empty()) return uint64_t{0};
+  const std::string& col = *table_.offset_col;
+  const std::string sql = "UPDATE " + table_.table + " SET " + col + " = ? WHERE id = ? AND " + col + " IS NULL";
+  uint64_t kept = 0;
+  auto done = store_->transaction([&](Store& tx) -> StoreStatus {
+    for (const EntryOffset& o : offsets) {
+      if (StoreStatus ok = tx.run(sql, {std::clamp<int64_t>(o.offset_minutes, -1439, 1439), o.id}); !ok) return ok;
+      auto changed = tx.get("SELECT changes() AS n", {});
+      if (!changed) return err(std::move(changed).error());
+      kept += *changed && opt_int(**changed, "n").value_or(0) > 0 ? 1 : 0;
+    }
+    return {};
+  });
+  if (!done) return err(storage(done.error()));
+  return kept;
+}
+
 Result<std::vector<RevisionBase>, RecordsError> RecordsService::list_bases(
     int64_t start_ms, int64_t end_ms, const std::optional<std::string>& journal_id) {
   const DaySelect select = day_select(sql_.day_bases, {start_ms, end_ms}, table_.kind, journal_id);

@@ -63,6 +63,13 @@ struct RevisionBase {
   bool operator==(const RevisionBase&) const = default;
 };
 
+// The zone offset, in minutes east of UTC, an entry's day file gives its time at.
+struct EntryOffset {
+  std::string id;
+  int64_t offset_minutes = 0;
+  bool operator==(const EntryOffset&) const = default;
+};
+
 // What the rows and the entries' histories say of a reconcile plan's decisions, by entry id, before
 // any is carried out.
 struct PlanJudgement {
@@ -118,6 +125,10 @@ class RecordsService {
   // Those of the same entries whose current text replaced another revision (the row's base, or else
   // the parent its revision holds), each with the base its day-file block names (named_base). An
   // entry made fresh (no base either way) is not listed.
+  // Gives each entry among `offsets` its offset where its row keeps none yet (rows from before
+  // offsets were kept): a row's offset, once kept, is never replaced. In one transaction; how many
+  // rows took one. Without an offset column, none.
+  Result<uint64_t, RecordsError> keep_offsets(const std::vector<EntryOffset>& offsets);
   Result<std::vector<RevisionBase>, RecordsError> list_bases(int64_t start_ms, int64_t end_ms,
                                                              const std::optional<std::string>& journal_id);
   // How many entries list_day_docs would give.

@@ -326,6 +326,10 @@ TEST_F(RecordsServiceTest, AnEntryKeepsTheOffsetItWasWrittenAt) {
     // The revision is the instant's, whatever zone it is written in.
     EXPECT_EQ(doc->rev, *markdown::compute_rev({c.id, c.listed, record->body}));
   }
+  // A row without one takes the offset its day file gives; one kept is never replaced.
+  EXPECT_EQ(ok(service_.keep_offsets({{"u1", 60}, {"t1", -300}, {"no such entry", 0}})), 1u);
+  EXPECT_EQ(ok(service_.get("u1"))->created_offset, 60);
+  EXPECT_EQ(ok(service_.get("t1"))->created_offset, 540);
 }
 
 // The base each entry's block names: what its text replaced, or for a text edited by hand here

@@ -277,6 +277,8 @@ class Reconcile {
     auto inSpan = callCore([&] { return in_.records.listDayDocs(listedSpan.first, listedSpan.second, journalId_); });
     if (!inSpan && isJournalDeleted(inSpan.error())) return false;  // the rest of the run is the delete's
     if (!inSpan) return hold(key, StoreProblem::dayNotTakenIn(path, inSpan.error()));
+    const CoreResult<void> offsets = keepOffsets(*inSpan, day.file.entries);
+    if (!offsets) return hold(key, StoreProblem::dayNotTakenIn(path, offsets.error()));
     const auto docs = std::optional(docsOfDay(*inSpan, QDate::fromString(key, Qt::ISODate), day.file.entries));
     for (const md::DbDoc& doc : *docs) {
       if (!conflicted_.contains(QString::fromStdString(doc.id))) continue;
@@ -312,6 +314,27 @@ class Reconcile {
     PlanBatch::Listed listed{listedSpan, run_.changedPaths ? std::vector<md::DbDoc>() : std::move(*inSpan)};
     batch.add(key, path, day.noted, std::move(*plan), std::move(entries), std::move(listed));
     return true;
+  }
+
+  // Rows kept before the database kept offsets take the one their day file gives their time at, so
+  // that their day stays the file's wherever the app runs: `inSpan` is listed with it then.
+  CoreResult<void> keepOffsets(std::vector<md::DbDoc>& inSpan, const QList<JournalEntry>& inFile) {
+    QHash<QString, const JournalEntry*> named;
+    for (const JournalEntry& entry : inFile) named.insert(entry.id, &entry);
+    std::vector<ostrel::binding::records::EntryOffset> offsets;
+    std::vector<std::pair<md::DbDoc*, const JournalEntry*>> given;
+    for (md::DbDoc& doc : inSpan) {
+      const auto time = JournalRows::databaseTime(doc.createdAt);
+      const JournalEntry* entry = named.value(QString::fromStdString(doc.id).toLower());
+      if (!time || time->offset || !entry || entry->createdAt != time->ms || !entry->offset) continue;
+      offsets.push_back({doc.id, *entry->offset});
+      given.emplace_back(&doc, entry);
+    }
+    if (offsets.empty()) return {};
+    const auto kept = callCore([&] { return in_.records.keepOffsets(offsets); });
+    if (!kept) return ostrel::err(kept.error());
+    for (const auto& [doc, entry] : given) doc->createdAt = md::toLocalIso(entry->createdAt, *entry->offset);
+    return {};
   }
 
   // The documents a day file is planned against: those of its own day, and those of other days

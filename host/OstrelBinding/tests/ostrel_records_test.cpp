@@ -95,6 +95,9 @@ TEST_F(Workspace, RecordsFacadeScopesEntriesByJournal) {
   EXPECT_EQ(bases[0].base, *work[0].rev);
   EXPECT_EQ(bases[0].rev, *records->listDayDocs(0, 86400000, "j1")[0].rev);
   EXPECT_TRUE(records->listBases(0, 86400000, "root-journal").empty());
+  // An offset crosses to the row that keeps none yet, and comes back in its listing.
+  EXPECT_EQ(records->keepOffsets({{"w1", 60}, {"nobody", 0}}), 1u);
+  EXPECT_EQ(records->listDayDocs(0, 86400000, "j1")[0].createdAt, "1970-01-01T01:00:01.000+01:00");
 
   EXPECT_EQ(records->list(R"({"journalId":"j1"})"), "[" + *records->get("w1") + "]");
   EXPECT_EQ(records->list(R"({"journalId":"root-journal"})"),
@@ -441,7 +444,7 @@ TEST(RecordsBinding, LibraryExportsExactlyItsDeclaredEntryPoints) {
   EXPECT_EQ(classes, (std::set<std::string>{"conflictfacade", "documentsfacade", "itemsfacade", "journalsfacade",
                                             "recordsfacade", "searchfacade"}));
   EXPECT_EQ(functions, 25);
-  EXPECT_EQ(methods, 59);
+  EXPECT_EQ(methods, 60);
   EXPECT_EQ(constructors, 6);
   EXPECT_EQ(exportedSymbols(besideProgram(OSTREL_RECORDS_LIBRARY)), expected);
 }

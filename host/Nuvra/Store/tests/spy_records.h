@@ -126,6 +126,10 @@ class SpyRecords final : public RecordsFacade {
     if (whole && beforeJournalListing) beforeJournalListing();
     return real_->listDayDocs(startMs, endMs, journalId);
   }
+  uint64_t keepOffsets(const std::vector<ostrel::binding::records::EntryOffset>& offsets) const override {
+    refuseOnce("keepOffsets");
+    return real_->keepOffsets(offsets);
+  }
   std::vector<ostrel::binding::records::RevisionBase> listBases(
       int64_t startMs, int64_t endMs, const std::optional<std::string>& journalId) const override {
     refuseOnce("listBases");

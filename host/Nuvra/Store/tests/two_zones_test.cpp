@@ -129,5 +129,30 @@ TEST(TwoZones, ATripOverTenYearsOfDayFilesRewritesNone) {
   for (const int files : filesPerEntry(before)) EXPECT_EQ(files, 1);
 }
 
+// Entries stored before the database kept offsets take the one their day file gives their time at,
+// on the first read: a start in another zone then rewrites none of their files.
+TEST(TwoZones, EntriesStoredWithoutAnOffsetTakeTheOneOfTheirDayFile) {
+  ostrel::platform::ManualQueue timers(berlin("2026-03-10T09:00:00"));
+  Machine app(timers, kBerlin);
+  for (int d = 1; d <= 5; ++d) {
+    QList<JournalEntry> day;
+    for (const QTime time : {QTime(0, 30), QTime(23, 30)}) {
+      const qint64 ms = QDateTime(QDate(2026, 3, d), time, kBerlin).toMSecsSinceEpoch();
+      day.append({newEntryId(), ms, "stored long ago", offsetMinutesAt(ms, kBerlin)});
+      app.records->createInJournal(day.last().body.toStdString(), day.last().id.toStdString(), ms, ms, std::nullopt,
+                                   std::nullopt);
+    }
+    app.write(NuvraArchive::dayFilePath(day.first(), kBerlin, "Journal/"),
+              NuvraArchive::serializeDay(day, day.first().createdAt, kBerlin));
+  }
+  app.start();
+  for (const JournalEntry& e : JournalRows::loadAll(*app.records, kRootJournalId).value_or({})) {
+    EXPECT_EQ(e.offset, std::optional<qint32>(60)) << e.id.toStdString();
+  }
+  const QHash<QString, QString> before = dayFiles(app);
+  app.start(kNewYork);
+  EXPECT_EQ(dayFiles(app), before);
+}
+
 }  // namespace
 }  // namespace nuvra::testing
