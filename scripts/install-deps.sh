@@ -12,6 +12,7 @@ packages=(
   libxcb-keysyms1-dev  # the global hot key's X grab
   dbus-daemon dbus-session-bus-common  # test-only: private session buses for the portal's and the tray's fakes
   at-spi2-core  # test-only: the accessibility bus the screen-reader test and the pause benchmark use
+  tzdata  # test-only: the named zones (Berlin, Tokyo, New York) the tests run in
 )
 # One query for all: a start with nothing to install should not wait on a query per package.
 installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null | awk '$1 == "ii" {print $2}' || true)
